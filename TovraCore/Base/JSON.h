@@ -1,0 +1,178 @@
+#pragma once
+
+#include "TovraCore/Base/Enum.h"
+#include "TovraCore/Base/Error.h"
+#include "TovraCore/Base/Text.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <ranges>
+
+/// Strict conversion between values and JSON. Handles text, bool, numbers, QUuid, QDateTime, enumerations
+/// with a table, lists of these, and records, which provide
+///
+///     QJsonObject toJSON() const;
+///     static Record fromJSON(const JSON::Fields &fields);
+namespace tovra::JSON {
+
+class DecodingError : public Error
+{
+public:
+    using Error::Error;
+};
+
+/// Throws DecodingError unless the bytes are one JSON object or array.
+QJsonValue parse(const QByteArray &bytes);
+/// An object or array on one line, with sorted keys.
+QByteArray compact(const QJsonValue &value);
+/// An object or array, indented, with sorted keys.
+QByteArray pretty(const QJsonValue &value);
+
+namespace detail {
+void expect(bool condition, const char *what);
+qint64 integer(const QJsonValue &value);
+} // namespace detail
+
+template <class T>
+QJsonValue encode(const T &value)
+{
+    if constexpr (std::is_constructible_v<QJsonValue, T> && !std::is_enum_v<T>) {
+        return QJsonValue(value);
+    } else if constexpr (std::is_same_v<T, QUuid>) {
+        return uuidText(value);
+    } else if constexpr (std::is_same_v<T, QDateTime>) {
+        return isoTime(value);
+    } else if constexpr (std::is_enum_v<T>) {
+        return rawValue(value);
+    } else if constexpr (std::ranges::range<T>) {
+        QJsonArray array;
+        for (const auto &element : value)
+            array.append(encode(element));
+        return array;
+    } else {
+        return value.toJSON();
+    }
+}
+
+/// An absent value is undefined, which leaves its key out of an object made with `object`.
+template <class T>
+QJsonValue encode(const std::optional<T> &value)
+{
+    return value ? encode(*value) : QJsonValue(QJsonValue::Undefined);
+}
+
+struct Member
+{
+    template <class T>
+    Member(QString key, const T &value) : key(std::move(key)), value(encode(value))
+    {}
+
+    QString key;
+    QJsonValue value;
+};
+
+/// `object({{"id", id}, {"note", optionalNote}})`
+QJsonObject object(std::initializer_list<Member> members);
+
+/// Throws DecodingError when the value is of another type.
+template <class T>
+T decode(const QJsonValue &value);
+
+/// The members of one object. A null counts as missing, and a value of the wrong type throws DecodingError.
+class Fields
+{
+public:
+    explicit Fields(const QJsonValue &value);
+
+    bool has(const QString &key) const;
+
+    template <class T>
+    T required(const QString &key) const
+    {
+        try {
+            return decode<T>(m_object.value(key));
+        } catch (const DecodingError &error) {
+            throw DecodingError(key + ": " + error.message());
+        }
+    }
+
+    template <class T>
+    std::optional<T> optional(const QString &key) const
+    {
+        return has(key) ? std::optional<T>(required<T>(key)) : std::nullopt;
+    }
+
+    /// Sets `field` from a key that must be present, unless the field is an optional.
+    template <class T>
+    void read(const QString &key, T &field) const
+    {
+        field = required<T>(key);
+    }
+
+    template <class T>
+    void read(const QString &key, std::optional<T> &field) const
+    {
+        field = optional<T>(key);
+    }
+
+    /// Leaves `field` at its default when the key is missing.
+    template <class T>
+    void readIfPresent(const QString &key, T &field) const
+    {
+        if (has(key))
+            read(key, field);
+    }
+
+    /// For an enumeration with payload: the one key that is among `names`, and the object under it.
+    std::pair<QString, Fields> oneOf(const QStringList &names) const;
+
+private:
+    QJsonObject m_object;
+};
+
+template <class T>
+T decode(const QJsonValue &value)
+{
+    if constexpr (std::is_same_v<T, QJsonValue>) {
+        return value;
+    } else if constexpr (std::is_same_v<T, QJsonObject>) {
+        detail::expect(value.isObject(), "an object");
+        return value.toObject();
+    } else if constexpr (std::is_same_v<T, QString>) {
+        detail::expect(value.isString(), "a text");
+        return value.toString();
+    } else if constexpr (std::is_same_v<T, bool>) {
+        detail::expect(value.isBool(), "true or false");
+        return value.toBool();
+    } else if constexpr (std::is_integral_v<T>) {
+        const qint64 number = detail::integer(value);
+        detail::expect(std::in_range<T>(number), "a smaller number");
+        return T(number);
+    } else if constexpr (std::is_floating_point_v<T>) {
+        detail::expect(value.isDouble(), "a number");
+        return value.toDouble();
+    } else if constexpr (std::is_same_v<T, QUuid>) {
+        const auto id = parseUUID(value.toString());
+        detail::expect(id.has_value(), "a UUID");
+        return *id;
+    } else if constexpr (std::is_same_v<T, QDateTime>) {
+        const QDateTime time = QDateTime::fromString(value.toString(), Qt::ISODate);
+        detail::expect(time.isValid(), "a date and time");
+        return time;
+    } else if constexpr (std::is_enum_v<T>) {
+        const auto known = fromRawValue<T>(decode<QString>(value));
+        detail::expect(known.has_value(), "one of the known names");
+        return *known;
+    } else if constexpr (std::ranges::range<T>) {
+        detail::expect(value.isArray(), "a list");
+        T list;
+        for (const QJsonValue &element : value.toArray())
+            list.push_back(decode<typename T::value_type>(element));
+        return list;
+    } else {
+        return T::fromJSON(Fields(value));
+    }
+}
+
+} // namespace tovra::JSON

@@ -1,0 +1,90 @@
+#include "TovraCore/Base/Text.h"
+
+#include <QLocale>
+#include <QTextBoundaryFinder>
+
+namespace tovra {
+
+namespace {
+
+QLocale displayLocale()
+{
+    // The C locale stands for "no preference", and would print large numbers ungrouped.
+    const QLocale locale;
+    return locale.language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : locale;
+}
+
+} // namespace
+
+QString uuidText(const QUuid &id)
+{
+    return uuidFileName(id).toUpper();
+}
+
+QString uuidFileName(const QUuid &id)
+{
+    return id.toString(QUuid::WithoutBraces);
+}
+
+std::optional<QUuid> parseUUID(const QString &text)
+{
+    const QUuid id = QUuid::fromString(text);
+    if (uuidFileName(id) != text.toLower())
+        return std::nullopt;
+    return id;
+}
+
+QString isoTime(const QDateTime &time)
+{
+    return time.toUTC().toString(Qt::ISODate);
+}
+
+QString grouped(qint64 number)
+{
+    return displayLocale().toString(number);
+}
+
+QString counted(qint64 number, const QString &singular, const QString &plural)
+{
+    return grouped(number) + ' ' + (number == 1 ? singular : plural.isEmpty() ? singular + 's' : plural);
+}
+
+QString byteCount(qint64 bytes)
+{
+    if (bytes < 1000)
+        return counted(bytes, "byte");
+
+    constexpr std::pair<const char *, int> units[] = {{"KB", 1}, {"MB", 10}, {"GB", 100}, {"TB", 100}, {"PB", 100}};
+    QString text;
+    double value = double(bytes);
+    for (const auto &[unit, steps] : units) {
+        value /= 1000;
+        const double rounded = std::round(value * steps) / steps;
+        text = displayLocale().toString(rounded, 'f', QLocale::FloatingPointShortest) + ' ' + unit;
+        if (rounded < 1000)
+            break;
+    }
+    return text;
+}
+
+QString firstCharacters(const QString &text, qsizetype count)
+{
+    if (text.size() <= count)
+        return text;
+
+    // The finder analyses all it is given, so it gets no more than `count` characters can plausibly span.
+    const QString head = text.left(count * 16);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, head);
+    for (qsizetype i = 0; i < count; ++i) {
+        if (finder.toNextBoundary() < 0)
+            return head;
+    }
+    return head.left(finder.position());
+}
+
+QString bracketedHost(const QString &host)
+{
+    return host.contains(':') ? '[' + host + ']' : host;
+}
+
+} // namespace tovra

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+namespace tovra {
+
+/// The 36 characters in upper case, as in records, settings keys and keychain accounts.
+QString uuidText(const QUuid &id);
+/// The 36 characters in lower case, as in the names of files, folders and agents.
+QString uuidFileName(const QUuid &id);
+/// Accepts exactly the 36-character form, in either case.
+std::optional<QUuid> parseUUID(const QString &text);
+
+/// "2024-05-01T10:20:30Z": UTC, whole seconds.
+QString isoTime(const QDateTime &time);
+
+/// "1,234,567", grouped as the user's locale does.
+QString grouped(qint64 number);
+/// "1 row", "1,200 rows". Without `plural`, an "s" is appended.
+QString counted(qint64 number, const QString &singular, const QString &plural = {});
+/// "512 bytes", "12 KB", "3.4 MB", "1.25 GB", in powers of 1,000.
+QString byteCount(qint64 bytes);
+
+/// The first `count` characters as a reader counts them, so that no emoji or accent is cut in two.
+QString firstCharacters(const QString &text, qsizetype count);
+
+/// The host as it stands before ":port": an IPv6 address in brackets, anything else unchanged.
+QString bracketedHost(const QString &host);
+
+} // namespace tovra

@@ -1,0 +1,10 @@
+#include "TovraCore/Base/Version.h"
+
+namespace tovra {
+
+QString productVersion()
+{
+    return TOVRA_VERSION;
+}
+
+} // namespace tovra

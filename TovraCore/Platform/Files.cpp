@@ -1,0 +1,95 @@
+#include "TovraCore/Platform/Files.h"
+
+#include "TovraCore/Base/Error.h"
+#include "TovraCore/Base/Text.h"
+#include "TovraCore/Platform/TovraPaths.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tovra::Files {
+
+QByteArray read(const QString &path)
+{
+    QFile file(path);
+    const QByteArray content = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (file.error() != QFile::NoError)
+        throw Error("Couldn't read " + path + ": " + file.errorString());
+    return content;
+}
+
+void writeAtomically(const QString &path, QByteArrayView content, Access access)
+{
+    QSaveFile file(path);
+    const auto restrict = [&] {
+        return access == Access::standard || fchmod(file.handle(), access == Access::owner ? 0600 : 0700) == 0;
+    };
+    if (!file.open(QIODevice::WriteOnly) || !restrict() || file.write(content.data(), content.size()) != content.size()
+        || !file.flush() || !file.commit())
+        throw Error("Couldn't write " + path + ": " + file.errorString());
+}
+
+void makeFolder(const QString &path, Access access)
+{
+    const QFileInfo folder(QDir::cleanPath(path));
+    if (folder.isDir())
+        return;
+    if (!path.isEmpty())
+        makeFolder(folder.absolutePath());
+    if (mkdir(QFile::encodeName(path), access == Access::standard ? 0777 : 0700) == 0)
+        return;
+    const int reason = errno;
+    if (!QFileInfo(path).isDir())
+        throw systemError("Couldn't create " + path, reason);
+}
+
+void setAside(const QString &path)
+{
+    const QString stem = path + ".damaged-" + isoTime(QDateTime::currentDateTimeUtc()).replace(':', '-');
+    QString name = stem;
+    for (int counter = 2; QFileInfo::exists(name); ++counter)
+        name = stem + '-' + QString::number(counter);
+    if (rename(QFile::encodeName(path), QFile::encodeName(name)) != 0) {
+        const int reason = errno;
+        throw systemError("Couldn't set the damaged file " + path + " aside", reason);
+    }
+}
+
+Descriptor &Descriptor::operator=(Descriptor other) noexcept
+{
+    std::swap(m_number, other.m_number);
+    return *this;
+}
+
+Descriptor::~Descriptor()
+{
+    if (isOpen())
+        ::close(m_number);
+}
+
+Lock::Lock(const QString &path) : m_file(open(QFile::encodeName(path + ".lock"), O_CREAT | O_RDWR | O_CLOEXEC, 0600))
+{
+    while (!m_file.isOpen() || flock(m_file.number(), LOCK_EX) != 0) {
+        if (const int reason = errno; reason != EINTR || !m_file.isOpen())
+            throw systemError("Couldn't lock " + path, reason);
+    }
+}
+
+ScriptFile::ScriptFile(const QString &pattern, QByteArrayView content, Access access)
+    : m_path(TovraPaths::scripts() + '/' + pattern.arg(uuidText(QUuid::createUuid())))
+{
+    TovraPaths::ensure();
+    writeAtomically(m_path, content, access);
+}
+
+ScriptFile::~ScriptFile()
+{
+    QFile::remove(m_path);
+}
+
+} // namespace tovra::Files

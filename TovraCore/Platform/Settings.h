@@ -1,0 +1,80 @@
+#pragma once
+
+#include "TovraCore/Base/JSON.h"
+
+#include <QObject>
+
+#include <mutex>
+
+namespace tovra {
+
+/// The name, type and default of one setting. Declare each once, beside the code that owns it.
+template <class T>
+struct SettingKey
+{
+    QString name;
+    T fallback{};
+};
+
+/// The user's preferences: one private JSON file that both programs read. Safe on any thread.
+class Settings : public QObject
+{
+    Q_OBJECT
+
+public:
+    static Settings &shared();
+    explicit Settings(QString path);
+
+    /// The stored value, or the key's default when there is none or it is of another type.
+    template <class T>
+    T get(const SettingKey<T> &key) const
+    {
+        const QJsonValue stored = value(key.name);
+        try {
+            return stored.isUndefined() ? key.fallback : JSON::decode<T>(stored);
+        } catch (const JSON::DecodingError &) {
+            return key.fallback;
+        }
+    }
+
+    template <class T>
+    void set(const SettingKey<T> &key, const std::type_identity_t<T> &value)
+    {
+        setValue(key.name, JSON::encode(value));
+    }
+
+    /// Calls `onChange` on the thread of `context` whenever the key changes.
+    template <class T, class Function>
+    void watch(const SettingKey<T> &key, const QObject *context, Function onChange) const
+    {
+        connect(this, &Settings::changed, context, [name = key.name, onChange](const QString &changed) {
+            if (changed == name)
+                onChange();
+        });
+    }
+
+    bool contains(const QString &name) const { return !value(name).isUndefined(); }
+    void remove(const QString &name) { setValue(name, QJsonValue::Undefined); }
+
+    /// Undefined when nothing is stored.
+    QJsonValue value(const QString &name) const;
+    /// Writes the file at once. If that fails the value lasts for the process, and `saveFailed` is emitted.
+    void setValue(const QString &name, const QJsonValue &value);
+
+    /// Forgets what is in memory and reads the file again.
+    void reload();
+
+signals:
+    void changed(const QString &name);
+    void saveFailed(const QString &message);
+
+private:
+    void save();
+
+    const QString m_path;
+    mutable std::mutex m_mutex;
+    QJsonObject m_values;
+    QSet<QString> m_unsaved;
+};
+
+} // namespace tovra

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+/// What one statement does, judged as the server would read it. Pure, and safe on any thread.
+namespace tovra::SQL {
+
+struct Risk
+{
+    enum class Level { none, write, destructive };
+
+    Level level = Level::none;
+    QString message;
+
+    bool operator==(const Risk &) const = default;
+};
+
+/// The first word, in upper case.
+std::optional<QString> leadingKeyword(const QString &sql);
+bool returnsRows(const QString &sql);
+/// An UPDATE or a DELETE.
+bool isRowWrite(const QString &sql);
+Risk risk(const QString &sql);
+/// Why the statement may not run on a read-only connection; nothing when it may.
+std::optional<QString> readOnlyViolation(const QString &sql);
+/// Adds a LIMIT to an open-ended SELECT, and leaves every other statement as it is.
+QString applyingDefaultLimit(const QString &sql, qint64 limit);
+
+} // namespace tovra::SQL

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "TovraCore/Server/QueryResult.h"
+#include "TovraCore/Server/ServerError.h"
+#include "TovraCore/Server/ServerFlavor.h"
+#include "TovraCore/Store/ConnectionProfile.h"
+
+#include <functional>
+#include <stop_token>
+
+namespace tovra {
+
+/// One open connection. It never reconnects, and never sends a statement twice.
+///
+/// Calls block and throw ServerError or TovraError. One thread uses a client at a time; `stopRunningQuery` and
+/// `abort` are the exceptions. Statements are refused when they write on a read-only profile, and are recorded in
+/// the statement log under the calling thread's OriginScope.
+class MySQLClient
+{
+public:
+    static constexpr qsizetype defaultRowLimit = 50'000;
+
+    /// What each statement of a transaction must match.
+    enum class Expect { anyRows, oneRow };
+
+    using ColumnSink = std::function<void(const std::vector<QueryResult::Column> &)>;
+    using RowSink = std::function<void(RowView)>;
+
+    /// While it lives, a stop request kills the statement that is running, and later ones throw
+    /// TovraError::interrupted unsent (a transaction is still rolled back). Requesting the stop never blocks.
+    /// The destructor waits for a kill under way, so that it cannot hit a statement outside the scope.
+    /// Scopes may nest; one with a token that can never stop shields its statements from the outer ones.
+    class StopScope
+    {
+    public:
+        StopScope(MySQLClient &client, std::stop_token stop);
+        ~StopScope();
+
+    private:
+        struct State;
+        std::unique_ptr<State> m_state;
+    };
+
+    /// An absent secret is read from the keychain.
+    static std::unique_ptr<MySQLClient> connect(const ConnectionProfile &profile,
+                                                const std::optional<QString> &password = std::nullopt,
+                                                const std::optional<QString> &sshSecret = std::nullopt);
+    ~MySQLClient();
+
+    const ConnectionProfile &profile() const;
+    const ServerFlavor &flavor() const;
+    /// Whether the server ignores letter case in database and table names.
+    bool foldsNameCase() const;
+    std::optional<qint64> connectionID() const;
+    /// Follows USE, and is empty once that database was dropped through this client.
+    const QString &currentDatabase() const;
+    /// As of the last statement; stays true after the connection was lost inside a transaction.
+    bool inTransaction() const;
+    /// False while the session has NO_BACKSLASH_ESCAPES.
+    bool backslashEscapes() const;
+
+    /// Asks the socket, so it notices a connection that was dropped while idle.
+    bool isClosed();
+    void close();
+    /// Cuts the connection, so that a call that waits for a frozen server fails at once. Any thread; never blocks.
+    void abort();
+
+    /// The statement's first result.
+    QueryResult query(const QString &sql, qsizetype rowLimit = defaultRowLimit);
+    /// Every result of the statement, such as the result sets of a CALL followed by its status.
+    std::vector<QueryResult> queryAll(const QString &sql, qsizetype rowLimit = defaultRowLimit);
+    std::vector<TextRow> strings(const QString &sql);
+    /// The first value of the first row; nothing for NULL or no row.
+    std::optional<QString> scalar(const QString &sql);
+    /// Hands on the columns and then each row as it arrives, keeping none. A sink may throw to end the statement.
+    void stream(const QString &sql, const ColumnSink &onColumns, const RowSink &onRow);
+    /// For a large generated statement that is already UTF-8. Returns the affected rows.
+    qint64 execute(QByteArrayView sql);
+    /// Sends USE unless that database is current, or the name is empty.
+    void use(const QString &database);
+
+    /// Runs the statements as one transaction and returns how many rows each matched.
+    /// Rolls back and rethrows at the first failure; throws UncertainTransactionError when that may have left
+    /// changes behind. Refuses to start inside a transaction, which it would commit.
+    std::vector<qint64> transaction(const QStringList &statements, Expect expect = Expect::anyRows);
+
+    /// Logs and throws TovraError::readOnly when the profile forbids the statement.
+    void guardWrite(const QString &sql);
+
+    /// Kills the running statement from a second connection. Any thread. Prefer a StopScope.
+    void stopRunningQuery();
+    static void kill(qint64 threadID, const ConnectionProfile &profile,
+                     const std::optional<QString> &password = std::nullopt,
+                     const std::optional<QString> &sshSecret = std::nullopt);
+
+    static bool isInterrupted(const std::exception &error);
+    static bool isIPAddress(const QString &text);
+
+private:
+    struct State;
+    explicit MySQLClient(std::unique_ptr<State> state);
+
+    std::unique_ptr<State> m_state;
+};
+
+} // namespace tovra

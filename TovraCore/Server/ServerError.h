@@ -1,0 +1,37 @@
+#pragma once
+
+#include "TovraCore/Base/Error.h"
+
+namespace tovra {
+
+/// A refusal by the server or a failure of the connection, in the server's or the connector's own words.
+class ServerError : public Error
+{
+public:
+    ServerError(int number, QString message) : Error(std::move(message)), m_number(number) {}
+
+    int number() const { return m_number; }
+    /// The connection is gone, so whether the statement ran is unknown.
+    bool isConnectionLost() const;
+
+private:
+    int m_number;
+};
+
+/// A transaction failed, and it is not certain that nothing was saved.
+class UncertainTransactionError : public Error
+{
+public:
+    enum class Outcome {
+        unknown, ///< the connection was lost during COMMIT
+        partial, ///< a table could not roll back
+    };
+
+    UncertainTransactionError(Outcome outcome, QString message) : Error(std::move(message)), m_outcome(outcome) {}
+    Outcome outcome() const { return m_outcome; }
+
+private:
+    Outcome m_outcome;
+};
+
+} // namespace tovra

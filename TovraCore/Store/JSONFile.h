@@ -1,0 +1,46 @@
+#pragma once
+
+#include "TovraCore/Base/JSON.h"
+#include "TovraCore/Platform/Files.h"
+#include "TovraCore/Platform/TovraPaths.h"
+
+#include <QFileInfo>
+
+namespace tovra {
+
+/// A file that holds one JSON array of records, read and written whole. Blocks; safe on any thread.
+template <class Record>
+class JSONFile
+{
+public:
+    explicit JSONFile(QString path) : m_path(std::move(path)) {}
+
+    const QString &path() const { return m_path; }
+
+    /// Empty when the file is missing or unreadable, or any record in it is damaged.
+    std::vector<Record> load() const { return read().value_or(std::vector<Record>()); }
+
+    /// Replaces the file atomically, or throws. A file that `load` cannot read is set aside first, so that
+    /// what it holds can still be rescued by hand.
+    void save(const std::vector<Record> &records) const
+    {
+        TovraPaths::ensure();
+        if (QFileInfo::exists(m_path) && !read())
+            Files::setAside(m_path);
+        Files::writeAtomically(m_path, JSON::pretty(JSON::encode(records)), Files::Access::owner);
+    }
+
+private:
+    std::optional<std::vector<Record>> read() const
+    {
+        try {
+            return JSON::decode<std::vector<Record>>(JSON::parse(Files::read(m_path)));
+        } catch (const Error &) {
+            return std::nullopt;
+        }
+    }
+
+    QString m_path;
+};
+
+} // namespace tovra

@@ -1,0 +1,39 @@
+#include "TovraCore/Base/Text.h"
+
+#include "TovraCore/Base/NativeText.h"
+#include "tests/support/Test.h"
+
+using namespace tovra;
+
+TEST(NativeText, SpellsOutKeysAndRewordsWhatIsFalseHere)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"Commit (⌘S)", "Commit (Ctrl+S)"},   {"⇧⌘↩ or ⌥⌘I", "Ctrl+Shift+Enter or Ctrl+Alt+I"},
+        {"⌘- and ⌘+", "Ctrl+- and Ctrl++"},   {"⌘-click with ⇧ held", "Ctrl-click with Shift held"},
+        {"Show in Finder", "Show in Folder"}, {"Passwords stay in your Keychain.", "Passwords stay in your keyring."},
+    };
+    for (const auto &[text, expected] : cases)
+        EXPECT_EQ(nativeText(text), expected);
+}
+
+TEST(NativeText, LeavesTheDataInAnErrorAlone)
+{
+    const QString message = TovraError::shellWrongArchitecture("/opt/this Mac/%2").message();
+    EXPECT_THAT(message,
+                test::Has("at /opt/this Mac/%2 is built for another processor and can't run on this computer"));
+    EXPECT_EQ(TovraError::shellFailed(3, "").message(), "MySQL Shell exited with code 3.");
+}
+
+TEST(Text, ByteCountsRoundIntoTheNextUnit)
+{
+    const std::pair<qint64, QString> cases[] = {
+        {1, "1 byte"}, {999, "999 bytes"}, {12'400, "12 KB"}, {999'900, "1 MB"}, {1'254'000'000, "1.25 GB"}};
+    for (const auto &[bytes, expected] : cases)
+        EXPECT_EQ(byteCount(bytes), expected);
+}
+
+TEST(Text, CuttingKeepsCharactersWhole)
+{
+    EXPECT_EQ(firstCharacters("e\u0301👍🏽xyz", 2), "e\u0301👍🏽");
+    EXPECT_EQ(firstCharacters("😀😀", 3), "😀😀");
+}
