@@ -47,6 +47,13 @@ public:
             m_secrets.remove({service, account});
     }
 
+    /// What was staged while the keyring was being asked is newer than its answer.
+    QString storeIfAbsent(const QString &service, const QString &account, const QString &secret)
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_secrets[{service, account}] = m_secrets.value({service, account}, secret);
+    }
+
 private:
     std::mutex m_mutex;
     QHash<std::pair<QString, QString>, QString> m_secrets;
@@ -55,30 +62,43 @@ private:
 // libsecret's first use, which opens its one session with the service, is not safe from two threads at once.
 std::mutex serviceMutex;
 
-QStringList searchAccounts(const QString &service)
+/// The items that a search found, released on destruction.
+class Items
 {
-    GList *items = secret_password_search_sync(&schema, SECRET_SEARCH_ALL, nullptr, nullptr, "service",
-                                               qUtf8Printable(service), nullptr);
-    QStringList names;
-    for (const GList *item = items; item; item = item->next) {
-        g_autoptr(GHashTable) attributes = secret_retrievable_get_attributes(SECRET_RETRIEVABLE(item->data));
-        if (const auto *account = static_cast<const char *>(g_hash_table_lookup(attributes, "account")))
-            names << account;
+public:
+    explicit Items(GList *list)
+    {
+        for (const GList *node = list; node; node = node->next)
+            m_items.push_back(SECRET_RETRIEVABLE(node->data));
+        g_list_free(list);
     }
-    g_list_free_full(items, g_object_unref);
-    return names;
+    ~Items() { std::ranges::for_each(m_items, g_object_unref); }
+    Q_DISABLE_COPY_MOVE(Items)
+
+    auto begin() const { return m_items.begin(); }
+    auto end() const { return m_items.end(); }
+
+private:
+    std::vector<SecretRetrievable *> m_items;
+};
+
+// Storing anew would leave a twin beside an item that another tool wrote, so one that exists is changed in place.
+bool store(const QByteArray &secret, const QByteArray &service, const QByteArray &account, GError **error)
+{
+    const Items items(secret_password_search_sync(&schema, SECRET_SEARCH_UNLOCK, nullptr, nullptr, "service",
+                                                  service.data(), "account", account.data(), nullptr));
+    g_autoptr(SecretValue) value = secret_value_new(secret, secret.size(), "text/plain");
+    for (SecretRetrievable *item : items) {
+        if (SECRET_IS_ITEM(item))
+            return secret_item_set_secret_sync(SECRET_ITEM(item), value, nullptr, error);
+    }
+    return secret_password_store_binary_sync(&schema, SECRET_COLLECTION_DEFAULT, "Tovra (" + service + ")", value,
+                                             nullptr, error, "service", service.data(), "account", account.data(),
+                                             nullptr);
 }
 
-} // namespace
-
-std::optional<QString> password(const QString &service, const QString &account)
+std::optional<QString> lookUp(const QString &service, const QString &account)
 {
-    if (auto cached = Cache::shared().find(service, account))
-        return cached;
-
-    const std::lock_guard lock(serviceMutex);
-    if (auto writtenMeanwhile = Cache::shared().find(service, account))
-        return writtenMeanwhile;
     g_autoptr(SecretValue) value = secret_password_lookup_binary_sync(
         &schema, nullptr, nullptr, "service", qUtf8Printable(service), "account", qUtf8Printable(account), nullptr);
     if (!value)
@@ -87,11 +107,25 @@ std::optional<QString> password(const QString &service, const QString &account)
     gsize size = 0;
     const char *data = secret_value_get(value, &size);
     const QByteArrayView bytes(data, qsizetype(size));
-    if (!bytes.isValidUtf8())
-        return std::nullopt;
-    const QString secret = QString::fromUtf8(bytes);
+    return bytes.isValidUtf8() ? std::optional(QString::fromUtf8(bytes)) : std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> password(const QString &service, const QString &account)
+{
+    std::optional<QString> secret = Cache::shared().find(service, account);
+    if (!secret) {
+        const std::lock_guard lock(serviceMutex);
+        if (const auto stored = lookUp(service, account))
+            secret = Cache::shared().storeIfAbsent(service, account, *stored);
+    }
+    return secret == QString() ? std::nullopt : secret;
+}
+
+void stagePassword(const QString &secret, const QString &service, const QString &account)
+{
     Cache::shared().store(service, account, secret);
-    return secret;
 }
 
 void setPassword(const QString &secret, const QString &service, const QString &account)
@@ -99,13 +133,10 @@ void setPassword(const QString &secret, const QString &service, const QString &a
     if (secret.isEmpty())
         return remove(service, account);
 
+    stagePassword(secret, service, account);
     const std::lock_guard lock(serviceMutex);
-    Cache::shared().store(service, account, secret);
     g_autoptr(GError) error = nullptr;
-    const bool stored = secret_password_store_sync(
-        &schema, SECRET_COLLECTION_DEFAULT, qUtf8Printable("Tovra (" + service + ")"), qUtf8Printable(secret), nullptr,
-        &error, "service", qUtf8Printable(service), "account", qUtf8Printable(account), nullptr);
-    if (!stored)
+    if (!store(secret.toUtf8(), service.toUtf8(), account.toUtf8(), &error))
         throw error ? TovraError::keychain(error->code, error->message) : TovraError::keychain(-1);
 }
 
@@ -120,7 +151,15 @@ void remove(const QString &service, const QString &account)
 QStringList accounts(const QString &service)
 {
     const std::lock_guard lock(serviceMutex);
-    return searchAccounts(service);
+    const Items items(secret_password_search_sync(&schema, SECRET_SEARCH_ALL, nullptr, nullptr, "service",
+                                                  qUtf8Printable(service), nullptr));
+    QStringList names;
+    for (SecretRetrievable *item : items) {
+        g_autoptr(GHashTable) attributes = secret_retrievable_get_attributes(item);
+        if (const auto *account = static_cast<const char *>(g_hash_table_lookup(attributes, "account")))
+            names << account;
+    }
+    return names;
 }
 
 std::optional<QString> password(const QUuid &profileID)

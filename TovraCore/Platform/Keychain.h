@@ -19,6 +19,9 @@ std::optional<QString> password(const QString &service, const QString &account);
 /// the stored secret is then unchanged, and this process reads the new one.
 void setPassword(const QString &secret, const QString &service, const QString &account);
 
+/// Makes this process read `secret` from now on, ahead of a `setPassword` on another thread. Never blocks.
+void stagePassword(const QString &secret, const QString &service, const QString &account);
+
 void remove(const QString &service, const QString &account);
 QStringList accounts(const QString &service);
 
