@@ -16,6 +16,16 @@ QString literal(const Cell &cell);
 /// The same as UTF-8, for callers that write millions.
 void appendLiteral(QByteArray &sql, CellView bytes, ValueType type);
 
+/// A generated statement with its string literals rewritten to mean the same under NO_BACKSLASH_ESCAPES.
+/// LIKE has no default escape character in that mode, so a generated pattern must name one with ESCAPE.
+QByteArray withoutBackslashEscapes(QByteArrayView sql);
+
+/// The value of a quoted string or name, which may lack its closing quote. Other text comes back as it is.
+QString unquoted(QStringView quoted, bool backslashEscapes = true);
+
+/// Whether the whole text is a decimal number: an optional sign, digits with an optional point, an optional exponent.
+bool isDecimalNumber(QByteArrayView text);
+
 QString ident(const QString &name);
 /// "`a`, `b`"
 QString identList(const QStringList &names);

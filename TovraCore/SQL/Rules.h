@@ -4,7 +4,8 @@
 
 #include <optional>
 
-/// What one statement does, judged as the server would read it. Pure, and safe on any thread.
+/// What one statement does, judged as the server would read it. Where that depends on the server's version or SQL
+/// mode, the most cautious answer holds. Pure, and safe on any thread.
 namespace tovra::SQL {
 
 struct Risk
@@ -20,7 +21,7 @@ struct Risk
 /// The first word, in upper case.
 std::optional<QString> leadingKeyword(const QString &sql);
 bool returnsRows(const QString &sql);
-/// An UPDATE or a DELETE.
+/// An UPDATE or a DELETE, also behind WITH; putting EXPLAIN before such a statement never runs it.
 bool isRowWrite(const QString &sql);
 Risk risk(const QString &sql);
 /// Why the statement may not run on a read-only connection; nothing when it may.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include "TovraCore/SQL/Scanner.h"
 
 #include <optional>
 #include <vector>
@@ -19,9 +19,70 @@ struct Statement
 };
 
 /// Cuts at the delimiter, which DELIMITER lines change, and at blank lines between whole statements.
-std::vector<Statement> split(const QString &script);
+std::vector<Statement> split(const QString &script, bool backslashEscapes = true);
 
-/// The statement under the cursor, or the one before it when the cursor is in a gap.
-std::optional<Statement> statement(qsizetype cursor, const QString &script);
+/// The statement under the cursor, or the one before it when the cursor is in a gap. The rest of the line after a
+/// delimiter is such a gap.
+std::optional<Statement> statement(qsizetype cursor, const QString &script, bool backslashEscapes = true);
+
+/// The statement with its range narrowed to its text.
+Statement trimmedRange(const Statement &statement, const QString &script);
+
+/// Whether a statement can begin with that word.
+bool startsStatement(QStringView word);
+
+/// Where a statement lies, without a copy of its text.
+struct StatementRange
+{
+    qsizetype location = 0; ///< with the white space and comments before it
+    qsizetype length = 0;   ///< without the delimiter
+    qsizetype codeLocation = 0;
+    QString delimiter;         ///< the one in force
+    bool isTerminated = false; ///< the delimiter follows
+
+    qsizetype end() const { return location + length; }
+    Statement in(QStringView script) const;
+    bool operator==(const StatementRange &) const = default;
+};
+
+/// Gives a script's statements one at a time, reading no further than it must. The script must outlive it.
+class Splitter
+{
+public:
+    explicit Splitter(QStringView script, bool backslashEscapes = true);
+
+    /// Goes on so that `next` gives that statement again.
+    void resume(const StatementRange &statement);
+    std::optional<StatementRange> next();
+
+private:
+    class Segment;
+
+    std::optional<StatementRange> cut(const Segment &segment, qsizetype end, qsizetype nextStart);
+    std::optional<StatementRange> scanSegment();
+    qsizetype findDelimiter(const SQLScanner::Token &token) const;
+
+    QStringView m_script;
+    SQLScanner m_scanner;
+    qsizetype m_start = 0;
+    QString m_delimiter = ";";
+};
+
+/// Finds the statement at a cursor in a script that is being edited. It remembers the statements before the last
+/// edit, so a keystroke costs about two statements however long the script is.
+class StatementFinder
+{
+public:
+    explicit StatementFinder(bool backslashEscapes = true) : m_backslashEscapes(backslashEscapes) {}
+
+    /// Call it for every change of the script, with the first position that changed.
+    void invalidate(qsizetype position);
+    /// Chooses as `SQL::statement` does.
+    std::optional<StatementRange> at(qsizetype cursor, QStringView script);
+
+private:
+    std::vector<StatementRange> m_known;
+    bool m_backslashEscapes;
+};
 
 } // namespace tovra::SQL

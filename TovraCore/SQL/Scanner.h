@@ -1,0 +1,65 @@
+#pragma once
+
+#include "TovraCore/SQL/Lexer.h"
+
+#include <optional>
+
+namespace tovra {
+
+/// Walks the tokens of a text without allocating. The text must outlive the scanner and its tokens.
+///
+/// To scan line by line, give each line's scanner the `open()` of the line before.
+class SQLScanner
+{
+public:
+    using Kind = SQLToken::Kind;
+
+    /// What a text ended inside of. The values fit a text block's state.
+    enum class Open { nothing, singleQuote, doubleQuote, backtick, blockComment };
+
+    /// Where a backslash escapes the next character: the default, with ANSI_QUOTES, with NO_BACKSLASH_ESCAPES.
+    enum class Escapes { inStrings, inSingleQuotes, nowhere };
+
+    struct Token
+    {
+        Kind kind = Kind::symbol;
+        QStringView text;
+        qsizetype location = 0;
+
+        qsizetype end() const { return location + text.size(); }
+        bool isTrivia() const { return kind == Kind::comment || kind == Kind::whitespace; }
+        bool isSymbol(char symbol) const { return kind == Kind::symbol && text.size() == 1 && text[0] == symbol; }
+        bool isLineComment() const { return kind == Kind::comment && !text.startsWith(u'/'); }
+        /// `/*! … */` or `/*M! … */`, whose content a server may run.
+        bool isCodeComment() const;
+    };
+
+    explicit SQLScanner(QStringView text, Open open = Open::nothing, Escapes escapes = Escapes::inStrings)
+        : m_text(text), m_open(open), m_escapes(escapes)
+    {}
+    SQLScanner(QStringView text, bool backslashEscapes)
+        : SQLScanner(text, Open::nothing, backslashEscapes ? Escapes::inStrings : Escapes::nowhere)
+    {}
+
+    /// The next token, trivia included; nothing at the end.
+    std::optional<Token> next();
+    /// Goes on from a position outside quotes and comments.
+    void seek(qsizetype position);
+    /// The quote or comment that the last token left unterminated.
+    Open open() const { return m_open; }
+
+    /// Whether the unit can be part of an unquoted name.
+    static bool isWordUnit(QChar unit);
+
+private:
+    Kind scanToken();
+    Kind scanToClose();
+    char16_t peek(qsizetype ahead = 0) const;
+
+    QStringView m_text;
+    qsizetype m_position = 0;
+    Open m_open;
+    Escapes m_escapes;
+};
+
+} // namespace tovra

@@ -1,0 +1,296 @@
+#include "TovraCore/SQL/Splitter.h"
+
+#include "TovraCore/SQL/Words.h"
+
+namespace tovra::SQL {
+
+namespace {
+
+using Kind = SQLToken::Kind;
+using Token = SQLScanner::Token;
+
+const WordSet statementStarters(
+    "SELECT WITH INSERT UPDATE DELETE REPLACE CREATE ALTER DROP TRUNCATE RENAME SHOW DESCRIBE DESC EXPLAIN USE SET CALL "
+    "GRANT REVOKE OPTIMIZE ANALYZE CHECK REPAIR LOCK UNLOCK START BEGIN COMMIT ROLLBACK SAVEPOINT RELEASE KILL FLUSH "
+    "LOAD PREPARE EXECUTE DEALLOCATE TABLE VALUES DO HANDLER INSTALL UNINSTALL PURGE RESET CHANGE STOP HELP");
+
+/// A statement that ends in one of these is not finished.
+const WordSet continuers("UNION INTERSECT EXCEPT ALL DISTINCT AND OR NOT XOR AS ON BY IN IS LIKE BETWEEN JOIN FROM WHERE "
+                         "HAVING SET VALUES INTO SELECT WHEN THEN ELSE CASE OVER PARTITION FOR DO , ( = < > + - * / %");
+
+/// The token's text; for a code comment, the first word that it holds.
+QStringView codeOf(const Token &token)
+{
+    if (token.kind != Kind::comment)
+        return token.text;
+    const auto word = std::ranges::find_if(token.text.sliced(3).begin(), token.text.end(), [](QChar unit) {
+        return unit.isLetter();
+    });
+    return {word, std::find_if_not(word, token.text.end(), SQLScanner::isWordUnit)};
+}
+
+bool isCode(const Token &token)
+{
+    // White space beyond the lexer's own, such as a no-break space, makes no statement either.
+    return token.isTrivia() ? token.isCodeComment() : !token.text[0].isSpace() || !token.text.trimmed().isEmpty();
+}
+
+/// The new delimiter, if the token begins a DELIMITER line; else empty.
+QStringView delimiterCommand(const Token &token, QStringView script)
+{
+    if (!isKeyword(token.text, "DELIMITER"))
+        return {};
+    const auto isBlank = [](QChar unit) { return unit == u' ' || unit == u'\t'; };
+    qsizetype lineStart = token.location;
+    while (lineStart > 0 && isBlank(script[lineStart - 1]))
+        --lineStart;
+    const QStringView rest = script.sliced(token.end());
+    const auto first = std::ranges::find_if_not(rest, isBlank);
+    if ((lineStart > 0 && script[lineStart - 1] != u'\n') || first == rest.begin())
+        return {};
+    const auto endsIt = [](QChar unit) { return unit == u' ' || unit == u'\n' || unit == u'\r'; };
+    return QStringView(first, std::find_if(first, rest.end(), endsIt)).trimmed();
+}
+
+} // namespace
+
+/// What the blank-line rule needs to know of the statement so far, kept as it goes so that splitting stays linear.
+class Splitter::Segment
+{
+public:
+    qsizetype codeLocation = -1;
+    /// The first line feed of the first and of the last stretch of blank lines since the last code.
+    qsizetype firstBlankLine = -1;
+    qsizetype lastBlankLine = -1;
+
+    bool hasCode() const { return codeLocation >= 0; }
+    bool isMidExpression() const { return m_depth > 0 || continuers.contains(m_last); }
+
+    void addWhitespace(const Token &token)
+    {
+        const qsizetype first = token.text.size() > 1 ? token.text.indexOf(u'\n') : -1;
+        if (first < 0 || token.text.indexOf(u'\n', first + 1) < 0)
+            return;
+        lastBlankLine = token.location + first;
+        if (firstBlankLine < 0)
+            firstBlankLine = lastBlankLine;
+    }
+
+    void addCode(const Token &token)
+    {
+        const QStringView code = codeOf(token);
+        if (!hasCode())
+            codeLocation = token.location;
+        if (m_verb.isNull())
+            addPrefixOrVerb(code);
+        else if (m_depth == 0 && token.kind != Kind::symbol)
+            addWord(code);
+        if (token.isSymbol('('))
+            ++m_depth;
+        else if (token.isSymbol(')') && m_depth > 0)
+            --m_depth;
+        ++m_count;
+        m_last = code;
+        firstBlankLine = lastBlankLine = -1;
+    }
+
+    /// Whether a blank line ends the statement when `next` follows it.
+    bool endsBefore(QStringView next) const
+    {
+        if (!hasCode())
+            return true;
+        if (m_verb.isNull() || m_isRoutine || isMidExpression() || isOneOf(m_verb, {"BEGIN", "DECLARE"}))
+            return false;
+        return m_hasBody || !(isKeyword(m_verb, "WITH") || beginsBody(next));
+    }
+
+private:
+    /// EXPLAIN and its options stand before the verb.
+    void addPrefixOrVerb(QStringView code)
+    {
+        const bool isPrefix = m_count == 0 ? isOneOf(code, {"EXPLAIN", "DESCRIBE", "DESC", "ANALYZE"})
+                                           : isOneOf(code, {"ANALYZE", "EXTENDED", "PARTITIONS", "FORMAT", "="})
+                                                 || isKeyword(m_last, "=");
+        if (!isPrefix)
+            m_verb = code;
+    }
+
+    void addWord(QStringView word)
+    {
+        if (m_hasBody)
+            return;
+        m_hasBody = beginsBody(word);
+        if (!isOneOf(m_verb, {"CREATE", "ALTER"}))
+            return;
+        m_hasDefiner |= isKeyword(word, "DEFINER");
+        m_isRoutine = (m_count < 6 || m_hasDefiner) && isKeyword(m_verb, "CREATE")
+                      && isOneOf(word, {"PROCEDURE", "FUNCTION", "TRIGGER", "EVENT"});
+        m_hasBody = m_isRoutine || isOneOf(word, {"TABLE", "VIEW"});
+    }
+
+    /// Whether the word begins the part that the verb can't do without.
+    bool beginsBody(QStringView word) const
+    {
+        if (isKeyword(m_verb, "WITH"))
+            return isOneOf(word, {"SELECT", "INSERT", "UPDATE", "DELETE", "REPLACE", "TABLE", "VALUES"});
+        if (isOneOf(m_verb, {"INSERT", "REPLACE"}))
+            return isOneOf(word, {"VALUES", "VALUE", "SELECT", "SET", "TABLE"});
+        return isKeyword(m_verb, "UPDATE") && isKeyword(word, "SET");
+    }
+
+    QStringView m_verb;
+    QStringView m_last;
+    qsizetype m_count = 0;
+    qsizetype m_depth = 0;
+    bool m_hasBody = false;
+    bool m_hasDefiner = false;
+    bool m_isRoutine = false;
+};
+
+Splitter::Splitter(QStringView script, bool backslashEscapes) : m_script(script), m_scanner(script, backslashEscapes) {}
+
+void Splitter::resume(const StatementRange &statement)
+{
+    m_start = statement.location;
+    m_delimiter = statement.delimiter;
+}
+
+std::optional<StatementRange> Splitter::next()
+{
+    while (m_start < m_script.size()) {
+        if (auto range = scanSegment())
+            return range;
+    }
+    return std::nullopt;
+}
+
+std::optional<StatementRange> Splitter::cut(const Segment &segment, qsizetype end, qsizetype nextStart)
+{
+    const qsizetype start = std::exchange(m_start, nextStart);
+    if (!segment.hasCode())
+        return std::nullopt;
+    return StatementRange{start, end - start, segment.codeLocation, m_delimiter};
+}
+
+qsizetype Splitter::findDelimiter(const Token &token) const
+{
+    if (token.kind != Kind::word && token.kind != Kind::number && token.kind != Kind::symbol)
+        return -1;
+    // A delimiter such as $$ may begin in the middle of a word.
+    for (qsizetype i = token.location; i < token.end(); ++i) {
+        if (m_script[i] == m_delimiter[0] && m_script.sliced(i).startsWith(m_delimiter))
+            return i;
+    }
+    return -1;
+}
+
+std::optional<StatementRange> Splitter::scanSegment()
+{
+    Segment segment;
+    const bool blankLinesSplit = m_delimiter == u';';
+    const auto endsAtBlankLine = [&](QStringView next) {
+        return segment.firstBlankLine >= 0 && (next.isEmpty() || next == u'(' || startsStatement(next))
+               && segment.endsBefore(next);
+    };
+    m_scanner.seek(m_start);
+    while (auto token = m_scanner.next()) {
+        if (token->kind == Kind::whitespace && blankLinesSplit)
+            segment.addWhitespace(*token);
+        const qsizetype delimiter = findDelimiter(*token);
+        if (delimiter < 0 && !isCode(*token))
+            continue;
+
+        if (endsAtBlankLine(codeOf(*token))) {
+            if (segment.hasCode())
+                return cut(segment, segment.firstBlankLine, segment.lastBlankLine);
+            m_start = segment.lastBlankLine;
+        }
+        // In the middle of a statement the word is a column's name.
+        if (const QStringView command = delimiterCommand(*token, m_script);
+            !command.isEmpty() && !segment.isMidExpression()) {
+            const qsizetype lineEnd = m_script.indexOf(u'\n', token->end());
+            auto range = cut(segment, token->location, lineEnd < 0 ? m_script.size() : lineEnd);
+            m_delimiter = command.toString();
+            return range;
+        }
+        if (delimiter >= 0) {
+            if (!m_script.sliced(token->location, delimiter - token->location).trimmed().isEmpty())
+                segment.addCode(*token);
+            auto range = cut(segment, delimiter, delimiter + m_delimiter.size());
+            if (range)
+                range->isTerminated = true;
+            return range;
+        }
+        segment.addCode(*token);
+    }
+    return cut(segment, endsAtBlankLine({}) ? segment.firstBlankLine : m_script.size(), m_script.size());
+}
+
+Statement StatementRange::in(QStringView script) const
+{
+    return {script.sliced(location, length).trimmed().toString(), location, length};
+}
+
+void StatementFinder::invalidate(qsizetype position)
+{
+    // The last one is always read again, since where it ends can depend on what follows it.
+    while (!m_known.empty() && m_known.back().end() + m_known.back().delimiter.size() >= position)
+        m_known.pop_back();
+}
+
+std::optional<StatementRange> StatementFinder::at(qsizetype cursor, QStringView script)
+{
+    if (m_known.size() < 2 || m_known[m_known.size() - 2].end() < cursor) {
+        Splitter splitter(script, m_backslashEscapes);
+        if (!m_known.empty()) {
+            splitter.resume(m_known.back());
+            m_known.pop_back();
+        }
+        while (m_known.empty() || m_known.back().end() < cursor) {
+            const auto range = splitter.next();
+            if (!range)
+                break;
+            m_known.push_back(*range);
+        }
+    }
+    if (m_known.empty())
+        return std::nullopt;
+
+    const auto found = std::ranges::lower_bound(m_known, cursor, {}, &StatementRange::end);
+    if (found == m_known.begin())
+        return *found;
+    const StatementRange &before = found[-1];
+    if (found == m_known.end() || cursor < found->location)
+        return before;
+    const bool trailsTheOneBefore
+        = cursor < found->codeLocation && !script.sliced(before.end(), cursor - before.end()).contains(u'\n');
+    return trailsTheOneBefore ? before : *found;
+}
+
+std::vector<Statement> split(const QString &script, bool backslashEscapes)
+{
+    std::vector<Statement> statements;
+    Splitter splitter(script, backslashEscapes);
+    while (const auto range = splitter.next())
+        statements.push_back(range->in(script));
+    return statements;
+}
+
+std::optional<Statement> statement(qsizetype cursor, const QString &script, bool backslashEscapes)
+{
+    const auto range = StatementFinder(backslashEscapes).at(cursor, script);
+    return range ? std::optional(range->in(script)) : std::nullopt;
+}
+
+Statement trimmedRange(const Statement &statement, const QString &script)
+{
+    const qsizetype offset = QStringView(script).mid(statement.location, statement.length).indexOf(statement.text);
+    return offset < 0 ? statement : Statement{statement.text, statement.location + offset, statement.text.size()};
+}
+
+bool startsStatement(QStringView word)
+{
+    return statementStarters.contains(word);
+}
+
+} // namespace tovra::SQL
