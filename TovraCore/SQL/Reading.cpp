@@ -71,7 +71,8 @@ qsizetype numberLength(QStringView sql, const Token &token)
 {
     if (!token.text.back().isLetter())
         return token.text.size();
-    static const QRegularExpression real(R"(^(?:\d+\.\d*(?:e\d+)?|\d+e\d+))", QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression real(R"(^(?:\d+\.\d*(?:e\d+)?|\d+e\d+))",
+                                         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression tail(R"(^\d+(?:e\d+)?)", QRegularExpression::CaseInsensitiveOption);
     const QStringView before = sql.first(token.location);
     const bool isTail = before.endsWith(u'.') || before.endsWith(u"e-", Qt::CaseInsensitive)

@@ -97,7 +97,8 @@ bool hasWriteVerb(Tokens tokens)
 {
     for (size_t i = 0; i < tokens.size(); ++i) {
         // INSERT( and REPLACE( are string functions.
-        if (isAt(tokens, i, {"UPDATE", "DELETE"}) || (isAt(tokens, i, {"INSERT", "REPLACE"}) && !isAt(tokens, i + 1, {"("})))
+        if (isAt(tokens, i, {"UPDATE", "DELETE"})
+            || (isAt(tokens, i, {"INSERT", "REPLACE"}) && !isAt(tokens, i + 1, {"("})))
             return true;
     }
     return false;
@@ -118,7 +119,8 @@ std::optional<QString> setViolation(Tokens tokens)
 {
     if (names(tokens, {"GLOBAL", "PERSIST", "PERSIST_ONLY"}) || has(tokens, {"PASSWORD", "ROLE"}))
         return "This SET changes server or account settings.";
-    if (names(tokens, {"TRANSACTION_READ_ONLY", "TX_READ_ONLY"}) || (has(tokens, {"TRANSACTION"}) && has(tokens, {"WRITE"})))
+    if (names(tokens, {"TRANSACTION_READ_ONLY", "TX_READ_ONLY"})
+        || (has(tokens, {"TRANSACTION"}) && has(tokens, {"WRITE"})))
         return "Read-only can't be switched off from a query.";
     return std::nullopt;
 }
@@ -238,7 +240,8 @@ QString applyingDefaultLimit(const QString &sql, qint64 limit)
 {
     const std::vector<Reading> readings = possibleReadings(sql);
     const auto position = limitPosition(readings.front());
-    if (!position || std::ranges::any_of(readings, [&](const Reading &other) { return limitPosition(other) != position; }))
+    if (!position
+        || std::ranges::any_of(readings, [&](const Reading &other) { return limitPosition(other) != position; }))
         return sql;
     QStringView rest = QStringView(sql).sliced(*position);
     while (rest.trimmed().startsWith(u';'))

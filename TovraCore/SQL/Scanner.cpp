@@ -91,7 +91,8 @@ SQLScanner::Kind SQLScanner::scanToClose()
         return Kind::comment;
     }
     const char16_t quote = m_open == Open::backtick ? '`' : m_open == Open::doubleQuote ? '"' : '\'';
-    const bool escapes = quote == '\'' ? m_escapes != Escapes::nowhere : quote == '"' && m_escapes == Escapes::inStrings;
+    const bool escapes =
+        quote == '\'' ? m_escapes != Escapes::nowhere : quote == '"' && m_escapes == Escapes::inStrings;
     while (m_open != Open::nothing && m_position < m_text.size()) {
         const char16_t unit = m_text[m_position++].unicode();
         if ((unit == '\\' && escapes) || (unit == quote && peek() == quote))

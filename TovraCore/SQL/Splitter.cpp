@@ -10,22 +10,23 @@ using Kind = SQLToken::Kind;
 using Token = SQLScanner::Token;
 
 const WordSet statementStarters(
-    "SELECT WITH INSERT UPDATE DELETE REPLACE CREATE ALTER DROP TRUNCATE RENAME SHOW DESCRIBE DESC EXPLAIN USE SET CALL "
+    "SELECT WITH INSERT UPDATE DELETE REPLACE CREATE ALTER DROP TRUNCATE RENAME SHOW DESCRIBE DESC EXPLAIN USE SET "
+    "CALL "
     "GRANT REVOKE OPTIMIZE ANALYZE CHECK REPAIR LOCK UNLOCK START BEGIN COMMIT ROLLBACK SAVEPOINT RELEASE KILL FLUSH "
     "LOAD PREPARE EXECUTE DEALLOCATE TABLE VALUES DO HANDLER INSTALL UNINSTALL PURGE RESET CHANGE STOP HELP");
 
 /// A statement that ends in one of these is not finished.
-const WordSet continuers("UNION INTERSECT EXCEPT ALL DISTINCT AND OR NOT XOR AS ON BY IN IS LIKE BETWEEN JOIN FROM WHERE "
-                         "HAVING SET VALUES INTO SELECT WHEN THEN ELSE CASE OVER PARTITION FOR DO , ( = < > + - * / %");
+const WordSet
+    continuers("UNION INTERSECT EXCEPT ALL DISTINCT AND OR NOT XOR AS ON BY IN IS LIKE BETWEEN JOIN FROM WHERE "
+               "HAVING SET VALUES INTO SELECT WHEN THEN ELSE CASE OVER PARTITION FOR DO , ( = < > + - * / %");
 
 /// The token's text; for a code comment, the first word that it holds.
 QStringView codeOf(const Token &token)
 {
     if (token.kind != Kind::comment)
         return token.text;
-    const auto word = std::ranges::find_if(token.text.sliced(3).begin(), token.text.end(), [](QChar unit) {
-        return unit.isLetter();
-    });
+    const auto word = std::ranges::find_if(token.text.sliced(3).begin(), token.text.end(),
+                                           [](QChar unit) { return unit.isLetter(); });
     return {word, std::find_if_not(word, token.text.end(), SQLScanner::isWordUnit)};
 }
 
@@ -262,8 +263,8 @@ std::optional<StatementRange> StatementFinder::at(qsizetype cursor, QStringView 
     const StatementRange &before = found[-1];
     if (found == m_known.end() || cursor < found->location)
         return before;
-    const bool trailsTheOneBefore
-        = cursor < found->codeLocation && !script.sliced(before.end(), cursor - before.end()).contains(u'\n');
+    const bool trailsTheOneBefore =
+        cursor < found->codeLocation && !script.sliced(before.end(), cursor - before.end()).contains(u'\n');
     return trailsTheOneBefore ? before : *found;
 }
 

@@ -1,0 +1,56 @@
+#include "TovraCore/SQL/Redaction.h"
+
+#include "tests/support/Test.h"
+
+using namespace tovra;
+
+TEST(Redaction, MasksEveryFormOfPassword)
+{
+    // "§" stands for each of the secrets below, and then for the mask.
+    for (const QString form : {
+             "CREATE USER 'a'@'%' IDENTIFIED BY §, 'b' identified by§ WITH MAX_USER_CONNECTIONS 2",
+             "ALTER USER a IDENTIFIED WITH 'plugin' AS § REQUIRE SUBJECT 'me'",
+             "ALTER USER a IDENTIFIED BY /* new */ § REPLACE §",
+             "GRANT ALL ON *.* TO a IDENTIFIED BY PASSWORD §;",
+             "CREATE USER a IDENTIFIED VIA ed25519 USING PASSWORD(§) OR mysql_native_password USING §",
+             "SET PASSWORD FOR 'a'@'%' = §",
+             "SET PASSWORD = PASSWORD(§)",
+             "CHANGE MASTER TO MASTER_USER='u', MASTER_PASSWORD=§",
+             "/*!50700 CREATE USER a IDENTIFIED BY § */",
+             "SELECT 1 -- CREATE USER a IDENTIFIED BY §",
+             "CREATE USER a IDENTIFED BY §",
+             "CREATE USER a IDENTIFIED BU §",
+             "SET PASSWORD FOR a §",
+         }) {
+        for (const char *secret : {"'hunter2'", "\"hunter2\"", R"('a''b\'c\\')"})
+            EXPECT_EQ(SQL::redactingSecrets(QString(form).replace("§", secret)),
+                      QString(form).replace("§", "'••••••'"));
+    }
+    for (const char *sql :
+         {"CREATE USER a IDENTIFIED BY 'hunter2", "CREATE USER a IDENTIFIED BY hunter2",
+          "CREATE USER a IDENTIFIED BY 'it's-hunter2'", "CREATE USER a IDENTIFIED WITH p AS 0x41hunter2",
+          "EXECUTE IMMEDIATE 'CREATE USER a IDENTIFIED BY ''hunter2'''"})
+        EXPECT_THAT(SQL::redactingSecrets(sql), testing::Not(test::Has("hunter2")));
+}
+
+TEST(Redaction, LeavesOtherStatementsAlone)
+{
+    for (const char *sql : {"SELECT a AS 'b' FROM t ORDER BY 'c'", "SELECT REPLACE('a', 'b', 'c'), password FROM t",
+                            "ALTER USER a IDENTIFIED BY RANDOM PASSWORD PASSWORD EXPIRE"})
+        EXPECT_EQ(SQL::redactingSecrets(sql), sql);
+}
+
+TEST(Redaction, MasksWhatAnErrorQuotesBack)
+{
+    const QString sql = "CREATE USER a WITH IDENTIFIED BY 'correct horse' PASSWORD EXPIRE";
+    const std::pair<QString, QString> cases[] = {
+        {"Error near 'IDENTIFIED BY 'correct horse' PASSWORD EXPIRE' at line 1",
+         "Error near 'IDENTIFIED BY '••••••' PASSWORD EXPIRE' at line 1"},
+        {"Error near 'IDENTIFIED BY 'correct ho...' at line 1", "Error near 'IDENTIFIED BY '••••••'...' at line 1"},
+        {"Error near 'BY 'c?rrect horse'' at line 1", "Error near '••••••' at line 1"},
+        {"Bad hash: correct horse", "Bad hash: ••••••"},
+    };
+    for (const auto &[error, masked] : cases)
+        EXPECT_EQ(SQL::redactingSecretsInError(error, sql), masked);
+    EXPECT_EQ(SQL::redactingSecretsInError("Error near 'x' at line 1", "SELECT"), "Error near 'x' at line 1");
+}

@@ -1,0 +1,118 @@
+#include "TovraCore/SQL/Rules.h"
+
+#include "tests/support/Test.h"
+
+using namespace tovra;
+using Level = SQL::Risk::Level;
+
+TEST(Rules, ClassifiesByTheFirstWord)
+{
+    EXPECT_EQ(SQL::leadingKeyword("/* a */ (select 1)"), "SELECT");
+    EXPECT_EQ(SQL::leadingKeyword("/*M!999999\\- enable the sandbox mode */ /*!40101 set a=1*/"), "SET");
+    EXPECT_EQ(SQL::leadingKeyword("-- nothing"), std::nullopt);
+    EXPECT_TRUE(SQL::returnsRows("desc t"));
+    EXPECT_FALSE(SQL::returnsRows("INSERT INTO t SELECT 1"));
+    EXPECT_TRUE(SQL::isRowWrite("WITH c AS (SELECT 1) DELETE FROM t"));
+    // EXPLAIN before it would run it.
+    EXPECT_FALSE(SQL::isRowWrite("ANALYZE DELETE FROM t"));
+}
+
+TEST(Rules, RatesWhatReallyRuns)
+{
+    const QString deleteAll = "DELETE without WHERE removes every row in the table.";
+    const QString updateAll = "UPDATE without WHERE changes every row in the table.";
+    const std::tuple<QString, Level, QString> cases[] = {
+        {"", Level::none, ""},
+        {"SELECT 'DROP TABLE x'", Level::none, ""},
+        {"EXPLAIN DELETE FROM t", Level::none, ""},
+        {"ANALYZE TABLE t", Level::none, ""},
+        {"WITH c AS (SELECT 1) SELECT * FROM c FOR UPDATE", Level::none, ""},
+        {"delete from t where id = 1", Level::write, "DELETE modifies the database."},
+        {R"(UPDATE t SET a = 'it\'s' WHERE b = 'O\'Hara')", Level::write, "UPDATE modifies the database."},
+        {"CREATE OR REPLACE VIEW v AS SELECT 1", Level::write, "CREATE modifies the database."},
+        {"ALTER TABLE t ADD a INT", Level::write, "ALTER changes table structure and may lock a large table."},
+        {"drop database x", Level::destructive, "This DROP permanently removes database."},
+        {"DROP `x`", Level::destructive, "This DROP permanently removes an object."},
+        {"/*!50000 TRUNCATE t*/", Level::destructive, "TRUNCATE deletes every row and can't be rolled back."},
+        {"CREATE OR REPLACE TABLE t (a INT)", Level::destructive,
+         "CREATE OR REPLACE permanently removes the existing table."},
+        {"WITH c AS (SELECT 1 WHERE 1) DELETE FROM t", Level::destructive, deleteAll},
+        {"ANALYZE FORMAT=JSON DELETE FROM t", Level::destructive, deleteAll},
+        {"EXPLAIN ANALYZE DELETE FROM t", Level::destructive, deleteAll},
+        {"SET STATEMENT a=1.0FOR DELETE FROM t", Level::destructive, deleteAll},
+        {"DELETE FROM t /*!99999 WHERE id = 1*/", Level::destructive, deleteAll},
+        {"UPDATE t SET a = (SELECT MAX(b) FROM u WHERE c)", Level::destructive, updateAll},
+        {"UPDATE t SET t.where = @where", Level::destructive, updateAll},
+    };
+    for (const auto &[sql, level, message] : cases) {
+        EXPECT_EQ(SQL::risk(sql).level, level) << sql;
+        EXPECT_EQ(SQL::risk(sql).message, message) << sql;
+    }
+}
+
+TEST(ReadOnlyRule, AllowsReading)
+{
+    for (const char *sql :
+         {"", "-- DELETE", "SELECT a INTO @a FROM t", "SELECT 'it\\'s INTO OUTFILE'", "EXPLAIN DELETE FROM t",
+          "EXPLAIN ANALYZE SELECT 1", "WITH c AS (SELECT REPLACE(a, 'x', 'y') FROM t) SELECT * FROM c", "BEGIN;",
+          "BEGIN WORK", "START TRANSACTION READ ONLY", "CHECK TABLE t", "/*!40101 SET NAMES utf8mb4 */",
+          "SET @scope = 'global'", "SET STATEMENT max_statement_time=1 FOR SELECT password FROM t",
+          "SHOW CREATE TABLE t"})
+        EXPECT_EQ(SQL::readOnlyViolation(sql), std::nullopt) << sql;
+}
+
+TEST(ReadOnlyRule, RefusesWritesInDisguise)
+{
+    const QString outfile = "SELECT … INTO OUTFILE writes a file on the server.";
+    const QString switchOff = "Read-only can't be switched off from a query.";
+    const std::pair<QString, QString> cases[] = {
+        {"call p()", "CALL can change data."},
+        {"/*!DELETE FROM t*/", "DELETE can change data."},
+        {"/*M!100000 DELETE FROM t*/", "DELETE can change data."},
+        {"/*!99999 SELECT*/ DELETE FROM t", "DELETE can change data."},
+        {"/*!999999 /* */ SELECT */ DELETE FROM t", "DELETE can change data."},
+        {"SET STATEMENT a=1 FOR DROP TABLE t", "DROP can change data."},
+        {"BEGIN NOT ATOMIC DELETE FROM t; END", "BEGIN can change data."},
+        {"EXECUTE IMMEDIATE 'DELETE FROM t'", "EXECUTE can change data."},
+        {"START SLAVE", "START can change data."},
+        {"SELECT 1 INTO /*!80000 @a*/ /*M!100100 OUTFILE 'x'*/", outfile},
+        {"SELECT 1--1 INTO OUTFILE 'x'", outfile},
+        {"SELECT 1.0INTO\fOUTFILE 'x'", outfile},
+        {"SELECT 1e-5INTO OUTFILE 'x'", outfile},
+        {"SELECT \\NINTO OUTFILE 'x'", outfile},
+        {"SELECT /*! '*/' INTO OUTFILE 'x' */", outfile},
+        {"SELECT 'a\\' INTO OUTFILE 'x' -- '", outfile},
+        {R"(SELECT '\'' AS "a\" INTO OUTFILE 'x' -- ")", outfile},
+        {"WITH c AS (SELECT 1) SELECT * FROM c INTO DUMPFILE 'x'",
+         "SELECT … INTO DUMPFILE writes a file on the server."},
+        {"WITH x AS (SELECT 1) DELETE FROM t", "This WITH statement modifies rows."},
+        {"DESC ANALYZE UPDATE t SET a = 1", "EXPLAIN ANALYZE runs the statement."},
+        {"START TRANSACTION READ WRITE", "READ WRITE transactions are off on this connection."},
+        {"SET @@global.max_connections = 10", "This SET changes server or account settings."},
+        {"SET `tx_read_only` = 0", switchOff},
+        {"SET @@session.\"transaction_read_only\" = 0", switchOff},
+        {"SET SESSION TRANSACTION READ WRITE", switchOff},
+        {"SET STATEMENT tx_read_only=0 FOR SELECT f()", switchOff},
+    };
+    for (const auto &[sql, reason] : cases)
+        EXPECT_EQ(SQL::readOnlyViolation(sql), reason) << sql;
+}
+
+TEST(DefaultLimit, GoesWhereTheServerAcceptsIt)
+{
+    const std::pair<QString, QString> cases[] = {
+        {" SELECT * FROM t ;; ", "SELECT * FROM t LIMIT 9"},
+        {"SELECT * FROM t -- all", "SELECT * FROM t LIMIT 9 -- all"},
+        {"SELECT * FROM t FOR UPDATE NOWAIT", "SELECT * FROM t LIMIT 9 FOR UPDATE NOWAIT"},
+        {"SELECT * FROM t # a\nlock in share mode", "SELECT * FROM t LIMIT 9 # a\nlock in share mode"},
+        {"SELECT * FROM t FOR SYSTEM_TIME ALL", "SELECT * FROM t FOR SYSTEM_TIME ALL LIMIT 9"},
+        {"SELECT * FROM (SELECT a FROM t FOR UPDATE) x", "SELECT * FROM (SELECT a FROM t FOR UPDATE) x LIMIT 9"},
+        {"SELECT /*!40001 SQL_NO_CACHE */ * FROM t", "SELECT /*!40001 SQL_NO_CACHE */ * FROM t LIMIT 9"},
+    };
+    for (const auto &[sql, limited] : cases)
+        EXPECT_EQ(SQL::applyingDefaultLimit(sql, 9), limited);
+    for (const char *sql : {"", "SELECT 1", "SELECT a FROM t UNION SELECT b FROM u", "SELECT a INTO @x FROM t",
+                            "SELECT * FROM t WHERE id IN (SELECT id FROM u LIMIT 3)", "DELETE FROM t",
+                            "SELECT * FROM t FETCH FIRST 3 ROWS ONLY", "SELECT * FROM t OFFSET 3 ROWS"})
+        EXPECT_EQ(SQL::applyingDefaultLimit(sql, 9), sql);
+}

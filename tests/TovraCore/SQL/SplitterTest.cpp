@@ -1,0 +1,90 @@
+#include "TovraCore/SQL/Splitter.h"
+
+#include "tests/support/Test.h"
+
+using namespace tovra;
+
+namespace {
+
+QString texts(const QString &script, bool backslashEscapes = true)
+{
+    QStringList texts;
+    for (const SQL::Statement &statement : SQL::split(script, backslashEscapes))
+        texts << statement.text;
+    return texts.join('|');
+}
+
+} // namespace
+
+TEST(Splitter, CutsAtDelimitersAndBlankLines)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"SELECT 1;; -- note", "SELECT 1"},
+        {"SELECT 'a;b'; SELECT `x;y` /* ; */", "SELECT 'a;b'|SELECT `x;y` /* ; */"},
+        {"SELECT (1; 2)", "SELECT (1|2)"},
+        {"SELECT 1--1; SELECT 2", "SELECT 1--1|SELECT 2"},
+        {"/*!40101 SET NAMES utf8 */; /* plain */;", "/*!40101 SET NAMES utf8 */"},
+        {"SELECT 1\r\n  \t\r\n(SELECT 2)", "SELECT 1|(SELECT 2)"},
+        {"SELECT 1\n\n-- apart\n\n-- next\nSELECT 2\n\n-- end", "SELECT 1|-- next\nSELECT 2"},
+        {"WITH c AS (SELECT 1) SELECT * FROM c\n\nSELECT 2", "WITH c AS (SELECT 1) SELECT * FROM c|SELECT 2"},
+        {"EXPLAIN SELECT 1\n\nDESC t\n\nSELECT 2", "EXPLAIN SELECT 1|DESC t|SELECT 2"},
+        {"CREATE TABLE event (a INT)\n\nSELECT 2", "CREATE TABLE event (a INT)|SELECT 2"},
+        {"INSERT INTO t VALUES (1)\n\nSELECT 2", "INSERT INTO t VALUES (1)|SELECT 2"},
+        {"  delimiter $$\r\nBEGIN\n\nSELECT 1;\nEND$$\nDELIMITER ;\nSELECT 2;", "BEGIN\n\nSELECT 1;\nEND|SELECT 2"},
+        {"SELECT 1\nDELIMITER //\nSELECT 2//x delimiter ;\nDELIMITER \n", "SELECT 1|SELECT 2|x delimiter ;\nDELIMITER"},
+    };
+    for (const auto &[script, expected] : cases)
+        EXPECT_EQ(texts(script), expected);
+    EXPECT_EQ(texts("SELECT 'c:\\'; SELECT 2", false), "SELECT 'c:\\'|SELECT 2");
+}
+
+TEST(Splitter, KeepsAnUnfinishedStatementWhole)
+{
+    for (const char *script : {
+             "SELECT *\nFROM t\n\nWHERE a = 1",
+             "SELECT 1 UNION\n\nSELECT 2",
+             "SELECT (1\n\nSELECT 2)",
+             "WITH c AS (SELECT 1)\n\nSELECT * FROM c",
+             "CREATE PROCEDURE p()\n\nSELECT 1",
+             "BEGIN\n\nSELECT 1",
+             "EXPLAIN\n\nDELETE FROM t",
+             "EXPLAIN FORMAT = JSON -- why\n\nDELETE FROM t",
+             "EXPLAIN WITH c AS (SELECT 1)\n\nDELETE FROM t",
+             "CREATE OR REPLACE DEFINER=`a`@`%` TRIGGER g BEFORE INSERT ON t FOR EACH ROW\n\nDELETE FROM u",
+             "CREATE DEFINER=`a`@`%` EVENT e ON SCHEDULE EVERY 1 DAY DO\n\nDELETE FROM t",
+             "ALTER EVENT e DO\n\nDELETE FROM t",
+             "UPDATE t\n\nSET a = 1",
+             "INSERT INTO t (a)\n\nSELECT 1",
+             "DELETE FROM t USING\n\ntable1 WHERE a",
+             "CREATE TABLE t (\ndelimiter CHAR(1))",
+         })
+        EXPECT_EQ(texts(script), script);
+}
+
+TEST(Splitter, RangesIncludeTheSpaceBeforeTheText)
+{
+    using Statements = std::vector<SQL::Statement>;
+    EXPECT_EQ(SQL::split("SELECT 1; SELECT 2"), (Statements{{"SELECT 1", 0, 8}, {"SELECT 2", 9, 9}}));
+    EXPECT_EQ(SQL::split("SELECT 1\n\nSELECT 2"), (Statements{{"SELECT 1", 0, 8}, {"SELECT 2", 8, 10}}));
+    EXPECT_EQ(SQL::trimmedRange({"SELECT 2", 9, 10}, "SELECT 1; SELECT 2 "), (SQL::Statement{"SELECT 2", 10, 8}));
+}
+
+TEST(Splitter, TheCursorNeverTakesAStatementFurtherDown)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"SELECT 1|; DROP TABLE t", "SELECT 1"},
+        {"SELECT 1;|\nDROP TABLE t", "SELECT 1"},
+        {"SELECT 1; -- note|\nDROP TABLE t", "SELECT 1"},
+        {"SELECT 1;\n\n-- no|te\n\nSELECT 2; DROP TABLE t", "SELECT 1"},
+        {"SELECT 1;\nDELIM|ITER $$\nDROP TABLE t$$", "SELECT 1"},
+        {"DELIM|ITER $$\nSELECT 1$$ DROP TABLE t$$", "SELECT 1"},
+        {"SELECT 1; |SELECT 2; DROP TABLE t", "SELECT 2"},
+        {"SELECT 1;\n| SELECT 2; DROP TABLE t", "SELECT 2"},
+        {"SELECT 1; SELECT 2;\n\n|", "SELECT 2"},
+        {"-- only| a comment", "none"},
+    };
+    for (const auto &[marked, expected] : cases) {
+        const auto found = SQL::statement(marked.indexOf('|'), QString(marked).remove('|'));
+        EXPECT_EQ(found ? found->text : "none", expected) << marked;
+    }
+}
