@@ -1,0 +1,109 @@
+#include "TovraCore/Catalog/SchemaCatalog.h"
+
+#include <QHash>
+
+namespace tovra {
+
+struct SchemaCatalog::Database
+{
+    std::vector<TableInfo> tables;
+    QHash<QString, const TableInfo *> byName;
+    QHash<QString, const TableInfo *> byFoldedName;
+    QHash<QString, std::vector<Reference>> byFoldedTarget;
+};
+
+void SchemaCatalog::setTables(const QString &schema, std::vector<TableInfo> tables)
+{
+    const auto database = std::make_shared<Database>();
+    database->tables = std::move(tables);
+    // Backwards, so that the first of two names that differ only in case wins.
+    for (auto table = database->tables.crbegin(); table != database->tables.crend(); ++table) {
+        database->byName.insert(table->name, &*table);
+        database->byFoldedName.insert(table->name.toCaseFolded(), &*table);
+        for (const ForeignKey &key : table->foreignKeys)
+            database->byFoldedTarget[key.refTable.toCaseFolded()].push_back({&*table, &key});
+    }
+    m_databases.insert(schema, database);
+}
+
+void SchemaCatalog::mergeTables(const SchemaCatalog &other)
+{
+    m_databases.insert(other.m_databases);
+}
+
+void SchemaCatalog::removeTables(const QString &schema)
+{
+    m_databases.remove(schema);
+}
+
+bool SchemaCatalog::isLoaded(const QString &schema) const
+{
+    return database(schema) != nullptr;
+}
+
+QString SchemaCatalog::resolvedSchema(const QString &schema) const
+{
+    if (m_databases.contains(schema) || schemas.contains(schema))
+        return schema;
+    const auto found = std::find_if(m_databases.keyBegin(), m_databases.keyEnd(), [&](const QString &name) {
+        return name.compare(schema, Qt::CaseInsensitive) == 0;
+    });
+    return found == m_databases.keyEnd() ? schema : *found;
+}
+
+const SchemaCatalog::Database *SchemaCatalog::database(const std::optional<QString> &schema) const
+{
+    const auto found = m_databases.find(resolvedSchema(schema.value_or(currentSchema)));
+    return found == m_databases.end() ? nullptr : found->get();
+}
+
+const std::vector<TableInfo> &SchemaCatalog::tables(const std::optional<QString> &schema) const
+{
+    static const std::vector<TableInfo> none;
+    const Database *loaded = database(schema);
+    return loaded ? loaded->tables : none;
+}
+
+const TableInfo *SchemaCatalog::table(const QString &name, const std::optional<QString> &schema) const
+{
+    const Database *loaded = database(schema);
+    if (!loaded)
+        return nullptr;
+    const TableInfo *exact = loaded->byName.value(name);
+    return exact ? exact : loaded->byFoldedName.value(name.toCaseFolded());
+}
+
+const ForeignKey *SchemaCatalog::foreignKey(const QString &schema, const QString &table, const QString &column) const
+{
+    const TableInfo *owner = this->table(table, schema);
+    if (!owner)
+        return nullptr;
+    const auto found = std::ranges::find_if(
+        owner->foreignKeys, [&](const ForeignKey &key) { return key.columns.contains(column, Qt::CaseInsensitive); });
+    return found == owner->foreignKeys.end() ? nullptr : &*found;
+}
+
+std::vector<SchemaCatalog::Reference> SchemaCatalog::referencing(const QString &schema, const QString &table) const
+{
+    const QString targetSchema = resolvedSchema(schema);
+    const TableInfo *target = this->table(table, schema);
+    std::vector<Reference> references;
+    for (const auto &loaded : m_databases) {
+        for (const Reference &reference : loaded->byFoldedTarget.value(table.toCaseFolded())) {
+            const ForeignKey &key = *reference.key;
+            if (resolvedSchema(key.refSchema) == targetSchema && this->table(key.refTable, targetSchema) == target)
+                references.push_back(reference);
+        }
+    }
+    std::ranges::stable_sort(references, {},
+                             [](const Reference &each) { return std::tie(each.table->name, each.key->name); });
+    return references;
+}
+
+const QStringList &SchemaCatalog::systemSchemas()
+{
+    static const QStringList names{"information_schema", "mysql", "performance_schema", "sys"};
+    return names;
+}
+
+} // namespace tovra
