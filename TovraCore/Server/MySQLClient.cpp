@@ -1,0 +1,407 @@
+#include "TovraCore/Server/MySQLClient.h"
+
+#include "TovraCore/SQL/Quoting.h"
+#include "TovraCore/SQL/Rules.h"
+#include "TovraCore/Server/IssuedStatement.h"
+#include "TovraCore/Server/StatementStopper.h"
+
+#include <arpa/inet.h>
+
+namespace tovra {
+
+namespace {
+
+/// Runs one of our own statements that the client can do without. Only a lost connection is an error.
+TextRow attempt(Connector &connector, QByteArrayView sql)
+{
+    try {
+        return connector.run(sql);
+    } catch (const ServerError &error) {
+        if (error.isConnectionLost())
+            throw;
+        return {};
+    }
+}
+
+QString field(const TextRow &row, size_t index)
+{
+    return index < row.size() ? row[index].value_or(QString()) : QString();
+}
+
+} // namespace
+
+struct MySQLClient::State
+{
+    /// What the log says of a statement that succeeded.
+    struct Counts
+    {
+        std::optional<qint64> rows;
+        std::optional<qint64> affected;
+    };
+
+    /// Takes what it wants of the results, starting on the first.
+    using Reader = std::function<Counts()>;
+
+    State(Login given, std::stop_token stopConnecting)
+        : login(std::move(given)), connector(login, {}, std::move(stopConnecting)),
+          flavor(ServerFlavor::parse(connector.serverVersion())), database(login.profile.defaultSchema)
+    {}
+
+    IssuedStatement issue(QByteArrayView sql) const { return {sql, login.profile, database}; }
+    void guard(IssuedStatement &statement) const;
+    /// Guards, runs and logs a statement, and returns the seconds it took.
+    double run(QByteArrayView sql, const Reader &read, const QString &failureSuffix = {});
+    Counts exchange(const IssuedStatement &statement, const Reader &read);
+    void followSession(const IssuedStatement &statement);
+    QueryResult readResult(const QString &sql, qsizetype rowLimit);
+    qint64 runInTransaction(const QString &sql, Expect expect);
+    bool rollBack();
+
+    const Login login;
+    Connector connector;
+    const ServerFlavor flavor;
+    bool foldsNameCase = false;
+    std::optional<qint64> connectionID;
+    QString database;
+    std::stop_token stop;                   ///< of the innermost StopScope
+    std::atomic<bool> killedByHand = false; ///< by `stopRunningQuery`, during this statement
+};
+
+void MySQLClient::State::guard(IssuedStatement &statement) const
+{
+    if (!login.profile.readOnly)
+        return;
+    auto reason = statement.violation();
+    // Without escapes a string ends at a quote that the lexer would skip.
+    if (!reason && !connector.backslashEscapes())
+        reason = SQL::readOnlyViolation(statement.text().replace('\\', "\\\\"));
+    if (reason) {
+        statement.logFailure("Blocked: " + *reason);
+        throw TovraError::readOnly(*reason);
+    }
+}
+
+double MySQLClient::State::run(QByteArrayView sql, const Reader &read, const QString &failureSuffix)
+{
+    QByteArray rewritten;
+    if (!connector.backslashEscapes() && OriginScope::current() != QueryOrigin::editor)
+        sql = rewritten = SQL::withoutBackslashEscapes(QString::fromUtf8(sql)).toUtf8();
+
+    IssuedStatement statement = issue(sql);
+    guard(statement);
+    if (stop.stop_requested())
+        throw TovraError::interrupted();
+    try {
+        const Counts counts = exchange(statement, read);
+        statement.logSuccess(counts.rows, counts.affected);
+    } catch (const std::exception &error) {
+        statement.logFailure((isInterrupted(error) ? "Stopped" : errorText(error)) + failureSuffix);
+        if (isInterrupted(error))
+            throw TovraError::interrupted();
+        throw;
+    }
+    const double elapsed = statement.elapsedSeconds();
+    followSession(statement);
+    return elapsed;
+}
+
+MySQLClient::State::Counts MySQLClient::State::exchange(const IssuedStatement &statement, const Reader &read)
+{
+    killedByHand = false;
+    StatementStopper stopper(connector, login, connectionID, stop);
+    Counts counts;
+    std::exception_ptr readerError;
+    try {
+        connector.send(statement.bytes());
+        try {
+            counts = read();
+        } catch (...) {
+            // A sink that gives up leaves rows to come, perhaps millions.
+            readerError = std::current_exception();
+            if (connector.hasMoreToRead())
+                stopper.start();
+        }
+        if (connector.hasMoreToRead())
+            connector.skipResults();
+    } catch (const ServerError &) {
+        readerError = readerError ? readerError : std::current_exception();
+    }
+    stopper.finish();
+
+    const bool leavesNoTrace = !statement.isWrite() && statement.keyword() != "CALL";
+    if (readerError && stopper.cutReason()) {
+        if (leavesNoTrace && !connector.inTransaction())
+            throw TovraError::interrupted();
+        throw ServerError(ServerError::connectionLost, "Couldn't stop the statement, so the connection was closed. "
+                                                       "It may still be running on the server. " + *stopper.cutReason());
+    }
+    if (readerError)
+        std::rethrow_exception(readerError);
+    // SLEEP and GET_LOCK answer a kill with a value instead of an error.
+    if ((stopper.sentKill() || killedByHand) && leavesNoTrace && (counts.rows || statement.keyword() == "DO"))
+        throw TovraError::interrupted();
+    return counts;
+}
+
+void MySQLClient::State::followSession(const IssuedStatement &statement)
+{
+    try {
+        if (const auto announced = connector.announcedDatabase())
+            database = *announced;
+        else if (statement.mayChangeDatabase())
+            database = field(connector.run("SELECT DATABASE()"), 0);
+        // Whatever a script's SET NAMES says, the text that follows is sent as UTF-8.
+        if (OriginScope::current() == QueryOrigin::editor)
+            connector.restoreCharacterSet();
+    } catch (const ServerError &) {
+        // The statement itself succeeded. Forgetting the database makes the next `use` select it again.
+        database.clear();
+    }
+}
+
+QueryResult MySQLClient::State::readResult(const QString &sql, qsizetype rowLimit)
+{
+    QueryResult result;
+    result.sql = sql;
+    result.columns = connector.columns();
+    if (!result.isResultSet())
+        result.affectedRows = connector.affectedRows();
+    while (const auto row = connector.nextRow()) {
+        if (result.rowCount() < rowLimit)
+            result.appendRow(*row);
+        else
+            result.truncated = true;
+    }
+    return result;
+}
+
+qint64 MySQLClient::State::runInTransaction(const QString &sql, Expect expect)
+{
+    qint64 matched = 0;
+    const auto count = [&] {
+        matched = SQL::leadingKeyword(sql.left(1000)) == "UPDATE" ? connector.matchedRows() : connector.affectedRows();
+        if (expect == Expect::oneRow && matched != 1)
+            throw RowCountError(matched);
+        return Counts{.affected = connector.affectedRows()};
+    };
+    run(sql.toUtf8(), count, " (rolled back)");
+    return matched;
+}
+
+/// False when the server says that a table kept its changes. A lost connection rolls back by itself.
+bool MySQLClient::State::rollBack()
+{
+    try {
+        connector.run("ROLLBACK");
+        return !connector.hasWarnings();
+    } catch (const ServerError &) {
+        connector.close();
+        return true;
+    }
+}
+
+MySQLClient::StopScope::StopScope(MySQLClient &client, std::stop_token stop)
+    : m_client(client), m_outer(std::exchange(client.m_state->stop, std::move(stop)))
+{}
+
+MySQLClient::StopScope::~StopScope()
+{
+    m_client.m_state->stop = m_outer;
+}
+
+MySQLClient::MySQLClient(std::unique_ptr<State> state) : m_state(std::move(state)) {}
+
+MySQLClient::~MySQLClient() = default;
+
+std::unique_ptr<MySQLClient> MySQLClient::connect(const ConnectionProfile &profile, const std::optional<QString> &password,
+                                                  const std::optional<QString> &sshSecret, std::stop_token stop)
+{
+    auto state = std::make_unique<State>(Login{profile, password, sshSecret}, stop);
+    {
+        const std::stop_callback cut(stop, [&] { state->connector.abort(); });
+        if (profile.readOnly)
+            attempt(state->connector, "SET SESSION TRANSACTION READ ONLY");
+        const TextRow facts = attempt(state->connector, "SELECT CONNECTION_ID(), @@lower_case_table_names");
+        if (const qint64 id = field(facts, 0).toLongLong())
+            state->connectionID = id;
+        state->foldsNameCase = field(facts, 1).toInt() != 0;
+    }
+    if (stop.stop_requested())
+        throw TovraError::cancelled();
+    return std::unique_ptr<MySQLClient>(new MySQLClient(std::move(state)));
+}
+
+const ConnectionProfile &MySQLClient::profile() const
+{
+    return m_state->login.profile;
+}
+
+const ServerFlavor &MySQLClient::flavor() const
+{
+    return m_state->flavor;
+}
+
+bool MySQLClient::foldsNameCase() const
+{
+    return m_state->foldsNameCase;
+}
+
+std::optional<qint64> MySQLClient::connectionID() const
+{
+    return m_state->connectionID;
+}
+
+const QString &MySQLClient::currentDatabase() const
+{
+    return m_state->database;
+}
+
+bool MySQLClient::inTransaction() const
+{
+    return m_state->connector.inTransaction();
+}
+
+bool MySQLClient::backslashEscapes() const
+{
+    return m_state->connector.backslashEscapes();
+}
+
+bool MySQLClient::isClosed()
+{
+    return m_state->connector.isClosed();
+}
+
+void MySQLClient::close()
+{
+    m_state->connector.close();
+}
+
+void MySQLClient::abort()
+{
+    m_state->connector.abort();
+}
+
+QueryResult MySQLClient::query(const QString &sql, qsizetype rowLimit)
+{
+    return std::move(queryAll(sql, rowLimit).front());
+}
+
+std::vector<QueryResult> MySQLClient::queryAll(const QString &sql, qsizetype rowLimit)
+{
+    std::vector<QueryResult> results;
+    const double elapsed = m_state->run(sql.toUtf8(), [&] {
+        do
+            results.push_back(m_state->readResult(sql, rowLimit));
+        while (m_state->connector.nextResult());
+        const QueryResult &first = results.front();
+        return first.isResultSet() ? State::Counts{.rows = first.rowCount()} : State::Counts{.affected = first.affectedRows};
+    });
+    for (QueryResult &result : results)
+        result.elapsed = elapsed;
+    return results;
+}
+
+std::vector<TextRow> MySQLClient::strings(const QString &sql)
+{
+    return query(sql, std::numeric_limits<qsizetype>::max()).textRows();
+}
+
+std::optional<QString> MySQLClient::scalar(const QString &sql)
+{
+    return query(sql, 1).text(0, 0);
+}
+
+void MySQLClient::stream(const QString &sql, const ColumnSink &onColumns, const RowSink &onRow)
+{
+    m_state->run(sql.toUtf8(), [&] {
+        if (onColumns)
+            onColumns(m_state->connector.columns());
+        qint64 count = 0;
+        for (; const auto row = m_state->connector.nextRow(); ++count)
+            onRow(*row);
+        return State::Counts{.rows = count};
+    });
+}
+
+qint64 MySQLClient::execute(QByteArrayView sql)
+{
+    qint64 affected = 0;
+    m_state->run(sql, [&] { return State::Counts{.affected = affected = m_state->connector.affectedRows()}; });
+    return affected;
+}
+
+void MySQLClient::use(const QString &database)
+{
+    if (!database.isEmpty() && database != m_state->database)
+        query("USE " + SQL::ident(database));
+}
+
+std::vector<qint64> MySQLClient::transaction(const QStringList &statements, Expect expect)
+{
+    for (const QString &sql : statements)
+        guardWrite(sql);
+    if (inTransaction() && !isClosed())
+        throw TovraError::preflight("A transaction is open on this connection. Commit or roll it back first.");
+
+    m_state->connector.run("START TRANSACTION");
+    std::vector<qint64> matched;
+    bool committedEarly = false, committing = false;
+    try {
+        for (const QString &sql : statements) {
+            matched.push_back(m_state->runInTransaction(sql, expect));
+            committedEarly |= !inTransaction();
+        }
+        if (m_state->stop.stop_requested())
+            throw TovraError::interrupted();
+        committing = true;
+        m_state->connector.run("COMMIT");
+        return matched;
+    } catch (const std::exception &error) {
+        using enum UncertainTransactionError::Outcome;
+        if (committing && isClosed())
+            throw UncertainTransactionError(unknown, "The connection was lost while saving, so the changes may or may "
+                                                     "not have been saved: " + errorText(error));
+        if (!m_state->rollBack() || committedEarly)
+            throw UncertainTransactionError(partial, "Some changes couldn't be rolled back: " + errorText(error));
+        throw;
+    }
+}
+
+void MySQLClient::guardWrite(const QString &sql)
+{
+    if (!profile().readOnly)
+        return;
+    const QByteArray bytes = sql.toUtf8();
+    IssuedStatement statement = m_state->issue(bytes);
+    m_state->guard(statement);
+}
+
+void MySQLClient::stopRunningQuery()
+{
+    if (!m_state->connectionID)
+        throw StatementStopper::noConnectionID();
+    KillConnection connection(m_state->login);
+    m_state->killedByHand = true;
+    connection.kill(*m_state->connectionID);
+}
+
+void MySQLClient::kill(qint64 threadID, const ConnectionProfile &profile, const std::optional<QString> &password,
+                       const std::optional<QString> &sshSecret)
+{
+    KillConnection({profile, password, sshSecret}).kill(threadID);
+}
+
+bool MySQLClient::isInterrupted(const std::exception &error)
+{
+    const auto *refusal = dynamic_cast<const ServerError *>(&error);
+    return refusal ? refusal->number() == ServerError::interrupted : TovraError::is(error, TovraError::Kind::interrupted);
+}
+
+bool MySQLClient::isIPAddress(const QString &text)
+{
+    in6_addr parsed;
+    const QByteArray bytes = text.toUtf8();
+    return inet_pton(AF_INET, bytes.constData(), &parsed) == 1 || inet_pton(AF_INET6, bytes.constData(), &parsed) == 1;
+}
+
+} // namespace tovra

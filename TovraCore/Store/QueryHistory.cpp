@@ -1,0 +1,117 @@
+#include "TovraCore/Store/QueryHistory.h"
+
+#include "TovraCore/SQL/Redaction.h"
+#include "TovraCore/Store/JSONFile.h"
+
+namespace tovra {
+
+QJsonObject QueryHistoryEntry::toJSON() const
+{
+    return JSON::object({
+        {"id", id},
+        {"sql", sql},
+        {"connectionID", connectionID},
+        {"connectionName", connectionName},
+        {"schema", schema},
+        {"ranAt", ranAt},
+        {"milliseconds", milliseconds},
+        {"rows", rows},
+        {"error", error},
+        {"favoriteName", favoriteName},
+    });
+}
+
+QueryHistoryEntry QueryHistoryEntry::fromJSON(const JSON::Fields &fields)
+{
+    QueryHistoryEntry entry;
+    fields.read("id", entry.id);
+    fields.read("sql", entry.sql);
+    fields.read("connectionID", entry.connectionID);
+    fields.read("connectionName", entry.connectionName);
+    fields.read("schema", entry.schema);
+    fields.read("ranAt", entry.ranAt);
+    fields.read("milliseconds", entry.milliseconds);
+    fields.read("rows", entry.rows);
+    fields.read("error", entry.error);
+    fields.read("favoriteName", entry.favoriteName);
+    return entry;
+}
+
+namespace QueryHistory {
+
+namespace {
+
+JSONFile<QueryHistoryEntry> file()
+{
+    return JSONFile<QueryHistoryEntry>(TovraPaths::child("query-history.json"));
+}
+
+} // namespace
+
+Entries load()
+{
+    return file().load();
+}
+
+void save(const Entries &history)
+{
+    try {
+        file().save(history);
+    } catch (const Error &) {
+        // The caller's list stays the newer one, and the next run tries again.
+    }
+}
+
+Entries adding(QueryHistoryEntry entry, Entries history)
+{
+    if (entry.error)
+        entry.error = SQL::redactingSecretsInError(*entry.error, entry.sql);
+    entry.sql = SQL::redactingSecrets(entry.sql);
+
+    const QString key = normalized(entry.sql);
+    const auto earlier = std::ranges::find_if(history, [&](const QueryHistoryEntry &other) {
+        return other.connectionID == entry.connectionID && normalized(other.sql) == key;
+    });
+    if (earlier != history.end()) {
+        entry.id = earlier->id;
+        entry.favoriteName = earlier->favoriteName;
+        history.erase(earlier);
+    }
+    history.insert(history.begin(), std::move(entry));
+
+    qsizetype ordinary = 0;
+    std::erase_if(history, [&](const QueryHistoryEntry &kept) { return !kept.favoriteName && ++ordinary > limit; });
+    return history;
+}
+
+Entries record(const QueryHistoryEntry &entry, const Entries &history)
+{
+    Entries updated = adding(entry, history);
+    save(updated);
+    return updated;
+}
+
+Entries search(const Entries &history, const QString &text)
+{
+    Entries found;
+    std::ranges::copy_if(history, std::back_inserter(found), [&](const QueryHistoryEntry &entry) {
+        return text.isEmpty() || entry.sql.contains(text, Qt::CaseInsensitive)
+               || entry.favoriteName.value_or(QString()).contains(text, Qt::CaseInsensitive);
+    });
+    return found;
+}
+
+QString normalized(const QString &sql)
+{
+    const auto isPadding = [](QChar character) { return character.isSpace() || character == u';'; };
+    QStringView text(sql);
+    while (!text.isEmpty() && isPadding(text.front()))
+        text = text.sliced(1);
+    while (!text.isEmpty() && isPadding(text.back()))
+        text.chop(1);
+    return text.toString().simplified();
+}
+
+} // namespace QueryHistory
+
+} // namespace tovra

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "TovraCore/Base/JSON.h"
+
+namespace tovra {
+
+/// The latest run of one statement on one connection.
+struct QueryHistoryEntry
+{
+    QUuid id = QUuid::createUuid();
+    QString sql;
+    QUuid connectionID;
+    QString connectionName;
+    QString schema;
+    QDateTime ranAt = QDateTime::currentDateTimeUtc();
+    qint64 milliseconds = 0;
+    std::optional<qint64> rows; ///< returned or affected
+    std::optional<QString> error;
+    std::optional<QString> favoriteName; ///< only in files of earlier versions
+
+    QJsonObject toJSON() const;
+    static QueryHistoryEntry fromJSON(const JSON::Fields &fields);
+    bool operator==(const QueryHistoryEntry &) const = default;
+};
+
+/// What the user ran in query tabs, most recent first. The caller holds the list; nothing here throws.
+namespace QueryHistory {
+
+using Entries = std::vector<QueryHistoryEntry>;
+
+/// How many entries are kept, not counting favourites.
+inline constexpr qsizetype limit = 2000;
+
+Entries load();
+void save(const Entries &history);
+
+/// The history with the entry in front, its secrets masked, in place of an earlier run of the same statement.
+Entries adding(QueryHistoryEntry entry, Entries history);
+/// `adding`, then `save`.
+Entries record(const QueryHistoryEntry &entry, const Entries &history);
+
+/// The entries whose statement or favourite name contains the text, in any letter case.
+Entries search(const Entries &history, const QString &text);
+/// The form in which two runs of one statement are equal.
+QString normalized(const QString &sql);
+
+} // namespace QueryHistory
+
+} // namespace tovra

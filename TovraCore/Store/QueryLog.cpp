@@ -1,0 +1,169 @@
+#include "TovraCore/Store/QueryLog.h"
+
+#include "TovraCore/Platform/Files.h"
+#include "TovraCore/Platform/TovraPaths.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTextBoundaryFinder>
+#include <QTimer>
+
+namespace tovra {
+
+namespace {
+
+constexpr qint64 maxFileSize = 20'000'000;
+constexpr std::chrono::milliseconds notificationDelay(150);
+
+qsizetype characterCount(const QString &text)
+{
+    if (std::ranges::all_of(text, [](QChar unit) { return unit.unicode() < 0x300 && unit != u'\r'; }))
+        return text.size();
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() > 0)
+        ++count;
+    return count;
+}
+
+QString shortened(const QString &sql, qsizetype omittedCharacters)
+{
+    if (sql.size() + omittedCharacters <= QueryLog::maxSQLLength)
+        return sql;
+    const qsizetype count = characterCount(sql) + omittedCharacters;
+    if (count <= QueryLog::maxSQLLength)
+        return sql;
+    return firstCharacters(sql, QueryLog::maxSQLLength) + " … [" + grouped(count) + " characters]";
+}
+
+} // namespace
+
+QJsonObject QueryLogEntry::toJSON() const
+{
+    return JSON::object({
+        {"id", id},
+        {"date", date},
+        {"connectionID", connectionID},
+        {"connection", connection},
+        {"database", database},
+        {"sql", sql},
+        {"milliseconds", milliseconds},
+        {"rows", rows},
+        {"affected", affected},
+        {"error", error},
+        {"origin", origin},
+        {"isWrite", isWrite},
+    });
+}
+
+QueryLogEntry QueryLogEntry::fromJSON(const JSON::Fields &fields)
+{
+    QueryLogEntry entry;
+    fields.read("id", entry.id);
+    fields.read("date", entry.date);
+    fields.read("connectionID", entry.connectionID);
+    fields.read("connection", entry.connection);
+    fields.read("database", entry.database);
+    fields.read("sql", entry.sql);
+    fields.read("milliseconds", entry.milliseconds);
+    fields.read("rows", entry.rows);
+    fields.read("affected", entry.affected);
+    fields.read("error", entry.error);
+    fields.read("origin", entry.origin);
+    fields.read("isWrite", entry.isWrite);
+    return entry;
+}
+
+QueryLog &QueryLog::shared()
+{
+    // Never destroyed, since a worker may still be recording while the program ends.
+    static QueryLog *log = [] {
+        auto *made = new QueryLog;
+        if (const auto *application = QCoreApplication::instance())
+            made->moveToThread(application->thread());
+        return made;
+    }();
+    return *log;
+}
+
+void QueryLog::record(QueryLogEntry entry, qsizetype omittedCharacters)
+{
+    entry.sql = shortened(entry.sql, omittedCharacters);
+    if (entry.isWrite)
+        persist(entry);
+    {
+        const std::lock_guard lock(m_bufferMutex);
+        m_buffer.push_back(std::move(entry));
+        if (m_buffer.size() > capacity)
+            m_buffer.pop_front();
+    }
+    announceChange();
+}
+
+std::vector<QueryLogEntry> QueryLog::entries() const
+{
+    const std::lock_guard lock(m_bufferMutex);
+    return {m_buffer.begin(), m_buffer.end()};
+}
+
+void QueryLog::clear()
+{
+    {
+        const std::lock_guard lock(m_bufferMutex);
+        m_buffer.clear();
+    }
+    announceChange();
+}
+
+QString QueryLog::writeLog()
+{
+    return TovraPaths::logs() + "/writes.jsonl";
+}
+
+std::vector<QueryLogEntry> QueryLog::loadWrites(qsizetype limit)
+{
+    QFile file(writeLog());
+    QByteArrayList lines = file.open(QIODevice::ReadOnly) ? file.readAll().split('\n') : QByteArrayList();
+    lines.removeAll(QByteArray());
+
+    std::vector<QueryLogEntry> writes;
+    for (const QByteArray &line : lines | std::views::reverse | std::views::take(limit)) {
+        try {
+            writes.push_back(JSON::decode<QueryLogEntry>(JSON::parse(line)));
+        } catch (const JSON::DecodingError &) {
+            // A damaged line costs only itself.
+        }
+    }
+    return writes;
+}
+
+void QueryLog::persist(const QueryLogEntry &entry)
+{
+    const QByteArray line = JSON::compact(entry.toJSON()) + '\n';
+    const std::lock_guard lock(m_fileMutex);
+    try {
+        TovraPaths::ensure();
+    } catch (const Error &) {
+        return; // The statement has run; it must not be reported as failed for want of a log.
+    }
+    if (QFileInfo(writeLog()).size() > maxFileSize) {
+        const QString stamp = isoTime(QDateTime::currentDateTimeUtc()).replace(':', '-');
+        QFile::rename(writeLog(), TovraPaths::logs() + "/writes-" + stamp + ".jsonl");
+    }
+    QFile file(writeLog());
+    if (file.open(QIODevice::Append | QIODevice::Unbuffered, QFile::ReadOwner | QFile::WriteOwner))
+        file.write(line);
+}
+
+void QueryLog::announceChange()
+{
+    if (!QCoreApplication::instance() || m_notifyPending.exchange(true))
+        return;
+    const auto announce = [this] {
+        m_notifyPending = false;
+        emit didChange();
+    };
+    QMetaObject::invokeMethod(this, [=, this] { QTimer::singleShot(notificationDelay, this, announce); });
+}
+
+} // namespace tovra
