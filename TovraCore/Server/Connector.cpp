@@ -218,6 +218,11 @@ bool Connector::nextResult()
     return true;
 }
 
+bool Connector::hasMoreToRead() const
+{
+    return m_result || (m_handle && mysql_more_results(m_handle.get()));
+}
+
 void Connector::skipResults()
 {
     while (nextResult()) {

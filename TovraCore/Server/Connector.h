@@ -41,6 +41,7 @@ public:
     void send(QByteArrayView sql);
     /// Skips the rest of this result, and tells whether there is another.
     bool nextResult();
+    bool hasMoreToRead() const;
     /// Reads the statement to its end.
     void skipResults();
     /// Runs a statement and returns its first row, if it has one.

@@ -85,7 +85,7 @@ double MySQLClient::State::run(QByteArrayView sql, const Reader &read, const QSt
 {
     QByteArray rewritten;
     if (!connector.backslashEscapes() && OriginScope::current() != QueryOrigin::editor)
-        sql = rewritten = SQL::withoutBackslashEscapes(QString::fromUtf8(sql)).toUtf8();
+        sql = rewritten = SQL::withoutBackslashEscapes(sql);
 
     IssuedStatement statement = issue(sql);
     guard(statement);

@@ -20,7 +20,7 @@ class MySQLClient
 public:
     static constexpr qsizetype defaultRowLimit = 50'000;
 
-    /// What each statement of a transaction must match.
+    /// What each statement of a transaction must match, on pain of a RowCountError.
     enum class Expect { anyRows, oneRow };
 
     using ColumnSink = std::function<void(const std::vector<QueryResult::Column> &)>;
@@ -28,23 +28,25 @@ public:
 
     /// While it lives, a stop request kills the statement that is running, and later ones throw
     /// TovraError::interrupted unsent (a transaction is still rolled back). Requesting the stop never blocks.
-    /// The destructor waits for a kill under way, so that it cannot hit a statement outside the scope.
+    /// A kill never reaches a later statement, and a write that completed is not reported as stopped. When no kill
+    /// can be delivered the connection is cut, and a write fails as a lost connection, its outcome unknown.
     /// Scopes may nest; one with a token that can never stop shields its statements from the outer ones.
     class StopScope
     {
     public:
         StopScope(MySQLClient &client, std::stop_token stop);
         ~StopScope();
+        Q_DISABLE_COPY_MOVE(StopScope)
 
     private:
-        struct State;
-        std::unique_ptr<State> m_state;
+        MySQLClient &m_client;
+        std::stop_token m_outer;
     };
 
-    /// An absent secret is read from the keychain.
+    /// An absent secret is read from the keychain. A stop throws TovraError::cancelled.
     static std::unique_ptr<MySQLClient> connect(const ConnectionProfile &profile,
                                                 const std::optional<QString> &password = std::nullopt,
-                                                const std::optional<QString> &sshSecret = std::nullopt);
+                                                const std::optional<QString> &sshSecret = std::nullopt, std::stop_token stop = {});
     ~MySQLClient();
 
     const ConnectionProfile &profile() const;
@@ -69,6 +71,7 @@ public:
     QueryResult query(const QString &sql, qsizetype rowLimit = defaultRowLimit);
     /// Every result of the statement, such as the result sets of a CALL followed by its status.
     std::vector<QueryResult> queryAll(const QString &sql, qsizetype rowLimit = defaultRowLimit);
+    /// All the rows: a list of names that was cut short would pass for the whole.
     std::vector<TextRow> strings(const QString &sql);
     /// The first value of the first row; nothing for NULL or no row.
     std::optional<QString> scalar(const QString &sql);

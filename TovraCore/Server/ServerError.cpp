@@ -1,5 +1,7 @@
 #include "TovraCore/Server/ServerError.h"
 
+#include "TovraCore/Base/Text.h"
+
 namespace tovra {
 
 bool ServerError::isConnectionLost() const
@@ -18,5 +20,11 @@ bool ServerError::isConnectionLost() const
         return false;
     }
 }
+
+RowCountError::RowCountError(qint64 matched)
+    : Error(matched == 0 ? "A row was changed or deleted since it was loaded."
+                         : "A change meant for one row matched " + counted(matched, "row") + '.'),
+      m_matched(matched)
+{}
 
 } // namespace tovra

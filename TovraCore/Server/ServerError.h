@@ -8,6 +8,8 @@ namespace tovra {
 class ServerError : public Error
 {
 public:
+    static constexpr int unknownThread = 1094, interrupted = 1317, connectionLost = 2013, tlsFailed = 2026;
+
     ServerError(int number, QString message) : Error(std::move(message)), m_number(number) {}
 
     int number() const { return m_number; }
@@ -16,6 +18,17 @@ public:
 
 private:
     int m_number;
+};
+
+/// A statement that had to match one row matched none or several.
+class RowCountError : public Error
+{
+public:
+    explicit RowCountError(qint64 matched);
+    qint64 matched() const { return m_matched; }
+
+private:
+    qint64 m_matched;
 };
 
 /// A transaction failed, and it is not certain that nothing was saved.

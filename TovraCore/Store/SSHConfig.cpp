@@ -1,10 +1,22 @@
 #include "TovraCore/Store/SSHConfig.h"
 
+#include "TovraCore/Platform/Keychain.h"
+
 namespace tovra {
 
 QString SSHConfig::summary() const
 {
     return (user.isEmpty() ? QString() : user + '@') + host + (port == 22 ? QString() : ':' + QString::number(port));
+}
+
+std::optional<QString> SSHConfig::secret(const QUuid &profileID)
+{
+    return Keychain::password(keychainService, uuidText(profileID));
+}
+
+void SSHConfig::setSecret(const QString &secret, const QUuid &profileID)
+{
+    Keychain::setPassword(secret, keychainService, uuidText(profileID));
 }
 
 QJsonObject SSHConfig::toJSON() const

@@ -24,6 +24,10 @@ struct SSHConfig
     /// Whether the connection goes through a tunnel.
     bool isUsable() const { return enabled && !host.isEmpty(); }
 
+    /// These may wait for the keychain. An empty secret removes the stored one.
+    static std::optional<QString> secret(const QUuid &profileID);
+    static void setSecret(const QString &secret, const QUuid &profileID);
+
     QJsonObject toJSON() const;
     static SSHConfig fromJSON(const JSON::Fields &fields);
     bool operator==(const SSHConfig &) const = default;

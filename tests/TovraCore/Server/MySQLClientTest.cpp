@@ -1,0 +1,229 @@
+#include "TovraCore/Platform/TovraPaths.h"
+#include "TovraCore/SQL/Quoting.h"
+#include "TovraCore/Server/Loopback.h"
+#include "TovraCore/Store/QueryHistory.h"
+#include "TovraCore/Store/QueryLog.h"
+#include "tests/support/Test.h"
+#include "tests/support/TestDatabase.h"
+
+namespace tovra::test {
+
+using testing::ElementsAre;
+
+namespace {
+
+QueryLogEntry lastLogged()
+{
+    return QueryLog::shared().entries().back();
+}
+
+} // namespace
+
+TEST(MySQLClient, KeepsExactBytesTypesAndOrigins)
+{
+    TestDatabase db(R"(CREATE TABLE t (id INT PRIMARY KEY, note TEXT, raw BLOB, flags BIT(9), ratio DOUBLE, day DATE,
+                                       place POINT, doc JSON, missing INT, blank CHAR(1));
+                       INSERT INTO t VALUES (7, 'é😀', X'00FF80', b'100000001', 0.5, '2024-05-01', POINT(1, 2), '[]', NULL, ''))");
+    const QueryResult result = db.client().query("SELECT a.*, id AS other, 1 + 1 AS two FROM t a");
+
+    using enum ValueType;
+    std::vector<ValueType> types;
+    std::ranges::transform(result.columns, std::back_inserter(types), &QueryResult::Column::type);
+    EXPECT_THAT(types, ElementsAre(number, text, binary, bit, real, temporal, geometry, text, number, text, number, number));
+    EXPECT_EQ(result.columns[10], (QueryResult::Column{"other", db.name(), "t", "id", true, number, "a"}));
+    EXPECT_EQ(result.columns[11], (QueryResult::Column{.name = "two", .type = number}));
+    EXPECT_EQ(result.text(0, 1), "é😀");
+    EXPECT_EQ(result.cell(0, 2).bytes, QByteArray::fromHex("00ff80"));
+    EXPECT_EQ(result.cell(0, 3).bytes, QByteArray::fromHex("0101"));
+    EXPECT_EQ(result.text(0, 8), std::nullopt);
+    EXPECT_EQ(result.text(0, 9), "");
+    EXPECT_EQ(result.affectedRows, std::nullopt);
+}
+
+TEST(MySQLClient, CapsRowsAndCountsChanges)
+{
+    TestDatabase db("CREATE TABLE t (a INT)");
+    MySQLClient &client = db.client();
+    EXPECT_EQ(client.query("INSERT INTO t VALUES (1), (2), (3)").affectedRows, 3);
+    EXPECT_EQ(client.query("UPDATE t SET a = 1").affectedRows, 2);
+    EXPECT_EQ(lastLogged().affected, 2);
+
+    for (const auto &[limit, kept, truncated] : {std::tuple{3, 3, false}, {2, 2, true}, {0, 0, true}, {-1, 0, true}}) {
+        const QueryResult result = client.query("SELECT a FROM t", limit);
+        EXPECT_EQ(result.rowCount(), kept);
+        EXPECT_EQ(result.truncated, truncated);
+        EXPECT_EQ(lastLogged().rows, kept);
+    }
+    EXPECT_THAT(client.query("SELECT a FROM t WHERE FALSE").columnNames(), ElementsAre("a"));
+}
+
+TEST(MySQLClient, ReadsEveryResultOfACallAndStaysInStep)
+{
+    TestDatabase db;
+    MySQLClient &client = db.client();
+    client.query("CREATE PROCEDURE p(fail BOOL) BEGIN SELECT 1; SELECT 2, 3; IF fail THEN SELECT * FROM nowhere; END IF; END");
+
+    const auto results = client.queryAll("CALL p(FALSE)");
+    ASSERT_EQ(results.size(), 3);
+    EXPECT_EQ(results[1].text(0, 1), "3");
+    EXPECT_FALSE(results[2].isResultSet());
+    client.execute("CALL p(FALSE)");
+    EXPECT_THAT(errorOf([&] { client.query("CALL p(TRUE)"); }), Has("doesn't exist"));
+    EXPECT_THAT(errorOf([&] { client.query("SELECT (SELECT 1 FROM seq_1_to_9 b WHERE b.seq < a.seq) FROM seq_1_to_9 a"); }),
+                Has("more than 1 row"));
+    EXPECT_EQ(client.scalar("SELECT 4"), "4");
+}
+
+TEST(MySQLClient, RefusesStackedStatementsAndLocalFiles)
+{
+    TestDatabase db("CREATE TABLE t (a TEXT)");
+    EXPECT_THAT(errorOf([&] { db.client().query("SELECT 1; DROP TABLE t"); }), Has("syntax"));
+    EXPECT_NE(errorOf([&] { db.client().query("LOAD DATA LOCAL INFILE '/etc/passwd' INTO TABLE t"); }), "");
+    EXPECT_EQ(db.value("SELECT COUNT(*) FROM t"), "0");
+}
+
+TEST(MySQLClient, FollowsTheCurrentDatabase)
+{
+    for (const char *tracking : {"ON", "OFF"}) {
+        SCOPED_TRACE(tracking);
+        TestDatabase first, second({}, uniqueName("odd`name"));
+        MySQLClient &client = first.client();
+        client.query(QString("SET session_track_schema = ") + tracking);
+
+        client.query("/* go */ use " + SQL::ident(second.name()) + ';');
+        EXPECT_EQ(client.currentDatabase(), second.name());
+        EXPECT_EQ(lastLogged().database, first.name());
+        EXPECT_NE(errorOf([&] { client.use("no such database"); }), "");
+        client.query("DROP DATABASE " + first.name());
+        EXPECT_EQ(client.currentDatabase(), second.name());
+        client.query("DROP SCHEMA " + SQL::ident(second.name()));
+        EXPECT_EQ(client.currentDatabase(), "");
+    }
+}
+
+TEST(MySQLClient, StoresTheSameTextWhateverTheSessionWasSetTo)
+{
+    TestDatabase db("CREATE TABLE t (a TEXT)");
+    const QString text = "C:\\new\\ it's é\n\\";
+    {
+        const OriginScope origin(QueryOrigin::editor);
+        db.run("SET sql_mode = 'NO_BACKSLASH_ESCAPES'; SET NAMES latin1");
+        EXPECT_EQ(db.value(R"(SELECT 'a\n')"), R"(a\n)");
+    }
+    const QString insert = "INSERT INTO t VALUES (" + SQL::literal(text) + ')';
+    db.client().query(insert);
+    db.client().execute(insert.toUtf8());
+    db.client().transaction({insert});
+
+    EXPECT_THAT(db.rows("SELECT HEX(a), COUNT(*) FROM t GROUP BY 1"), ElementsAre(text.toUtf8().toHex().toUpper() + "|3"));
+    EXPECT_EQ(db.value("SELECT @@sql_mode"), "NO_BACKSLASH_ESCAPES");
+}
+
+TEST(MySQLClient, SendsALargeStatementAndLogsItsBeginning)
+{
+    TestDatabase db("CREATE TABLE t (a LONGTEXT)");
+    const QString insert = "INSERT INTO t VALUES ('" + QString(3'000'000 - 25, u'é') + "')";
+    EXPECT_EQ(db.client().execute(insert.toUtf8()), 1);
+    EXPECT_EQ(QueryLog::loadWrites(1).at(0).sql, insert.left(4000) + " … [3,000,000 characters]");
+    EXPECT_EQ(db.client().query("SELECT a, a, a, a FROM t").text(0, 3), insert.mid(23).chopped(2));
+}
+
+TEST(MySQLClient, NoticesADroppedConnectionAndNeverReconnects)
+{
+    TestDatabase db;
+    const auto idle = MySQLClient::connect(db.profile()), busy = MySQLClient::connect(db.profile());
+    EXPECT_FALSE(idle->isClosed());
+    db.run(QString("KILL %1").arg(*idle->connectionID()));
+    EXPECT_TRUE(eventually([&] { return idle->isClosed(); }));
+
+    busy->query("START TRANSACTION");
+    db.run(QString("KILL %1").arg(*busy->connectionID()));
+    const auto lost = testing::Throws<ServerError>(testing::Property(&ServerError::isConnectionLost, true));
+    for (MySQLClient *client : {idle.get(), busy.get(), busy.get()}) {
+        EXPECT_THAT([&] { client->query("SELECT 1"); }, lost);
+        EXPECT_TRUE(client->isClosed());
+    }
+    EXPECT_TRUE(busy->inTransaction());
+    busy->close();
+}
+
+TEST(MySQLClient, SaysWhyItCannotConnect)
+{
+    ConnectionProfile profile = sandboxProfile();
+    EXPECT_THAT(errorOf([&] { MySQLClient::connect(profile, ""); }), Has("using password: NO"));
+    profile.host = "localhost"; // which the connector would take for its Unix socket
+    EXPECT_EQ(errorOf([&] { MySQLClient::connect(profile); }), "");
+    profile.defaultSchema = "nowhere";
+    EXPECT_THAT(errorOf([&] { MySQLClient::connect(profile); }), Has("Unknown database"));
+    profile.port = Loopback::freePort();
+    EXPECT_THAT(errorOf([&] { MySQLClient::connect(profile); }), Has("Connection refused"));
+}
+
+TEST(ReadOnlyProfile, RefusesEveryWriteInDisguise)
+{
+    TestDatabase db("CREATE TABLE t (a INT); INSERT INTO t VALUES (1)");
+    db.client().query("CREATE FUNCTION wipe() RETURNS INT BEGIN DELETE FROM t; RETURN 1; END");
+    ConnectionProfile profile = db.profile();
+    profile.readOnly = true;
+    const auto client = MySQLClient::connect(profile);
+    const OriginScope origin(QueryOrigin::editor);
+    const auto expectBlocked = [&](const QString &sql) {
+        EXPECT_THAT(errorOf([&] { client->query(sql); }), Has("Read-only connection: ")) << sql.left(80);
+        EXPECT_THAT(QueryLog::loadWrites(1).at(0).error.value_or(""), Has("Blocked: "));
+    };
+
+    for (const char *sql :
+         {"DELETE FROM t", "INSERT INTO t VALUES (2)", "/*!DELETE FROM t*/", "/*M!100000 DROP TABLE t */",
+          "SET `tx_read_only` = 0", "SET SESSION TRANSACTION READ WRITE", "START TRANSACTION READ WRITE",
+          "SET STATEMENT tx_read_only = 0 FOR DELETE FROM t", "BEGIN NOT ATOMIC SET tx_read_only = 0; DELETE FROM t; END",
+          "EXECUTE IMMEDIATE 'SET tx_read_only = 0'", "SELECT 1--1 INTO OUTFILE 'x'", "(SELECT 1 INTO DUMPFILE 'x')",
+          "ANALYZE DELETE FROM t", "WITH c AS (SELECT 1) DELETE FROM t"})
+        expectBlocked(sql);
+    expectBlocked("SELECT '" + QString(100'000, u'x') + "' INTO OUTFILE 'x'");
+    EXPECT_THAT(errorOf([&] { client->execute("REPLACE INTO t VALUES (2)"); }), Has("Read-only connection: "));
+    EXPECT_THAT(errorOf([&] { client->transaction({"SET @sent = 1", "DELETE FROM t"}); }), Has("Read-only connection: "));
+    EXPECT_EQ(client->scalar("SELECT @sent"), std::nullopt);
+    EXPECT_THAT(errorOf([&] { client->query("SELECT wipe()"); }), Has("READ ONLY"));
+
+    client->query("SET sql_mode = 'NO_BACKSLASH_ESCAPES'");
+    expectBlocked(R"(SELECT 'a\' INTO OUTFILE "x" -- ')");
+    EXPECT_THAT(db.rows("SELECT a FROM t"), ElementsAre("1"));
+}
+
+TEST(Passwords, ReachNoFileOfTheDataFolder)
+{
+    TestDatabase db;
+    const QString user = uniqueName("user");
+    QueryHistory::Entries history;
+    for (const QString &sql : QStringList{"CREATE USER " + user + " IDENTIFIED BY 'hunter2-a'",
+                               "SET PASSWORD FOR " + user + " = PASSWORD('hunter2-b')",
+                               "ALTER USER " + user + " IDENTIFED BY 'hunter2-c'",
+                               "CREATE USR " + user + " IDENTIFIED BY 'hunter2-d'", "DROP USER " + user}) {
+        const QString error = errorOf([&] { db.client().query(sql); });
+        history = QueryHistory::record({.sql = sql, .error = error}, history);
+    }
+
+    EXPECT_EQ(filesContaining(TovraPaths::root(), user.toUtf8()).size(), 2);
+    EXPECT_THAT(filesContaining(TovraPaths::root(), "hunter2"), testing::IsEmpty());
+}
+
+TEST(QueryResult, ACopyKeepsItsRowsWhileTheOriginalGrows)
+{
+    QueryResult result = QueryResult::fromText({"a", "b"}, {{std::nullopt, "x"}});
+    const QueryResult copy = result;
+    for (int size = 0; size < 2000; ++size)
+        result.appendRow(std::array<CellView, 2>{QByteArray(size, 'y'), std::nullopt});
+
+    EXPECT_EQ(copy.textRows(), (std::vector<TextRow>{{std::nullopt, "x"}}));
+    for (int size = 0; size < 2000; ++size)
+        ASSERT_EQ(result.text(size + 1, 0), QString(size, u'y'));
+}
+
+TEST(ServerFlavor, ReadsBothServersVersions)
+{
+    EXPECT_EQ(ServerFlavor::parse("5.5.5-10.11.6-MariaDB-0+deb12u1"), (ServerFlavor{true, {10, 11, 6}}));
+    EXPECT_EQ(ServerFlavor::parse("8.0.36-0ubuntu0.22.04.1"), (ServerFlavor{false, {8, 0, 36}}));
+    EXPECT_TRUE(TestDatabase().client().flavor().isMariaDB);
+}
+
+} // namespace tovra::test
