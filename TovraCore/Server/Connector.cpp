@@ -49,7 +49,8 @@ void configure(MYSQL *handle, Connector::Timeouts timeouts)
     setOption<size_t>(handle, MYSQL_OPT_MAX_ALLOWED_PACKET, size_t(1) << 30);
 }
 
-void configureTLS(MYSQL *handle, const ConnectionProfile &profile, const Endpoint &dialled, std::chrono::seconds timeout)
+void configureTLS(MYSQL *handle, const ConnectionProfile &profile, const Endpoint &dialled,
+                  std::chrono::seconds timeout)
 {
     const bool verifies = profile.tls == ConnectionProfile::TLSMode::verifyIdentity;
     const bool tunnelled = profile.ssh.isUsable();
@@ -148,9 +149,9 @@ Connector::Connector(const Login &login, Timeouts timeouts, std::stop_token stop
     const QScopedValueRollback stoppable(connectStop, stop);
     const QByteArray database = profile.defaultSchema.toUtf8();
     mysql_optionsv(handle(), MARIADB_OPT_IO_WAIT, &waitWhileConnecting);
-    const bool connected =
-        mysql_real_connect(handle(), qUtf8Printable(dialled.host), qUtf8Printable(profile.user), qUtf8Printable(password),
-                           database.isEmpty() ? nullptr : database.constData(), dialled.port, nullptr, CLIENT_MULTI_RESULTS);
+    const bool connected = mysql_real_connect(
+        handle(), qUtf8Printable(dialled.host), qUtf8Printable(profile.user), qUtf8Printable(password),
+        database.isEmpty() ? nullptr : database.constData(), dialled.port, nullptr, CLIENT_MULTI_RESULTS);
     if (stop.stop_requested())
         throw TovraError::cancelled();
     if (!connected)

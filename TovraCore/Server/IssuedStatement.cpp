@@ -20,8 +20,9 @@ bool startsCharacter(char byte)
 
 IssuedStatement::IssuedStatement(QByteArrayView sql, const ConnectionProfile &profile, const QString &database)
     : m_bytes(sql), m_head(QString::fromUtf8(sql.first(std::min(sql.size(), headSize)))),
-      m_keyword(SQL::leadingKeyword(m_head).value_or(QString())),
-      m_entry{.connectionID = profile.id, .connection = profile.displayName(), .database = database}
+      m_keyword(SQL::leadingKeyword(m_head).value_or(QString())), m_entry{.connectionID = profile.id,
+                                                                          .connection = profile.displayName(),
+                                                                          .database = database}
 {
     const bool isBulk = m_keyword == "INSERT" || m_keyword == "REPLACE";
     m_violation = SQL::readOnlyViolation(isBulk ? m_keyword : text());
@@ -33,8 +34,9 @@ bool IssuedStatement::mayChangeDatabase() const
     if (m_keyword != "DROP" && m_keyword != "CREATE")
         return m_keyword == "USE" || m_keyword.isEmpty();
     const auto tokens = SQLLexer::tokens(m_head);
-    return std::ranges::any_of(tokens | std::views::take(4),
-                               [](const SQLToken &token) { return token.isWord("DATABASE") || token.isWord("SCHEMA"); });
+    return std::ranges::any_of(tokens | std::views::take(4), [](const SQLToken &token) {
+        return token.isWord("DATABASE") || token.isWord("SCHEMA");
+    });
 }
 
 void IssuedStatement::logSuccess(std::optional<qint64> rows, std::optional<qint64> affected)

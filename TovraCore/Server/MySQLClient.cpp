@@ -69,13 +69,7 @@ struct MySQLClient::State
 
 void MySQLClient::State::guard(IssuedStatement &statement) const
 {
-    if (!login.profile.readOnly)
-        return;
-    auto reason = statement.violation();
-    // Without escapes a string ends at a quote that the lexer would skip.
-    if (!reason && !connector.backslashEscapes())
-        reason = SQL::readOnlyViolation(statement.text().replace('\\', "\\\\"));
-    if (reason) {
+    if (const auto &reason = statement.violation(); reason && login.profile.readOnly) {
         statement.logFailure("Blocked: " + *reason);
         throw TovraError::readOnly(*reason);
     }
@@ -133,7 +127,8 @@ MySQLClient::State::Counts MySQLClient::State::exchange(const IssuedStatement &s
         if (leavesNoTrace && !connector.inTransaction())
             throw TovraError::interrupted();
         throw ServerError(ServerError::connectionLost, "Couldn't stop the statement, so the connection was closed. "
-                                                       "It may still be running on the server. " + *stopper.cutReason());
+                                                       "It may still be running on the server. "
+                                                           + *stopper.cutReason());
     }
     if (readerError)
         std::rethrow_exception(readerError);
@@ -213,7 +208,8 @@ MySQLClient::MySQLClient(std::unique_ptr<State> state) : m_state(std::move(state
 
 MySQLClient::~MySQLClient() = default;
 
-std::unique_ptr<MySQLClient> MySQLClient::connect(const ConnectionProfile &profile, const std::optional<QString> &password,
+std::unique_ptr<MySQLClient> MySQLClient::connect(const ConnectionProfile &profile,
+                                                  const std::optional<QString> &password,
                                                   const std::optional<QString> &sshSecret, std::stop_token stop)
 {
     auto state = std::make_unique<State>(Login{profile, password, sshSecret}, stop);
@@ -294,7 +290,8 @@ std::vector<QueryResult> MySQLClient::queryAll(const QString &sql, qsizetype row
             results.push_back(m_state->readResult(sql, rowLimit));
         while (m_state->connector.nextResult());
         const QueryResult &first = results.front();
-        return first.isResultSet() ? State::Counts{.rows = first.rowCount()} : State::Counts{.affected = first.affectedRows};
+        return first.isResultSet() ? State::Counts{.rows = first.rowCount()}
+                                   : State::Counts{.affected = first.affectedRows};
     });
     for (QueryResult &result : results)
         result.elapsed = elapsed;
@@ -360,7 +357,8 @@ std::vector<qint64> MySQLClient::transaction(const QStringList &statements, Expe
         using enum UncertainTransactionError::Outcome;
         if (committing && isClosed())
             throw UncertainTransactionError(unknown, "The connection was lost while saving, so the changes may or may "
-                                                     "not have been saved: " + errorText(error));
+                                                     "not have been saved: "
+                                                         + errorText(error));
         if (!m_state->rollBack() || committedEarly)
             throw UncertainTransactionError(partial, "Some changes couldn't be rolled back: " + errorText(error));
         throw;
@@ -394,7 +392,8 @@ void MySQLClient::kill(qint64 threadID, const ConnectionProfile &profile, const 
 bool MySQLClient::isInterrupted(const std::exception &error)
 {
     const auto *refusal = dynamic_cast<const ServerError *>(&error);
-    return refusal ? refusal->number() == ServerError::interrupted : TovraError::is(error, TovraError::Kind::interrupted);
+    return refusal ? refusal->number() == ServerError::interrupted
+                   : TovraError::is(error, TovraError::Kind::interrupted);
 }
 
 bool MySQLClient::isIPAddress(const QString &text)

@@ -46,7 +46,8 @@ public:
     /// An absent secret is read from the keychain. A stop throws TovraError::cancelled.
     static std::unique_ptr<MySQLClient> connect(const ConnectionProfile &profile,
                                                 const std::optional<QString> &password = std::nullopt,
-                                                const std::optional<QString> &sshSecret = std::nullopt, std::stop_token stop = {});
+                                                const std::optional<QString> &sshSecret = std::nullopt,
+                                                std::stop_token stop = {});
     ~MySQLClient();
 
     const ConnectionProfile &profile() const;

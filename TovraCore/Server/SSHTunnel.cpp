@@ -64,7 +64,8 @@ Command SSHTunnel::command(const ConnectionProfile &profile, const QString &secr
         throw TovraError::preflight(missingKey(m_ssh));
     TovraPaths::ensure();
 
-    Command command{"/usr/bin/ssh", arguments(m_ssh, profile.host, profile.port, m_localPort, TovraPaths::sshKnownHosts())};
+    Command command{"/usr/bin/ssh",
+                    arguments(m_ssh, profile.host, profile.port, m_localPort, TovraPaths::sshKnownHosts())};
     if (m_ssh.auth != SSHConfig::Auth::agent && !secret.isEmpty()) {
         m_askpass.emplace("askpass-%1.sh", askpassScript, Files::Access::ownerExecutable);
         command.environment = {{"SSH_ASKPASS", m_askpass->path()},
@@ -134,8 +135,9 @@ QStringList SSHTunnel::arguments(const SSHConfig &ssh, const QString &targetHost
             arguments << "-o" << option;
     };
     addOptions({"ExitOnForwardFailure=yes", "ServerAliveInterval=30", "ServerAliveCountMax=3", "ConnectTimeout=15",
-                "StrictHostKeyChecking=accept-new", "UserKnownHostsFile=" + quotedPath(knownHosts) + " ~/.ssh/known_hosts",
-                "ControlMaster=no", "ControlPath=none"});
+                "StrictHostKeyChecking=accept-new",
+                "UserKnownHostsFile=" + quotedPath(knownHosts) + " ~/.ssh/known_hosts", "ControlMaster=no",
+                "ControlPath=none"});
     switch (ssh.auth) {
     case SSHConfig::Auth::agent:
         addOptions({"BatchMode=yes"});

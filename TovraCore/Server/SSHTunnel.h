@@ -69,8 +69,8 @@ public:
     static SSHTunnelPool &shared();
 
     /// An open tunnel, reused or started. Callers that ask during a start share its outcome, and hold up no others.
-    std::shared_ptr<SSHTunnel> tunnel(const ConnectionProfile &profile, const std::optional<QString> &secret = std::nullopt,
-                                      std::stop_token stop = {});
+    std::shared_ptr<SSHTunnel> tunnel(const ConnectionProfile &profile,
+                                      const std::optional<QString> &secret = std::nullopt, std::stop_token stop = {});
     /// Ends the profile's open tunnels, without waiting.
     void close(const QUuid &profileID);
     /// Ends every tunnel, also those still opening, and gives the processes a moment to exit.

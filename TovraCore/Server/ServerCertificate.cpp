@@ -37,7 +37,8 @@ void requestTLS(int socket)
 
     // The capabilities follow the version text, the connection id, the scramble and a filler.
     const qsizetype capabilities = greeting.indexOf('\0') + 1 + 4 + 8 + 1;
-    if (capabilities + 2 > greeting.size() || !(qFromLittleEndian<quint16>(greeting.constData() + capabilities) & canUseTLS))
+    if (capabilities + 2 > greeting.size()
+        || !(qFromLittleEndian<quint16>(greeting.constData() + capabilities) & canUseTLS))
         throw tlsError("SSL is required, but the server does not support it");
 
     // Length and sequence number, then capabilities, packet size and character set.
@@ -53,7 +54,8 @@ bool expectHost(SSL *session, const QString &host)
     SSL_set_verify(session, SSL_VERIFY_PEER, nullptr);
     if (MySQLClient::isIPAddress(host))
         return X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(session), name.constData());
-    return !name.isEmpty() && SSL_set1_host(session, name.constData()) && SSL_set_tlsext_host_name(session, name.constData());
+    return !name.isEmpty() && SSL_set1_host(session, name.constData())
+           && SSL_set_tlsext_host_name(session, name.constData());
 }
 
 } // namespace

@@ -119,7 +119,8 @@ int migrateFavorites(QueryHistory::Entries &history, std::vector<Snippet> &snipp
     for (QueryHistoryEntry &entry : history) {
         const auto favoriteName = std::exchange(entry.favoriteName, std::nullopt);
         if (favoriteName && std::ranges::find(snippets, entry.sql, &Snippet::sql) == snippets.end()) {
-            snippets.push_back({.name = *favoriteName, .sql = entry.sql, .created = entry.ranAt, .folder = "Favourites"});
+            snippets.push_back(
+                {.name = *favoriteName, .sql = entry.sql, .created = entry.ranAt, .folder = "Favourites"});
             ++added;
         }
     }

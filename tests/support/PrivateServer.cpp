@@ -11,7 +11,8 @@ namespace tovra::test {
 using namespace std::chrono_literals;
 
 PrivateServer::PrivateServer(const QStringList &options)
-    : m_process({sourcePath("tools/mariadb-server"), QStringList{m_folder.path(), "--innodb-buffer-pool-size=32M"} + options})
+    : m_process(
+        {sourcePath("tools/mariadb-server"), QStringList{m_folder.path(), "--innodb-buffer-pool-size=32M"} + options})
 {
     while (!QFile::exists(m_folder.filePath("port"))) {
         if (m_process.readFor(20ms))

@@ -40,7 +40,8 @@ SSHServer::SSHServer(const QStringList &options) : m_port(Loopback::freePort())
                                isRoot ? "UsePAM yes" : "UsePAM no"};
     Files::writeAtomically(m_folder.filePath("config"), (options + settings).join('\n').toUtf8() + '\n');
 
-    m_process.emplace(Command{"/usr/sbin/sshd", {"-D", "-f", m_folder.filePath("config"), "-E", m_folder.filePath("log")}});
+    m_process.emplace(
+        Command{"/usr/sbin/sshd", {"-D", "-f", m_folder.filePath("config"), "-E", m_folder.filePath("log")}});
     while (!Loopback::connect(m_port).isOpen()) {
         if (m_process->readFor(10ms))
             throw Error("sshd didn't start:\n" + Files::read(m_folder.filePath("log")));

@@ -29,7 +29,8 @@ TEST(MySQLClient, KeepsExactBytesTypesAndOrigins)
     using enum ValueType;
     std::vector<ValueType> types;
     std::ranges::transform(result.columns, std::back_inserter(types), &QueryResult::Column::type);
-    EXPECT_THAT(types, ElementsAre(number, text, binary, bit, real, temporal, geometry, text, number, text, number, number));
+    EXPECT_THAT(types,
+                ElementsAre(number, text, binary, bit, real, temporal, geometry, text, number, text, number, number));
     EXPECT_EQ(result.columns[10], (QueryResult::Column{"other", db.name(), "t", "id", true, number, "a"}));
     EXPECT_EQ(result.columns[11], (QueryResult::Column{.name = "two", .type = number}));
     EXPECT_EQ(result.text(0, 1), "é😀");
@@ -61,7 +62,8 @@ TEST(MySQLClient, ReadsEveryResultOfACallAndStaysInStep)
 {
     TestDatabase db;
     MySQLClient &client = db.client();
-    client.query("CREATE PROCEDURE p(fail BOOL) BEGIN SELECT 1; SELECT 2, 3; IF fail THEN SELECT * FROM nowhere; END IF; END");
+    client.query(
+        "CREATE PROCEDURE p(fail BOOL) BEGIN SELECT 1; SELECT 2, 3; IF fail THEN SELECT * FROM nowhere; END IF; END");
 
     const auto results = client.queryAll("CALL p(FALSE)");
     ASSERT_EQ(results.size(), 3);
@@ -69,8 +71,9 @@ TEST(MySQLClient, ReadsEveryResultOfACallAndStaysInStep)
     EXPECT_FALSE(results[2].isResultSet());
     client.execute("CALL p(FALSE)");
     EXPECT_THAT(errorOf([&] { client.query("CALL p(TRUE)"); }), Has("doesn't exist"));
-    EXPECT_THAT(errorOf([&] { client.query("SELECT (SELECT 1 FROM seq_1_to_9 b WHERE b.seq < a.seq) FROM seq_1_to_9 a"); }),
-                Has("more than 1 row"));
+    EXPECT_THAT(
+        errorOf([&] { client.query("SELECT (SELECT 1 FROM seq_1_to_9 b WHERE b.seq < a.seq) FROM seq_1_to_9 a"); }),
+        Has("more than 1 row"));
     EXPECT_EQ(client.scalar("SELECT 4"), "4");
 }
 
@@ -115,7 +118,8 @@ TEST(MySQLClient, StoresTheSameTextWhateverTheSessionWasSetTo)
     db.client().execute(insert.toUtf8());
     db.client().transaction({insert});
 
-    EXPECT_THAT(db.rows("SELECT HEX(a), COUNT(*) FROM t GROUP BY 1"), ElementsAre(text.toUtf8().toHex().toUpper() + "|3"));
+    EXPECT_THAT(db.rows("SELECT HEX(a), COUNT(*) FROM t GROUP BY 1"),
+                ElementsAre(text.toUtf8().toHex().toUpper() + "|3"));
     EXPECT_EQ(db.value("SELECT @@sql_mode"), "NO_BACKSLASH_ESCAPES");
 }
 
@@ -175,13 +179,17 @@ TEST(ReadOnlyProfile, RefusesEveryWriteInDisguise)
     for (const char *sql :
          {"DELETE FROM t", "INSERT INTO t VALUES (2)", "/*!DELETE FROM t*/", "/*M!100000 DROP TABLE t */",
           "SET `tx_read_only` = 0", "SET SESSION TRANSACTION READ WRITE", "START TRANSACTION READ WRITE",
-          "SET STATEMENT tx_read_only = 0 FOR DELETE FROM t", "BEGIN NOT ATOMIC SET tx_read_only = 0; DELETE FROM t; END",
-          "EXECUTE IMMEDIATE 'SET tx_read_only = 0'", "SELECT 1--1 INTO OUTFILE 'x'", "(SELECT 1 INTO DUMPFILE 'x')",
-          "ANALYZE DELETE FROM t", "WITH c AS (SELECT 1) DELETE FROM t"})
+          "SET STATEMENT tx_read_only = 0 FOR DELETE FROM t",
+          "BEGIN NOT ATOMIC SET tx_read_only = 0; DELETE FROM t; END", "EXECUTE IMMEDIATE 'SET tx_read_only = 0'",
+          "SELECT 1--1 INTO OUTFILE 'x'", "(SELECT 1 INTO DUMPFILE 'x')", "ANALYZE DELETE FROM t",
+          "WITH c AS (SELECT 1) DELETE FROM t"})
         expectBlocked(sql);
     expectBlocked("SELECT '" + QString(100'000, u'x') + "' INTO OUTFILE 'x'");
     EXPECT_THAT(errorOf([&] { client->execute("REPLACE INTO t VALUES (2)"); }), Has("Read-only connection: "));
-    EXPECT_THAT(errorOf([&] { client->transaction({"SET @sent = 1", "DELETE FROM t"}); }), Has("Read-only connection: "));
+    EXPECT_THAT(errorOf([&] {
+                    client->transaction({"SET @sent = 1", "DELETE FROM t"});
+                }),
+                Has("Read-only connection: "));
     EXPECT_EQ(client->scalar("SELECT @sent"), std::nullopt);
     EXPECT_THAT(errorOf([&] { client->query("SELECT wipe()"); }), Has("READ ONLY"));
 
@@ -196,9 +204,9 @@ TEST(Passwords, ReachNoFileOfTheDataFolder)
     const QString user = uniqueName("user");
     QueryHistory::Entries history;
     for (const QString &sql : QStringList{"CREATE USER " + user + " IDENTIFIED BY 'hunter2-a'",
-                               "SET PASSWORD FOR " + user + " = PASSWORD('hunter2-b')",
-                               "ALTER USER " + user + " IDENTIFED BY 'hunter2-c'",
-                               "CREATE USR " + user + " IDENTIFIED BY 'hunter2-d'", "DROP USER " + user}) {
+                                          "SET PASSWORD FOR " + user + " = PASSWORD('hunter2-b')",
+                                          "ALTER USER " + user + " IDENTIFED BY 'hunter2-c'",
+                                          "CREATE USR " + user + " IDENTIFIED BY 'hunter2-d'", "DROP USER " + user}) {
         const QString error = errorOf([&] { db.client().query(sql); });
         history = QueryHistory::record({.sql = sql, .error = error}, history);
     }
