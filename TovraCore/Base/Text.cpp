@@ -82,6 +82,11 @@ QString firstCharacters(const QString &text, qsizetype count)
     return head.left(finder.position());
 }
 
+bool containsAny(const QString &text, std::initializer_list<const char *> phrases, Qt::CaseSensitivity sensitivity)
+{
+    return std::ranges::any_of(phrases, [&](const char *phrase) { return text.contains(phrase, sensitivity); });
+}
+
 QString bracketedHost(const QString &host)
 {
     return host.contains(':') ? '[' + host + ']' : host;

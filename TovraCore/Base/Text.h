@@ -28,6 +28,10 @@ QString byteCount(qint64 bytes);
 /// The first `count` characters as a reader counts them, so that no emoji or accent is cut in two.
 QString firstCharacters(const QString &text, qsizetype count);
 
+/// Whether the text holds at least one of the phrases.
+bool containsAny(const QString &text, std::initializer_list<const char *> phrases,
+                 Qt::CaseSensitivity sensitivity = Qt::CaseSensitive);
+
 /// The host as it stands before ":port": an IPv6 address in brackets, anything else unchanged.
 QString bracketedHost(const QString &host);
 

@@ -8,6 +8,7 @@
 #include <QSaveFile>
 
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,6 +59,14 @@ void setAside(const QString &path)
         const int reason = errno;
         throw systemError("Couldn't set the damaged file " + path + " aside", reason);
     }
+}
+
+bool removeTree(const QString &path)
+{
+    std::error_code failure;
+    // Cleaned, since a trailing slash would lead through a link.
+    std::filesystem::remove_all(QFile::encodeName(QDir::cleanPath(path)).constData(), failure);
+    return !path.isEmpty() && !failure;
 }
 
 Descriptor &Descriptor::operator=(Descriptor other) noexcept

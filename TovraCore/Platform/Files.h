@@ -23,6 +23,10 @@ void makeFolder(const QString &path, Access access = Access::standard);
 /// Renames what is at `path` to "<path>.damaged-<time>", or a numbered form of that if it is taken.
 void setAside(const QString &path);
 
+/// Deletes the file, or the folder with all in it, as far as it can. Links are unlinked and never followed, and an
+/// empty path deletes nothing. Returns false instead of throwing.
+bool removeTree(const QString &path);
+
 /// An open file descriptor, closed on destruction.
 class Descriptor
 {

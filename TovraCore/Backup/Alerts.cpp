@@ -1,0 +1,116 @@
+#include "TovraCore/Backup/Alerts.h"
+
+#include "TovraCore/Platform/HTTP.h"
+#include "TovraCore/Platform/Notifier.h"
+
+#include <QSysInfo>
+#include <QUrl>
+
+namespace tovra::Alerts {
+
+using Status = RunRecord::Status;
+
+namespace {
+
+QString title(const RunRecord &record, const QString &jobName)
+{
+    return (record.status == Status::succeeded ? "✅ Backup finished: " : "🔴 Backup failed: ") + jobName;
+}
+
+QString body(const RunRecord &record)
+{
+    QStringList lines{record.path};
+    if (record.bytes)
+        lines << byteCount(*record.bytes);
+    if (record.message)
+        lines << *record.message;
+    return lines.join('\n');
+}
+
+/// Servers like to quote the path they were asked for, which is the secret part of the address.
+QByteArray withoutAddress(QByteArray answer, const QUrl &url)
+{
+    for (const auto form : {QUrl::FullyEncoded, QUrl::FullyDecoded}) {
+        for (const QString &part : {url.path(form).mid(1), url.query(form), url.password(form)}) {
+            if (!part.isEmpty())
+                answer.replace(part.toUtf8(), "…");
+        }
+    }
+    return answer;
+}
+
+void postWebhook(const QString &address, const QJsonObject &payload, std::stop_token stop)
+{
+    const QUrl url(address);
+    const bool isLoopback = url.host() == "localhost" || url.host() == "127.0.0.1";
+    if (!url.isValid() || (url.scheme() != "https" && !isLoopback))
+        throw TovraError::preflight("Webhook URL must start with https://");
+
+    const HTTP::Response response = HTTP::send({.method = "POST",
+                                                .url = url.toEncoded(),
+                                                .headers = {{"Content-Type", "application/json"}},
+                                                .body = JSON::compact(payload),
+                                                .idleTimeout = std::chrono::seconds(15)},
+                                               stop);
+    if (!response.isSuccess())
+        throw TovraError::preflight("HTTP " + QString::number(response.status) + ": "
+                                    + QString::fromUtf8(withoutAddress(response.body, url).left(200)));
+}
+
+} // namespace
+
+Flavor flavor(const QString &webhookURL)
+{
+    if (webhookURL.contains("hooks.slack.com"))
+        return Flavor::slack;
+    if (containsAny(webhookURL, {"discord.com/api/webhooks", "discordapp.com/api/webhooks"}))
+        return Flavor::discord;
+    return Flavor::generic;
+}
+
+QJsonObject payload(Flavor flavor, const RunRecord &record, const QString &jobName)
+{
+    if (flavor == Flavor::slack)
+        return {{"text", '*' + title(record, jobName) + "*\n" + body(record)}};
+    if (flavor == Flavor::discord)
+        return {{"content", "**" + title(record, jobName) + "**\n" + body(record)}};
+    return JSON::object({
+        {"event", QString(record.status == Status::succeeded ? "backup.succeeded" : "backup.failed")},
+        {"job", jobName},
+        {"status", record.status},
+        {"title", title(record, jobName)},
+        {"text", body(record)},
+        {"path", record.path},
+        {"startedAt", record.startedAt},
+        {"host", QSysInfo::machineHostName()},
+        {"scheduled", record.scheduled},
+        {"finishedAt", record.finishedAt},
+        {"bytes", record.bytes},
+        {"message", record.message},
+    });
+}
+
+void backupFinished(const RunRecord &record, const QString &jobName, const AlertSettings &settings)
+{
+    const bool isNews = record.status == Status::failed || (record.status == Status::succeeded && settings.onSuccess);
+    if (isNews && (record.scheduled || settings.manualRuns))
+        send(record, jobName, settings);
+}
+
+std::optional<QString> send(const RunRecord &record, const QString &jobName, const AlertSettings &settings,
+                            std::stop_token stop)
+{
+    if (settings.macNotification)
+        Notifier::post(title(record, jobName), firstCharacters(record.message.value_or(record.path), 240));
+
+    const QString address = settings.webhookURL.trimmed();
+    try {
+        if (!address.isEmpty())
+            postWebhook(address, payload(flavor(address), record, jobName), stop);
+        return std::nullopt;
+    } catch (const Error &error) {
+        return "Webhook: " + error.message();
+    }
+}
+
+} // namespace tovra::Alerts

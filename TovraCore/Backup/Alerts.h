@@ -1,0 +1,24 @@
+#pragma once
+
+#include "TovraCore/Backup/AlertSettings.h"
+#include "TovraCore/Store/RunRecord.h"
+
+#include <stop_token>
+
+/// Reports a finished backup on the desktop and to a webhook. Sending blocks and never throws.
+namespace tovra::Alerts {
+
+/// The style of payload that a webhook expects.
+enum class Flavor { slack, discord, generic };
+
+Flavor flavor(const QString &webhookURL);
+QJsonObject payload(Flavor flavor, const RunRecord &record, const QString &jobName);
+
+/// Sends the alert if the settings ask for one about such a run.
+void backupFinished(const RunRecord &record, const QString &jobName, const AlertSettings &settings);
+
+/// Sends it regardless. Returns why the webhook failed, in words that never hold its address.
+std::optional<QString> send(const RunRecord &record, const QString &jobName, const AlertSettings &settings,
+                            std::stop_token stop = {});
+
+} // namespace tovra::Alerts

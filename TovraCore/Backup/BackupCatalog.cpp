@@ -1,0 +1,88 @@
+#include "TovraCore/Backup/BackupCatalog.h"
+
+#include "TovraCore/Backup/DumpInspector.h"
+
+#include <QDir>
+
+namespace tovra {
+
+namespace {
+
+/// What `read` returns; nothing when it fails for any reason but a stop request.
+template <class Read>
+auto unlessFailing(Read read) -> std::optional<decltype(read())>
+{
+    try {
+        return read();
+    } catch (const Error &error) {
+        if (TovraError::is(error, TovraError::Kind::cancelled))
+            throw;
+        return std::nullopt;
+    }
+}
+
+std::vector<DumpInfo> newestFirst(const QStringList &entries, const std::function<DumpInfo(const QString &)> &inspect)
+{
+    std::vector<DumpInfo> dumps;
+    for (const QString &entry : entries) {
+        if (const auto dump = unlessFailing([&] { return inspect(entry); }))
+            dumps.push_back(*dump);
+    }
+    // Dates are whole seconds, so the name tells which of two dumps of one second came later.
+    std::ranges::stable_sort(dumps, std::greater(), [](const DumpInfo &dump) {
+        const DumpName name = DumpName::parse(dump.location.name()).value_or(DumpName());
+        return std::tuple(dump.date.toMSecsSinceEpoch(), name.time.toSecsSinceEpoch(), name.counter);
+    });
+    return dumps;
+}
+
+} // namespace
+
+std::vector<DumpInfo> BackupCatalog::dumps(const QString &jobFolder)
+{
+    if (jobFolder.isEmpty())
+        return {};
+    const QDir folder(jobFolder);
+    return newestFirst(folder.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
+                       [&](const QString &name) { return DumpInspector::inspect(folder.filePath(name)); });
+}
+
+std::vector<DumpInfo> CloudCatalog::dumps(const BackupJob &job, std::stop_token stop)
+{
+    if (!job.cloud)
+        return {};
+    const S3Client client(*job.cloud, std::nullopt, stop);
+    return newestFirst(client.list(job.cloud->jobPrefix(job.slug()) + '/', "/").prefixes,
+                       [&](const QString &prefix) { return inspect(client, prefix.left(prefix.size() - 1)); });
+}
+
+DumpInfo CloudCatalog::inspect(const S3Client &client, const QString &folder)
+{
+    const QString prefix = folder + '/';
+    const QByteArray meta = client.get(prefix + DumpInspector::metadataFile);
+    const auto done = unlessFailing([&] { return client.get(prefix + DumpInspector::completionFile); });
+    const S3Listing listing = client.list(prefix);
+    const auto holds = [&](const char *name) {
+        return std::ranges::count(listing.objects, prefix + name, &S3Object::key) > 0;
+    };
+
+    DumpInfo dump = DumpInspector::parse(meta, done.value_or(QByteArray()), {folder, client.target()});
+    dump.diskBytes = listing.bytes();
+    dump.hasUsers |= holds(DumpInspector::usersFile);
+    dump.hasChecksums = holds(DumpInspector::checksumsFile);
+    return dump;
+}
+
+std::vector<DumpInfo> Retention::expired(const RetentionPolicy &policy, std::vector<DumpInfo> dumps,
+                                         const QString &justMade)
+{
+    std::erase_if(dumps, [&](const DumpInfo &dump) {
+        const QString name = dump.location.name();
+        return !dump.complete || name == justMade || !DumpName::parse(name);
+    });
+    if (policy.keepLast <= 0 || std::ssize(dumps) < policy.keepLast)
+        return {};
+    return {dumps.begin() + policy.keepLast - 1, dumps.end()};
+}
+
+} // namespace tovra

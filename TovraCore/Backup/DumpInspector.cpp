@@ -1,0 +1,109 @@
+#include "TovraCore/Backup/DumpInspector.h"
+
+#include "TovraCore/Platform/DiskSpace.h"
+#include "TovraCore/Platform/Files.h"
+
+#include <QDir>
+#include <QJsonDocument>
+
+namespace tovra::DumpInspector {
+
+namespace {
+
+std::optional<QByteArray> contentOf(const QString &path)
+{
+    try {
+        return Files::read(path);
+    } catch (const Error &) {
+        return std::nullopt;
+    }
+}
+
+/// Other versions of MySQL Shell write other things, so a value of the wrong type counts as missing.
+template <class T>
+std::optional<T> lenient(const QJsonValue &value)
+{
+    try {
+        return JSON::decode<T>(value);
+    } catch (const JSON::DecodingError &) {
+        return std::nullopt;
+    }
+}
+
+std::optional<qint64> tableCount(const QJsonValue &bytesBySchema)
+{
+    if (!bytesBySchema.isObject())
+        return std::nullopt;
+    qint64 count = 0;
+    for (const QJsonValue &tables : bytesBySchema.toObject()) {
+        if (!tables.isObject())
+            return std::nullopt;
+        count += tables.toObject().size();
+    }
+    return count;
+}
+
+QDateTime dumpDate(const QString &begin, const QString &name, const QDateTime &fallback)
+{
+    if (const auto date = parseShellDate(begin))
+        return *date;
+    if (const auto stamp = DumpName::parse(name); stamp && stamp->counter == 1 && stamp->time.isValid())
+        return stamp->time;
+    return fallback.isValid() ? fallback : QDateTime::fromSecsSinceEpoch(0, Qt::UTC);
+}
+
+} // namespace
+
+DumpInfo inspect(const QString &folder)
+{
+    const DumpLocation location{folder};
+    const QDir files(folder);
+    const auto meta = folder.isEmpty() ? std::nullopt : contentOf(files.filePath(metadataFile));
+    if (!meta)
+        throw TovraError::invalidDump("no @.json metadata in " + location.name());
+
+    const QByteArray done = contentOf(files.filePath(completionFile)).value_or(QByteArray());
+    DumpInfo dump = parse(*meta, done, location, QFileInfo(folder).birthTime());
+    dump.diskBytes = DiskSpace::size(folder);
+    dump.hasUsers |= files.exists(usersFile);
+    dump.hasChecksums = files.exists(checksumsFile);
+    return dump;
+}
+
+bool marksCompletion(const QByteArray &done)
+{
+    return QJsonDocument::fromJson(done).isObject();
+}
+
+DumpInfo parse(const QByteArray &meta, const QByteArray &done, const DumpLocation &location,
+               const QDateTime &fallbackDate)
+{
+    const QJsonValue start = JSON::parse(meta);
+    if (!start.isObject())
+        throw TovraError::invalidDump("unreadable @.json in " + location.name());
+    const QJsonObject end = QJsonDocument::fromJson(done).object();
+    return {
+        .location = location,
+        .date = dumpDate(start["begin"].toString(), location.name(), fallbackDate),
+        .complete = marksCompletion(done),
+        .schemas = lenient<QStringList>(start["schemas"]).value_or(QStringList()),
+        .serverVersion = lenient<QString>(start["serverVersion"]),
+        .shellVersion = lenient<QString>(start["version"]),
+        .dumpType = lenient<QString>(start["origin"]),
+        .compression = lenient<QString>(start["compression"]),
+        .dataBytes = lenient<qint64>(end["dataBytes"]),
+        .hasUsers = !start["users"].toArray().isEmpty(),
+        .tableCount = tableCount(end["tableDataBytes"]),
+    };
+}
+
+std::optional<QDateTime> parseShellDate(const QString &text)
+{
+    const bool isPlain = text.mid(10, 1) == " ";
+    const QDateTime time = QDateTime::fromString(isPlain ? text.left(19).replace(' ', 'T') + 'Z' : text, Qt::ISODate);
+    if (!time.isValid() || time.timeSpec() == Qt::LocalTime)
+        return std::nullopt;
+    return time;
+}
+
+} // namespace tovra::DumpInspector

@@ -1,0 +1,62 @@
+#include "TovraCore/Backup/ImportEngine.h"
+
+#include "TovraCore/MySQLShell/ShellRun.h"
+
+#include <QFileInfo>
+#include <QThread>
+
+namespace tovra::ImportEngine {
+
+namespace {
+
+/// Judged by the first line end outside quotes.
+bool endsLinesWithLineFeed(const QString &path)
+{
+    QFile file(path);
+    const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(4 << 20) : QByteArray();
+    bool quoted = false;
+    for (qsizetype i = 0; i < head.size(); ++i) {
+        if (head[i] == '\\')
+            ++i;
+        else if (head[i] == '"')
+            quoted = !quoted;
+        else if (!quoted && (head[i] == '\r' || head[i] == '\n'))
+            return head[i] == '\n';
+    }
+    return head.contains('\n') && !head.contains("\r\n");
+}
+
+void load(TableImport import, const ConnectionProfile &profile, RunRecord &record, const RunContext &context)
+{
+    if (profile.readOnly)
+        throw TovraError::readOnly("importing writes to the server.");
+    // These two end their lines with CR LF only, and would take such a file for one long line.
+    if (import.dialect == "csv" && endsLinesWithLineFeed(import.file))
+        import.dialect = "csv-unix";
+    else if (import.dialect == "tsv" && endsLinesWithLineFeed(import.file))
+        import.lineEnd = "\n";
+
+    const QString script = ShellScript::importTable(import, std::clamp(QThread::idealThreadCount(), 2, 8));
+    const ShellRun::Result result =
+        ShellRun{script, profile, uuidText(record.id)}.run(context.stop, context.onProgress);
+    if (const QFileInfo file(import.file); file.exists())
+        record.bytes = file.size();
+    if (!result.succeeded)
+        throw TovraError::shellFailed(result.exitCode, result.errorMessage.value_or("Import failed."));
+}
+
+} // namespace
+
+RunRecord run(const TableImport &import, const ConnectionProfile &profile, const RunContext &context)
+{
+    return recordRun(
+        {.kind = RunRecord::Kind::import, .connectionID = profile.id, .title = title(import), .path = import.file},
+        context, [&](RunRecord &record) { load(import, profile, record, context); });
+}
+
+QString title(const TableImport &import)
+{
+    return "Import " + QFileInfo(import.file).fileName() + " → " + import.table;
+}
+
+} // namespace tovra::ImportEngine

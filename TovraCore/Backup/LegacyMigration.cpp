@@ -1,0 +1,107 @@
+#include "TovraCore/Backup/LegacyMigration.h"
+
+#include "TovraCore/Backup/Scheduler.h"
+#include "TovraCore/Platform/Keychain.h"
+#include "TovraCore/Platform/Settings.h"
+#include "TovraCore/Store/Stores.h"
+
+#include <QDir>
+
+#include <filesystem>
+
+namespace tovra::LegacyMigration {
+
+namespace {
+
+const SettingKey<bool> hasRun{"migratedFromDorv.v1"};
+const QString oldPrefix = "app.dorv";
+
+bool succeeds(const std::function<void()> &step)
+{
+    try {
+        step();
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+bool copyDataFolder()
+{
+    namespace fs = std::filesystem;
+    const QDir old(TovraPaths::userDataFolder() + "/Dorv");
+    if (TovraPaths::isOverridden() || !old.exists())
+        return false;
+
+    bool copied = false;
+    for (const QString &name : old.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (QFileInfo::exists(TovraPaths::child(name)))
+            continue;
+        copied |= succeeds([&] {
+            Files::makeFolder(TovraPaths::root(), Files::Access::owner);
+            fs::copy(old.filePath(name).toStdString(), TovraPaths::child(name).toStdString(),
+                     fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        });
+    }
+    return copied;
+}
+
+int copyPreferences()
+{
+    const QString path = TovraPaths::userConfigFolder() + '/' + oldPrefix + ".app/settings.json";
+    QJsonObject old;
+    succeeds([&] { old = JSON::parse(Files::read(path)).toObject(); });
+
+    int count = 0;
+    for (const QString &key : old.keys()) {
+        if (!Settings::shared().contains(key)) {
+            Settings::shared().setValue(key, old.value(key));
+            ++count;
+        }
+    }
+    return count;
+}
+
+int copySecrets()
+{
+    int count = 0;
+    for (const QString kind : {".mysql", ".ssh", ".cloud", ".ai"}) {
+        const QString from = oldPrefix + kind, to = "app.tovra" + kind;
+        for (const QString &account : Keychain::accounts(from)) {
+            if (Keychain::password(to, account))
+                continue;
+            if (const auto secret = Keychain::password(from, account))
+                count += succeeds([&] { Keychain::setPassword(*secret, to, account); });
+        }
+    }
+    return count;
+}
+
+int replaceAgents(const QString &cliPath)
+{
+    int count = 0;
+    for (const QString &label : Agents::labels()) {
+        if (label.startsWith(oldPrefix + ".backup.")) {
+            Agents::remove(label);
+            ++count;
+        }
+    }
+    if (count > 0) {
+        for (const BackupJob &job : Stores::jobs().load())
+            succeeds([&] { Scheduler::sync(job, cliPath); });
+    }
+    return count;
+}
+
+} // namespace
+
+std::optional<Report> runIfNeeded(const QString &cliPath)
+{
+    if (Settings::shared().get(hasRun))
+        return std::nullopt;
+    const Report report{copyDataFolder(), copyPreferences(), copySecrets(), replaceAgents(cliPath)};
+    Settings::shared().set(hasRun, true);
+    return report;
+}
+
+} // namespace tovra::LegacyMigration

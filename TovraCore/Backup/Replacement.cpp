@@ -1,0 +1,97 @@
+#include "TovraCore/Backup/Replacement.h"
+
+#include "TovraCore/Backup/BackupEngine.h"
+#include "TovraCore/Backup/Preflight.h"
+#include "TovraCore/Backup/RestorePlanner.h"
+#include "TovraCore/SQL/Quoting.h"
+
+namespace tovra {
+
+namespace {
+
+[[noreturn]] void refuse(const QString &reason)
+{
+    throw TovraError::preflight("Nothing was replaced: " + reason);
+}
+
+void requireLoadable(const DumpInfo &dump, const ConnectionProfile &profile, const RestoreOptions &options,
+                     const RunContext &context)
+{
+    const QStringList sources = options.includeSchemas.isEmpty() ? dump.schemas : options.includeSchemas;
+    for (const QString &name : sources) {
+        if (!dump.schemas.contains(name))
+            refuse("the dump doesn't hold " + SQL::ident(name) + '.');
+    }
+    if (!options.targetSchema.isEmpty() && sources.size() != 1)
+        refuse("exactly one database of the dump can be restored as " + SQL::ident(options.targetSchema) + '.');
+
+    for (const PreflightCheck &check : Preflight::restore(dump, profile, {.skipBinlog = false}, context.stop)) {
+        context.throwIfStopped();
+        if (check.level == PreflightCheck::Level::blocker)
+            refuse(check.title + ". " + check.detail);
+    }
+}
+
+/// The name becomes a folder's, and those end at 255 bytes.
+QString safetyJobName(const QStringList &schemas)
+{
+    QString name = "Before restore " + schemas.join(", ");
+    for (qsizetype length = 200; name.toLower().toUtf8().size() > 200; --length)
+        name = firstCharacters(name, length);
+    return name;
+}
+
+} // namespace
+
+Replacement::Replacement(const DumpInfo &dump, ConnectionProfile profile, const RestoreOptions &options,
+                         RunContext context)
+    : m_profile(std::move(profile)), m_context(std::move(context)), m_safetyFolder(options.safetyBackupFolder)
+{
+    requireLoadable(dump, m_profile, options, m_context);
+    const TargetSchemas existing = RestorePlanner::schemas(*RestorePlanner::connect(m_profile, m_context.stop));
+    for (const QString &name : RestorePlanner::targetSchemas(dump.schemas, options)) {
+        if (const auto schema = existing.find(name))
+            m_schemas << schema->name;
+    }
+    m_schemas.removeDuplicates();
+}
+
+QString Replacement::backUp() const
+{
+    if (m_schemas.isEmpty() || m_safetyFolder.isEmpty())
+        return {};
+    m_context.throwIfStopped();
+    m_context.announce("Backing up current data before replacing");
+    const BackupJob job{.name = safetyJobName(m_schemas),
+                        .connectionID = m_profile.id,
+                        .scope = {BackupScope::Schemas{m_schemas}},
+                        .destination = m_safetyFolder,
+                        .retention = {.keepLast = 0}};
+    const RunRecord backup = BackupEngine::run(job, m_profile, false, {m_context.stop, m_context.onProgress});
+    if (backup.status != RunRecord::Status::succeeded)
+        throw TovraError::preflight("Safety backup failed, so nothing was replaced: "
+                                    + backup.message.value_or("unknown error"));
+    return "Previous data was backed up to " + backup.path + " before replacing.";
+}
+
+void Replacement::drop() const
+{
+    if (m_schemas.isEmpty())
+        return;
+    m_context.announce("Dropping " + m_schemas.join(", "));
+    // A new connection: the server would have closed one that sat idle through a long backup.
+    const auto client = RestorePlanner::connect(m_profile, m_context.stop);
+    for (const QString &name : m_schemas) {
+        m_context.throwIfStopped();
+        try {
+            // The statement may wait for a long time behind another session's transaction.
+            const MySQLClient::StopScope stoppable(*client, m_context.stop);
+            client->query("DROP DATABASE " + SQL::ident(name));
+        } catch (const Error &) {
+            m_context.throwIfStopped();
+            throw;
+        }
+    }
+}
+
+} // namespace tovra

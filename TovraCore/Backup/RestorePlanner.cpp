@@ -1,0 +1,70 @@
+#include "TovraCore/Backup/RestorePlanner.h"
+
+#include <QRegularExpression>
+
+namespace tovra {
+
+std::optional<TargetSchemaInfo> TargetSchemas::find(const QString &name) const
+{
+    for (const TargetSchemaInfo &schema : all) {
+        if (schema.name.compare(name, foldsCase ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0)
+            return schema;
+    }
+    return std::nullopt;
+}
+
+QStringList TargetSchemas::names() const
+{
+    QStringList list;
+    for (const TargetSchemaInfo &schema : all)
+        list << schema.name;
+    return list;
+}
+
+std::unique_ptr<MySQLClient> RestorePlanner::connect(ConnectionProfile profile, std::stop_token stop)
+{
+    profile.defaultSchema.clear();
+    return MySQLClient::connect(profile, std::nullopt, std::nullopt, stop);
+}
+
+TargetSchemas RestorePlanner::schemas(MySQLClient &client)
+{
+    // Joined here, since information_schema compares names without regard to case.
+    QHash<QString, TargetSchemaInfo> contents;
+    for (const TextRow &row :
+         client.strings("SELECT MIN(TABLE_SCHEMA), COUNT(*), COALESCE(SUM(DATA_LENGTH + INDEX_LENGTH), 0) "
+                        "FROM information_schema.TABLES GROUP BY CAST(TABLE_SCHEMA AS BINARY)")) {
+        const QString name = row[0].value_or(QString());
+        contents[name] = {name, row[1].value_or("0").toLongLong(), row[2].value_or("0").toLongLong()};
+    }
+
+    TargetSchemas schemas{.foldsCase = client.foldsNameCase()};
+    for (const TextRow &row : client.strings("SELECT SCHEMA_NAME FROM information_schema.SCHEMATA ORDER BY 1")) {
+        if (row[0])
+            schemas.all.push_back(contents.value(*row[0], {*row[0]}));
+    }
+    return schemas;
+}
+
+QStringList RestorePlanner::targetSchemas(const QStringList &dumpSchemas, const RestoreOptions &options)
+{
+    if (!options.targetSchema.isEmpty())
+        return {options.targetSchema};
+    return options.includeSchemas.isEmpty() ? dumpSchemas : options.includeSchemas;
+}
+
+QString RestorePlanner::suggestedName(const QString &name, const QStringList &existing)
+{
+    QString candidate = name;
+    for (int number = 1; existing.contains(candidate, Qt::CaseInsensitive); ++number)
+        candidate = name + (number == 1 ? "_restored" : "_restored_" + QString::number(number));
+    return candidate;
+}
+
+bool RestorePlanner::isValidName(const QString &name)
+{
+    static const QRegularExpression forbidden(R"([/\\.]|^[\p{Zs}\t]|[\p{Zs}\t]\z)");
+    return !name.isEmpty() && firstCharacters(name, 64) == name && !name.contains(forbidden);
+}
+
+} // namespace tovra

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "TovraCore/Server/MySQLClient.h"
+#include "TovraCore/Store/RestoreOptions.h"
+
+namespace tovra {
+
+/// One database of the server that a dump is to be restored to.
+struct TargetSchemaInfo
+{
+    QString name;
+    qint64 tables = 0; ///< views included
+    qint64 bytes = 0;
+
+    bool isEmpty() const { return tables == 0; }
+    bool operator==(const TargetSchemaInfo &) const = default;
+};
+
+struct TargetSchemas
+{
+    std::vector<TargetSchemaInfo> all;
+    bool foldsCase = false;
+
+    /// The database that this server would take the name for.
+    std::optional<TargetSchemaInfo> find(const QString &name) const;
+    QStringList names() const;
+    bool operator==(const TargetSchemas &) const = default;
+};
+
+namespace RestorePlanner {
+
+/// Connects without opening the profile's default database, which may be the very one that is missing.
+std::unique_ptr<MySQLClient> connect(ConnectionProfile profile, std::stop_token stop = {});
+
+/// Blocks and throws the client's errors.
+TargetSchemas schemas(MySQLClient &client);
+
+/// The databases that a restore with these options writes.
+QStringList targetSchemas(const QStringList &dumpSchemas, const RestoreOptions &options);
+
+/// `name`, or "<name>_restored" with a number if need be: the first that differs by more than letter case from all.
+QString suggestedName(const QString &name, const QStringList &existing);
+bool isValidName(const QString &name);
+
+} // namespace RestorePlanner
+
+} // namespace tovra

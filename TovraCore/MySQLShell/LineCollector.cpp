@@ -1,0 +1,86 @@
+#include "TovraCore/MySQLShell/LineCollector.h"
+
+#include "TovraCore/MySQLShell/ShellScript.h"
+
+#include <QRegularExpression>
+
+namespace tovra {
+
+namespace {
+
+constexpr qsizetype keptErrorLines = 5;
+
+std::optional<QString> specificLine(const QStringList &lines)
+{
+    static const QRegularExpression prefix(R"(^ERROR:\s*(\[Worker\d+\]:\s*)?)");
+    for (QString line : lines | std::views::reverse) {
+        if (containsAny(line, {"MySQL Error", "Error while"}))
+            return line.remove(prefix).trimmed();
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+void LineCollector::feed(QByteArrayView chunk)
+{
+    for (const char byte : chunk) {
+        if (byte == '\r' || byte == '\n')
+            flush();
+        else
+            m_buffer += byte;
+    }
+}
+
+void LineCollector::flush()
+{
+    if (!m_buffer.isEmpty())
+        handle(QString::fromUtf8(std::exchange(m_buffer, {})));
+}
+
+std::optional<QString> LineCollector::errorMessage() const
+{
+    return ShellErrors::best(m_explicitError, m_lastErrorLines);
+}
+
+void LineCollector::handle(const QString &line)
+{
+    if (line.contains(ShellScript::okMarker)) {
+        m_sawOK = true;
+        return;
+    }
+    if (const qsizetype marker = line.indexOf(ShellScript::errorMarker); marker >= 0) {
+        m_explicitError = line.sliced(marker + ShellScript::errorMarker.size()).trimmed();
+        return;
+    }
+    if (line.contains("ERROR") || line.startsWith("Error")) {
+        m_lastErrorLines << line.trimmed();
+        if (m_lastErrorLines.size() > keptErrorLines)
+            m_lastErrorLines.removeFirst();
+    }
+    if (m_parser.consume(line) && m_onProgress)
+        m_onProgress(m_parser.state());
+}
+
+std::optional<QString> ShellErrors::best(const std::optional<QString> &explicitError, const QStringList &lines)
+{
+    if (explicitError && !isGeneric(*explicitError))
+        return explicitError;
+    if (const auto specific = specificLine(lines))
+        return specific;
+    return explicitError || lines.isEmpty() ? explicitError : lines.last();
+}
+
+bool ShellErrors::isGeneric(const QString &text)
+{
+    return containsAny(text, {"Fatal error during dump", "Error loading dump", "Fatal error during import"});
+}
+
+bool ShellErrors::isConnectionLoss(const QString &text)
+{
+    return containsAny(
+        text, {"Error 2013", "Error 2006", "Lost connection to MySQL server", "server has gone away", "Error 2055"},
+        Qt::CaseInsensitive);
+}
+
+} // namespace tovra
