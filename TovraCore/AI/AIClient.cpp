@@ -45,7 +45,8 @@ void stream(const AIConfig &config, const QString &system, const std::vector<AIM
     if (!response.isSuccess())
         throw AIError::http(response.status, QString::fromUtf8(response.body).remove(u'\r').remove(u'\n'));
     if (!deliver(parser.finish()))
-        throw parser.stopReason() == "refusal" ? AIError::refused(*parser.error()) : AIError::http(response.status, *parser.error());
+        throw parser.stopReason() == "refusal" ? AIError::refused(*parser.error())
+                                               : AIError::http(response.status, *parser.error());
     if (!began)
         throw AIError::empty();
 }

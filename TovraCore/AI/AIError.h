@@ -8,7 +8,17 @@ namespace tovra {
 class AIError : public Error
 {
 public:
-    enum class Kind { missingKey, http, refused, noLocalModels, localServerDown, notConfigured, badURL, empty, brokenOff };
+    enum class Kind {
+        missingKey,
+        http,
+        refused,
+        noLocalModels,
+        localServerDown,
+        notConfigured,
+        badURL,
+        empty,
+        brokenOff
+    };
 
     static AIError missingKey(AIProvider provider);
     static AIError http(int status, const QString &body);

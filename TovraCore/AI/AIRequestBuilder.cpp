@@ -43,7 +43,8 @@ QJsonArray turns(const std::vector<AIMessage> &messages)
 {
     QJsonArray array;
     for (const AIMessage &message : messages)
-        array << QJsonObject{{"role", message.role == AIMessage::Role::user ? "user" : "assistant"}, {"content", message.text}};
+        array << QJsonObject{{"role", message.role == AIMessage::Role::user ? "user" : "assistant"},
+                             {"content", message.text}};
     return array;
 }
 
@@ -63,7 +64,10 @@ HTTP::Request anthropicChat(const AIConfig &config, const std::optional<QString>
                             const std::vector<AIMessage> &messages, int maxTokens)
 {
     HTTP::Request request = addressed(config, key, "/v1/messages");
-    QJsonObject body{{"model", config.model}, {"max_tokens", maxTokens}, {"stream", true}, {"system", system},
+    QJsonObject body{{"model", config.model},
+                     {"max_tokens", maxTokens},
+                     {"stream", true},
+                     {"system", system},
                      {"messages", turns(messages)}};
     if (hasServerSideFallback(config)) {
         request.headers.emplace_back("anthropic-beta", "server-side-fallback-2026-07-01");
@@ -79,7 +83,8 @@ HTTP::Request geminiChat(const AIConfig &config, const std::optional<QString> &k
     const QString model = config.model.mid(config.model.startsWith(prefix) ? prefix.size() : 0);
     QJsonArray contents;
     for (const AIMessage &message : messages)
-        contents << QJsonObject{{"role", message.role == AIMessage::Role::user ? "user" : "model"}, {"parts", textParts(message.text)}};
+        contents << QJsonObject{{"role", message.role == AIMessage::Role::user ? "user" : "model"},
+                                {"parts", textParts(message.text)}};
     return posting(
         addressed(config, key, "/v1beta/models/" + QUrl::toPercentEncoding(model) + ":streamGenerateContent?alt=sse"),
         {{"systemInstruction", QJsonObject{{"parts", textParts(system)}}},
@@ -97,8 +102,11 @@ HTTP::Request compatibleChat(const AIConfig &config, const std::optional<QString
     }
     QJsonArray conversation = turns(messages);
     conversation.prepend(QJsonObject{{"role", "system"}, {"content", system}});
-    return posting(request, {{"model", config.model}, {"stream", true}, {"max_tokens", maxTokens},
-                             {"temperature", temperature}, {"messages", conversation}});
+    return posting(request, {{"model", config.model},
+                             {"stream", true},
+                             {"max_tokens", maxTokens},
+                             {"temperature", temperature},
+                             {"messages", conversation}});
 }
 
 } // namespace

@@ -16,7 +16,8 @@ QString describe(const TableInfo &table)
 {
     QStringList columns;
     for (const ColumnInfo &column : table.columns)
-        columns << column.name + ' ' + column.type + (column.isPrimaryKey() ? " PK" : "") + (column.nullable ? "" : " NOT NULL");
+        columns << column.name + ' ' + column.type + (column.isPrimaryKey() ? " PK" : "")
+                       + (column.nullable ? "" : " NOT NULL");
     QString line = (table.isView ? "VIEW " : "TABLE ") + table.name + '(' + columns.join(", ") + ')';
     for (const ForeignKey &key : table.foreignKeys)
         line += " FK(" + key.columns.join(',') + "→" + key.refTable + '.' + key.refColumns.join(',') + ')';
@@ -39,7 +40,8 @@ std::vector<const TableInfo *> focusFirst(const std::vector<TableInfo> &tables, 
     std::ranges::sort(ordered, {}, &TableInfo::name);
     std::ranges::stable_partition(ordered, [&](const TableInfo *table) {
         const QString name = table->name.toLower();
-        return std::ranges::any_of(words, [&](const QString &word) { return word.size() > 3 ? name.startsWith(word) : name == word; });
+        return std::ranges::any_of(
+            words, [&](const QString &word) { return word.size() > 3 ? name.startsWith(word) : name == word; });
     });
     return ordered;
 }
@@ -100,7 +102,9 @@ QString prompt(const Task &task)
     case Task::Kind::generate:
         break;
     case Task::Kind::explain:
-        return "Explain what this query does, step by step, in a few short bullet points. Mention any performance concerns." + query;
+        return "Explain what this query does, step by step, in a few short bullet points. Mention any performance "
+               "concerns."
+               + query;
     case Task::Kind::fix:
         return "This query failed. Fix it and briefly say what was wrong.\nError: " + task.detail + query;
     case Task::Kind::optimize:
@@ -130,7 +134,8 @@ Outcome generateValidated(const AIConfig &config, const QString &system, const T
         AIClient::stream(config, system, conversation, addPiece, stop);
 
         outcome.sql = extractSQL(outcome.reply);
-        const Verdict verdict = validate && outcome.sql && isValidatable(*outcome.sql) ? validate(*outcome.sql) : Verdict();
+        const Verdict verdict =
+            validate && outcome.sql && isValidatable(*outcome.sql) ? validate(*outcome.sql) : Verdict();
         outcome.validated = verdict.accepted;
         if (verdict.accepted == true)
             outcome.lastError.reset();

@@ -11,6 +11,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr qsizetype longestFailureBody = 16'000;
+
 template <class T, auto release>
 using Handle = std::unique_ptr<T, decltype([](T *handle) { release(handle); })>;
 
@@ -107,10 +109,12 @@ private:
         m_lastHeard = Clock::now();
         m_response.status = status();
         try {
-            if (m_sink && m_response.isSuccess())
+            if (m_sink && m_response.isSuccess()) {
                 m_sinkIsDone = !m_sink(bytes);
-            else
+            } else {
                 m_response.body.append(bytes);
+                m_sinkIsDone = m_sink && m_response.body.size() > longestFailureBody;
+            }
         } catch (...) {
             m_sinkError = std::current_exception();
         }

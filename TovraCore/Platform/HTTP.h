@@ -46,8 +46,8 @@ private:
 /// Gets each piece of a successful answer as it arrives, and returns whether it wants more. It may throw.
 using BodySink = std::function<bool(QByteArrayView)>;
 
-/// Sends the request and blocks until the answer is complete, whatever its status. With a sink, only the body of
-/// a failure is collected in the response. Redirects are not followed: they could carry a key to another host.
+/// Sends the request and blocks until the answer is complete, whatever its status. With a sink, only the start of
+/// a failure's body is collected. Redirects are not followed: they could carry a key to another host.
 /// Throws TransportError, or TovraError::cancelled promptly after a stop.
 Response send(const Request &request, std::stop_token stop = {}, const BodySink &sink = {});
 

@@ -227,6 +227,14 @@ std::unique_ptr<MySQLClient> MySQLClient::connect(const ConnectionProfile &profi
     return std::unique_ptr<MySQLClient>(new MySQLClient(std::move(state)));
 }
 
+std::unique_ptr<MySQLClient> MySQLClient::connectReadOnly(std::stop_token stop) const
+{
+    Login login = m_state->login;
+    login.profile.readOnly = true;
+    login.profile.defaultSchema = currentDatabase();
+    return connect(login.profile, login.password, login.sshSecret, std::move(stop));
+}
+
 const ConnectionProfile &MySQLClient::profile() const
 {
     return m_state->login.profile;

@@ -48,6 +48,8 @@ public:
                                                 const std::optional<QString> &password = std::nullopt,
                                                 const std::optional<QString> &sshSecret = std::nullopt,
                                                 std::stop_token stop = {});
+    /// A further connection with the same login, in the current database, that refuses to write.
+    std::unique_ptr<MySQLClient> connectReadOnly(std::stop_token stop = {}) const;
     ~MySQLClient();
 
     const ConnectionProfile &profile() const;

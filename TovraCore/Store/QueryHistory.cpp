@@ -55,11 +55,7 @@ Entries load()
 
 void save(const Entries &history)
 {
-    try {
-        file().save(history);
-    } catch (const Error &) {
-        // The caller's list stays the newer one, and the next run tries again.
-    }
+    file().save(history);
 }
 
 Entries adding(QueryHistoryEntry entry, Entries history)
@@ -87,7 +83,11 @@ Entries adding(QueryHistoryEntry entry, Entries history)
 Entries record(const QueryHistoryEntry &entry, const Entries &history)
 {
     Entries updated = adding(entry, history);
-    save(updated);
+    try {
+        save(updated);
+    } catch (const Error &) {
+        // The caller's list stays the newer one, and the next run tries again.
+    }
     return updated;
 }
 

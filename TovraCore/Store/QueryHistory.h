@@ -23,7 +23,7 @@ struct QueryHistoryEntry
     bool operator==(const QueryHistoryEntry &) const = default;
 };
 
-/// What the user ran in query tabs, most recent first. The caller holds the list; nothing here throws.
+/// What the user ran in query tabs, most recent first. The caller holds the list.
 namespace QueryHistory {
 
 using Entries = std::vector<QueryHistoryEntry>;
@@ -32,11 +32,12 @@ using Entries = std::vector<QueryHistoryEntry>;
 inline constexpr qsizetype limit = 2000;
 
 Entries load();
+/// Throws, and leaves the old file, when it cannot be written.
 void save(const Entries &history);
 
 /// The history with the entry in front, its secrets masked, in place of an earlier run of the same statement.
 Entries adding(QueryHistoryEntry entry, Entries history);
-/// `adding`, then `save`.
+/// `adding`, then `save`, whose failure is ignored.
 Entries record(const QueryHistoryEntry &entry, const Entries &history);
 
 /// The entries whose statement or favourite name contains the text, in any letter case.

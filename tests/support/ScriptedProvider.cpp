@@ -12,7 +12,8 @@ QByteArray textEvent(AIWire wire, const QString &text)
     const QByteArray quoted = JSON::compact(QJsonArray{text}).mid(1).chopped(1);
     if (wire == AIWire::anthropic)
         return "event: content_block_delta\n"
-               R"(data: {"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":)" + quoted + "}}\n\n";
+               R"(data: {"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":)"
+               + quoted + "}}\n\n";
     if (wire == AIWire::gemini)
         return R"(data: {"candidates":[{"content":{"role":"model","parts":[{"text":)" + quoted + "}]}}]}\r\n\r\n";
     return R"(data: {"choices":[{"index":0,"finish_reason":null,"delta":{"content":)" + quoted + "}}]}\n\n";
@@ -21,20 +22,24 @@ QByteArray textEvent(AIWire wire, const QString &text)
 QByteArray closingEvents(AIWire wire)
 {
     if (wire == AIWire::anthropic)
-        return R"(data: {"type":"message_delta","delta":{"stop_reason":"end_turn"}})" "\n\n"
-               R"(data: {"type":"message_stop"})" "\n\n";
+        return R"(data: {"type":"message_delta","delta":{"stop_reason":"end_turn"}})"
+               "\n\n"
+               R"(data: {"type":"message_stop"})"
+               "\n\n";
     if (wire == AIWire::gemini)
-        return R"(data: {"candidates":[{"finishReason":"STOP"}]})" "\r\n\r\n";
-    return R"(data: {"choices":[{"delta":{},"finish_reason":"stop"}]})" "\n\ndata: [DONE]\n\n";
+        return R"(data: {"candidates":[{"finishReason":"STOP"}]})"
+               "\r\n\r\n";
+    return R"(data: {"choices":[{"delta":{},"finish_reason":"stop"}]})"
+           "\n\ndata: [DONE]\n\n";
 }
 
 QByteArray modelList(AIWire wire, const QStringList &models)
 {
     QJsonArray list;
     for (const QString &model : models) {
-        list << (wire == AIWire::gemini
-                     ? QJsonObject{{"name", "models/" + model}, {"supportedGenerationMethods", QJsonArray{"generateContent"}}}
-                     : QJsonObject{{"id", model}});
+        list << (wire == AIWire::gemini ? QJsonObject{{"name", "models/" + model},
+                                                      {"supportedGenerationMethods", QJsonArray{"generateContent"}}}
+                                        : QJsonObject{{"id", model}});
     }
     return JSON::compact(QJsonObject{{wire == AIWire::gemini ? "models" : "data", list}});
 }

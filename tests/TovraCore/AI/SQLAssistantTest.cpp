@@ -27,7 +27,8 @@ TEST(SQLAssistant, RepairsAQueryThatTheServerRejects)
 
     const Outcome outcome = generateValidated(
         provider.config(), SQLAssistant::system("", schema, db.name()), {.text = "all emails"}, 2,
-        [&](const QString &sql) { return check(db.client(), sql); }, [&](const QString &text, int attempt) { shown[attempt] = text; });
+        [&](const QString &sql) { return check(db.client(), sql); },
+        [&](const QString &text, int attempt) { shown[attempt] = text; });
 
     EXPECT_EQ(outcome, (Outcome{fenced("SELECT email FROM customers;"), "SELECT email FROM customers;", 2, true}));
     EXPECT_EQ(shown.values(), (QStringList{fenced("SELECT mail FROM customers"), outcome.reply}));
@@ -51,7 +52,8 @@ TEST(SQLAssistant, StopsAskingWhenRepairsRunOutOrCannotBeChecked)
     for (const auto &[repair, maxRepairs, expected] : cases) {
         const ScriptedProvider provider({{query}, {repair}});
         const auto reject = [](const QString &) { return Verdict{false, "no"}; };
-        EXPECT_EQ(generateValidated(provider.config(), "", {}, maxRepairs, reject, {}), expected) << repair << maxRepairs;
+        EXPECT_EQ(generateValidated(provider.config(), "", {}, maxRepairs, reject, {}), expected)
+            << repair << maxRepairs;
         EXPECT_EQ(provider.chats().size(), expected.attempts);
     }
 }
@@ -60,7 +62,8 @@ TEST(SQLAssistant, TheCheckWritesNothingAndLeavesTheUsersTransactionOpen)
 {
     TestDatabase db("CREATE TABLE t (id INT PRIMARY KEY); INSERT INTO t VALUES (1), (2); CREATE SEQUENCE s NOCACHE;"
                     "CREATE TABLE audit (a INT) ENGINE = MyISAM");
-    db.client().query("CREATE FUNCTION f() RETURNS INT DETERMINISTIC BEGIN INSERT INTO audit VALUES (1); RETURN 1; END");
+    db.client().query(
+        "CREATE FUNCTION f() RETURNS INT DETERMINISTIC BEGIN INSERT INTO audit VALUES (1); RETURN 1; END");
     db.run("START TRANSACTION; INSERT INTO t VALUES (3)");
 
     EXPECT_EQ(check(db.client(), "SELECT * FROM t"), Verdict{true});
@@ -69,7 +72,8 @@ TEST(SQLAssistant, TheCheckWritesNothingAndLeavesTheUsersTransactionOpen)
 
     EXPECT_EQ(db.value("SELECT COUNT(*) FROM t"), "3");
     db.run("ROLLBACK");
-    EXPECT_EQ(db.rows("SELECT (SELECT COUNT(*) FROM t), (SELECT COUNT(*) FROM audit), NEXTVAL(s)"), QStringList{"2|0|1"});
+    EXPECT_EQ(db.rows("SELECT (SELECT COUNT(*) FROM t), (SELECT COUNT(*) FROM audit), NEXTVAL(s)"),
+              QStringList{"2|0|1"});
 
     db.run("LOCK TABLES t WRITE");
     EXPECT_EQ(check(db.client(), "SELECT * FROM t"), Verdict());
@@ -94,7 +98,8 @@ TEST(SQLAssistant, FindsTheFirstSQLBlock)
 TEST(SQLAssistant, ChecksOnlySinglePlainQueries)
 {
     EXPECT_TRUE(isValidatable("WITH c AS (SELECT 1) SELECT * FROM c;"));
-    for (const char *sql : {"SELECT 1; SELECT 2", "ANALYZE SELECT 1", "UPDATE t SET a = 1", "WITH c AS (SELECT 1) DELETE FROM t", ""})
+    for (const char *sql :
+         {"SELECT 1; SELECT 2", "ANALYZE SELECT 1", "UPDATE t SET a = 1", "WITH c AS (SELECT 1) DELETE FROM t", ""})
         EXPECT_FALSE(isValidatable(sql)) << sql;
 }
 
@@ -102,11 +107,14 @@ TEST(SQLAssistant, SpendsTheSchemaBudgetOnTheTablesInQuestion)
 {
     SchemaCatalog catalog;
     catalog.currentSchema = "shop";
-    const std::vector<ColumnInfo> columns{{.name = "id", .type = "int", .key = "PRI"}, {.name = "c", .type = "int", .nullable = true}};
+    const std::vector<ColumnInfo> columns{{.name = "id", .type = "int", .key = "PRI"},
+                                          {.name = "c", .type = "int", .nullable = true}};
     catalog.setTables("shop", {{.name = "a_wide", .columns = columns},
                                {.name = "b", .isView = true},
                                {.name = "ord_items", .columns = columns},
-                               {.name = "Orders_2024", .estimatedRows = 1200, .columns = columns,
+                               {.name = "Orders_2024",
+                                .estimatedRows = 1200,
+                                .columns = columns,
                                 .foreignKeys = {{.columns = {"c"}, .refTable = "customers", .refColumns = {"id"}}}},
                                {.name = "z z", .estimatedRows = 0}});
 
