@@ -40,6 +40,24 @@ QByteArray compact(const QJsonValue &value)
     return document(value).toJson(QJsonDocument::Compact);
 }
 
+void appendString(QByteArray &json, QByteArrayView utf8)
+{
+    static constexpr std::string_view named = "\"\\\b\f\n\r\t", letters = "\"\\bfnrt";
+    json += '"';
+    const char *unwritten = utf8.begin();
+    for (const char &byte : utf8) {
+        if (uchar(byte) >= 0x20 && byte != '"' && byte != '\\')
+            continue;
+        json.append(unwritten, &byte - unwritten).append('\\');
+        unwritten = &byte + 1;
+        if (const size_t index = named.find(byte); index != named.npos)
+            json += letters[index];
+        else
+            json += "u00" + QByteArray(1, byte).toHex();
+    }
+    json.append(unwritten, utf8.end() - unwritten).append('"');
+}
+
 QByteArray pretty(const QJsonValue &value)
 {
     return document(value).toJson(QJsonDocument::Indented);

@@ -28,6 +28,8 @@ QJsonValue parse(const QByteArray &bytes);
 QByteArray compact(const QJsonValue &value);
 /// An object or array, indented, with sorted keys.
 QByteArray pretty(const QJsonValue &value);
+/// Appends UTF-8 text as a JSON string, escaping only what must be.
+void appendString(QByteArray &json, QByteArrayView utf8);
 
 namespace detail {
 void expect(bool condition, const char *what);

@@ -26,13 +26,20 @@ QByteArray read(const QString &path)
 
 void writeAtomically(const QString &path, QByteArrayView content, Access access)
 {
+    streamAtomically(path, [&](const Sink &write) { write(content); }, access);
+}
+
+void streamAtomically(const QString &path, const std::function<void(const Sink &)> &produce, Access access)
+{
     QSaveFile file(path);
-    const auto restrict = [&] {
-        return access == Access::standard || fchmod(file.handle(), access == Access::owner ? 0600 : 0700) == 0;
+    const auto require = [&](bool succeeded) {
+        if (!succeeded)
+            throw Error("Couldn't write " + path + ": " + file.errorString());
     };
-    if (!file.open(QIODevice::WriteOnly) || !restrict() || file.write(content.data(), content.size()) != content.size()
-        || !file.flush() || !file.commit())
-        throw Error("Couldn't write " + path + ": " + file.errorString());
+    require(file.open(QIODevice::WriteOnly));
+    require(access == Access::standard || fchmod(file.handle(), access == Access::owner ? 0600 : 0700) == 0);
+    produce([&](QByteArrayView piece) { require(file.write(piece.data(), piece.size()) == piece.size()); });
+    require(file.flush() && file.commit());
 }
 
 void makeFolder(const QString &path, Access access)

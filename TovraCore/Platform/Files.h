@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 /// File operations that either complete or throw an Error naming the path. They block.
 namespace tovra::Files {
 
@@ -16,6 +18,11 @@ QByteArray read(const QString &path);
 
 /// Replaces the file in one step: a reader sees the old content or the new, and a failure leaves the old.
 void writeAtomically(const QString &path, QByteArrayView content, Access access = Access::standard);
+
+using Sink = std::function<void(QByteArrayView)>;
+/// The same for content that `produce` writes piece by piece. When it throws, the old file stays.
+void streamAtomically(const QString &path, const std::function<void(const Sink &)> &produce,
+                      Access access = Access::standard);
 
 /// Creates the folder and its parents. `access` applies to the folder itself, if this call made it.
 void makeFolder(const QString &path, Access access = Access::standard);

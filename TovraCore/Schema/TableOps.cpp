@@ -1,6 +1,7 @@
 #include "TovraCore/Schema/TableOps.h"
 
 #include "TovraCore/SQL/Quoting.h"
+#include "TovraCore/Schema/TableColumns.h"
 
 namespace tovra::TableOps {
 
@@ -24,11 +25,16 @@ QString duplicateStructure(const QString &schema, const QString &table, const QS
     return "CREATE TABLE " + SQL::qualified(schema, newName) + " LIKE " + SQL::qualified(schema, table);
 }
 
-QString copyData(const QString &schema, const QString &table, const QString &newName, const QStringList &columns)
+QString copyData(const TableInfo &table, const QString &newName)
 {
-    const QString list = SQL::identList(columns);
-    return "INSERT INTO " + SQL::qualified(schema, newName) + " (" + list + ") SELECT " + list + " FROM "
-           + SQL::qualified(schema, table);
+    QStringList names;
+    for (const ColumnInfo &column : table.columns) {
+        if (!isGenerated(column))
+            names << column.name;
+    }
+    const QString list = SQL::identList(names);
+    return "INSERT INTO " + SQL::qualified(table.schema, newName) + " (" + list + ") SELECT " + list + " FROM "
+           + SQL::qualified(table.schema, table.name);
 }
 
 QString maintenance(const QString &operation, const QString &schema, const QString &table)

@@ -1,10 +1,6 @@
 #pragma once
 
-#include <QStringList>
-
-namespace tovra {
-class MySQLClient;
-}
+#include "TovraCore/Catalog/SchemaCatalog.h"
 
 /// One-line statements about a table.
 namespace tovra::TableOps {
@@ -13,8 +9,8 @@ QString truncate(const QString &schema, const QString &table);
 QString drop(const QString &schema, const QString &table, bool isView);
 QString rename(const QString &schema, const QString &table, const QString &newName);
 QString duplicateStructure(const QString &schema, const QString &table, const QString &newName);
-/// `columns` are those that aren't generated, invisible ones included.
-QString copyData(const QString &schema, const QString &table, const QString &newName, const QStringList &columns);
+/// Names every column that isn't generated, invisible ones included. `loadTableColumns` reads them afresh.
+QString copyData(const TableInfo &table, const QString &newName);
 /// `operation` is a word such as ANALYZE.
 QString maintenance(const QString &operation, const QString &schema, const QString &table);
 QString showCreate(const QString &schema, const QString &table);

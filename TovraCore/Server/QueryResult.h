@@ -28,6 +28,8 @@ public:
         bool isPrimaryKey = false;
         ValueType type = ValueType::text;
         QString tableAlias; ///< tells the two sides of a self-join apart
+        /// A FLOAT that was read in full, which a plain SELECT doesn't do: it rounds to six digits.
+        bool isExactFloat = false;
 
         bool operator==(const Column &) const = default;
     };

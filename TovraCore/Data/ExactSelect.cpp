@@ -1,0 +1,77 @@
+#include "TovraCore/Data/ExactSelect.h"
+
+#include "TovraCore/SQL/FloatText.h"
+#include "TovraCore/SQL/Quoting.h"
+#include "TovraCore/Schema/TableColumns.h"
+
+namespace tovra {
+
+namespace {
+
+bool isFloat(const ColumnInfo &column)
+{
+    return typeFamily(column.type) == TypeFamily::singleFloat;
+}
+
+} // namespace
+
+ExactSelect::ExactSelect(QString schema, QString table, std::vector<ColumnInfo> columns)
+    : m_schema(std::move(schema)), m_table(std::move(table)), m_columns(std::move(columns))
+{}
+
+ExactSelect ExactSelect::star(const TableInfo &table)
+{
+    std::vector<ColumnInfo> columns = table.columns;
+    std::erase_if(columns, isInvisible);
+    if (std::ranges::none_of(columns, isFloat))
+        columns.clear();
+    return {table.schema, table.name, columns};
+}
+
+QString ExactSelect::sql(const QString &clauses) const
+{
+    QStringList list;
+    for (const ColumnInfo &column : m_columns)
+        list << expression(column);
+    return "SELECT " + (list.isEmpty() ? "*" : list.join(", ")) + " FROM " + SQL::qualified(m_schema, m_table) + clauses;
+}
+
+void ExactSelect::stream(MySQLClient &client, const QString &clauses, const MySQLClient::ColumnSink &onColumns,
+                         const MySQLClient::RowSink &onRow) const
+{
+    std::map<size_t, QByteArray> floats;
+    const auto describe = [&](std::vector<QueryResult::Column> columns) {
+        for (size_t index = 0; index < columns.size(); ++index) {
+            QueryResult::Column &column = columns[index];
+            if (index < m_columns.size() && isFloat(m_columns[index])) {
+                column.name = m_columns[index].name;
+                column.isPrimaryKey = m_columns[index].isPrimaryKey();
+                column.isExactFloat = true;
+                floats[index] = {};
+            }
+            column.orgName = column.name;
+            column.schema = m_schema;
+            column.table = column.tableAlias = m_table;
+        }
+        onColumns(columns);
+    };
+
+    std::vector<CellView> shortened;
+    client.stream(sql(clauses), describe, [&](RowView row) {
+        if (floats.empty())
+            return onRow(row);
+        shortened.assign(row.begin(), row.end());
+        for (auto &[index, text] : floats) {
+            if (row[index])
+                shortened[index] = text = FloatText::shortest(*row[index]);
+        }
+        onRow(shortened);
+    });
+}
+
+QString ExactSelect::expression(const ColumnInfo &column)
+{
+    return SQL::ident(column.name) + (isFloat(column) ? "+0e0" : "");
+}
+
+} // namespace tovra

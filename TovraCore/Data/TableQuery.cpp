@@ -1,0 +1,103 @@
+#include "TovraCore/Data/TableQuery.h"
+
+#include "TovraCore/Data/ExactSelect.h"
+#include "TovraCore/Data/RowStatements.h"
+#include "TovraCore/SQL/Quoting.h"
+#include "TovraCore/Schema/TableColumns.h"
+
+#include <QElapsedTimer>
+
+namespace tovra {
+
+namespace {
+
+QString likeEscaped(QString text)
+{
+    return text.replace('\\', "\\\\").replace('%', "\\%").replace('_', "\\_");
+}
+
+} // namespace
+
+TableQuery::Filter TableQuery::Filter::matching(const QueryResult::Column &column, CellView value, bool exclude)
+{
+    if (!value)
+        return {column.name, exclude ? FilterOp::isNotNull : FilterOp::isNull};
+    if (!column.isExactFloat && column.type != ValueType::bit && displaysExactly(*value, column.type))
+        return {column.name, exclude ? FilterOp::notEquals : FilterOp::equals, displayText(*value, column.type)};
+    QByteArray condition = SQL::ident(column.name).toUtf8() + (exclude ? " <> " : " = ");
+    appendComparand(condition, column, value);
+    return {column.name, FilterOp::raw, QString::fromUtf8(condition)};
+}
+
+QString TableQuery::Filter::condition() const
+{
+    const QString name = SQL::ident(column);
+    switch (op) {
+    case FilterOp::equals:
+        return name + " = " + SQL::literal(value);
+    case FilterOp::notEquals:
+        return name + " <> " + SQL::literal(value);
+    case FilterOp::contains:
+        return name + " LIKE " + SQL::literal(QString('%' + likeEscaped(value) + '%'));
+    case FilterOp::startsWith:
+        return name + " LIKE " + SQL::literal(QString(likeEscaped(value) + '%'));
+    case FilterOp::greater:
+        return name + " > " + SQL::literal(value);
+    case FilterOp::less:
+        return name + " < " + SQL::literal(value);
+    case FilterOp::isNull:
+        return name + " IS NULL";
+    case FilterOp::isNotNull:
+        return name + " IS NOT NULL";
+    case FilterOp::raw:
+        return value.trimmed().isEmpty() ? QString() : '(' + value + ')';
+    }
+    Q_UNREACHABLE();
+}
+
+QString TableQuery::whereSQL() const
+{
+    QStringList conditions;
+    for (const Filter &filter : filters)
+        conditions << filter.condition();
+    conditions.removeAll(QString());
+    return conditions.isEmpty() ? QString() : " WHERE " + conditions.join(" AND ");
+}
+
+QString TableQuery::clauses() const
+{
+    const QString order = orderBy ? " ORDER BY " + SQL::ident(*orderBy) + (ascending ? " ASC" : " DESC") : QString();
+    return whereSQL() + order + QString(" LIMIT %1 OFFSET %2").arg(pageSize).arg(pageSize * page);
+}
+
+QString TableQuery::sql() const
+{
+    return "SELECT * FROM " + SQL::qualified(schema, table) + clauses();
+}
+
+QString TableQuery::countSQL() const
+{
+    return "SELECT COUNT(*) FROM " + SQL::qualified(schema, table) + whereSQL();
+}
+
+TableRows TableQuery::load(MySQLClient &client) const
+{
+    const TableInfo info = loadTableColumns(client, schema, table);
+    const ExactSelect select = ExactSelect::star(info);
+    QueryResult result;
+    result.sql = select.sql(clauses());
+    QElapsedTimer timer;
+    timer.start();
+    select.stream(
+        client, clauses(), [&](const auto &columns) { result.columns = columns; },
+        [&](RowView row) {
+            // A raw filter can comment the LIMIT out.
+            result.truncated = result.rowCount() == pageSize;
+            if (!result.truncated)
+                result.appendRow(row);
+        });
+    result.elapsed = double(timer.nsecsElapsed()) / 1e9;
+    return TableRows::over(std::move(result), info);
+}
+
+} // namespace tovra
