@@ -22,6 +22,8 @@ struct ColumnInfo
     bool isPrimaryKey() const { return key == u"PRI"; }
     /// The server computes it from other columns, and refuses a value for it.
     bool isGenerated() const;
+    /// `SELECT *` leaves it out.
+    bool isInvisible() const { return extra.contains(u"INVISIBLE", Qt::CaseInsensitive); }
     bool operator==(const ColumnInfo &) const = default;
 };
 

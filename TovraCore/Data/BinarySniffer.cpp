@@ -5,10 +5,9 @@ namespace tovra::BinarySniffer {
 namespace {
 
 constexpr std::pair<const char *, const char *> signatures[] = {
-    {"89504E47", "PNG image"},    {"FFD8FF", "JPEG image"},
-    {"47494638", "GIF image"},    {"52494646", "RIFF (WebP/WAV)"},
-    {"25504446", "PDF document"}, {"504B0304", "ZIP archive (also .docx/.xlsx)"},
-    {"1F8B", "gzip data"},        {"28B52FFD", "zstd data"},
+    {"89504E47", "PNG image"},       {"FFD8FF", "JPEG image"},     {"47494638", "GIF image"},
+    {"52494646", "RIFF (WebP/WAV)"}, {"25504446", "PDF document"}, {"504B0304", "ZIP archive (also .docx/.xlsx)"},
+    {"1F8B", "gzip data"},           {"28B52FFD", "zstd data"},
 };
 
 } // namespace

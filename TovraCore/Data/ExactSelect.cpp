@@ -22,7 +22,7 @@ ExactSelect::ExactSelect(QString schema, QString table, std::vector<ColumnInfo> 
 ExactSelect ExactSelect::star(const TableInfo &table)
 {
     std::vector<ColumnInfo> columns = table.columns;
-    std::erase_if(columns, isInvisible);
+    std::erase_if(columns, std::mem_fn(&ColumnInfo::isInvisible));
     if (std::ranges::none_of(columns, isFloat))
         columns.clear();
     return {table.schema, table.name, columns};
@@ -33,7 +33,8 @@ QString ExactSelect::sql(const QString &clauses) const
     QStringList list;
     for (const ColumnInfo &column : m_columns)
         list << expression(column);
-    return "SELECT " + (list.isEmpty() ? "*" : list.join(", ")) + " FROM " + SQL::qualified(m_schema, m_table) + clauses;
+    return "SELECT " + (list.isEmpty() ? "*" : list.join(", ")) + " FROM " + SQL::qualified(m_schema, m_table)
+           + clauses;
 }
 
 void ExactSelect::stream(MySQLClient &client, const QString &clauses, const MySQLClient::ColumnSink &onColumns,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TovraCore/Catalog/SchemaCatalog.h"
+#include "TovraCore/Catalog/TableInfo.h"
 #include "TovraCore/Server/MySQLClient.h"
 
 namespace tovra {

@@ -60,9 +60,8 @@ public:
 
     bool end_object() override
     {
-        std::ranges::stable_sort(m_open.back()->children, [](const JSONNode &a, const JSONNode &b) {
-            return a.key.toUtf8() < b.key.toUtf8();
-        });
+        std::ranges::stable_sort(m_open.back()->children,
+                                 [](const JSONNode &a, const JSONNode &b) { return a.key.toUtf8() < b.key.toUtf8(); });
         return close("{%1}");
     }
 

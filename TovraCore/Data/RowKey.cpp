@@ -19,7 +19,8 @@ QStringList usableNames(const std::vector<QueryResult::Column> &columns, const Q
 {
     QStringList names;
     for (const QueryResult::Column &column : columns) {
-        const bool isRounded = typeFamily(types.value(column.orgName)) == TypeFamily::singleFloat && !column.isExactFloat;
+        const bool isRounded =
+            typeFamily(types.value(column.orgName)) == TypeFamily::singleFloat && !column.isExactFloat;
         names << (isRounded ? QString() : column.orgName);
     }
     return names;
@@ -29,7 +30,7 @@ QStringList unselectedNames(const std::vector<QueryResult::Column> &columns, con
 {
     QStringList names;
     for (const ColumnInfo &column : table.columns) {
-        if (!isInvisible(column) && std::ranges::count(columns, column.name, &QueryResult::Column::orgName) == 0)
+        if (!column.isInvisible() && std::ranges::count(columns, column.name, &QueryResult::Column::orgName) == 0)
             names << column.name;
     }
     return names;

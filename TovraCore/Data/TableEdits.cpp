@@ -37,7 +37,8 @@ QString rowClause(const TableEdits &edits, const QueryResult &original, qsizetyp
 
 TableEdits TableEdits::over(const TableRows &rows)
 {
-    TableEdits edits{.schema = rows.schema, .table = rows.table, .key = rows.key, .readOnlyColumns = rows.readOnlyColumns};
+    TableEdits edits{
+        .schema = rows.schema, .table = rows.table, .key = rows.key, .readOnlyColumns = rows.readOnlyColumns};
     for (const QueryResult::Column &column : rows.result.columns)
         edits.columns << column.orgName;
     return edits;

@@ -29,18 +29,19 @@ TableQuery::Filter TableQuery::Filter::matching(const QueryResult::Column &colum
     return {column.name, FilterOp::raw, QString::fromUtf8(condition)};
 }
 
-QString TableQuery::Filter::condition() const
+QString TableQuery::Filter::condition(bool backslashEscapes) const
 {
     const QString name = SQL::ident(column);
+    const QString escape = backslashEscapes ? QString() : " ESCAPE " + SQL::literal(QString("\\"));
     switch (op) {
     case FilterOp::equals:
         return name + " = " + SQL::literal(value);
     case FilterOp::notEquals:
         return name + " <> " + SQL::literal(value);
     case FilterOp::contains:
-        return name + " LIKE " + SQL::literal(QString('%' + likeEscaped(value) + '%'));
+        return name + " LIKE " + SQL::literal(QString('%' + likeEscaped(value) + '%')) + escape;
     case FilterOp::startsWith:
-        return name + " LIKE " + SQL::literal(QString(likeEscaped(value) + '%'));
+        return name + " LIKE " + SQL::literal(QString(likeEscaped(value) + '%')) + escape;
     case FilterOp::greater:
         return name + " > " + SQL::literal(value);
     case FilterOp::less:
@@ -55,19 +56,19 @@ QString TableQuery::Filter::condition() const
     Q_UNREACHABLE();
 }
 
-QString TableQuery::whereSQL() const
+QString TableQuery::whereSQL(bool backslashEscapes) const
 {
     QStringList conditions;
     for (const Filter &filter : filters)
-        conditions << filter.condition();
+        conditions << filter.condition(backslashEscapes);
     conditions.removeAll(QString());
     return conditions.isEmpty() ? QString() : " WHERE " + conditions.join(" AND ");
 }
 
-QString TableQuery::clauses() const
+QString TableQuery::clauses(bool backslashEscapes) const
 {
     const QString order = orderBy ? " ORDER BY " + SQL::ident(*orderBy) + (ascending ? " ASC" : " DESC") : QString();
-    return whereSQL() + order + QString(" LIMIT %1 OFFSET %2").arg(pageSize).arg(pageSize * page);
+    return whereSQL(backslashEscapes) + order + QString(" LIMIT %1 OFFSET %2").arg(pageSize).arg(pageSize * page);
 }
 
 QString TableQuery::sql() const
@@ -75,21 +76,22 @@ QString TableQuery::sql() const
     return "SELECT * FROM " + SQL::qualified(schema, table) + clauses();
 }
 
-QString TableQuery::countSQL() const
+QString TableQuery::countSQL(bool backslashEscapes) const
 {
-    return "SELECT COUNT(*) FROM " + SQL::qualified(schema, table) + whereSQL();
+    return "SELECT COUNT(*) FROM " + SQL::qualified(schema, table) + whereSQL(backslashEscapes);
 }
 
 TableRows TableQuery::load(MySQLClient &client) const
 {
     const TableInfo info = loadTableColumns(client, schema, table);
     const ExactSelect select = ExactSelect::star(info);
+    const QString rest = clauses(client.backslashEscapes());
     QueryResult result;
-    result.sql = select.sql(clauses());
+    result.sql = select.sql(rest);
     QElapsedTimer timer;
     timer.start();
     select.stream(
-        client, clauses(), [&](const auto &columns) { result.columns = columns; },
+        client, rest, [&](const auto &columns) { result.columns = columns; },
         [&](RowView row) {
             // A raw filter can comment the LIMIT out.
             result.truncated = result.rowCount() == pageSize;
@@ -98,6 +100,11 @@ TableRows TableQuery::load(MySQLClient &client) const
         });
     result.elapsed = double(timer.nsecsElapsed()) / 1e9;
     return TableRows::over(std::move(result), info);
+}
+
+qint64 TableQuery::count(MySQLClient &client) const
+{
+    return client.scalar(countSQL(client.backslashEscapes())).value_or(QString()).toLongLong();
 }
 
 } // namespace tovra

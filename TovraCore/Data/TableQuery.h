@@ -25,7 +25,7 @@ struct TableQuery
         /// binary values and FLOATs.
         static Filter matching(const QueryResult::Column &column, CellView value, bool exclude = false);
         /// Empty for a blank `raw` filter.
-        QString condition() const;
+        QString condition(bool backslashEscapes = true) const;
         bool operator==(const Filter &) const = default;
     };
 
@@ -37,15 +37,18 @@ struct TableQuery
     qint64 pageSize = 300;
     qint64 page = 0;
 
-    /// With its leading blank; empty without conditions.
-    QString whereSQL() const;
+    /// With its leading blank; empty without conditions. Without `backslashEscapes`, as a client tells it, LIKE has
+    /// no escape character of its own and is given one.
+    QString whereSQL(bool backslashEscapes = true) const;
     /// What follows the table's name: WHERE, ORDER BY and LIMIT.
-    QString clauses() const;
+    QString clauses(bool backslashEscapes = true) const;
     QString sql() const;
-    QString countSQL() const;
+    QString countSQL(bool backslashEscapes = true) const;
 
     /// Reads the table's present columns and then the page, with every value exact. Blocks.
     TableRows load(MySQLClient &client) const;
+    /// The rows that pass the filters. Blocks.
+    qint64 count(MySQLClient &client) const;
 
     bool operator==(const TableQuery &) const = default;
 };

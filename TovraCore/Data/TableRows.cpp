@@ -1,6 +1,6 @@
 #include "TovraCore/Data/TableRows.h"
 
-#include "TovraCore/Schema/TableColumns.h"
+#include <QSet>
 
 namespace tovra {
 
@@ -11,7 +11,7 @@ TableRows TableRows::over(QueryResult result, const TableInfo &table)
 
     QSet<QString> unwritable{QString()};
     for (const ColumnInfo &column : table.columns) {
-        if (isGenerated(column))
+        if (column.isGenerated())
             unwritable << column.name;
     }
     for (qsizetype index = 0; index < rows.result.columnCount(); ++index) {

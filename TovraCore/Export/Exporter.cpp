@@ -108,7 +108,8 @@ ExportSummary Exporter::save(ExportFormat format, const QueryResult &rows, const
                              const Progress &progress) const
 {
     ExportSummary summary;
-    Files::streamAtomically(path, [&](const Files::Sink &sink) { summary = write(format, rows, sink, stop, progress); });
+    Files::streamAtomically(path,
+                            [&](const Files::Sink &sink) { summary = write(format, rows, sink, stop, progress); });
     return summary;
 }
 
@@ -116,8 +117,8 @@ std::pair<QString, ExportSummary> Exporter::render(ExportFormat format, MySQLCli
                                                    std::stop_token stop, const Progress &progress) const
 {
     QByteArray text;
-    const ExportSummary summary =
-        write(textual(format), client, query, [&](QByteArrayView piece) { text += piece; }, stop, progress);
+    const ExportSummary summary = write(
+        textual(format), client, query, [&](QByteArrayView piece) { text += piece; }, stop, progress);
     return {QString::fromUtf8(text), summary};
 }
 
@@ -141,7 +142,7 @@ ExportSummary Exporter::write(ExportFormat format, MySQLClient &client, const Ta
         };
         const ExactSelect select =
             enumCase(format).needsTable ? ExactSelect(info.schema, info.name, info.columns) : ExactSelect::star(info);
-        select.stream(client, whole.clauses(), start, [&](RowView row) {
+        select.stream(client, whole.clauses(client.backslashEscapes()), start, [&](RowView row) {
             run.summary.reachedRowLimit = run.summary.rows == rowLimit;
             if (!run.summary.reachedRowLimit)
                 run.add(row);

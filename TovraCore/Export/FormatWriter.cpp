@@ -103,7 +103,8 @@ public:
 private:
     void appendCell(QByteArray cell)
     {
-        m_out += "| " + cell.replace('|', "\\|").replace("\r\n", "<br>").replace('\n', "<br>").replace('\r', "<br>") + ' ';
+        m_out +=
+            "| " + cell.replace('|', "\\|").replace("\r\n", "<br>").replace('\n', "<br>").replace('\r', "<br>") + ' ';
     }
 };
 
@@ -267,9 +268,8 @@ std::unique_ptr<FormatWriter> FormatWriter::make(ExportFormat format, const Expo
 
 QByteArrayView FormatWriter::text(QByteArrayView bytes, ValueType type, QByteArray &storage)
 {
-    if (type == ValueType::bit)
-        return storage = displayText(bytes, type).toUtf8();
-    if (type == ValueType::geometry || (type == ValueType::binary && !displaysExactly(bytes, type)))
+    const bool isBytes = type == ValueType::binary || type == ValueType::bit || type == ValueType::geometry;
+    if (isBytes && !displaysExactly(bytes, type))
         return storage = "0x" + bytes.toByteArray().toHex().toUpper();
     return bytes;
 }

@@ -26,7 +26,8 @@ QByteArray read(const QString &path)
 
 void writeAtomically(const QString &path, QByteArrayView content, Access access)
 {
-    streamAtomically(path, [&](const Sink &write) { write(content); }, access);
+    streamAtomically(
+        path, [&](const Sink &write) { write(content); }, access);
 }
 
 void streamAtomically(const QString &path, const std::function<void(const Sink &)> &produce, Access access)

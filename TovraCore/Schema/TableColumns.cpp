@@ -49,17 +49,6 @@ TypeFamily typeFamily(const QString &columnType)
     return families.value(type.left(wordEnd - type.begin()).toLower(), TypeFamily::other);
 }
 
-bool isGenerated(const ColumnInfo &column)
-{
-    return column.extra.contains("VIRTUAL GENERATED", Qt::CaseInsensitive)
-           || column.extra.contains("STORED GENERATED", Qt::CaseInsensitive);
-}
-
-bool isInvisible(const ColumnInfo &column)
-{
-    return column.extra.contains("INVISIBLE", Qt::CaseInsensitive);
-}
-
 TableInfo loadTableColumns(MySQLClient &client, const QString &schema, const QString &table)
 {
     TableInfo info{.schema = schema, .name = table};

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TovraCore/Catalog/SchemaCatalog.h"
+#include "TovraCore/Catalog/TableInfo.h"
 
 namespace tovra {
 
@@ -25,10 +25,6 @@ enum class TypeFamily {
 
 /// Judges a type such as "float(7,4) unsigned" by its first word.
 TypeFamily typeFamily(const QString &columnType);
-
-/// VIRTUAL or STORED. A column whose default is an expression is not generated.
-bool isGenerated(const ColumnInfo &column);
-bool isInvisible(const ColumnInfo &column);
 
 /// A table or view with its columns as they are now, and no more. One that doesn't exist has none. Blocks.
 TableInfo loadTableColumns(MySQLClient &client, const QString &schema, const QString &table);

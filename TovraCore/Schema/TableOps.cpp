@@ -1,7 +1,6 @@
 #include "TovraCore/Schema/TableOps.h"
 
 #include "TovraCore/SQL/Quoting.h"
-#include "TovraCore/Schema/TableColumns.h"
 
 namespace tovra::TableOps {
 
@@ -29,7 +28,7 @@ QString copyData(const TableInfo &table, const QString &newName)
 {
     QStringList names;
     for (const ColumnInfo &column : table.columns) {
-        if (!isGenerated(column))
+        if (!column.isGenerated())
             names << column.name;
     }
     const QString list = SQL::identList(names);

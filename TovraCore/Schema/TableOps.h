@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TovraCore/Catalog/SchemaCatalog.h"
+#include "TovraCore/Catalog/TableInfo.h"
 
 /// One-line statements about a table.
 namespace tovra::TableOps {

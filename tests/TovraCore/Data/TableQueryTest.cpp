@@ -1,0 +1,77 @@
+#include "TovraCore/Data/TableQuery.h"
+
+#include "tests/support/HostileTable.h"
+#include "tests/support/Test.h"
+
+namespace tovra::test {
+namespace {
+
+using enum TableQuery::FilterOp;
+
+TEST(TableQuery, WritesFiltersOrderAndPage)
+{
+    TableQuery query{"shop", "orders"};
+    query.filters = {{.op = raw, .value = " \n"}};
+    EXPECT_EQ(query.sql(), "SELECT * FROM `shop`.`orders` LIMIT 300 OFFSET 0");
+
+    query.filters = {
+        {"status", equals, "paid"}, {"note", contains, "10%"}, {"a`b", isNull, "x"}, {"", raw, " id > 5 "}};
+    query.orderBy = "created_at";
+    query.ascending = false;
+    query.page = 2;
+    const QString rows =
+        R"( FROM `shop`.`orders` WHERE `status` = 'paid' AND `note` LIKE '%10\\%%' AND `a``b` IS NULL AND ( id > 5 ))";
+    EXPECT_EQ(query.sql(), "SELECT *" + rows + " ORDER BY `created_at` DESC LIMIT 300 OFFSET 600");
+    EXPECT_EQ(query.countSQL(), "SELECT COUNT(*)" + rows);
+}
+
+TEST(TableQuery, SearchesForWildcardsAsPlainTextInEitherBackslashMode)
+{
+    TestDatabase db(R"(CREATE TABLE t (s TEXT); INSERT INTO t VALUES ('10%'), ('100'), ('a_b'), ('axb'), ('a\\b'))");
+    for (const QString mode : {"", "NO_BACKSLASH_ESCAPES"}) {
+        db.run("SET sql_mode = '" + mode + "'");
+        for (const QString text : {"10%", "a_b", "a\\b"}) {
+            for (const auto op : {contains, startsWith}) {
+                const TableQuery query{db.name(), "t", {{"s", op, text}}};
+                EXPECT_EQ(query.load(db.client()).result.textRows(), std::vector<TextRow>{{text}}) << mode;
+                EXPECT_EQ(query.count(db.client()), 1) << mode << text;
+            }
+        }
+    }
+}
+
+TEST(TableQuery, ReadsFloatsWithEveryDigitAndNoMore)
+{
+    TestDatabase db("CREATE TABLE t (hidden FLOAT INVISIBLE, id INT PRIMARY KEY, f FLOAT);"
+                    "INSERT INTO t VALUES (1, 16777216), (2, 19.99), (3, NULL), (4, 1e5), (5, 1.1e-20),"
+                    "(6, 3.4028234663852886e38)");
+    const QueryResult page = TableQuery{db.name(), "t", {}, "f"}.load(db.client()).result;
+    EXPECT_EQ(page.columnNames(), QStringList({"id", "f"}));
+    EXPECT_EQ(page.textRows(), (std::vector<TextRow>{{"3", {}},
+                                                     {"5", "1.1e-20"},
+                                                     {"2", "19.99"},
+                                                     {"4", "100000"},
+                                                     {"1", "16777216"},
+                                                     {"6", "3.4028234663852886e38"}}));
+}
+
+TEST(TableQuery, AFilterOnALoadedValueFindsItsRow)
+{
+    TestDatabase db;
+    HostileTable::create(db);
+    HostileTable::fill(db, false);
+    TableQuery query{db.name(), "hostile"};
+    const QueryResult page = query.load(db.client()).result;
+    for (qsizetype row = 0; row < page.rowCount(); ++row) {
+        for (qsizetype column = 0; column < page.columnCount(); ++column) {
+            for (const bool exclude : {false, true}) {
+                query.filters = {{"serial", equals, *page.text(row, 1)},
+                                 TableQuery::Filter::matching(page.columns[column], page.bytes(row, column), exclude)};
+                EXPECT_EQ(query.count(db.client()), !exclude) << query.whereSQL();
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace tovra::test
