@@ -32,6 +32,8 @@ function(tovra_folder library)
     file(GLOB sources CONFIGURE_DEPENDS *.cpp *.h)
     add_library(${target} OBJECT ${sources})
     set_target_properties(${target} PROPERTIES AUTOMOC ON LINKER_LANGUAGE CXX)
+    # moc would otherwise overlook a header that the glob has newly found.
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
     get_target_property(precompiled ${library} TOVRA_PRECOMPILED)
     tovra_use_precompiled(${target} ${precompiled})
     target_link_libraries(${target} PRIVATE ${ARGN})

@@ -5,6 +5,8 @@
 /// The settings that more than one screen reads.
 namespace tovra::Preferences {
 
+inline const SettingKey<QUuid> activeConnection{"activeConnection"};
+
 inline const SettingKey<QString> appearance{"appearance", "system"};
 inline const SettingKey<QString> accentColor{"accentColor", "teal"};
 inline const SettingKey<double> appTextScale{"appTextScale", 1.0};

@@ -20,6 +20,8 @@ public:
 
     std::stop_token stopToken() const { return m_state->stop.get_token(); }
     void requestStop() const { m_state->stop.request_stop(); }
+    /// Whether the answer was delivered or dropped. Main thread only.
+    bool isOver() const { return m_state->isOver || !m_state->owner; }
 
     /// Runs `publish` on the main thread, in order and before the task's answer, unless that answer is dropped.
     void post(std::function<void()> publish) const;

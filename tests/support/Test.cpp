@@ -1,5 +1,6 @@
 #include "tests/support/Test.h"
 
+#include "Tovra/Model/Task.h"
 #include "TovraCore/Platform/Files.h"
 #include "TovraCore/Platform/Settings.h"
 #include "TovraCore/Platform/TovraPaths.h"
@@ -18,6 +19,13 @@ class FreshDataFolder : public testing::EmptyTestEventListener
     {
         QDir(TovraPaths::root()).removeRecursively();
         Settings::shared().reload();
+    }
+
+    void OnTestEnd(const testing::TestInfo &) override
+    {
+        EXPECT_TRUE(waitForBackgroundWork(std::chrono::seconds(60))) << "The test left work running.";
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 };
 

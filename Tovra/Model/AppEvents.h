@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QObject>
+
+namespace tovra {
+
+/// How parts of the application reach each other without holding references. Main thread only.
+/// Anyone may emit these; each has one receiver, and none while that receiver is not on screen.
+class AppEvents : public QObject
+{
+    Q_OBJECT
+
+public:
+    static AppEvents &shared();
+
+signals:
+    /// Shows the message as an error.
+    void toast(const QString &message);
+    void quickOpen();
+    void switchDatabase();
+    void openDatabasePopover();
+    void switchConnection();
+    void toggleInspector();
+    /// Opens a query tab with this text in the active connection.
+    void openQuery(const QString &sql);
+};
+
+} // namespace tovra

@@ -1,0 +1,223 @@
+#pragma once
+
+#include "Tovra/Model/ConnectionSession.h"
+#include "Tovra/Model/Operation.h"
+#include "TovraCore/AI/AIConfig.h"
+#include "TovraCore/Backup/ImportEngine.h"
+#include "TovraCore/Backup/RestoreEngine.h"
+#include "TovraCore/Store/BackupJob.h"
+#include "TovraCore/Store/ConnectionProject.h"
+#include "TovraCore/Store/QueryHistory.h"
+#include "TovraCore/Store/Snippet.h"
+
+#include <QTimer>
+
+namespace tovra {
+
+/// One entry of the tab strip, which spans all connections.
+struct OpenTab
+{
+    ConnectionSession *session = nullptr;
+    WorkspaceTab tab;
+
+    LiveTabKey key() const { return {session->profile().id, tab}; }
+    bool operator==(const OpenTab &) const = default;
+};
+
+/// Everything that the screens share: the saved lists, the open sessions, the running operations and the toast.
+/// Main thread only. A change is written at once; if that fails, a toast says so and the change stays in memory.
+class AppModel : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Toast
+    {
+        QString message;
+        bool isError = false;
+
+        bool operator==(const Toast &) const = default;
+    };
+
+    struct ShellStatus
+    {
+        enum class State { checking, ready, missing };
+
+        State state = State::checking;
+        QString text; ///< the version, or why it is missing
+
+        bool operator==(const ShellStatus &) const = default;
+    };
+
+    static constexpr size_t liveTabLimit = 8;
+
+    AppModel();
+    ~AppModel() override;
+
+    /// The termination work: saves the pinned tabs, ends all work and tunnels, and waits a little for them.
+    /// False when a thread is still stuck, in which case the process must end without running destructors.
+    bool shutDown();
+
+    const std::optional<Toast> &toast() const { return m_toast; }
+    void show(const QString &message, bool isError = false);
+    void showError(const QString &message) { show(message, true); }
+    void dismissToast();
+
+    // Connections and projects
+
+    const std::vector<ConnectionProfile> &connections() const { return m_connections; }
+    std::optional<ConnectionProfile> connection(const QUuid &id) const;
+    /// An absent secret stays as it is, and an empty one is removed. An open session connects anew.
+    void save(ConnectionProfile profile, const std::optional<QString> &password = std::nullopt,
+              const std::optional<QString> &sshSecret = std::nullopt);
+    void setEnabled(ConnectionProfile profile, bool enabled);
+    void remove(ConnectionProfile profile);
+
+    const std::vector<ConnectionProject> &projects() const { return m_projects; }
+    ConnectionProject addProject(const QString &name, std::optional<ColorTag> color = std::nullopt);
+    /// Stores a new name or colour.
+    void save(const ConnectionProject &project);
+    void deleteProject(ConnectionProject project);
+    void setProject(const QUuid &profileID, const std::optional<QUuid> &projectID);
+
+    /// This process reads the secret at once; the keyring gets it in the background.
+    void storeSecret(const QString &secret, const QString &service, const QString &account);
+
+    // Sessions and tabs
+
+    const std::optional<QUuid> &activeConnectionID() const { return m_activeConnectionID; }
+    /// These three give null when there is none, and create a session on first use without connecting it.
+    ConnectionSession *session(const QUuid &profileID);
+    ConnectionSession *activeSession();
+    QueryDocument *activeQueryDoc();
+    /// The sessions that exist, in the order of the connections.
+    std::vector<ConnectionSession *> sessions() const;
+    ConnectionSession *existingSession(const QUuid &profileID) const { return m_sessions.value(profileID); }
+    std::vector<OpenTab> openTabs() const;
+
+    /// Makes the profile active and connects it.
+    void open(const ConnectionProfile &profile);
+    void activate(ConnectionSession &session, const WorkspaceTab &tab, bool keep = false);
+    /// Wraps around at both ends.
+    void selectTabByOffset(int offset);
+    /// Counts from 1; 9 is the last tab.
+    void selectTabByNumber(int number);
+    void reloadCurrent();
+    /// Reloads the active session's catalog, and says how that went.
+    void refreshSchema();
+    void runAllOrOpenEditor();
+
+    /// The open tabs whose widgets are worth keeping, the least recently shown first.
+    const std::vector<LiveTabKey> &liveTabs() const { return m_liveTabs; }
+    void touchLiveTab(const LiveTabKey &key);
+
+    // Queries and the assistant
+
+    const std::vector<Snippet> &snippets() const { return m_snippets; }
+    const QStringList &snippetFolders() const { return m_snippetFolders; }
+    /// These two return whether the file was written.
+    bool setSnippets(std::vector<Snippet> snippets);
+    bool setSnippetFolders(QStringList folders);
+
+    /// Arrives shortly after start-up.
+    const QueryHistory::Entries &queryHistory() const { return m_queryHistory; }
+    /// Changes the history and saves it once. The file can be large, so `edit` runs on another thread.
+    void editQueryHistory(std::function<void(QueryHistory::Entries &)> edit);
+
+    const AIConfig &ai() const { return m_ai; }
+    void setAI(const AIConfig &config);
+
+    // Backups, restores and imports
+
+    static QString cliPath();
+    const ShellStatus &shellStatus() const { return m_shellStatus; }
+    void checkShell();
+
+    const std::vector<BackupJob> &jobs() const { return m_jobs; }
+    /// Returns the job as saved: a new one is renamed if another job already writes to its folder.
+    BackupJob save(BackupJob job);
+    void remove(BackupJob job);
+
+    const std::vector<RunRecord> &history() const { return m_history; }
+    std::optional<RunRecord> lastRun(const BackupJob &job) const;
+
+    /// Newest first. One is deleted a few seconds after it finished.
+    const std::vector<Operation *> &operations() const { return m_operations; }
+    /// The job's unfinished operation, or null.
+    Operation *operation(const BackupJob &job) const;
+    void runBackup(const BackupJob &job);
+    void runRestore(const DumpLocation &dump, const ConnectionProfile &profile, const RestoreOptions &options);
+    void runImport(const TableImport &import, const ConnectionProfile &profile);
+
+signals:
+    void toastChanged();
+    void connectionsChanged();
+    void projectsChanged();
+    void activeConnectionChanged();
+    /// A session came, went, or changed its state. One that went is deleted once the event loop runs again.
+    void sessionsChanged();
+    /// Anything that `openTabs` or a session's `tabsChanged` stands for.
+    void tabsChanged();
+    void liveTabsChanged();
+    void snippetsChanged();
+    void queryHistoryChanged();
+    void aiChanged();
+    void shellStatusChanged();
+    void jobsChanged();
+    void historyChanged();
+    void operationsChanged();
+    /// Emit this to ask the main window for the connection manager.
+    void connectionManagerRequested();
+
+private:
+    template <class Record>
+    bool write(const JSONFile<Record> &file, const std::vector<Record> &records, const QString &what)
+    {
+        const auto written = Outcome<>::of([&] { file.save(records); });
+        if (!written)
+            showError("Couldn't save " + what + ": " + written.error());
+        return bool(written);
+    }
+
+    void loadQueryHistory();
+    void reloadHistory();
+    void savePinnedTabs();
+    void writeConnections();
+    void writeProjects();
+    void writeJobs();
+    void makeActive(ConnectionSession &session);
+    void endSession(const QUuid &profileID);
+    void setLiveTabs(std::vector<LiveTabKey> keys);
+    Operation &startOperation(RunRecord::Kind kind, const QString &title, std::optional<QUuid> jobID,
+                              Operation::Engine engine);
+    void finish(Operation &operation, const RunRecord &record);
+    void onSuccess(Operation &operation, const QUuid &profileID, std::function<void(ConnectionSession &)> action);
+
+    std::vector<ConnectionProfile> m_connections;
+    std::vector<ConnectionProject> m_projects;
+    std::vector<BackupJob> m_jobs;
+    std::vector<RunRecord> m_history;
+    std::vector<Snippet> m_snippets;
+    QStringList m_snippetFolders;
+    QueryHistory::Entries m_queryHistory;
+    AIConfig m_ai;
+
+    QHash<QUuid, ConnectionSession *> m_sessions;
+    std::optional<QUuid> m_activeConnectionID;
+    std::vector<LiveTabKey> m_liveTabs;
+    std::vector<Operation *> m_operations;
+    ShellStatus m_shellStatus;
+    std::optional<Toast> m_toast;
+
+    QTimer m_toastTimer;
+    QTimer m_tick;
+    Task m_shellCheck;
+    Task m_historyLoad;
+    // Separate queues, so that a locked keyring holds up nothing else.
+    WorkQueue m_keyringQueue;
+    WorkQueue m_schedulerQueue;
+    WorkQueue m_queryHistoryQueue;
+    std::shared_ptr<QueryHistory::Entries> m_queuedQueryHistory; ///< belongs to that queue
+};
+
+} // namespace tovra

@@ -1,0 +1,178 @@
+#include "Tovra/Model/AppModel.h"
+#include "Tovra/Model/Assign.h"
+#include "Tovra/Model/RecordList.h"
+#include "TovraCore/Backup/BackupEngine.h"
+#include "TovraCore/Backup/Scheduler.h"
+#include "TovraCore/MySQLShell/MySQLShell.h"
+#include "TovraCore/Store/Stores.h"
+
+#include <QCoreApplication>
+
+namespace tovra {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QString freeName(BackupJob job, const std::vector<BackupJob> &others)
+{
+    const auto sharesFolder = [&](const BackupJob &other) {
+        return QDir::cleanPath(other.destinationLabel()) == QDir::cleanPath(job.destinationLabel());
+    };
+    const QString wanted = job.name;
+    for (int number = 2; std::ranges::any_of(others, sharesFolder); ++number)
+        job.name = wanted + ' ' + QString::number(number);
+    return job.name;
+}
+
+QString kindName(RunRecord::Kind kind)
+{
+    return kind == RunRecord::Kind::backup ? "Backup" : kind == RunRecord::Kind::restore ? "Restore" : "Import";
+}
+
+} // namespace
+
+QString AppModel::cliPath()
+{
+    return QCoreApplication::applicationDirPath() + "/tovra-cli";
+}
+
+void AppModel::checkShell()
+{
+    const auto check = [] {
+        MySQLShell::locate();
+        return MySQLShell::version().value_or("MySQL Shell");
+    };
+    m_shellCheck = runInBackground(this, check, [this](Outcome<QString> version) {
+        using enum ShellStatus::State;
+        if (assign(m_shellStatus, version ? ShellStatus{ready, *version} : ShellStatus{missing, version.error()}))
+            emit shellStatusChanged();
+    });
+}
+
+void AppModel::writeJobs()
+{
+    write(Stores::jobs(), m_jobs, "the backup jobs");
+    emit jobsChanged();
+}
+
+BackupJob AppModel::save(BackupJob job)
+{
+    if (!findByID(m_jobs, job.id))
+        job.name = freeName(job, m_jobs);
+    replaceOrAppend(m_jobs, job);
+    writeJobs();
+    m_schedulerQueue
+        .run(
+            this, [job, cli = cliPath()] { Scheduler::sync(job, cli); },
+            [this, name = job.name](Outcome<> scheduled) {
+                if (!scheduled)
+                    showError("Couldn't schedule " + name + ": " + scheduled.error());
+            })
+        .detach();
+    return job;
+}
+
+void AppModel::remove(BackupJob job)
+{
+    m_schedulerQueue
+        .run(
+            this, [job] { Scheduler::remove(job); }, [](auto) {})
+        .detach();
+    removeByID(m_jobs, job.id);
+    writeJobs();
+}
+
+void AppModel::reloadHistory()
+{
+    m_historyLoad = runInBackground(
+        this, [] { return Stores::history().load(); },
+        [this](auto records) {
+            if (records && assign(m_history, std::move(*records)))
+                emit historyChanged();
+        });
+}
+
+std::optional<RunRecord> AppModel::lastRun(const BackupJob &job) const
+{
+    const auto found = std::ranges::find_if(m_history, [&](const RunRecord &record) {
+        return record.jobID == job.id && record.status != RunRecord::Status::running;
+    });
+    return found == m_history.end() ? std::nullopt : std::optional(*found);
+}
+
+Operation *AppModel::operation(const BackupJob &job) const
+{
+    const auto found = std::ranges::find_if(m_operations, [&](const Operation *operation) {
+        return operation->jobID == job.id && !operation->isFinished();
+    });
+    return found == m_operations.end() ? nullptr : *found;
+}
+
+void AppModel::runBackup(const BackupJob &job)
+{
+    const auto profile = connection(job.connectionID);
+    if (!profile || operation(job))
+        return;
+    startOperation(RunRecord::Kind::backup, job.name, job.id,
+                   [=](const RunContext &context) { return BackupEngine::run(job, *profile, false, context); });
+}
+
+void AppModel::runRestore(const DumpLocation &dump, const ConnectionProfile &profile, const RestoreOptions &options)
+{
+    Operation &restore =
+        startOperation(RunRecord::Kind::restore, RestoreEngine::title(dump, profile), std::nullopt,
+                       [=](const RunContext &context) { return RestoreEngine::run(dump, profile, options, context); });
+    onSuccess(restore, profile.id, [](ConnectionSession &session) { session.refreshCatalog(); });
+}
+
+void AppModel::runImport(const TableImport &import, const ConnectionProfile &profile)
+{
+    Operation &started =
+        startOperation(RunRecord::Kind::import, ImportEngine::title(import), std::nullopt,
+                       [=](const RunContext &context) { return ImportEngine::run(import, profile, context); });
+    onSuccess(started, profile.id, [import](ConnectionSession &session) {
+        session.refreshCatalog();
+        emit session.tableRowsChanged(import.schema, import.table);
+    });
+}
+
+Operation &AppModel::startOperation(RunRecord::Kind kind, const QString &title, std::optional<QUuid> jobID,
+                                    Operation::Engine engine)
+{
+    auto *operation = new Operation(kind, title, jobID, std::move(engine), this);
+    connect(operation, &Operation::finished, this,
+            [this, operation](const RunRecord &record) { finish(*operation, record); });
+    m_operations.insert(m_operations.begin(), operation);
+    emit operationsChanged();
+    return *operation;
+}
+
+void AppModel::onSuccess(Operation &operation, const QUuid &profileID, std::function<void(ConnectionSession &)> action)
+{
+    connect(&operation, &Operation::finished, this, [=, this](const RunRecord &record) {
+        if (ConnectionSession *session = existingSession(profileID);
+            session && record.status == RunRecord::Status::succeeded)
+            action(*session);
+    });
+}
+
+void AppModel::finish(Operation &operation, const RunRecord &record)
+{
+    reloadHistory();
+    if (record.status == RunRecord::Status::succeeded)
+        show(kindName(operation.kind) + " finished — " + operation.title);
+    else if (record.status == RunRecord::Status::cancelled)
+        show(record.message.value_or("Cancelled"));
+    else
+        showError(record.message.value_or("Failed"));
+    emit operationsChanged();
+
+    QTimer::singleShot(8s, &operation, [this, &operation] {
+        std::erase(m_operations, &operation);
+        operation.deleteLater();
+        emit operationsChanged();
+    });
+}
+
+} // namespace tovra

@@ -1,0 +1,177 @@
+#pragma once
+
+#include "Tovra/Model/HubSections.h"
+#include "Tovra/Model/PinnedTabRecord.h"
+#include "Tovra/Model/QueryDocument.h"
+#include "Tovra/Model/SessionConnection.h"
+#include "Tovra/Model/WorkQueue.h"
+#include "TovraCore/Catalog/SchemaCatalog.h"
+#include "TovraCore/Schema/DBObject.h"
+
+#include <QSet>
+
+namespace tovra {
+
+/// One opened profile: its connection, what is known of the server, and its tabs. Main thread only.
+/// Database names are exact everywhere.
+class ConnectionSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class State { disconnected, connecting, connected, failed };
+
+    /// Whether a switch of database takes the selected query tab along.
+    enum class QueryTab { follows, stays };
+
+    /// Gets the text of the failure, or nothing after a success.
+    using Completion = std::function<void(const std::optional<QString> &error)>;
+
+    /// Restores the remembered database and the pinned tabs. Does not connect.
+    explicit ConnectionSession(ConnectionProfile profile, QObject *parent = nullptr);
+    ~ConnectionSession() override;
+
+    // The connection
+
+    const ConnectionProfile &profile() const { return m_profile; }
+    State state() const { return m_state; }
+    /// Why the state is `failed`.
+    const QString &failure() const { return m_failure; }
+    const QString &serverVersion() const { return m_serverVersion; }
+
+    void connectToServer();
+    /// Stops all work and closes the connection. Tabs and catalog stay.
+    void disconnectFromServer();
+    /// Connects anew with the edited profile, through a fresh tunnel.
+    void reconnectWith(const ConnectionProfile &profile);
+    void setProject(const std::optional<QUuid> &project);
+
+    /// Queues `work(MySQLClient &[, const TaskContext &])` as one indivisible job on the connection's worker, which
+    /// connects first if need be; `done(Outcome)` follows on the main thread. Stopping the Task kills this job's
+    /// statement and no other, or takes the job off the queue.
+    template <class Work, class Done>
+    Task run(const QObject *owner, Job job, Work work, Done done)
+    {
+        const TaskContext context = admit(owner, job);
+        auto leased = [connection = m_connection, job = std::move(job),
+                       work = std::move(work)](const TaskContext &task) mutable {
+            const SessionConnection::Lease lease(*connection, job, task.stopToken());
+            return task.call(work, lease.client());
+        };
+        return m_queue.run(context, std::move(leased), std::move(done));
+    }
+
+    /// Runs the statements of an action in the current database, up to the first that fails, and then reloads the
+    /// catalog if asked. They run even if `owner` goes away meanwhile; only `done` is dropped then.
+    void execute(const QObject *owner, const QStringList &statements, bool refresh, Completion done);
+
+    // What the server holds
+
+    /// The current database; empty for none.
+    const QString &schema() const { return m_schema; }
+    const SchemaCatalog &catalog() const { return m_catalog; }
+    /// The routines, triggers and events of the current database.
+    std::vector<DBObject> objects() const { return m_objects.value(m_schema); }
+    /// Why that database's tables last failed to load; empty if they didn't.
+    QString tablesError(const QString &database) const { return m_tablesErrors.value(database); }
+
+    /// Makes the database current at once. If the server refuses, that is undone and a toast says why.
+    void use(const QString &database, QueryTab queryTab = QueryTab::follows);
+    /// Reloads the list of databases and the current one's contents, and forgets the others' and any that is gone.
+    void refreshCatalog(const QObject *owner = nullptr, Completion done = {});
+    void loadTables(const QString &database, const QObject *owner = nullptr, Completion done = {});
+
+    // Tabs
+
+    /// In strip order, the pinned ones first.
+    const std::vector<WorkspaceTab> &tabs() const { return m_tabs; }
+    bool hasTab(const WorkspaceTab &tab) const;
+    const std::optional<WorkspaceTab> &selectedTab() const { return m_selectedTab; }
+    /// The table tab that the next table opened without `keep` replaces.
+    const std::optional<WorkspaceTab> &previewTab() const { return m_previewTab; }
+    const HubSections &sections() const { return m_sections; }
+    void setSections(const HubSections &sections);
+    bool showsDatabasePane() const { return !m_selectedTab || m_selectedTab->isDataTab(); }
+    /// Empty when the tab belongs to none.
+    QString database(const WorkspaceTab &tab) const;
+
+    /// Opens the tab if need be, selects it, and switches to its database.
+    void open(WorkspaceTab tab, bool keep);
+    void close(WorkspaceTab tab);
+    QueryDocument &newQuery(const QString &text = {});
+    /// Returns to the table or query last worked on.
+    void openDataWorkspace();
+
+    /// Null when there is no such query tab.
+    QueryDocument *queryDoc(const WorkspaceTab &tab) const { return m_queryDocs.value(tab); }
+    QueryDocument *selectedQueryDoc() const { return m_selectedTab ? queryDoc(*m_selectedTab) : nullptr; }
+
+    bool isPinned(const WorkspaceTab &tab) const { return m_pinnedTabs.contains(tab); }
+    void togglePin(WorkspaceTab tab);
+    /// Writes the pinned tabs to the settings if they changed.
+    void savePinnedTabs();
+
+signals:
+    void profileChanged();
+    /// The profile now leads to another server or account: whatever was loaded or staged is void.
+    void endpointChanged();
+    void stateChanged();
+    void schemaChanged();
+    /// Also for `objects` and `tablesError`, and after every switch of database.
+    void catalogChanged();
+    /// The list, the selection, the preview, a pin, a title or a hub's section.
+    void tabsChanged();
+    /// A table's rows were changed from outside its tab.
+    void tableRowsChanged(const QString &schema, const QString &table);
+
+private:
+    struct Contents;
+    struct Opening;
+    struct PendingJob
+    {
+        TaskContext context;
+        bool givesWay;
+    };
+
+    TaskContext admit(const QObject *owner, const Job &job);
+    void replaceConnection();
+    void setState(State state, const QString &failure = {});
+    void finishConnecting(const QString &askedSchema, Outcome<Opening> opening);
+    void setSchema(const QString &schema);
+    void rememberSchema(const QString &schema) const;
+    void adoptCatalog(Contents contents);
+    void forgetDroppedDatabases(Qt::CaseSensitivity nameCase);
+
+    WorkspaceTab hubOf(const WorkspaceTab &tab);
+    void select(const std::optional<WorkspaceTab> &tab);
+    QueryDocument &addQueryDoc(const QString &text, const QString &schema);
+    void restorePinnedTabs();
+    std::optional<PinnedTabRecord> record(const WorkspaceTab &tab) const;
+    std::optional<WorkspaceTab> restoredTab(const PinnedTabRecord &record);
+
+    ConnectionProfile m_profile;
+    State m_state = State::disconnected;
+    QString m_failure;
+    QString m_serverVersion;
+    std::shared_ptr<SessionConnection> m_connection;
+    WorkQueue m_queue;
+    std::vector<PendingJob> m_pendingJobs;
+    Task m_connectionNews;
+    Task m_connecting;
+
+    QString m_schema;
+    SchemaCatalog m_catalog;
+    QHash<QString, std::vector<DBObject>> m_objects;
+    QHash<QString, QString> m_tablesErrors;
+
+    std::vector<WorkspaceTab> m_tabs;
+    QSet<WorkspaceTab> m_pinnedTabs;
+    std::vector<PinnedTabRecord> m_lastSavedPins;
+    std::optional<WorkspaceTab> m_selectedTab;
+    std::optional<WorkspaceTab> m_previewTab;
+    std::optional<WorkspaceTab> m_lastDataTab;
+    HubSections m_sections;
+    QHash<WorkspaceTab, QueryDocument *> m_queryDocs;
+};
+
+} // namespace tovra

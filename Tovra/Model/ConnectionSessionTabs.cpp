@@ -1,0 +1,209 @@
+#include "Tovra/Model/Assign.h"
+#include "Tovra/Model/ConnectionSession.h"
+#include "TovraCore/Platform/Settings.h"
+
+namespace tovra {
+
+namespace {
+
+using Kind = WorkspaceTab::Kind;
+
+SettingKey<std::vector<PinnedTabRecord>> pinsKey(const ConnectionProfile &profile)
+{
+    return {"pinnedTabs." + uuidText(profile.id)};
+}
+
+} // namespace
+
+bool ConnectionSession::hasTab(const WorkspaceTab &tab) const
+{
+    return std::ranges::find(m_tabs, tab) != m_tabs.end();
+}
+
+void ConnectionSession::setSections(const HubSections &sections)
+{
+    if (assign(m_sections, sections))
+        emit tabsChanged();
+}
+
+QString ConnectionSession::database(const WorkspaceTab &tab) const
+{
+    const QueryDocument *document = queryDoc(tab);
+    return document ? document->schema() : tab.schema;
+}
+
+WorkspaceTab ConnectionSession::hubOf(const WorkspaceTab &tab)
+{
+    switch (tab.kind) {
+    case Kind::restore:
+    case Kind::activity:
+        m_sections.backup = tab.kind == Kind::restore ? BackupSection::restore : BackupSection::history;
+        return {Kind::backups};
+    case Kind::console:
+        m_sections.server = ServerSection::console;
+        return {Kind::server};
+    case Kind::transfer:
+        m_sections.sync = SyncSection::transfer;
+        return {Kind::compare};
+    default:
+        return tab;
+    }
+}
+
+void ConnectionSession::open(WorkspaceTab tab, bool keep)
+{
+    tab = hubOf(tab);
+    if (!hasTab(tab)) {
+        const bool isPreview = tab.kind == Kind::table && !keep;
+        if (isPreview && m_previewTab)
+            *std::ranges::find(m_tabs, *m_previewTab) = tab;
+        else
+            m_tabs.push_back(tab);
+        if (isPreview)
+            m_previewTab = tab;
+    } else if (keep && m_previewTab == tab) {
+        m_previewTab.reset();
+    }
+    if (tab.isDataTab())
+        m_lastDataTab = tab;
+    select(tab);
+}
+
+void ConnectionSession::close(WorkspaceTab tab)
+{
+    const auto position = std::ranges::find(m_tabs, tab);
+    if (position == m_tabs.end())
+        return;
+    const auto successor = m_tabs.erase(position);
+    if (m_pinnedTabs.remove(tab))
+        savePinnedTabs();
+    if (m_previewTab == tab)
+        m_previewTab.reset();
+    if (QueryDocument *document = m_queryDocs.take(tab))
+        document->deleteLater();
+
+    if (m_selectedTab != tab)
+        emit tabsChanged();
+    else if (m_tabs.empty())
+        select(std::nullopt);
+    else
+        select(successor == m_tabs.begin() ? *successor : *std::prev(successor));
+}
+
+void ConnectionSession::select(const std::optional<WorkspaceTab> &tab)
+{
+    m_selectedTab = tab;
+    if (const QString name = tab ? database(*tab) : QString(); !name.isEmpty() && name != m_schema)
+        use(name);
+    emit tabsChanged();
+}
+
+QueryDocument &ConnectionSession::addQueryDoc(const QString &text, const QString &schema)
+{
+    int highest = 0;
+    for (const QueryDocument *document : std::as_const(m_queryDocs))
+        highest = std::max(highest, document->number());
+    auto *document = new QueryDocument(*this, text, schema, highest + 1);
+    connect(document, &QueryDocument::titleChanged, this, &ConnectionSession::tabsChanged);
+    connect(document, &QueryDocument::schemaChanged, this, &ConnectionSession::tabsChanged);
+    m_queryDocs.insert(document->tab(), document);
+    return *document;
+}
+
+QueryDocument &ConnectionSession::newQuery(const QString &text)
+{
+    QueryDocument &document = addQueryDoc(text, m_schema);
+    open(document.tab(), true);
+    return document;
+}
+
+void ConnectionSession::openDataWorkspace()
+{
+    if (m_lastDataTab && hasTab(*m_lastDataTab))
+        return open(*m_lastDataTab, false);
+    const auto last = std::find_if(m_tabs.rbegin(), m_tabs.rend(), std::mem_fn(&WorkspaceTab::isDataTab));
+    if (last != m_tabs.rend())
+        open(*last, false);
+    else
+        newQuery();
+}
+
+void ConnectionSession::togglePin(WorkspaceTab tab)
+{
+    if (!std::erase(m_tabs, tab))
+        return;
+    const bool wasPinned = m_pinnedTabs.remove(tab);
+    m_tabs.insert(m_tabs.begin() + m_pinnedTabs.size(), tab);
+    if (!wasPinned)
+        m_pinnedTabs.insert(tab);
+    if (m_previewTab == tab)
+        m_previewTab.reset();
+    savePinnedTabs();
+    emit tabsChanged();
+}
+
+void ConnectionSession::savePinnedTabs()
+{
+    std::vector<PinnedTabRecord> records;
+    for (const WorkspaceTab &tab : m_tabs) {
+        if (const auto kept = isPinned(tab) ? record(tab) : std::nullopt)
+            records.push_back(*kept);
+    }
+    if (assign(m_lastSavedPins, std::move(records)))
+        Settings::shared().set(pinsKey(m_profile), m_lastSavedPins);
+}
+
+void ConnectionSession::restorePinnedTabs()
+{
+    m_lastSavedPins = Settings::shared().get(pinsKey(m_profile));
+    for (const PinnedTabRecord &record : m_lastSavedPins) {
+        if (const auto tab = restoredTab(record); tab && !hasTab(*tab)) {
+            m_tabs.push_back(*tab);
+            m_pinnedTabs.insert(*tab);
+        }
+    }
+    if (!m_tabs.empty())
+        m_selectedTab = m_tabs.front();
+}
+
+std::optional<PinnedTabRecord> ConnectionSession::record(const WorkspaceTab &tab) const
+{
+    if (const QueryDocument *document = queryDoc(tab))
+        return {
+            {.kind = "query", .schema = document->schema(), .name = document->customName(), .text = document->text()}};
+    switch (tab.kind) {
+    case Kind::table:
+        return {{"table", tab.schema, tab.name}};
+    case Kind::design:
+        return {{"design", tab.schema, tab.name}};
+    case Kind::object:
+        return {{"object", tab.schema, tab.name, rawValue(tab.objectKind)}};
+    default:
+        return tab.isDataTab() ? std::nullopt : std::optional(PinnedTabRecord{tab.id()});
+    }
+}
+
+std::optional<WorkspaceTab> ConnectionSession::restoredTab(const PinnedTabRecord &record)
+{
+    if (record.kind == "query") {
+        QueryDocument &document = addQueryDoc(record.text.value_or(QString()), record.schema.value_or(m_schema));
+        document.setCustomName(record.name);
+        return document.tab();
+    }
+    for (const Kind hub : {Kind::server, Kind::erd, Kind::backups, Kind::compare}) {
+        if (const WorkspaceTab tab{hub}; record.kind == tab.id())
+            return tab;
+    }
+    if (!record.schema || !record.name)
+        return std::nullopt;
+    if (record.kind == "table")
+        return WorkspaceTab::table(*record.schema, *record.name);
+    if (record.kind == "design")
+        return WorkspaceTab::design(*record.schema, *record.name);
+    if (const auto kind = fromRawValue<ObjectKind>(record.objectKind.value_or(QString()));
+        kind && record.kind == "object")
+        return WorkspaceTab::object(*kind, *record.schema, *record.name);
+    return std::nullopt;
+}
+
+} // namespace tovra

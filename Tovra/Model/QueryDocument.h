@@ -1,0 +1,70 @@
+#pragma once
+
+#include "Tovra/Model/WorkspaceTab.h"
+
+#include <QObject>
+
+#include <optional>
+
+namespace tovra {
+
+class ConnectionSession;
+
+/// What a menu asks of a query tab's editor.
+enum class EditorCommand { runAll, runSelection };
+
+/// The state of one query tab. Its session owns it, and deletes it when the tab closes. Main thread only.
+class QueryDocument : public QObject
+{
+    Q_OBJECT
+
+public:
+    QueryDocument(ConnectionSession &session, const QString &text, QString schema, int number);
+
+    ConnectionSession &session() const { return m_session; }
+    const QUuid &id() const { return m_id; }
+    WorkspaceTab tab() const { return WorkspaceTab::query(m_id); }
+    int number() const { return m_number; }
+
+    const QString &text() const { return m_text; }
+    void setText(const QString &text);
+
+    /// The database that the tab's statements run in; empty for none.
+    const QString &schema() const { return m_schema; }
+    void setSchema(const QString &schema);
+
+    /// The custom name, else the saved name, else one drawn from the text, else "Query <number>".
+    QString title() const;
+    static std::optional<QString> autoTitle(const QString &text);
+    const std::optional<QString> &customName() const { return m_customName; }
+    void setCustomName(const std::optional<QString> &name);
+
+    /// The saved query that the tab came from. An opened file has a name and no id.
+    const std::optional<QUuid> &savedID() const { return m_savedID; }
+    const std::optional<QString> &savedName() const { return m_savedName; }
+    void setSaved(const std::optional<QUuid> &id, const std::optional<QString> &name);
+
+    /// Leaves the command for the editor, which takes it exactly once.
+    void postEditorCommand(EditorCommand command);
+    std::optional<EditorCommand> takeEditorCommand() { return std::exchange(m_editorCommand, std::nullopt); }
+
+signals:
+    void textChanged();
+    void titleChanged();
+    void schemaChanged();
+    void editorCommandPosted();
+
+private:
+    ConnectionSession &m_session;
+    const QUuid m_id = QUuid::createUuid();
+    const int m_number;
+    QString m_text;
+    QString m_schema;
+    std::optional<QString> m_autoTitle;
+    std::optional<QString> m_customName;
+    std::optional<QString> m_savedName;
+    std::optional<QUuid> m_savedID;
+    std::optional<EditorCommand> m_editorCommand;
+};
+
+} // namespace tovra

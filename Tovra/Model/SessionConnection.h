@@ -1,0 +1,67 @@
+#pragma once
+
+#include "TovraCore/Server/MySQLClient.h"
+#include "TovraCore/Store/QueryOrigin.h"
+
+#include <mutex>
+
+namespace tovra {
+
+/// Where, and on whose behalf, one piece of a session's work runs.
+struct Job
+{
+    /// Selected first; nothing is sent if that fails. Empty means that no database of the user's may be current.
+    /// Absent is for work that names its databases itself.
+    std::optional<QString> database;
+    QueryOrigin origin = QueryOrigin::app;
+    /// Stopped as soon as other work is queued, as befits a COUNT(*) that nobody waits for.
+    bool givesWay = false;
+};
+
+/// A session's server connection as its worker sees it: opened when first needed, and again after it dropped.
+class SessionConnection
+{
+public:
+    /// The client, made ready for one job. Opening it blocks and may throw.
+    class Lease
+    {
+    public:
+        Lease(SessionConnection &connection, const Job &job, std::stop_token stop);
+        MySQLClient &client() const { return *m_client; }
+
+    private:
+        struct Release
+        {
+            SessionConnection *connection;
+            void operator()(MySQLClient *) const { connection->release(); }
+        };
+
+        OriginScope m_origin;
+        std::unique_ptr<MySQLClient, Release> m_client;
+        MySQLClient::StopScope m_stop;
+    };
+
+    /// `onOpened` is called on the worker. `lostTransaction` is what the predecessor's `retire` returned.
+    SessionConnection(ConnectionProfile profile, bool lostTransaction, std::function<void()> onOpened);
+
+    /// Cuts off the job under way and refuses later ones. Any thread; never blocks.
+    /// Returns whether that ends a transaction of the user's.
+    bool retire();
+
+private:
+    MySQLClient *acquire(const Job &job, std::stop_token stop);
+    void reopen(std::stop_token stop);
+    void release();
+
+    const ConnectionProfile m_profile;
+    const std::function<void()> m_onOpened;
+
+    std::mutex m_mutex;
+    std::unique_ptr<MySQLClient> m_client;
+    bool m_isBusy = false;
+    bool m_isRetired = false;
+    bool m_inTransaction = false;
+    bool m_lostTransaction;
+};
+
+} // namespace tovra

@@ -1,0 +1,159 @@
+#include "Tovra/Model/AppModel.h"
+
+#include "TovraCore/Platform/Keychain.h"
+#include "TovraCore/Store/Stores.h"
+#include "tests/support/Paths.h"
+#include "tests/support/Test.h"
+#include "tests/support/TestDatabase.h"
+
+using namespace tovra;
+using namespace tovra::test;
+
+namespace {
+
+ConnectionSession &opened(AppModel &model, const ConnectionProfile &profile)
+{
+    model.open(profile);
+    ConnectionSession &session = *model.activeSession();
+    EXPECT_TRUE(eventually([&] { return session.state() != ConnectionSession::State::connecting; }));
+    return session;
+}
+
+} // namespace
+
+TEST(AppModel, ASavedPasswordIsUsedAtOnceAndAFixedOneReconnects)
+{
+    TestDatabase db;
+    AppModel model;
+    model.save(db.profile(), "wrong");
+    ConnectionSession &session = opened(model, db.profile());
+    EXPECT_THAT(session.failure(), Has("Access denied"));
+
+    int endpointChanges = 0;
+    QObject::connect(&session, &ConnectionSession::endpointChanged, [&] { ++endpointChanges; });
+    model.save(db.profile(), sandboxVariable("TOVRA_TEST_PASSWORD"));
+    EXPECT_TRUE(eventually([&] { return session.state() == ConnectionSession::State::connected; }));
+    EXPECT_EQ(endpointChanges, 0);
+    EXPECT_EQ(AppModel().activeConnectionID(), db.profile().id);
+
+    ConnectionProfile moved = db.profile();
+    moved.host = "localhost";
+    model.save(moved);
+    EXPECT_EQ(endpointChanges, 1);
+}
+
+TEST(AppModel, DeletingAProfileEndsItsSessionAndRemovesItsSecret)
+{
+    TestDatabase db;
+    AppModel model;
+    model.save(db.profile());
+    const QPointer session(&opened(model, db.profile()));
+    model.touchLiveTab(model.openTabs().at(0).key());
+
+    model.remove(db.profile());
+    EXPECT_EQ(model.activeSession(), nullptr);
+    EXPECT_TRUE(model.liveTabs().empty());
+    EXPECT_TRUE(Stores::connections().load().empty());
+    EXPECT_TRUE(eventually(
+        [&] { return !session && !Keychain::accounts(Keychain::mysqlService).contains(uuidText(db.profile().id)); }));
+}
+
+TEST(AppModel, TabCommandsSpanConnectionsAndAnEditorCommandIsTakenOnce)
+{
+    TestDatabase first, second;
+    AppModel model;
+    model.save(first.profile());
+    model.save(second.profile());
+    opened(model, second.profile()).newQuery();
+    opened(model, first.profile());
+
+    model.selectTabByOffset(-1);
+    EXPECT_EQ(model.activeConnectionID(), second.profile().id);
+    EXPECT_EQ(model.activeQueryDoc()->title(), "Query 2");
+    model.selectTabByNumber(4);
+    model.selectTabByOffset(1);
+    EXPECT_EQ(model.activeConnectionID(), first.profile().id);
+
+    model.runAllOrOpenEditor();
+    EXPECT_EQ(model.activeQueryDoc()->takeEditorCommand(), EditorCommand::runAll);
+    EXPECT_EQ(model.activeQueryDoc()->takeEditorCommand(), std::nullopt);
+}
+
+TEST(AppModel, SaysSchemaRefreshedOnlyWhenItWas)
+{
+    TestDatabase db;
+    AppModel model;
+    model.save(db.profile());
+    opened(model, db.profile());
+    model.reloadCurrent();
+    EXPECT_TRUE(eventually([&] { return model.toast() == AppModel::Toast{"Schema refreshed"}; }));
+
+    model.save(db.profile(), "wrong");
+    model.dismissToast();
+    model.reloadCurrent();
+    ASSERT_TRUE(eventually([&] { return model.toast().has_value(); }));
+    EXPECT_THAT(model.toast()->message, Has("Couldn't refresh the schema: "));
+}
+
+TEST(AppModel, AFailedWriteShowsAnErrorAndKeepsTheValue)
+{
+    AppModel model;
+    QDir(TovraPaths::scripts()).removeRecursively();
+    Files::writeAtomically(TovraPaths::scripts(), "a file where a folder belongs");
+    const ConnectionProfile profile;
+
+    model.save(profile);
+    model.setEnabled(profile, false);
+    EXPECT_TRUE(model.toast()->isError);
+    EXPECT_THAT(model.toast()->message, Has("Couldn't save the connections: "));
+    EXPECT_FALSE(model.connection(profile.id)->enabled);
+
+    EXPECT_FALSE(model.setSnippets({Snippet{.name = "kept"}}));
+    EXPECT_EQ(model.snippets().at(0).name, "kept");
+}
+
+TEST(AppModel, DeletingAProjectKeepsItsProfiles)
+{
+    AppModel model;
+    const ConnectionProject project = model.addProject("  ");
+    EXPECT_EQ(project.name, "New Project");
+    model.save(ConnectionProfile{.projectID = project.id});
+
+    model.deleteProject(project);
+    EXPECT_EQ(Stores::connections().load().at(0).projectID, std::nullopt);
+    EXPECT_TRUE(AppModel().projects().empty());
+}
+
+TEST(AppModel, OldFavouritesBecomeSavedQueries)
+{
+    QueryHistory::save({{.sql = "SELECT 1", .favoriteName = "One"}, {.sql = "SELECT 2"}});
+    AppModel model;
+    ASSERT_TRUE(eventually([] { return QueryHistory::load().at(0).favoriteName == std::nullopt; }));
+    EXPECT_EQ(Snippet::store().load().at(0).name, "One");
+    EXPECT_EQ(model.queryHistory().size(), 2u);
+}
+
+TEST(AppModel, RunsABackupOnceIntoAFolderOfItsOwn)
+{
+    TestDatabase db("CREATE TABLE t (id INT PRIMARY KEY); INSERT INTO t VALUES (1)");
+    AppModel model;
+    model.save(db.profile());
+    BackupJob job{.name = "Shop",
+                  .connectionID = db.profile().id,
+                  .scope = {BackupScope::Schemas{{db.name()}}},
+                  .destination = TovraPaths::child("backups")};
+    EXPECT_EQ(model.save(job).name, "Shop");
+    EXPECT_EQ(model.save(job).name, "Shop");
+    job.id = QUuid::createUuid();
+    job.name = "shop!";
+    job = model.save(job);
+    EXPECT_EQ(job.name, "shop! 2");
+
+    model.runBackup(job);
+    model.runBackup(job);
+    ASSERT_EQ(model.operations().size(), 1u);
+    ASSERT_TRUE(eventually([&] { return model.lastRun(job).has_value(); }));
+    EXPECT_EQ(model.lastRun(job)->status, RunRecord::Status::succeeded) << model.lastRun(job)->message.value_or("");
+    EXPECT_THAT(model.lastRun(job)->path, Has("/shop-2/"));
+    EXPECT_EQ(model.operations().front()->progress().fraction, 1.0);
+}
