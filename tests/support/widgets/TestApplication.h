@@ -4,7 +4,7 @@
 
 namespace tovra::test {
 
-/// An application that needs no display.
+/// An application in Tovra's theme that needs no display.
 class TestApplication : public QApplication
 {
 public:

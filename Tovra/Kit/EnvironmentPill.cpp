@@ -1,0 +1,30 @@
+#include "Tovra/Kit/EnvironmentPill.h"
+
+namespace tovra {
+
+EnvironmentPill::EnvironmentPill(const ConnectionProfile &profile, bool compact) : m_compact(compact)
+{
+    setProfile(profile);
+}
+
+void EnvironmentPill::setProfile(const ConnectionProfile &profile)
+{
+    set(textOf(profile, m_compact), inkOf(profile), profile.readOnly ? "lock.fill" : "");
+    setToolTip(profile.readOnly ? "Read-only connection" : "");
+}
+
+QString EnvironmentPill::textOf(const ConnectionProfile &profile, bool compact)
+{
+    const QString location = profile.isOnline() ? "ONLINE" : "LOCAL";
+    if (profile.environment == ConnectionEnvironment::none)
+        return location;
+    return compact ? enumCase(profile.environment).shortLabel : label(profile.environment).toUpper() + " · " + location;
+}
+
+Ink EnvironmentPill::inkOf(const ConnectionProfile &profile)
+{
+    const ColorTag tag = enumCase(profile.environment).defaultColor;
+    return tag == ColorTag::none ? Palette::secondary : Palette::ink(tag);
+}
+
+} // namespace tovra

@@ -1,0 +1,58 @@
+#include "Tovra/Kit/FileChooser.h"
+
+#include <QFileDialog>
+
+namespace tovra {
+
+namespace {
+
+void present(QWidget *owner, const FileChooser::Options &options, QFileDialog::FileMode mode,
+             std::function<void(const QStringList &)> chosen)
+{
+    const bool saving = mode == QFileDialog::AnyFile;
+    auto *dialog = new QFileDialog(owner, options.title, saving ? QString() : options.path, options.filter);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(mode);
+    dialog->setOption(QFileDialog::ShowDirsOnly, mode == QFileDialog::Directory);
+    if (options.showsHidden)
+        dialog->setFilter(dialog->filter() | QDir::Hidden);
+    if (saving) {
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setDefaultSuffix(QFileInfo(options.path).suffix());
+        dialog->selectFile(options.path);
+    }
+    QObject::connect(dialog, &QDialog::accepted, owner, [dialog, chosen = std::move(chosen)] {
+        if (const QStringList paths = dialog->selectedFiles(); !paths.isEmpty())
+            chosen(paths);
+    });
+    dialog->open();
+}
+
+auto first(FileChooser::OnPath chosen)
+{
+    return [chosen = std::move(chosen)](const QStringList &paths) { chosen(paths.first()); };
+}
+
+} // namespace
+
+void FileChooser::openFile(QWidget *owner, const Options &options, OnPath chosen)
+{
+    present(owner, options, QFileDialog::ExistingFile, first(std::move(chosen)));
+}
+
+void FileChooser::openFiles(QWidget *owner, const Options &options, std::function<void(const QStringList &)> chosen)
+{
+    present(owner, options, QFileDialog::ExistingFiles, std::move(chosen));
+}
+
+void FileChooser::saveFile(QWidget *owner, const Options &options, OnPath chosen)
+{
+    present(owner, options, QFileDialog::AnyFile, first(std::move(chosen)));
+}
+
+void FileChooser::openFolder(QWidget *owner, const Options &options, OnPath chosen)
+{
+    present(owner, options, QFileDialog::Directory, first(std::move(chosen)));
+}
+
+} // namespace tovra

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "Tovra/Kit/Theme.h"
+#include "Tovra/Kit/UIText.h"
+
+#include <QLabel>
+
+namespace tovra {
+
+/// Plain text in a style and an ink of the theme. The modifiers chain: `(new Label(name))->monospaced()->eliding()`.
+class Label : public QLabel
+{
+    Q_OBJECT
+
+public:
+    explicit Label(const UIText &text = {}, TextStyle style = TextStyle::body, Ink ink = Palette::text);
+
+    void setText(const UIText &text);
+    void setInk(Ink ink);
+
+    Label *weight(QFont::Weight weight);
+    Label *monospaced();
+    Label *centered();
+    /// Takes as many lines as it needs.
+    Label *wrapping();
+    /// Stays on one line and gives way when space is short; the tooltip then holds the whole text.
+    Label *eliding(Qt::TextElideMode mode = Qt::ElideRight);
+    Label *selectable();
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void applyTheme();
+
+    TextStyle m_style;
+    Ink m_ink;
+    std::optional<QFont::Weight> m_weight;
+    Font::Design m_design = Font::Design::standard;
+    Qt::TextElideMode m_elide = Qt::ElideNone;
+};
+
+/// A small, quiet explanation that wraps.
+Label *note(const UIText &text);
+/// The heading of a group of fields or rows.
+Label *sectionTitle(const UIText &text);
+
+/// A symbol on its own. `size` is scaled with the text.
+class SymbolView : public QWidget
+{
+public:
+    explicit SymbolView(QString symbol, Ink ink = Palette::secondary, int size = 14);
+
+    void setSymbol(QString symbol, Ink ink);
+    /// Sets it on a rounded wash of its ink.
+    SymbolView *tiled();
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QString m_symbol;
+    Ink m_ink;
+    int m_size;
+    bool m_tiled = false;
+};
+
+/// A badge: a word or a count on a wash of its ink.
+class Pill : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(QString text READ text)
+
+public:
+    explicit Pill(const UIText &text = {}, Ink ink = Palette::secondary, QString symbol = {});
+
+    const QString &text() const { return m_text; }
+    void set(const UIText &text, Ink ink = Palette::secondary, QString symbol = {});
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QString m_text;
+    Ink m_ink;
+    QString m_symbol;
+};
+
+/// The heading of a page. It owns `trailing`, which stands at its right end.
+class PageHeader : public QWidget
+{
+public:
+    explicit PageHeader(const UIText &title, const UIText &subtitle = {}, const QString &symbol = {},
+                        QWidget *trailing = nullptr);
+};
+
+} // namespace tovra

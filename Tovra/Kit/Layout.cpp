@@ -1,0 +1,174 @@
+#include "Tovra/Kit/Layout.h"
+
+#include "Tovra/Kit/Label.h"
+
+#include <QGridLayout>
+
+namespace tovra {
+
+namespace {
+
+/// Stands beside the first line of its field, and comes and goes with it.
+class FormLabel : public Label
+{
+public:
+    FormLabel(const UIText &text, const LayoutItem &field) : Label(text, TextStyle::body, Palette::secondary)
+    {
+        if (field.widget) {
+            field.widget->installEventFilter(this);
+            if (field.widget->accessibleName().isEmpty() && !text.isEmpty())
+                field.widget->setAccessibleName(text);
+            if (field.widget->isHidden() && field.widget->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                hide();
+        }
+        const bool besideText = qobject_cast<QLabel *>(field.widget) || qobject_cast<QCheckBox *>(field.widget);
+        m_standsTall = !besideText;
+    }
+
+    QSize sizeHint() const override
+    {
+        return Label::sizeHint().expandedTo({0, m_standsTall && !text().isEmpty() ? Metrics::controlHeight() : 0});
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::HideToParent)
+            hide();
+        else if (event->type() == QEvent::ShowToParent && parentWidget())
+            show();
+        return false;
+    }
+
+private:
+    bool m_standsTall = true;
+};
+
+} // namespace
+
+LayoutItem::LayoutItem(const Box &box) : layout(box.layout()) {}
+
+LayoutItem grow(LayoutItem item, int share)
+{
+    item.share = share;
+    return item;
+}
+
+LayoutItem aligned(LayoutItem item, Qt::Alignment alignment)
+{
+    item.alignment = alignment;
+    return item;
+}
+
+LayoutItem gap(int pixels)
+{
+    LayoutItem item;
+    item.space = pixels;
+    return item;
+}
+
+Box::Box(QLayout *layout) : m_layout(layout)
+{
+    margins(0).spacing(8);
+}
+
+Box &Box::spacing(int pixels)
+{
+    m_layout->setSpacing(pixels);
+    return *this;
+}
+
+Box &Box::margins(int left, int top, int right, int bottom)
+{
+    m_layout->setContentsMargins(left, top, right, bottom);
+    return *this;
+}
+
+void Box::attachTo(QWidget *owner) const
+{
+    owner->setLayout(m_layout);
+}
+
+QWidget *Box::widget() const
+{
+    auto *owner = new QWidget;
+    attachTo(owner);
+    return owner;
+}
+
+Surface *Box::on(Surface::Level level) const
+{
+    auto *surface = new Surface(level);
+    attachTo(surface);
+    return surface;
+}
+
+LinearBox::LinearBox(QBoxLayout::Direction direction, std::initializer_list<LayoutItem> items)
+    : Box(new QBoxLayout(direction))
+{
+    for (const LayoutItem &item : items)
+        add(item);
+}
+
+LinearBox &LinearBox::add(const LayoutItem &item)
+{
+    auto *box = static_cast<QBoxLayout *>(layout());
+    if (item.widget) {
+        box->addWidget(item.widget, item.share, item.alignment);
+    } else if (item.layout) {
+        box->addLayout(item.layout, item.share);
+        box->setAlignment(item.layout, item.alignment);
+    } else if (item.share > 0) {
+        box->addStretch(item.share);
+    } else if (item.space > 0) {
+        box->addSpacing(item.space);
+    }
+    return *this;
+}
+
+Form::Form(std::initializer_list<Entry> entries) : Box(new QGridLayout)
+{
+    auto *grid = static_cast<QGridLayout *>(layout());
+    grid->setHorizontalSpacing(12);
+    grid->setColumnStretch(1, 1);
+    for (const Entry &entry : entries)
+        add(entry);
+}
+
+Form &Form::add(const Entry &entry)
+{
+    auto *grid = static_cast<QGridLayout *>(layout());
+    const int row = grid->count() / 2;
+    grid->addWidget(new FormLabel(entry.label, entry.field), row, 0, Qt::AlignTop);
+    if (entry.field.widget)
+        grid->addWidget(entry.field.widget, row, 1, entry.field.alignment);
+    else
+        grid->addLayout(entry.field.layout, row, 1, entry.field.alignment);
+    grid->setRowStretch(row, entry.field.share);
+    return *this;
+}
+
+Form &Form::labelWidth(int pixels)
+{
+    auto *grid = static_cast<QGridLayout *>(layout());
+    Theme::follow(grid, [grid, pixels] { grid->setColumnMinimumWidth(0, scaled(pixels)); });
+    return *this;
+}
+
+void setScaledWidth(QWidget *widget, int pixels)
+{
+    Theme::follow(widget, [widget, pixels] { widget->setFixedWidth(scaled(pixels)); });
+}
+
+void replaceContent(QWidget *owner, const Box &content)
+{
+    if (QLayout *old = owner->layout()) {
+        // Moving a layout takes its widgets along.
+        auto *bin = new QWidget;
+        bin->setLayout(old);
+        bin->deleteLater();
+    }
+    content.attachTo(owner);
+}
+
+} // namespace tovra

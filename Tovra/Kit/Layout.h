@@ -1,0 +1,132 @@
+#pragma once
+
+#include "Tovra/Kit/Surface.h"
+#include "Tovra/Kit/UIText.h"
+
+#include <QBoxLayout>
+
+// Layouts that read like their picture:
+//
+//     Column{
+//         sheetHeader("tablecells", "Duplicate table"),
+//         Form{{"New name", m_name}, {"", m_copyRows}},
+//         m_error,
+//         Row{stretch, cancelButton(this), m_duplicate},
+//     }.spacing(16).attachTo(this);
+//
+// Widgets are made without a parent; attaching hands them to the owner. Show or hide them only after that, because
+// a widget without a parent is shown as a window.
+
+namespace tovra {
+
+class Box;
+
+/// One entry of a row or column: a widget (a null one is left out), another box, `stretch`, `gap()` or `grow()`.
+struct LayoutItem
+{
+    LayoutItem() = default;
+    LayoutItem(QWidget *widget) : widget(widget) {}
+    LayoutItem(const Box &box);
+
+    QWidget *widget = nullptr;
+    QLayout *layout = nullptr;
+    int space = 0;
+    int share = 0;
+    Qt::Alignment alignment;
+};
+
+/// `item`, taking this share of the space that is left over.
+LayoutItem grow(LayoutItem item, int share = 1);
+/// `item` at its natural size, placed within its slot.
+LayoutItem aligned(LayoutItem item, Qt::Alignment alignment);
+/// Fixed room, in addition to the box's spacing.
+LayoutItem gap(int pixels);
+/// Empty room that takes what is left over.
+inline const LayoutItem stretch = grow({});
+
+/// What rows, columns and forms have in common. Each must end up attached or inside another, exactly once.
+/// They start without margins and with 8 pixels between their items.
+class Box
+{
+public:
+    Box &spacing(int pixels);
+    Box &margins(int all) { return margins(all, all); }
+    Box &margins(int horizontal, int vertical) { return margins(horizontal, vertical, horizontal, vertical); }
+    Box &margins(int left, int top, int right, int bottom);
+
+    void attachTo(QWidget *owner) const;
+    /// In a new widget without a background, for what is shown and hidden together.
+    QWidget *widget() const;
+    /// On a new surface, such as a bar or a card.
+    Surface *on(Surface::Level level) const;
+
+    QLayout *layout() const { return m_layout; }
+
+protected:
+    explicit Box(QLayout *layout);
+
+private:
+    QLayout *m_layout;
+};
+
+class LinearBox : public Box
+{
+public:
+    /// For items that come from a loop.
+    LinearBox &add(const LayoutItem &item);
+
+protected:
+    LinearBox(QBoxLayout::Direction direction, std::initializer_list<LayoutItem> items);
+};
+
+struct Column : LinearBox
+{
+    Column(std::initializer_list<LayoutItem> items = {}) : LinearBox(QBoxLayout::TopToBottom, items) {}
+};
+
+struct Row : LinearBox
+{
+    Row(std::initializer_list<LayoutItem> items = {}) : LinearBox(QBoxLayout::LeftToRight, items) {}
+};
+
+/// Labelled fields. A field that is a widget takes its label as its accessible name, and hiding it hides the row.
+class Form : public Box
+{
+public:
+    struct Entry
+    {
+        UIText label;
+        LayoutItem field;
+    };
+
+    Form(std::initializer_list<Entry> entries = {});
+
+    Form &add(const Entry &entry);
+    /// Lines up several forms. The width is scaled with the text.
+    Form &labelWidth(int pixels);
+};
+
+/// Gives a control the name that tests find it by and, unless its own text does that, the one it is read out with.
+template <class Widget>
+Widget *named(Widget *widget, const QString &objectName, const UIText &accessibleName = {})
+{
+    widget->setObjectName(objectName);
+    if (!accessibleName.isEmpty())
+        widget->setAccessibleName(accessibleName);
+    return widget;
+}
+
+void setScaledWidth(QWidget *widget, int pixels);
+
+/// Fixes the widget's width, scaled with the text.
+template <class Widget>
+Widget *withWidth(Widget *widget, int pixels)
+{
+    setScaledWidth(widget, pixels);
+    return widget;
+}
+
+/// Replaces all that `owner` holds. The old widgets are deleted later, so one of them may be the caller.
+void replaceContent(QWidget *owner, const Box &content);
+
+} // namespace tovra

@@ -1,0 +1,133 @@
+#include "Tovra/Kit/Painting.h"
+
+#include <QPainterPath>
+#include <QWidget>
+
+namespace tovra {
+
+namespace {
+
+void drawRounded(QPainter &painter, const QRectF &area, double radius, const QPen &pen, const QBrush &brush)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(pen);
+    painter.setBrush(brush);
+    painter.drawRoundedRect(area, radius, radius);
+    painter.restore();
+}
+
+QFont pillFont()
+{
+    return Font::kStyle(TextStyle::caption, QFont::DemiBold);
+}
+
+constexpr int pillPadding = 6;
+constexpr int pillGap = 3;
+
+} // namespace
+
+void Painting::fillRounded(QPainter &painter, const QRectF &area, double radius, const QColor &color)
+{
+    drawRounded(painter, area, radius, Qt::NoPen, color);
+}
+
+void Painting::strokeRounded(QPainter &painter, const QRectF &area, double radius, const QColor &color, double width)
+{
+    const double inset = width / 2;
+    drawRounded(painter, area.adjusted(inset, inset, -inset, -inset), std::max(0.0, radius - inset), QPen(color, width),
+                Qt::NoBrush);
+}
+
+void Painting::box(QPainter &painter, const QRectF &area, double radius, const QColor &fill, const QColor &outline)
+{
+    fillRounded(painter, area, radius, fill);
+    strokeRounded(painter, area, radius, outline);
+}
+
+void Painting::shadow(QPainter &painter, const QRectF &area, double radius, int spread)
+{
+    const double darkest = Palette::isDarkNow() ? 0.4 : 0.16;
+    const QRectF cast = area.translated(0, spread / 4.0).adjusted(0, 0, 0, -spread / 8.0);
+    fillRounded(painter, cast, radius, faded(Qt::black, darkest));
+    for (int step = 1; step <= spread; ++step) {
+        const double strength = std::pow(1 - double(step) / (spread + 1), 3);
+        strokeRounded(painter, cast.adjusted(-step, -step, step, step), radius + step,
+                      faded(Qt::black, darkest * strength));
+    }
+}
+
+void Painting::focusRing(QPainter &painter, const QRectF &area, double radius)
+{
+    strokeRounded(painter, area, radius, Palette::accent(), 1.5);
+}
+
+void Painting::well(QPainter &painter, const QRectF &area)
+{
+    box(painter, area, 8, Palette::isDarkNow() ? Palette::field() : Palette::panel(), Palette::line());
+}
+
+void Painting::fieldFrame(QPainter &painter, const QRectF &area, bool focused, bool enabled)
+{
+    box(painter, area, Metrics::controlRadius, enabled ? Palette::field() : Palette::hover(),
+        enabled ? Palette::border() : Palette::line());
+    if (focused)
+        focusRing(painter, area, Metrics::controlRadius);
+}
+
+int Painting::text(QPainter &painter, const QRect &area, const QString &text, const QFont &font, const QColor &color,
+                   Qt::Alignment alignment)
+{
+    if (text.isEmpty() || area.width() <= 0)
+        return 0;
+    const QFontMetrics metrics(font);
+    // No character is narrower than two pixels, so the rest of a long text need not be measured.
+    const QString line = text.left(area.width() / 2 + 2).replace('\n', ' ').replace('\t', ' ');
+    const bool fits = metrics.horizontalAdvance(line) <= area.width();
+    const QString shown = fits ? line : metrics.elidedText(line, Qt::ElideRight, area.width());
+
+    painter.save();
+    painter.setFont(font);
+    painter.setPen(color);
+    painter.drawText(area, int(alignment | Qt::AlignVCenter) | Qt::TextSingleLine | Qt::TextDontClip, shown);
+    painter.restore();
+    return metrics.horizontalAdvance(shown);
+}
+
+int Painting::textWidth(const QString &text, const QFont &font)
+{
+    return QFontMetrics(font).horizontalAdvance(text);
+}
+
+void Painting::pill(QPainter &painter, const QRect &area, const QString &text, const QColor &color,
+                    const QString &symbol)
+{
+    fillRounded(painter, area, 5, faded(color, Palette::isDarkNow() ? 0.17 : 0.12));
+    QRect content = area.adjusted(pillPadding, 0, -pillPadding, 0);
+    if (!symbol.isEmpty()) {
+        Symbols::paint(painter, symbol, {content.x(), area.y(), scaled(10), area.height()}, color, scaled(10));
+        content.setLeft(content.left() + scaled(10) + pillGap);
+    }
+    Painting::text(painter, content, text, pillFont(), color, Qt::AlignHCenter);
+}
+
+QSize Painting::pillSize(const QString &text, const QString &symbol)
+{
+    const int symbolWidth = symbol.isEmpty() ? 0 : scaled(10) + (text.isEmpty() ? 0 : pillGap);
+    return {textWidth(text, pillFont()) + symbolWidth + 2 * pillPadding, scaled(18)};
+}
+
+bool Painting::showsFocus(const QWidget &widget)
+{
+    return widget.hasFocus() && widget.window()->testAttribute(Qt::WA_KeyboardFocusChange);
+}
+
+QRegion Painting::roundedRegion(const QRect &area, int radius)
+{
+    // A tighter curve than the painted one, so that the soft edge of that stays inside.
+    QPainterPath path;
+    path.addRoundedRect(area, radius - 2, radius - 2);
+    return path.toFillPolygon().toPolygon();
+}
+
+} // namespace tovra

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Tovra/Kit/Symbols.h"
+#include "Tovra/Kit/Theme.h"
+
+#include <QPainter>
+
+/// The strokes that painted widgets and delegates share. Each leaves the painter's state as it found it.
+namespace tovra::Painting {
+
+void fillRounded(QPainter &painter, const QRectF &area, double radius, const QColor &color);
+/// The outline lies inside `area`.
+void strokeRounded(QPainter &painter, const QRectF &area, double radius, const QColor &color, double width = 1);
+/// A fill with an outline.
+void box(QPainter &painter, const QRectF &area, double radius, const QColor &fill, const QColor &outline);
+/// A soft shadow around and below `area`.
+void shadow(QPainter &painter, const QRectF &area, double radius, int spread);
+/// The outline of whatever has the keyboard focus.
+void focusRing(QPainter &painter, const QRectF &area, double radius);
+/// A sunken, outlined area.
+void well(QPainter &painter, const QRectF &area);
+/// The background and outline of a text field.
+void fieldFrame(QPainter &painter, const QRectF &area, bool focused, bool enabled);
+
+/// One line of plain text, centred vertically and cut short with "…". Returns the width it took.
+int text(QPainter &painter, const QRect &area, const QString &text, const QFont &font, const QColor &color,
+         Qt::Alignment alignment = Qt::AlignLeft);
+int textWidth(const QString &text, const QFont &font);
+
+/// A short text, and perhaps a symbol, on a wash of `color`.
+void pill(QPainter &painter, const QRect &area, const QString &text, const QColor &color, const QString &symbol = {});
+QSize pillSize(const QString &text, const QString &symbol = {});
+
+/// Whether the widget has the focus and got it from the keyboard. Only then does it show a focus ring.
+bool showsFocus(const QWidget &widget);
+
+/// The outline of a window with round corners, for desktops that cannot blend windows.
+QRegion roundedRegion(const QRect &area, int radius);
+
+} // namespace tovra::Painting

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "Tovra/Kit/Palette.h"
+#include "Tovra/Kit/UIText.h"
+
+#include <QListView>
+#include <QStyledItemDelegate>
+
+namespace tovra {
+
+/// What one row of a list or tree shows. All of it is plain text, cut short when space is.
+struct ListRow
+{
+    QString symbol;
+    Ink tint; ///< the symbol's; without one it is quiet, and takes the accent in a selected row
+    QString title;
+    QString detail;   ///< quiet, after the title
+    QString subtitle; ///< quiet, on a second line
+    QString trailing; ///< quiet, at the right end
+    Ink badge;        ///< with one, `trailing` is a pill of that colour
+    QString trailingSymbol; ///< at the very end, in the accent: a check mark
+    std::optional<bool> expanded; ///< with one, a chevron leads the row
+    int indent = 0;
+    bool heading = false; ///< a small title over a group; `RowList` never selects one
+    bool dimmed = false;
+    bool monospaced = false;
+    QString toolTip;
+
+    int height() const;
+    void paint(QPainter &painter, const QRect &area, bool selected, bool hovered) const;
+};
+
+/// Draws the rows of any list or tree view as `ListRow`s.
+class RowDelegate : public QStyledItemDelegate
+{
+public:
+    RowDelegate(QObject *parent, std::function<ListRow(const QModelIndex &)> rowAt);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
+
+private:
+    std::function<ListRow(const QModelIndex &)> m_rowAt;
+};
+
+/// A list of `ListRow`s with one current row, over whatever surface lies behind it. Rows are known by their index.
+/// For tens of thousands of rows of one line each, call `setUniformItemSizes(true)`.
+class RowList : public QListView
+{
+    Q_OBJECT
+
+public:
+    RowList();
+
+    /// Keeps the scroll position, and leaves no row current.
+    void setRows(std::vector<ListRow> rows);
+    /// The same, but a row is made only when it is needed. `rowAt` must stay valid until the next call.
+    void setRows(int count, std::function<ListRow(int)> rowAt);
+    int count() const;
+    ListRow row(int index) const;
+    /// The row at a point of the viewport, or -1.
+    int rowAt(const QPoint &point) const { return indexAt(point).row(); }
+
+    /// -1 for none.
+    int currentRow() const;
+    void setCurrentRow(int index);
+    /// Moves to the next row below (1) or above (-1) that is no heading, if there is one.
+    void step(int direction);
+
+    /// Shown while there are no rows.
+    void setPlaceholder(const UIText &text);
+    /// For a list in a popover: the current row follows the pointer, and the focus stays in the search field.
+    void behaveAsMenu();
+
+    /// As tall as its rows, up to a point.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    /// A click on any row, headings included, or Return on the current one.
+    void chosen(int index);
+    void doubleChosen(int index);
+    /// The user made another row current.
+    void currentRowChanged(int index);
+
+protected:
+    void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
+    void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+
+private:
+    class Model;
+
+    Model *m_model;
+    QString m_placeholder;
+    bool m_followsPointer = false;
+    bool m_settingCurrent = false;
+};
+
+} // namespace tovra

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "Tovra/Kit/Button.h"
+#include "Tovra/Kit/FloatingWindow.h"
+
+namespace tovra {
+
+/// A dialog that blocks its owner's window but not the program. Make it with `new`, attach its content and call
+/// `open()`; `accept()` and `reject()` close and delete it. Escape rejects it and Return presses its primary button.
+/// It has margins of 20 pixels; for content from edge to edge, call `setContentsMargins({})`.
+class Sheet : public FloatingWindow
+{
+    Q_OBJECT
+
+public:
+    explicit Sheet(QWidget *owner, int width = 440);
+
+    /// While it is busy, Escape and the cancel button do nothing: for work that cannot be stopped.
+    void setBusy(bool busy);
+    bool isBusy() const { return m_busy; }
+    /// Hangs it near the top of the window, so that it stays put while its height changes.
+    void hangFromTop() { m_atTop = true; }
+
+    void reject() override;
+
+signals:
+    void busyChanged(bool busy);
+
+protected:
+    QPoint position(const QSize &size, const QRect &bounds) const override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    bool m_busy = false;
+    bool m_atTop = false;
+};
+
+/// The symbol, title and explanation at the top of a sheet.
+QWidget *sheetHeader(const QString &symbol, const UIText &title, const UIText &subtitle = {},
+                     Ink ink = Palette::accent);
+/// Rejects the sheet. Its object name is "cancel".
+Button *cancelButton(Sheet *sheet, const UIText &title = "Cancel");
+
+struct Confirmation
+{
+    UIText title;
+    UIText message;
+    QString code; ///< SQL or the like, shown below the message
+    UIText action; ///< the title of the button that goes ahead; its object name is "confirm"
+    bool destructive = true; ///< the button is red, and Return cancels
+};
+
+/// Asks, and returns at once. One of the two functions is called after the sheet has closed, unless `owner` is gone.
+Sheet *confirm(QWidget *owner, const Confirmation &question, std::function<void()> onConfirm,
+               std::function<void()> onCancel = {});
+
+struct NameRequest
+{
+    QString symbol;
+    UIText title;
+    UIText message;
+    UIText placeholder;
+    QString name; ///< what the field, whose object name is "name", starts with
+    UIText action;
+};
+
+/// Asks for a name, and returns at once. `onName` gets it trimmed, and never empty.
+Sheet *askForName(QWidget *owner, const NameRequest &request, std::function<void(const QString &)> onName);
+
+} // namespace tovra

@@ -1,0 +1,62 @@
+#include "Tovra/Kit/Surface.h"
+
+#include "Tovra/Kit/Painting.h"
+
+namespace tovra {
+
+Surface::Surface(Level level, QWidget *parent) : QWidget(parent), m_level(level)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent, level == Level::base || level == Level::panel);
+}
+
+void Surface::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    switch (m_level) {
+    case Level::base:
+        return painter.fillRect(rect(), Palette::base());
+    case Level::panel:
+        return painter.fillRect(rect(), Palette::panel());
+    case Level::card:
+        return Painting::box(painter, rect(), Metrics::cardRadius, Palette::elevated(), Palette::line());
+    case Level::well:
+        return Painting::well(painter, rect());
+    }
+}
+
+Hairline::Hairline(Qt::Orientation orientation, int length)
+{
+    const bool horizontal = orientation == Qt::Horizontal;
+    if (length > 0)
+        setFixedSize(horizontal ? QSize(length, 1) : QSize(1, length));
+    else if (horizontal)
+        setFixedHeight(1);
+    else
+        setFixedWidth(1);
+}
+
+void Hairline::paintEvent(QPaintEvent *)
+{
+    // The bare window is darker than the panels on either side, which would swallow the line.
+    QPainter(this).fillRect(rect(), faded(Palette::line(), Palette::isDarkNow() ? 1.3 : 1.15));
+}
+
+Splitter::Splitter(Qt::Orientation orientation, std::initializer_list<QWidget *> panes) : QSplitter(orientation)
+{
+    setChildrenCollapsible(false);
+    for (QWidget *pane : panes)
+        addWidget(pane);
+}
+
+ScrollArea::ScrollArea(QWidget *content)
+{
+    setFrameShape(NoFrame);
+    setFocusPolicy(Qt::NoFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidgetResizable(true);
+    setWidget(content);
+    content->setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+}
+
+} // namespace tovra

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "TovraCore/Base/NativeText.h"
+
+namespace tovra {
+
+/// A text for the screen. A string literal is one of our own and goes through `nativeText`; a QString may be
+/// anyone's and is shown as it is. Neither is ever read as markup or as a mnemonic.
+class UIText : public QString
+{
+public:
+    UIText() = default;
+    UIText(const char *own) : QString(nativeText(own)) {}
+    UIText(QString verbatim) : QString(std::move(verbatim)) {}
+};
+
+/// What to hand to Qt as a tooltip, so that it shows `text` as it is and wraps it when it is long.
+QString plainToolTip(const QString &text);
+/// What to hand to Qt as the title of a menu item or button, so that it shows `text` as it is, on one line.
+QString plainTitle(const QString &text);
+
+} // namespace tovra

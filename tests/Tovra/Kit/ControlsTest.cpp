@@ -1,0 +1,258 @@
+#include "Tovra/Kit/EndpointCard.h"
+#include "tests/support/widgets/Driver.h"
+
+#include <QHeaderView>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QTreeWidget>
+
+namespace tovra::test {
+namespace {
+
+using Role = Button::Role;
+
+TEST(PlainText, OutsideTextIsNeitherMarkupNorMnemonicNorReworded)
+{
+    const QString name = "<b>R&D</b> ⌘S";
+    QWidget window;
+    auto *label = new Label(name);
+    auto *action = (new Button(name))->tip(name);
+    Column{label, action, new CheckBox(name)}.attachTo(&window);
+    showWindow(window);
+
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(label->text(), name);
+    for (const auto *control : window.findChildren<QAbstractButton *>())
+        EXPECT_TRUE(control->shortcut().isEmpty());
+    QTextDocument toolTip;
+    toolTip.setHtml(action->toolTip());
+    EXPECT_EQ(toolTip.toPlainText(), name);
+
+    Menu menu(&window);
+    menu.add(name, [] {});
+    menu.add("Save ⌘S", [] {});
+    EXPECT_EQ(menuTitles(&menu), (QStringList{name, "Save Ctrl+S"}));
+}
+
+TEST(TextField, HoldsLongValuesWhole)
+{
+    TextField field;
+    field.setText(QString(100'000, 'x'));
+    EXPECT_EQ(field.text().size(), 100'000);
+}
+
+TEST(Form, HidingAFieldHidesItsLabel)
+{
+    QWidget window;
+    auto *key = new TextField;
+    Form{{"Host", new TextField}, {"Key", key}}.attachTo(&window);
+    key->hide();
+    showWindow(window);
+    EXPECT_EQ(visibleText(&window), "Host");
+    key->show();
+    EXPECT_EQ(visibleText(&window), "Host\nKey");
+}
+
+TEST(Shortcuts, BelongToTheVisibleTabAndAFocusShortcutBeatsTheMenu)
+{
+    QWidget window;
+    QStringList log;
+    auto *first = new TextField;
+    auto *second = new TextField;
+    Column{first, second}.attachTo(&window);
+    second->hide();
+    addShortcut(first, "⌘↩", [&] { log << "first"; });
+    addShortcut(second, "⌘↩", [&] { log << "second"; });
+    addShortcut(&window, "⌥⌘C", [&] { log << "window"; });
+    addFocusShortcut(second, "⌥⌘C", [&] { log << "focus"; });
+    showWindow(window);
+
+    press("⌘↩");
+    press("⌥⌘C");
+    first->hide();
+    second->show();
+    second->setFocus();
+    press("⌘↩");
+    press("⌥⌘C");
+    EXPECT_EQ(log, (QStringList{"first", "window", "second", "focus"}));
+}
+
+TEST(RowList, IsWalkedFromItsSearchFieldPastHeadings)
+{
+    QWidget window;
+    auto *list = new RowList;
+    list->behaveAsMenu();
+    list->setRows({{.title = "Tables", .heading = true}, {.title = "a"}, {.title = "Views", .heading = true}, {.title = "b"}});
+    Column{new SearchField("Find"), list}.attachTo(&window);
+    QList<int> picked;
+    new ListKeyNavigation(&window, {.up = [&] { list->step(-1); },
+                                    .down = [&] { list->step(1); },
+                                    .enter = [&] { picked << list->currentRow(); }});
+    showWindow(window);
+
+    for (const char *key : {"Down", "↩", "Down", "⇧Down", "↩", "Up", "Up", "↩"})
+        press(key);
+    clickRow(list, "Views");
+    press("↩");
+    EXPECT_EQ(picked, (QList<int>{1, 3, 1, 1}));
+}
+
+TEST(Sheet, ReturnNeverConfirmsWhatDestroys)
+{
+    QWidget window;
+    showWindow(window);
+    QStringList log;
+    const auto ask = [&](bool destructive) {
+        return confirm(
+            &window, {.title = "Drop orders?", .message = "This cannot be undone.", .code = "DROP TABLE `orders`", .action = "Drop", .destructive = destructive},
+            [&] { log << "yes"; }, [&] { log << "no"; });
+    };
+
+    ask(true);
+    snapshot(&window, "confirmation");
+    press("↩");
+    click(ask(true), "Drop");
+    ask(false);
+    press("↩");
+    ask(false)->setBusy(true);
+    press("Esc");
+    ASSERT_TRUE(topSheet());
+    topSheet()->setBusy(false);
+    press("Esc");
+
+    EXPECT_EQ(log, (QStringList{"no", "yes", "yes", "no"}));
+    EXPECT_TRUE(window.findChildren<QWidget *>().isEmpty());
+}
+
+TEST(Popover, SurvivesItsOwnSheetAndClosesOnAClickOutside)
+{
+    QWidget window;
+    auto *anchor = new Button("History");
+    Column{anchor, stretch}.margins(20).attachTo(&window);
+    showWindow(window);
+    const QPointer<Popover> popover = new Popover(anchor);
+    Column{new SearchField("Find"), note("Nothing yet")}.margins(10).attachTo(popover);
+    popover->show();
+
+    QString folder;
+    askForName(popover, {.symbol = "folder", .title = "New folder", .action = "Create"}, [&](const QString &name) { folder = name; });
+    type(" \n");
+    type("Reports \n");
+    EXPECT_EQ(folder, "Reports");
+    ASSERT_EQ(topPopover(), popover);
+
+    click(window.childAt(900, 600));
+    EXPECT_FALSE(popover);
+}
+
+TEST(FileChooser, AnswersLaterAndAddsTheSuffix)
+{
+    const QTemporaryDir folder;
+    QWidget window;
+    showWindow(window);
+    QString chosen;
+    FileChooser::saveFile(&window, {.title = "Export", .path = "orders.csv"}, [&](const QString &path) { chosen = path; });
+    EXPECT_EQ(chosen, "");
+    chooseFiles({folder.filePath("out")});
+    EXPECT_EQ(chosen, folder.filePath("out.csv"));
+}
+
+TEST(EndpointCard, ReportsOnlyAnotherConnection)
+{
+    const ConnectionProfile live{.name = "Live", .environment = ConnectionEnvironment::production};
+    const ConnectionProfile local{.name = "Laptop"};
+    EndpointCard card("Source", "Read from here", new Picker);
+    card.setConnections({live, local});
+    card.setConnectionID(local.id);
+    showWindow(card);
+    QList<QUuid> picked;
+    QObject::connect(&card, &EndpointCard::connectionPicked, [&](const QUuid &id) { picked << id; });
+
+    pick(find(&card, "connection"), "Laptop");
+    pick(find(&card, "connection"), "Live");
+    EXPECT_EQ(picked, QList{live.id});
+    EXPECT_THAT(visibleText(&card), Has("PROD"));
+    card.setConnectionID(QUuid::createUuid());
+    EXPECT_FALSE(findVisible<EnvironmentPill>(&card));
+}
+
+QWidget *sampleTree()
+{
+    auto *tree = new QTreeWidget;
+    tree->setHeaderLabels({"Step", "Rows"});
+    tree->header()->setDefaultSectionSize(200);
+    auto *root = new QTreeWidgetItem(tree, {"Nested loop", "1,200"});
+    tree->setCurrentItem(new QTreeWidgetItem(root, {"orders", "1,200"}));
+    (new QTreeWidgetItem(root, {"customers", "1"}))->setCheckState(0, Qt::Checked);
+    tree->expandAll();
+    return tree;
+}
+
+// Also the picture to look at after changing the kit.
+TEST(Gallery, FitsAtEveryTextScale)
+{
+    auto *list = new RowList;
+    list->setRows({
+        {.title = "Tables", .trailing = "3", .expanded = true, .heading = true},
+        {.symbol = "tablecells", .title = "customers", .trailing = "1.2K"},
+        {.symbol = "tablecells", .title = "orders", .detail = "shop", .trailing = "12", .badge = Palette::accent},
+        {.symbol = "cylinder", .title = "Production", .subtitle = "app@db.example.com", .trailingSymbol = "checkmark"},
+        {.symbol = "eye", .title = "SELECT * FROM a WHERE b != 1", .dimmed = true, .monospaced = true},
+    });
+    list->setCurrentRow(2);
+    auto *progress = new ProgressBar;
+    progress->setFraction(0.6);
+    auto *state = new StateView;
+    state->showError("Can't connect", "Access denied for user 'app'@'localhost' (using password: YES)");
+    state->addButton(new Button("Try Again", Role::primary));
+    auto *disabled = new Button("Disabled");
+    disabled->setEnabled(false);
+    auto *chip = (new Button("Auto limit", Role::chip))->onToggle([](bool) {});
+    chip->setChecked(true);
+    auto *picker = new AppearancePicker;
+    auto *more = (new Button("Export", Role::plain, "square.and.arrow.up"))->withMenu([](Menu &menu) {
+        Menu::showKeys(menu.add("Copy", [] {}, "doc.on.doc"), "⌘C");
+        menu.addChecked("Headers", true, [] {});
+        menu.addSeparator();
+        menu.addSubmenu("Format").addNote("None");
+    });
+
+    Surface window;
+    Row{
+        Column{new SearchField("Filter"), grow(list)}.margins(8).on(Surface::Level::panel),
+        grow(Column{
+            new PageHeader("Transfer data", "Copy tables to another database.", "arrow.left.arrow.right"),
+            Row{new Button("Run", Role::primary, "play.fill"), new Button("Cancel"), new Button("Drop", Role::destructive),
+                disabled, iconButton("arrow.clockwise", "Reload"), chip, new Button("Filter", Role::chip, "plus"), more, stretch},
+            Form{{"Name", new TextField("Production")},
+                 {"Password", Row{new SecretField("Stored"), new NumberField(1, 65535), picker}},
+                 {"Location", Row{new EnumSegments<ConnectionLocation>, new CheckBox("Copy rows", true), new CheckBox("Keys"),
+                                  new Switch("Safe mode", true), new Switch("Read-only"), stretch}},
+                 {"Notes", new TextArea("Anything")}},
+            Row{new EnvironmentPill({.environment = ConnectionEnvironment::production, .readOnly = true}), new Pill("12"),
+                new Spinner, progress},
+            new Banner(Banner::Tone::error, "Nothing was saved — Duplicate entry '1' for key 'PRIMARY'"),
+            grow(Row{grow(sampleTree()), grow(Column{state}.on(Surface::Level::card))}, 3),
+        }.spacing(12).margins(20)),
+    }.spacing(0).attachTo(&window);
+    (new ToastView(&window))->present("Schema refreshed", false);
+    showWindow(window, {1100, 720});
+
+    click(more);
+    snapshot(&window, "gallery");
+    choose(openMenu(), {"Copy"});
+    const int height = picker->height();
+    Settings::shared().set(Preferences::appTextScale, 1.3);
+    settle();
+    picker->showPopup();
+    snapshot(&window, "gallery-large");
+    EXPECT_GT(picker->height(), height);
+    for (const QWidget *control : window.findChildren<QAbstractButton *>()) {
+        if (qobject_cast<const Button *>(control) || qobject_cast<const CheckBox *>(control)) {
+            EXPECT_EQ(control->size(), control->sizeHint());
+        }
+    }
+}
+
+} // namespace
+} // namespace tovra::test
