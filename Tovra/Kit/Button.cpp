@@ -66,7 +66,8 @@ Button *Button::onToggle(std::function<void(bool)> changed)
 Button *Button::withMenu(Menu::Builder build)
 {
     m_hasMenu = true;
-    return onClick([this, build = std::move(build)] { Menu::popUp(this, mapToGlobal(QPoint(0, height() + 4)), build); });
+    return onClick(
+        [this, build = std::move(build)] { Menu::popUp(this, mapToGlobal(QPoint(0, height() + 4)), build); });
 }
 
 Button *Button::tip(const UIText &text)
@@ -146,8 +147,12 @@ void Button::paintFace(QPainter &painter) const
     const bool hovered = underMouse() && isEnabled();
 
     if (m_role == Role::primary || m_role == Role::destructive) {
-        const QColor face = m_role == Role::primary ? Palette::accent() : Palette::adaptive(0xD1242F, 0xD03A36, 0xD03A36);
-        Painting::fillRounded(painter, rect(), radius, isDown() ? face.darker(112) : hovered ? face.lighter(108) : face);
+        const QColor face =
+            m_role == Role::primary ? Palette::accent() : Palette::adaptive(0xD1242F, 0xD03A36, 0xD03A36);
+        Painting::fillRounded(painter, rect(), radius,
+                              isDown()  ? face.darker(112)
+                              : hovered ? face.lighter(108)
+                                        : face);
     } else if (isChecked()) {
         Painting::fillRounded(painter, rect(), radius, Palette::selection());
     } else if (m_role == Role::secondary) {
@@ -162,7 +167,8 @@ void Button::paintFace(QPainter &painter) const
     if (m_role == Role::chip)
         Painting::strokeRounded(painter, rect(), radius, isChecked() ? Palette::selection() : Palette::border());
     if (Painting::showsFocus(*this))
-        Painting::strokeRounded(painter, rect(), radius, m_role == Role::primary ? Palette::text() : Palette::accent(), 1.5);
+        Painting::strokeRounded(painter, rect(), radius, m_role == Role::primary ? Palette::text() : Palette::accent(),
+                                1.5);
 }
 
 void Button::paintEvent(QPaintEvent *)
@@ -177,8 +183,8 @@ void Button::paintEvent(QPaintEvent *)
 
     const int leading = m_symbol.isEmpty() ? 0 : symbolSize() + itemGap;
     const int trailing = m_hasMenu ? scaled(chevronSize) + itemGap : 0;
-    const int titleWidth
-        = std::min(Painting::textWidth(m_title, titleFont()), width() - 2 * padding() - leading - trailing);
+    const int titleWidth =
+        std::min(Painting::textWidth(m_title, titleFont()), width() - 2 * padding() - leading - trailing);
     const int left = (width() - leading - titleWidth - trailing) / 2;
 
     Symbols::paint(painter, m_symbol, {left, 0, symbolSize(), height()}, color, symbolSize());

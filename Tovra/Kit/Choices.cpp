@@ -63,7 +63,8 @@ void Switch::paintEvent(QPaintEvent *)
         Painting::strokeRounded(painter, track, radius, Palette::text(), 1.5);
 
     painter.setPen(Palette::text());
-    painter.drawText(rect().adjusted(switchSize().width() + 8, 0, 0, 0), Qt::AlignVCenter | Qt::TextHideMnemonic, text());
+    painter.drawText(rect().adjusted(switchSize().width() + 8, 0, 0, 0), Qt::AlignVCenter | Qt::TextHideMnemonic,
+                     text());
 }
 
 Picker::Picker(const QStringList &items)

@@ -8,12 +8,11 @@ EndpointCard::EndpointCard(const UIText &title, const UIText &hint, QWidget *dat
     : Surface(Level::card), m_picker(named(new Picker, "connection")), m_pill(new EnvironmentPill({}, true))
 {
     Column{
-        Row{new Label(title, TextStyle::headline), m_pill, stretch},
-        note(hint),
-        gap(4),
-        Form{{"Connection", m_picker}, {"Database", database}},
-        stretch,
-    }.margins(16).attachTo(this);
+        Row{new Label(title, TextStyle::headline), m_pill, stretch}, note(hint), gap(4),
+        Form{{"Connection", m_picker}, {"Database", database}},      stretch,
+    }
+        .margins(16)
+        .attachTo(this);
     m_pill->hide();
 
     m_picker->onPick([this](int index) {

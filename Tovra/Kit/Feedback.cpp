@@ -98,7 +98,8 @@ void ProgressBar::paintEvent(QPaintEvent *)
     Painting::fillRounded(painter, rect(), 2, Palette::fill());
     const double end = m_fraction ? *m_fraction : phase(1400) * 1.3;
     const double start = m_fraction ? 0 : end - 0.3;
-    const QRectF done(QPointF(std::max(start, 0.0) * width(), 0), QPointF(std::clamp(end, 0.0, 1.0) * width(), height()));
+    const QRectF done(QPointF(std::max(start, 0.0) * width(), 0),
+                      QPointF(std::clamp(end, 0.0, 1.0) * width(), height()));
     Painting::fillRounded(painter, done, 2, Palette::accent());
 }
 
@@ -146,10 +147,18 @@ StateView::StateView()
 {
     const Row buttons{stretch, stretch};
     m_buttons = static_cast<QBoxLayout *>(buttons.layout());
-    QWidget *content = Column{
-        aligned(m_symbol, Qt::AlignHCenter), aligned(m_spinner, Qt::AlignHCenter), gap(6), m_title, m_detail, gap(10),
-        buttons,
-    }.spacing(6).widget();
+    QWidget *content =
+        Column{
+            aligned(m_symbol, Qt::AlignHCenter),
+            aligned(m_spinner, Qt::AlignHCenter),
+            gap(6),
+            m_title,
+            m_detail,
+            gap(10),
+            buttons,
+        }
+            .spacing(6)
+            .widget();
     Theme::follow(content, [content] { content->setMaximumWidth(scaled(440)); });
     Column{stretch, Row{stretch, grow(content, 100), stretch}.spacing(0), stretch}.margins(16).attachTo(this);
     showTexts({}, {}, false);
@@ -195,6 +204,7 @@ ToastView::ToastView(QWidget *window) : QWidget(window), m_symbol(new SymbolView
     Row{m_symbol, grow(m_message->wrapping())}.margins(toastShadow + 16, toastShadow + 10).attachTo(this);
     hide();
     window->installEventFilter(this);
+    connect(&Theme::shared(), &Theme::changed, this, &ToastView::place, Qt::QueuedConnection);
 
     auto *fade = new QGraphicsOpacityEffect(this);
     setGraphicsEffect(fade);
@@ -240,7 +250,8 @@ void ToastView::paintEvent(QPaintEvent *)
     const double radius = std::min(face.height() / 2, scaled(18));
     QPainter painter(this);
     Painting::shadow(painter, face, radius, toastShadow - 3);
-    Painting::box(painter, face, radius, Palette::floating(), m_isError ? faded(Palette::danger(), 0.5) : Palette::border());
+    Painting::box(painter, face, radius, Palette::floating(),
+                  m_isError ? faded(Palette::danger(), 0.5) : Palette::border());
 }
 
 void ToastView::slideTo(double presence)

@@ -94,8 +94,8 @@ void Label::paintEvent(QPaintEvent *event)
     if (m_elide == Qt::ElideNone)
         return QLabel::paintEvent(event);
     QPainter painter(this);
-    const QString line
-        = m_elide == Qt::ElideRight ? text() : fontMetrics().elidedText(text(), m_elide, contentsRect().width());
+    const QString line =
+        m_elide == Qt::ElideRight ? text() : fontMetrics().elidedText(text(), m_elide, contentsRect().width());
     Painting::text(painter, contentsRect(), line, font(), palette().color(QPalette::WindowText),
                    alignment() & Qt::AlignHorizontal_Mask);
 }

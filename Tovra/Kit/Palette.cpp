@@ -5,12 +5,9 @@ namespace tovra {
 namespace {
 
 constexpr Palette::Accent accentTable[] = {
-    {"teal", "Teal", 0x0F8A7A, 0x19A88E, 0x1FB89C},
-    {"blue", "Blue", 0x1D63D8, 0x4C8DF6, 0x5A98FF},
-    {"purple", "Purple", 0x7C3AED, 0x9F7AEA, 0xAD8BFA},
-    {"pink", "Pink", 0xC0266D, 0xE85A9B, 0xF06BA8},
-    {"orange", "Orange", 0xC2510C, 0xF08A3C, 0xF5984F},
-    {"green", "Green", 0x2F7D32, 0x4CAF50, 0x5CC060},
+    {"teal", "Teal", 0x0F8A7A, 0x19A88E, 0x1FB89C},         {"blue", "Blue", 0x1D63D8, 0x4C8DF6, 0x5A98FF},
+    {"purple", "Purple", 0x7C3AED, 0x9F7AEA, 0xAD8BFA},     {"pink", "Pink", 0xC0266D, 0xE85A9B, 0xF06BA8},
+    {"orange", "Orange", 0xC2510C, 0xF08A3C, 0xF5984F},     {"green", "Green", 0x2F7D32, 0x4CAF50, 0x5CC060},
     {"graphite", "Graphite", 0x4B5563, 0x9CA3AF, 0xA8B0BC},
 };
 
@@ -140,7 +137,8 @@ bool Palette::isDarkNow()
 
 void Palette::load(bool systemIsDark)
 {
-    current.mode = fromRawValue<AppAppearance>(Settings::shared().get(Preferences::appearance)).value_or(AppAppearance::system);
+    current.mode =
+        fromRawValue<AppAppearance>(Settings::shared().get(Preferences::appearance)).value_or(AppAppearance::system);
     current.dark = current.mode == AppAppearance::system ? systemIsDark : current.mode != AppAppearance::light;
 
     const QString id = Settings::shared().get(Preferences::accentColor);

@@ -35,8 +35,8 @@ void paintTrailing(QPainter &painter, const ListRow &row, QRect &area)
     if (row.badge) {
         const QSize size = Painting::pillSize(row.trailing);
         const QRect strip = takeRight(area, size.width());
-        Painting::pill(painter, {{strip.left(), strip.top() + (strip.height() - size.height()) / 2}, size}, row.trailing,
-                       row.badge());
+        Painting::pill(painter, {{strip.left(), strip.top() + (strip.height() - size.height()) / 2}, size},
+                       row.trailing, row.badge());
     } else {
         const QFont font = Font::kStyle(TextStyle::subheadline);
         const int width = std::min(Painting::textWidth(row.trailing, font), area.width() / 2);
@@ -57,8 +57,8 @@ void paintTexts(QPainter &painter, const ListRow &row, QRect area)
                        Font::kStyle(TextStyle::subheadline), Palette::secondary());
         area = {area.left(), middle - scaled(18), area.width(), scaled(18)};
     }
-    const QFont font
-        = row.monospaced ? Font::kStyle(TextStyle::callout, Font::Design::monospaced) : Font::kStyle(TextStyle::body);
+    const QFont font =
+        row.monospaced ? Font::kStyle(TextStyle::callout, Font::Design::monospaced) : Font::kStyle(TextStyle::body);
     takeLeft(area, Painting::text(painter, area, row.title, font, Palette::text()), 8);
     if (area.width() > scaled(24))
         Painting::text(painter, area, row.detail, Font::kStyle(TextStyle::callout), Palette::tertiary());
@@ -98,15 +98,15 @@ void ListRow::paint(QPainter &painter, const QRect &area, bool selected, bool ho
 
 RowDelegate::RowDelegate(QObject *parent, std::function<ListRow(const QModelIndex &)> rowAt)
     : QStyledItemDelegate(parent), m_rowAt(std::move(rowAt))
-{
-}
+{}
 
 void RowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     m_rowAt(index).paint(*painter, option.rect, option.state & QStyle::State_Selected,
                          option.state & QStyle::State_MouseOver);
     if (option.state & QStyle::State_HasFocus && option.state & QStyle::State_KeyboardFocusChange)
-        Painting::strokeRounded(*painter, option.rect.adjusted(6, 1, -6, -1), Metrics::controlRadius, Palette::accent());
+        Painting::strokeRounded(*painter, option.rect.adjusted(6, 1, -6, -1), Metrics::controlRadius,
+                                Palette::accent());
 }
 
 QSize RowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const

@@ -14,11 +14,11 @@ struct ListRow
     QString symbol;
     Ink tint; ///< the symbol's; without one it is quiet, and takes the accent in a selected row
     QString title;
-    QString detail;   ///< quiet, after the title
-    QString subtitle; ///< quiet, on a second line
-    QString trailing; ///< quiet, at the right end
-    Ink badge;        ///< with one, `trailing` is a pill of that colour
-    QString trailingSymbol; ///< at the very end, in the accent: a check mark
+    QString detail;               ///< quiet, after the title
+    QString subtitle;             ///< quiet, on a second line
+    QString trailing;             ///< quiet, at the right end
+    Ink badge;                    ///< with one, `trailing` is a pill of that colour
+    QString trailingSymbol;       ///< at the very end, in the accent: a check mark
     std::optional<bool> expanded; ///< with one, a chevron leads the row
     int indent = 0;
     bool heading = false; ///< a small title over a group; `RowList` never selects one

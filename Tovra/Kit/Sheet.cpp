@@ -17,7 +17,7 @@ QWidget *codeView(const QString &code)
     view->setPlainText(code.size() > longest ? code.left(longest) + "…" : code);
     view->setFocusPolicy(Qt::ClickFocus);
     const int lines = int(code.count('\n') + 1 + code.size() / 60);
-    view->setFixedHeight(std::min(lines, 10) * view->fontMetrics().lineSpacing() + 18);
+    view->setFixedHeight(std::min(lines, 10) * view->fontMetrics().lineSpacing() + 16);
     return view;
 }
 
@@ -63,10 +63,13 @@ QWidget *sheetHeader(const QString &symbol, const UIText &title, const UIText &s
 {
     Label *heading = (new Label(title, TextStyle::title3))->weight(QFont::DemiBold)->wrapping();
     Label *explanation = subtitle.isEmpty() ? nullptr : new Label(subtitle, TextStyle::callout, Palette::secondary);
-    QWidget *header = Row{
-        aligned(symbol.isEmpty() ? nullptr : (new SymbolView(symbol, std::move(ink), 18))->tiled(), Qt::AlignTop),
-        grow(Column{heading, explanation ? explanation->wrapping() : nullptr}.spacing(3)),
-    }.spacing(12).widget();
+    QWidget *header =
+        Row{
+            aligned(symbol.isEmpty() ? nullptr : (new SymbolView(symbol, std::move(ink), 18))->tiled(), Qt::AlignTop),
+            grow(Column{heading, explanation ? explanation->wrapping() : nullptr}.spacing(3)),
+        }
+            .spacing(12)
+            .widget();
     header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     return header;
 }
@@ -83,14 +86,17 @@ Sheet *confirm(QWidget *owner, const Confirmation &question, std::function<void(
 {
     auto *sheet = named(new Sheet(owner, question.code.isEmpty() ? 440 : 520), "confirmation", question.title);
     Button *cancel = cancelButton(sheet);
-    Button *action = new Button(question.action, question.destructive ? Button::Role::destructive : Button::Role::primary);
+    Button *action =
+        new Button(question.action, question.destructive ? Button::Role::destructive : Button::Role::primary);
     named(action, "confirm")->onClick([sheet] { sheet->accept(); });
     Column{
         sheetHeader(question.destructive ? "exclamationmark.triangle" : "info.circle", question.title, question.message,
                     question.destructive ? Palette::danger : Palette::accent),
         question.code.isEmpty() ? nullptr : codeView(question.code),
         Row{stretch, cancel, action},
-    }.spacing(16).attachTo(sheet);
+    }
+        .spacing(16)
+        .attachTo(sheet);
     (question.destructive ? cancel : action)->setFocus();
 
     QObject::connect(sheet, &QDialog::accepted, owner, std::move(onConfirm));
@@ -105,7 +111,8 @@ Sheet *askForName(QWidget *owner, const NameRequest &request, std::function<void
     auto *sheet = named(new Sheet(owner, 400), "nameSheet", request.title);
     auto *field = named(new TextField(request.placeholder), "name", "Name");
     auto *action = named(new Button(request.action, Button::Role::primary), "confirm");
-    Column{sheetHeader(request.symbol, request.title, request.message), field, Row{stretch, cancelButton(sheet), action}}
+    Column{sheetHeader(request.symbol, request.title, request.message), field,
+           Row{stretch, cancelButton(sheet), action}}
         .spacing(16)
         .attachTo(sheet);
 

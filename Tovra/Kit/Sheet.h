@@ -45,8 +45,8 @@ struct Confirmation
 {
     UIText title;
     UIText message;
-    QString code; ///< SQL or the like, shown below the message
-    UIText action; ///< the title of the button that goes ahead; its object name is "confirm"
+    QString code;            ///< SQL or the like, shown below the message
+    UIText action;           ///< the title of the button that goes ahead; its object name is "confirm"
     bool destructive = true; ///< the button is red, and Return cancels
 };
 

@@ -18,8 +18,8 @@ QRect scrollBarRect(const QStyleOptionSlider &bar, QStyle::SubControl part)
     const qint64 range = qint64(bar.maximum) - bar.minimum;
     const int share = range > 0 ? int(qint64(bar.pageStep) * track / (range + bar.pageStep)) : track;
     const int length = std::min(track, std::max(share, 32));
-    const int start
-        = QStyle::sliderPositionFromValue(bar.minimum, bar.maximum, bar.sliderPosition, track - length, bar.upsideDown);
+    const int start =
+        QStyle::sliderPositionFromValue(bar.minimum, bar.maximum, bar.sliderPosition, track - length, bar.upsideDown);
 
     const auto span = [&](int from, int size) {
         return horizontal ? QRect(from, 0, size, bar.rect.height()) : QRect(0, from, bar.rect.width(), size);

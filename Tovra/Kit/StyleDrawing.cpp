@@ -148,6 +148,18 @@ void drawThumb(QPainter &painter, const QStyleOptionSlider &bar, const QRect &th
                           faded(Palette::text(), active ? 0.38 : 0.2));
 }
 
+void drawPickerLabel(QPainter &painter, const QStyleOptionComboBox &picker, QRect area)
+{
+    area.setLeft(area.left() + 2);
+    if (!picker.currentIcon.isNull()) {
+        picker.currentIcon.paint(&painter,
+                                 QStyle::alignedRect(Qt::LeftToRight, Qt::AlignVCenter, picker.iconSize, area));
+        area.setLeft(area.left() + picker.iconSize.width() + 6);
+    }
+    Painting::text(painter, area, picker.currentText, painter.font(),
+                   has(picker, QStyle::State_Enabled) ? Palette::text() : Palette::tertiary());
+}
+
 void drawField(QPainter &painter, const QStyleOption &option)
 {
     Painting::fieldFrame(painter, option.rect, has(option, QStyle::State_HasFocus), has(option, QStyle::State_Enabled));
@@ -231,6 +243,10 @@ void Style::drawControl(ControlElement element, const QStyleOption *option, QPai
             Painting::text(*painter, header->rect, header->text, Font::kStyle(TextStyle::callout, QFont::Medium),
                            Palette::secondary(), header->textAlignment & Qt::AlignHorizontal_Mask);
         }
+        return;
+    case CE_ComboBoxLabel:
+        if (const auto *picker = qstyleoption_cast<const QStyleOptionComboBox *>(option); picker && !picker->editable)
+            drawPickerLabel(*painter, *picker, subControlRect(CC_ComboBox, picker, SC_ComboBoxEditField, widget));
         return;
     case CE_Splitter:
         return painter->fillRect(option->rect, blended(Palette::panel(), Palette::line()));

@@ -41,8 +41,9 @@ enum class GridDensity { compact, regular, comfortable };
 constexpr auto enumCases(GridDensity)
 {
     using enum GridDensity;
-    return std::to_array<EnumCase<GridDensity>>(
-        {{compact, "Compact", "Compact"}, {regular, "Regular", "Regular"}, {comfortable, "Comfortable", "Comfortable"}});
+    return std::to_array<EnumCase<GridDensity>>({{compact, "Compact", "Compact"},
+                                                 {regular, "Regular", "Regular"},
+                                                 {comfortable, "Comfortable", "Comfortable"}});
 }
 
 GridDensity currentGridDensity();

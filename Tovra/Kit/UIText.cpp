@@ -12,8 +12,8 @@ QString plainToolTip(const QString &text)
     constexpr qsizetype longestLine = 100;
 
     const QString shown = text.size() > longest ? firstCharacters(text.left(2 * longest), longest) + "…" : text;
-    const bool wraps
-        = std::ranges::any_of(shown.split('\n'), [](const QString &line) { return line.size() > longestLine; });
+    const bool wraps =
+        std::ranges::any_of(shown.split('\n'), [](const QString &line) { return line.size() > longestLine; });
     if (!wraps && !Qt::mightBeRichText(shown))
         return shown;
     return QString("<div style='white-space:%1'>%2</div>").arg(wraps ? "pre-wrap" : "pre", shown.toHtmlEscaped());

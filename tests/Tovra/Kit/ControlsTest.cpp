@@ -82,7 +82,8 @@ TEST(RowList, IsWalkedFromItsSearchFieldPastHeadings)
     QWidget window;
     auto *list = new RowList;
     list->behaveAsMenu();
-    list->setRows({{.title = "Tables", .heading = true}, {.title = "a"}, {.title = "Views", .heading = true}, {.title = "b"}});
+    list->setRows(
+        {{.title = "Tables", .heading = true}, {.title = "a"}, {.title = "Views", .heading = true}, {.title = "b"}});
     Column{new SearchField("Find"), list}.attachTo(&window);
     QList<int> picked;
     new ListKeyNavigation(&window, {.up = [&] { list->step(-1); },
@@ -104,7 +105,12 @@ TEST(Sheet, ReturnNeverConfirmsWhatDestroys)
     QStringList log;
     const auto ask = [&](bool destructive) {
         return confirm(
-            &window, {.title = "Drop orders?", .message = "This cannot be undone.", .code = "DROP TABLE `orders`", .action = "Drop", .destructive = destructive},
+            &window,
+            {.title = "Drop orders?",
+             .message = "This cannot be undone.",
+             .code = "DROP TABLE `orders`",
+             .action = "Drop",
+             .destructive = destructive},
             [&] { log << "yes"; }, [&] { log << "no"; });
     };
 
@@ -135,7 +141,8 @@ TEST(Popover, SurvivesItsOwnSheetAndClosesOnAClickOutside)
     popover->show();
 
     QString folder;
-    askForName(popover, {.symbol = "folder", .title = "New folder", .action = "Create"}, [&](const QString &name) { folder = name; });
+    askForName(popover, {.symbol = "folder", .title = "New folder", .action = "Create"},
+               [&](const QString &name) { folder = name; });
     type(" \n");
     type("Reports \n");
     EXPECT_EQ(folder, "Reports");
@@ -151,7 +158,8 @@ TEST(FileChooser, AnswersLaterAndAddsTheSuffix)
     QWidget window;
     showWindow(window);
     QString chosen;
-    FileChooser::saveFile(&window, {.title = "Export", .path = "orders.csv"}, [&](const QString &path) { chosen = path; });
+    FileChooser::saveFile(&window, {.title = "Export", .path = "orders.csv"},
+                          [&](const QString &path) { chosen = path; });
     EXPECT_EQ(chosen, "");
     chooseFiles({folder.filePath("out")});
     EXPECT_EQ(chosen, folder.filePath("out.csv"));
@@ -211,7 +219,9 @@ TEST(Gallery, FitsAtEveryTextScale)
     chip->setChecked(true);
     auto *picker = new AppearancePicker;
     auto *more = (new Button("Export", Role::plain, "square.and.arrow.up"))->withMenu([](Menu &menu) {
-        Menu::showKeys(menu.add("Copy", [] {}, "doc.on.doc"), "⌘C");
+        Menu::showKeys(menu.add(
+                           "Copy", [] {}, "doc.on.doc"),
+                       "⌘C");
         menu.addChecked("Headers", true, [] {});
         menu.addSeparator();
         menu.addSubmenu("Format").addNote("None");
@@ -222,19 +232,25 @@ TEST(Gallery, FitsAtEveryTextScale)
         Column{new SearchField("Filter"), grow(list)}.margins(8).on(Surface::Level::panel),
         grow(Column{
             new PageHeader("Transfer data", "Copy tables to another database.", "arrow.left.arrow.right"),
-            Row{new Button("Run", Role::primary, "play.fill"), new Button("Cancel"), new Button("Drop", Role::destructive),
-                disabled, iconButton("arrow.clockwise", "Reload"), chip, new Button("Filter", Role::chip, "plus"), more, stretch},
+            Row{new Button("Run", Role::primary, "play.fill"), new Button("Cancel"),
+                new Button("Drop", Role::destructive), disabled, iconButton("arrow.clockwise", "Reload"), chip,
+                new Button("Filter", Role::chip, "plus"), more, stretch},
             Form{{"Name", new TextField("Production")},
                  {"Password", Row{new SecretField("Stored"), new NumberField(1, 65535), picker}},
-                 {"Location", Row{new EnumSegments<ConnectionLocation>, new CheckBox("Copy rows", true), new CheckBox("Keys"),
-                                  new Switch("Safe mode", true), new Switch("Read-only"), stretch}},
+                 {"Location",
+                  Row{new EnumSegments<ConnectionLocation>, new CheckBox("Copy rows", true), new CheckBox("Keys"),
+                      new Switch("Safe mode", true), new Switch("Read-only"), stretch}},
                  {"Notes", new TextArea("Anything")}},
-            Row{new EnvironmentPill({.environment = ConnectionEnvironment::production, .readOnly = true}), new Pill("12"),
-                new Spinner, progress},
+            Row{new EnvironmentPill({.environment = ConnectionEnvironment::production, .readOnly = true}),
+                new Pill("12"), new Spinner, progress},
             new Banner(Banner::Tone::error, "Nothing was saved — Duplicate entry '1' for key 'PRIMARY'"),
             grow(Row{grow(sampleTree()), grow(Column{state}.on(Surface::Level::card))}, 3),
-        }.spacing(12).margins(20)),
-    }.spacing(0).attachTo(&window);
+        }
+                 .spacing(12)
+                 .margins(20)),
+    }
+        .spacing(0)
+        .attachTo(&window);
     (new ToastView(&window))->present("Schema refreshed", false);
     showWindow(window, {1100, 720});
 

@@ -188,7 +188,8 @@ void pick(QWidget *control, const QString &item)
 QWidget *focused()
 {
     activateFrontWindow();
-    QWidget *window = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::activeWindow();
+    QWidget *window =
+        QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::activeWindow();
     return required(window, "active window")->focusWidget() ? window->focusWidget() : window;
 }
 
@@ -210,7 +211,8 @@ void type(const QString &text)
         if (character == '\n')
             press("↩");
         else
-            QTest::sendKeyEvent(QTest::Click, focused(), printable ? QTest::asciiToKey(char(character)) : Qt::Key_unknown,
+            QTest::sendKeyEvent(QTest::Click, focused(),
+                                printable ? QTest::asciiToKey(char(character)) : Qt::Key_unknown,
                                 QString::fromUcs4(&character, 1), {});
     }
     settle();
@@ -270,7 +272,8 @@ void choose(QWidget *menuOrWindow, const QStringList &path)
     for (const QString &title : path) {
         const QList<QAction *> items = required(level, "menu with '" + title + "'")->actions();
         const auto found = std::ranges::find(items, title, titleOf);
-        item = required(found != items.end() && (*found)->isEnabled() ? *found : nullptr, "enabled item '" + title + "'");
+        item =
+            required(found != items.end() && (*found)->isEnabled() ? *found : nullptr, "enabled item '" + title + "'");
         level = item->menu();
         if (level)
             emit item->menu()->aboutToShow();

@@ -29,8 +29,8 @@ class FreshTheme : public testing::EmptyTestEventListener
     void OnTestEnd(const testing::TestInfo &) override
     {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        for (const auto *key : {&Preferences::appearance.name, &Preferences::accentColor.name,
-                                &Preferences::appTextScale.name}) {
+        for (const auto *key :
+             {&Preferences::appearance.name, &Preferences::accentColor.name, &Preferences::appTextScale.name}) {
             Settings::shared().remove(*key);
         }
     }
