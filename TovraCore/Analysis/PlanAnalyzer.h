@@ -28,6 +28,9 @@ std::vector<IndexAdvice> advise(const PlanNode &root, const QString &sql, const 
 /// stays as it is. Blocks, and throws only when it is stopped.
 std::vector<IndexAdvice> refine(std::vector<IndexAdvice> advice, MySQLClient &client, qint64 sample = defaultSample);
 
+/// "12,345" for a row estimate.
+QString groupedRows(double rows);
+
 struct TableName
 {
     QString schema;

@@ -10,18 +10,21 @@ struct SchemaCatalog::Database
     QHash<QString, const TableInfo *> byName;
     QHash<QString, const TableInfo *> byFoldedName;
     QHash<QString, std::vector<Reference>> byFoldedTarget;
+    QHash<QString, std::vector<OwnedColumn>> byFoldedColumn;
 };
 
 void SchemaCatalog::setTables(const QString &schema, std::vector<TableInfo> tables)
 {
     const auto database = std::make_shared<Database>();
     database->tables = std::move(tables);
-    // Backwards, so that the first of two names that differ only in case wins.
-    for (auto table = database->tables.crbegin(); table != database->tables.crend(); ++table) {
-        database->byName.insert(table->name, &*table);
-        database->byFoldedName.insert(table->name.toCaseFolded(), &*table);
-        for (const ForeignKey &key : table->foreignKeys)
-            database->byFoldedTarget[key.refTable.toCaseFolded()].push_back({&*table, &key});
+    for (const TableInfo &table : database->tables) {
+        database->byName.insert(table.name, &table);
+        if (const TableInfo *&first = database->byFoldedName[table.name.toCaseFolded()]; !first)
+            first = &table;
+        for (const ForeignKey &key : table.foreignKeys)
+            database->byFoldedTarget[key.refTable.toCaseFolded()].push_back({&table, &key});
+        for (const ColumnInfo &column : table.columns)
+            database->byFoldedColumn[column.name.toCaseFolded()].push_back({&table, &column});
     }
     m_databases.insert(schema, database);
 }
@@ -98,6 +101,15 @@ std::vector<SchemaCatalog::Reference> SchemaCatalog::referencing(const QString &
     std::ranges::stable_sort(references, {},
                              [](const Reference &each) { return std::tie(each.table->name, each.key->name); });
     return references;
+}
+
+std::span<const SchemaCatalog::OwnedColumn> SchemaCatalog::columnsNamed(const QString &name) const
+{
+    const Database *loaded = database(std::nullopt);
+    if (!loaded)
+        return {};
+    const auto found = loaded->byFoldedColumn.find(name.toCaseFolded());
+    return found == loaded->byFoldedColumn.end() ? std::span<const OwnedColumn>() : *found;
 }
 
 const QStringList &SchemaCatalog::systemSchemas()

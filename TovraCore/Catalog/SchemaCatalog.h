@@ -5,6 +5,7 @@
 #include <QMap>
 
 #include <memory>
+#include <span>
 
 namespace tovra {
 
@@ -23,6 +24,13 @@ public:
     {
         const TableInfo *table = nullptr;
         const ForeignKey *key = nullptr;
+    };
+
+    /// A column and the table that has it.
+    struct OwnedColumn
+    {
+        const TableInfo *table = nullptr;
+        const ColumnInfo *column = nullptr;
     };
 
     QStringList schemas; ///< every database, the server's own included
@@ -49,6 +57,8 @@ public:
     const ForeignKey *foreignKey(const QString &schema, const QString &table, const QString &column) const;
     /// The keys in all loaded databases that point at the table, by table name and then by key name.
     std::vector<Reference> referencing(const QString &schema, const QString &table) const;
+    /// The columns of that name, ignoring case, in the current database, in the order of their tables.
+    std::span<const OwnedColumn> columnsNamed(const QString &name) const;
 
     static const QStringList &systemSchemas();
 

@@ -1,5 +1,7 @@
 #include "TovraCore/SQL/Scanner.h"
 
+#include "TovraCore/SQL/Quoting.h"
+
 namespace tovra {
 
 namespace {
@@ -15,6 +17,11 @@ bool isDigit(char16_t unit)
 }
 
 } // namespace
+
+QString SQLScanner::Token::identifier() const
+{
+    return kind == Kind::quotedIdent ? SQL::unquoted(text) : text.toString();
+}
 
 bool SQLScanner::Token::isCodeComment() const
 {

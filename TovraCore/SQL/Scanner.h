@@ -29,6 +29,9 @@ public:
         qsizetype end() const { return location + text.size(); }
         bool isTrivia() const { return kind == Kind::comment || kind == Kind::whitespace; }
         bool isSymbol(char symbol) const { return kind == Kind::symbol && text.size() == 1 && text[0] == symbol; }
+        bool isName() const { return kind == Kind::word || kind == Kind::quotedIdent; }
+        /// See `SQLToken::identifier`.
+        QString identifier() const;
         bool isLineComment() const { return kind == Kind::comment && !text.startsWith(u'/'); }
         /// `/*! … */` or `/*M! … */`, whose content a server may run.
         bool isCodeComment() const;

@@ -32,6 +32,7 @@ public:
     explicit WordSet(std::string_view words);
 
     bool contains(QStringView word) const;
+    const std::vector<std::string_view> &words() const { return m_sorted; }
 
 private:
     std::vector<std::string_view> m_sorted;

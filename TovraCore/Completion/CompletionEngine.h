@@ -1,0 +1,32 @@
+#pragma once
+
+#include "TovraCore/Catalog/SchemaCatalog.h"
+#include "TovraCore/Completion/Completion.h"
+#include "TovraCore/SQL/Splitter.h"
+#include "TovraCore/SQL/Words.h"
+
+namespace tovra {
+
+/// Completes SQL from a catalog and the statement being typed. Never fails, never asks a server, and is safe on any
+/// thread. Making one costs next to nothing.
+struct CompletionEngine
+{
+    SchemaCatalog catalog;
+    qsizetype maxResults = 60;
+
+    CompletionResult complete(QStringView text, qsizetype cursor) const;
+    /// The same for an editor that keeps a finder, so that a long script isn't split again.
+    CompletionResult complete(QStringView text, qsizetype cursor, SQL::StatementFinder &statements) const;
+
+    /// The bonus, from 100 to 400, when the candidate matches what was typed; nothing when it doesn't.
+    /// Letter case counts, so callers fold it first.
+    static std::optional<int> match(QStringView query, QStringView candidate);
+    /// "999", "1.2K", "2.5M", "1.0B".
+    static QString compact(qint64 count);
+
+    /// The words that an editor colours.
+    static const SQL::WordSet &functions();
+    static const SQL::WordSet &allKeywordSet();
+};
+
+} // namespace tovra
