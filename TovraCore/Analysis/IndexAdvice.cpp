@@ -52,19 +52,20 @@ std::optional<IndexAdvice> adviceFor(const PlanNode &node, const QHash<QString, 
             return std::nullopt;
     }
     const QString name = firstCharacters("idx_" + table + "_" + columns.join(u'_'), maxNameLength);
-    return IndexAdvice{
-        table, schema, columns,
-        table + " is read in full (" + groupedRows(*node.rowsExamined) + " rows) to filter on " + columns.join(", ") + ".",
-        "CREATE INDEX " + SQL::ident(name) + " ON " + SQL::qualified(schema, table) + " (" + SQL::identList(columns) + ")"};
+    return IndexAdvice{table, schema, columns,
+                       table + " is read in full (" + groupedRows(*node.rowsExamined) + " rows) to filter on "
+                           + columns.join(", ") + ".",
+                       "CREATE INDEX " + SQL::ident(name) + " ON " + SQL::qualified(schema, table) + " ("
+                           + SQL::identList(columns) + ")"};
 }
 
 std::optional<double> measureShare(const IndexAdvice &advice, MySQLClient &client, qint64 sample)
 {
     const QString column = SQL::ident(advice.columns.front());
     try {
-        const auto rows = client.strings("SELECT COUNT(*), COUNT(DISTINCT " + column + ") FROM (SELECT " + column
-                                         + " FROM " + SQL::qualified(advice.schema, advice.table) + " LIMIT "
-                                         + QString::number(sample) + ") t");
+        const auto rows =
+            client.strings("SELECT COUNT(*), COUNT(DISTINCT " + column + ") FROM (SELECT " + column + " FROM "
+                           + SQL::qualified(advice.schema, advice.table) + " LIMIT " + QString::number(sample) + ") t");
         if (!rows.empty() && rows[0][0].value_or("").toDouble() > 0)
             return 1 / std::max(1.0, rows[0][1].value_or("").toDouble());
     } catch (const ServerError &) {

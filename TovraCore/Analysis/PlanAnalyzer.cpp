@@ -17,9 +17,12 @@ constexpr double indexScanThreshold = 10'000;
 
 /// The operations that hold a further block, with MySQL's key and then MariaDB's.
 constexpr std::pair<const char *, const char *> operations[] = {
-    {"ordering_operation", "Sort"},     {"filesort", "Sort"},
-    {"grouping_operation", "Group"},    {"duplicates_removal", "Distinct"},
-    {"duplicate_removal", "Distinct"},  {"windowing", "Window functions"},
+    {"ordering_operation", "Sort"},
+    {"filesort", "Sort"},
+    {"grouping_operation", "Group"},
+    {"duplicates_removal", "Distinct"},
+    {"duplicate_removal", "Distinct"},
+    {"windowing", "Window functions"},
     {"window_functions_computation", "Window functions"},
 };
 
@@ -48,7 +51,7 @@ std::optional<QString> text(const QJsonValue &value)
 QString numberingSteps(const QString &json)
 {
     static const QRegularExpression step(
-        R"(^\s*"(?=(?:table|block-nl-join|range-checked-for-each-record|read_sorted_file)": \{))");
+        R"re(^\s*"(?=(?:table|block-nl-join|range-checked-for-each-record|read_sorted_file)": \{))re");
     QStringList lines = json.split(u'\n');
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (const auto match = step.match(lines[i]); match.hasMatch())
@@ -91,14 +94,10 @@ QString accessDetail(const QString &type, const QString &key, const QJsonValue &
         return "Index lookup on " + key + (ref.isArray() ? " = " + values.join(", ") : "");
     }
     const QHash<QString, QString> details = {
-        {"ALL", "Full table scan"},
-        {"index", "Full index scan on " + key},
-        {"range", "Range scan on " + key},
-        {"const", "Single row (constant)"},
-        {"system", "Single row (constant)"},
-        {"fulltext", "Full-text search on " + key},
-        {"index_merge", "Index merge"},
-        {"", "Table"},
+        {"ALL", "Full table scan"},          {"index", "Full index scan on " + key},
+        {"range", "Range scan on " + key},   {"const", "Single row (constant)"},
+        {"system", "Single row (constant)"}, {"fulltext", "Full-text search on " + key},
+        {"index_merge", "Index merge"},      {"", "Table"},
     };
     return details.value(type, type);
 }
@@ -108,10 +107,11 @@ class PlanReader
 public:
     PlanNode block(const QJsonObject &object, const QString &title, bool sorts = false)
     {
-        PlanNode node{.kind = title == u"Query" ? PlanNode::Kind::query : PlanNode::Kind::operation,
-                      .title = title,
-                      .detail = object["message"].toString(),
-                      .cost = firstNumber({object["cost_info"]["query_cost"], object["cost_info"]["sort_cost"], object["cost"]})};
+        PlanNode node{
+            .kind = title == u"Query" ? PlanNode::Kind::query : PlanNode::Kind::operation,
+            .title = title,
+            .detail = object["message"].toString(),
+            .cost = firstNumber({object["cost_info"]["query_cost"], object["cost_info"]["sort_cost"], object["cost"]})};
         if (sorts || object["using_filesort"].toBool())
             node.warnings << title + ": sorts rows outside an index (filesort)";
         if (object["using_temporary_table"].toBool() || object["temporary_table"].isObject())

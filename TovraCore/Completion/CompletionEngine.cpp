@@ -122,7 +122,8 @@ private:
     void addAssignments(const TableInfo &table, qint64 priority)
     {
         for (const ColumnInfo &column : table.columns)
-            m_ranking.add({column.name, quote(column.name) + " = ", Kind::column, column.type + " — " + table.name, priority});
+            m_ranking.add(
+                {column.name, quote(column.name) + " = ", Kind::column, column.type + " — " + table.name, priority});
     }
 
     void addExpressionItems()
@@ -154,7 +155,8 @@ private:
 
     void addInsertTemplate()
     {
-        const bool inserts = std::ranges::any_of(m_previous, [](const auto &token) { return SQL::isKeyword(token.text, "INSERT"); });
+        const bool inserts =
+            std::ranges::any_of(m_previous, [](const auto &token) { return SQL::isKeyword(token.text, "INSERT"); });
         const TableInfo *table = inserts && !m_refs.empty() ? resolve(m_refs.back()) : nullptr;
         if (const auto item = table ? insertTemplate(*table) : std::nullopt)
             m_ranking.add(*item);

@@ -68,7 +68,8 @@ void addLeads(std::vector<Lead> &leads, const TableRef &ref, const TableInfo &ba
             add(rule, table == &base ? nullptr : table, nullptr, column);
     };
     for (const ForeignKey &key : base.foreignKeys)
-        add(Rule::foreignKey, catalog.table(key.refTable, key.refSchema.isEmpty() ? ref.schema : key.refSchema), &key, nullptr);
+        add(Rule::foreignKey, catalog.table(key.refTable, key.refSchema.isEmpty() ? ref.schema : key.refSchema), &key,
+            nullptr);
     for (const auto &[table, key] : catalog.referencing(base.schema, base.name))
         add(Rule::referencedBy, table->schema == catalog.currentSchema ? table : nullptr, key, nullptr);
     if (base.column(u"id"))

@@ -34,7 +34,8 @@ std::vector<Completion> selectListItems(const std::vector<ResolvedRef> &referenc
         for (const ColumnInfo &column : table->columns)
             columns << prefix + quote(column.name);
         if (!columns.isEmpty())
-            items.push_back({"all columns of " + name, columns.join(", "), Kind::snippet, QString::number(columns.size()) + " columns", 870});
+            items.push_back({"all columns of " + name, columns.join(", "), Kind::snippet,
+                             QString::number(columns.size()) + " columns", 870});
     }
     for (const auto &row : aggregateTemplates)
         items.push_back({row.label, row.insert, Kind::function, QString("aggregate · ") + row.description, 560});
@@ -61,7 +62,8 @@ std::vector<Completion> resultItems(const std::vector<SelectItem> &selected, boo
     std::vector<Completion> items;
     for (const SelectItem &item : selected) {
         if (item.alias)
-            items.push_back({*item.alias, quote(*item.alias), Kind::column, item.aggregate ? "aggregate alias" : "SELECT alias", 950});
+            items.push_back({*item.alias, quote(*item.alias), Kind::column,
+                             item.aggregate ? "aggregate alias" : "SELECT alias", 950});
         else if (item.aggregate && withUnnamedAggregates)
             items.push_back({item.expression, item.expression, Kind::function, "from SELECT", 930});
     }
@@ -93,7 +95,8 @@ std::vector<Completion> valuesOf(const ColumnInfo &column)
         if (token.kind != SQLToken::Kind::string)
             continue;
         const QString value = SQL::unquoted(token.text);
-        items.push_back({u'\'' + value + u'\'', SQL::literal(value), Kind::keyword, column.name + " value", 990 - std::ssize(items)});
+        items.push_back({u'\'' + value + u'\'', SQL::literal(value), Kind::keyword, column.name + " value",
+                         990 - std::ssize(items)});
     }
     return items;
 }

@@ -13,8 +13,8 @@ using SQL::TokenList;
 using Token = TokenList::Token;
 
 const SQL::WordSet tableKeywords("FROM JOIN INTO UPDATE TABLE DESCRIBE TRUNCATE STRAIGHT_JOIN");
-const SQL::WordSet
-    columnKeywords("SELECT WHERE AND OR BY SET HAVING NOT CASE WHEN THEN ELSE DISTINCT IN LIKE BETWEEN VALUES USING ON");
+const SQL::WordSet columnKeywords(
+    "SELECT WHERE AND OR BY SET HAVING NOT CASE WHEN THEN ELSE DISTINCT IN LIKE BETWEEN VALUES USING ON");
 const SQL::WordSet clauseWords("SELECT WHERE HAVING SET ON VALUES FROM JOIN INTO USING");
 const SQL::WordSet selectListEnds("FROM WHERE GROUP ORDER LIMIT HAVING UNION INTO");
 const SQL::WordSet
@@ -58,7 +58,7 @@ QString joined(const TokenList &tokens)
         const Token token = tokens[i], previous = tokens[i - 1];
         // A blank would break up an operator such as >=, a variable, or a literal such as x'0A'.
         const bool belongTogether = previous.end() == token.location
-                                    && (previous.isSymbol('@') || token.kind == previous.kind
+                                    && (previous.isSymbol('@') || (token.kind == previous.kind && !token.isSymbol('@'))
                                         || (previous.isName() && token.kind == SQLToken::Kind::string));
         if (i > 0 && !isOneOf(token.text, {".", "(", ")", ","}) && !isOneOf(previous.text, {".", "("})
             && !(belongTogether && !isOneOf(previous.text, {")", ","})))
@@ -181,7 +181,8 @@ std::map<QString, TableInfo> cteTables(const TokenList &statement)
 std::vector<SelectItem> selectItems(const TokenList &statement)
 {
     std::vector<SelectItem> items;
-    const auto select = std::ranges::find_if(statement, [](const Token &token) { return isKeyword(token.text, "SELECT"); });
+    const auto select =
+        std::ranges::find_if(statement, [](const Token &token) { return isKeyword(token.text, "SELECT"); });
     qsizetype start = select - statement.begin() + 1;
     int depth = 0;
     for (qsizetype i = start; i <= statement.size(); ++i) {

@@ -32,18 +32,19 @@ namespace completion {
 
 const QStringList &statementStartKeywords()
 {
-    static const QStringList keywords
-        = QString("SELECT,INSERT INTO,UPDATE,DELETE FROM,CREATE TABLE,ALTER TABLE,DROP TABLE,SHOW TABLES,"
-                  "SHOW CREATE TABLE,SHOW PROCESSLIST,DESCRIBE,EXPLAIN,EXPLAIN ANALYZE,WITH,USE,TRUNCATE TABLE,"
-                  "CREATE INDEX,CREATE VIEW,SET,CALL,START TRANSACTION,COMMIT,ROLLBACK,ANALYZE TABLE,OPTIMIZE TABLE")
-              .split(u',');
+    static const QStringList keywords =
+        QString("SELECT,INSERT INTO,UPDATE,DELETE FROM,CREATE TABLE,ALTER TABLE,DROP TABLE,SHOW TABLES,"
+                "SHOW CREATE TABLE,SHOW PROCESSLIST,DESCRIBE,EXPLAIN,EXPLAIN ANALYZE,WITH,USE,TRUNCATE TABLE,"
+                "CREATE INDEX,CREATE VIEW,SET,CALL,START TRANSACTION,COMMIT,ROLLBACK,ANALYZE TABLE,OPTIMIZE TABLE")
+            .split(u',');
     return keywords;
 }
 
 const QStringList &afterTableKeywords()
 {
-    static const QStringList keywords
-        = QString("WHERE,JOIN,LEFT JOIN,INNER JOIN,RIGHT JOIN,ORDER BY,GROUP BY,LIMIT,AS,ON,SET,HAVING,UNION").split(u',');
+    static const QStringList keywords =
+        QString("WHERE,JOIN,LEFT JOIN,INNER JOIN,RIGHT JOIN,ORDER BY,GROUP BY,LIMIT,AS,ON,SET,HAVING,UNION")
+            .split(u',');
     return keywords;
 }
 
@@ -57,11 +58,11 @@ const QStringList &columnContextKeywords()
 
 const QStringList &allKeywords()
 {
-    static const QStringList keywords
-        = statementStartKeywords() + afterTableKeywords() + columnContextKeywords()
-          + QString("OFFSET,PRIMARY KEY,FOREIGN KEY,REFERENCES,DEFAULT,AUTO_INCREMENT,UNIQUE,INDEX,ENGINE,CHARSET,"
-                    "COLLATE,IF EXISTS,IF NOT EXISTS,WINDOW,OVER,PARTITION BY,DUPLICATE KEY UPDATE,FOR UPDATE")
-                .split(u',');
+    static const QStringList keywords =
+        statementStartKeywords() + afterTableKeywords() + columnContextKeywords()
+        + QString("OFFSET,PRIMARY KEY,FOREIGN KEY,REFERENCES,DEFAULT,AUTO_INCREMENT,UNIQUE,INDEX,ENGINE,CHARSET,"
+                  "COLLATE,IF EXISTS,IF NOT EXISTS,WINDOW,OVER,PARTITION BY,DUPLICATE KEY UPDATE,FOR UPDATE")
+              .split(u',');
     return keywords;
 }
 
@@ -89,9 +90,8 @@ bool isReserved(QStringView word)
 
 QString quote(const QString &name)
 {
-    const bool isPlain = std::ranges::all_of(name, [](QChar unit) {
-        return unit.isLetterOrNumber() || unit.isMark() || unit == u'_' || unit == u'$';
-    });
+    const bool isPlain = std::ranges::all_of(
+        name, [](QChar unit) { return unit.isLetterOrNumber() || unit.isMark() || unit == u'_' || unit == u'$'; });
     return isPlain && !name.isEmpty() && !name[0].isNumber() && !isReserved(name) ? name : SQL::ident(name);
 }
 

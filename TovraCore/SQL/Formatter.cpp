@@ -15,14 +15,17 @@ using Token = SQLScanner::Token;
 
 /// Longer phrases come before their prefixes.
 const std::vector<std::vector<std::string_view>> clauses = {
-    {"SELECT"}, {"FROM"}, {"WHERE"}, {"GROUP", "BY"}, {"ORDER", "BY"}, {"HAVING"}, {"LIMIT"}, {"OFFSET"},
-    {"UNION", "ALL"}, {"UNION"}, {"VALUES"}, {"SET"}, {"ON", "DUPLICATE"}, {"LEFT", "OUTER", "JOIN"},
-    {"RIGHT", "OUTER", "JOIN"}, {"LEFT", "JOIN"}, {"RIGHT", "JOIN"}, {"INNER", "JOIN"}, {"CROSS", "JOIN"},
-    {"STRAIGHT_JOIN"}, {"JOIN"}, {"WINDOW"}};
+    {"SELECT"},       {"FROM"},          {"WHERE"},           {"GROUP", "BY"},           {"ORDER", "BY"},
+    {"HAVING"},       {"LIMIT"},         {"OFFSET"},          {"UNION", "ALL"},          {"UNION"},
+    {"VALUES"},       {"SET"},           {"ON", "DUPLICATE"}, {"LEFT", "OUTER", "JOIN"}, {"RIGHT", "OUTER", "JOIN"},
+    {"LEFT", "JOIN"}, {"RIGHT", "JOIN"}, {"INNER", "JOIN"},   {"CROSS", "JOIN"},         {"STRAIGHT_JOIN"},
+    {"JOIN"},         {"WINDOW"}};
 
 const SQL::WordSet reservedKeywords(
-    "SELECT FROM WHERE AND OR NOT NULL IS IN LIKE BETWEEN AS ON JOIN LEFT RIGHT INNER OUTER CROSS GROUP BY ORDER HAVING "
-    "LIMIT UNION ALL DISTINCT INSERT INTO VALUES UPDATE SET DELETE CREATE TABLE ALTER DROP INDEX CASE WHEN THEN ELSE ASC "
+    "SELECT FROM WHERE AND OR NOT NULL IS IN LIKE BETWEEN AS ON JOIN LEFT RIGHT INNER OUTER CROSS GROUP BY ORDER "
+    "HAVING "
+    "LIMIT UNION ALL DISTINCT INSERT INTO VALUES UPDATE SET DELETE CREATE TABLE ALTER DROP INDEX CASE WHEN THEN ELSE "
+    "ASC "
     "DESC EXISTS WITH RECURSIVE OVER PARTITION KEY PRIMARY DEFAULT IF REPLACE IGNORE TRUE FALSE INTERVAL USING "
     "STRAIGHT_JOIN CONVERT");
 const SQL::WordSet functions("COUNT SUM AVG MIN MAX COALESCE IFNULL CONCAT NOW CAST");
@@ -79,6 +82,8 @@ private:
     bool mustTouchPrevious() const
     {
         const Token token = at(0), previous = at(-1);
+        if (previous.isSymbol('-') && at(-2).isSymbol('-') && touchesPrevious(-1))
+            return true;
         if (!touchesPrevious() || token.isTrivia() || previous.isTrivia())
             return false;
         const auto isExponentSign = [this](qsizetype offset) {
@@ -90,7 +95,7 @@ private:
                || (isOneOf(token.text, {"@", "."}) && followsOperand)
                || (token.isSymbol(':') && followsOperand && !at(1).isSymbol('='))
                || (token.kind == Kind::string && previous.kind == Kind::word && followsOperand) || isExponentSign(0)
-               || isExponentSign(-1) || (previous.isSymbol('-') && at(-2).isSymbol('-') && touchesPrevious(-1));
+               || isExponentSign(-1);
     }
 
     bool hugsPrevious() const
@@ -105,14 +110,17 @@ private:
         if (previous.isSymbol('.'))
             return isQualifyingDot(-1);
         // The characters of one operator, such as <= or ->>.
-        const bool startsOperand = token.isSymbol('@') || (token.isSymbol(':') && at(1).kind == Kind::word && !previous.isSymbol(':'));
+        const bool startsOperand =
+            token.isSymbol('@') || (token.isSymbol(':') && at(1).kind == Kind::word && !previous.isSymbol(':'));
         return touchesPrevious() && token.kind == Kind::symbol && previous.kind == Kind::symbol && !startsOperand
                && !isOneOf(previous.text, {")", ","});
     }
 
     bool isQualifyingDot(qsizetype offset) const
     {
-        const auto isPlainName = [](const Token &token) { return token.isName() && !reservedKeywords.contains(token.text); };
+        const auto isPlainName = [](const Token &token) {
+            return token.isName() && !reservedKeywords.contains(token.text);
+        };
         return isPlainName(at(offset - 1)) && (isPlainName(at(offset + 1)) || at(offset + 1).isSymbol('*'));
     }
 
@@ -153,7 +161,8 @@ private:
             return false;
         for (const auto &phrase : clauses) {
             qsizetype offset = 0;
-            if (std::ranges::all_of(phrase, [&](std::string_view word) { return isKeyword(at(offset++).text, word); })) {
+            if (std::ranges::all_of(phrase,
+                                    [&](std::string_view word) { return isKeyword(at(offset++).text, word); })) {
                 m_clauseWordsLeft = offset;
                 return true;
             }
@@ -178,13 +187,19 @@ private:
     bool m_hasBlock = false;
 };
 
-QString formatStatement(QStringView statement, const QString &delimiter, bool backslashEscapes)
+QString formatStatement(QStringView script, qsizetype start, qsizetype end, const QString &delimiter,
+                        bool backslashEscapes)
 {
+    // Whether two dashes begin a comment depends on what follows, so the scanner must see past the end.
     std::vector<Token> tokens;
-    SQLScanner scanner(statement, backslashEscapes);
-    while (const auto token = scanner.next()) {
-        if (token->kind != Kind::whitespace)
-            tokens.push_back(*token);
+    SQLScanner scanner(script, backslashEscapes);
+    scanner.seek(start);
+    for (qsizetype position = start; position < end;) {
+        Token token = *scanner.next();
+        token.text = token.text.left(end - token.location);
+        position = token.end();
+        if (token.kind != Kind::whitespace)
+            tokens.push_back(token);
     }
     if (scanner.open() != SQLScanner::Open::nothing)
         return Layout(tokens).text();
@@ -240,14 +255,12 @@ QString format(const QString &script, bool backslashEscapes)
     SQL::Splitter splitter(script, backslashEscapes);
     while (const auto range = splitter.next()) {
         keepUpTo(range->location);
-        blocks << formatStatement(source.sliced(position, range->end() - position), range->delimiter, backslashEscapes);
-        position = range->end();
-        if (range->isTerminated) {
-            position += range->delimiter.size();
-            const qsizetype length = trailingCommentLength(source.sliced(position));
-            if (length > 0)
-                blocks.back() += u' ' + source.sliced(position, length).trimmed().toString();
-            position += length;
+        blocks << formatStatement(source, position, range->end(), range->delimiter, backslashEscapes);
+        position = range->end() + (range->isTerminated ? range->delimiter.size() : 0);
+        const qsizetype commentLength = trailingCommentLength(source.sliced(position));
+        if (commentLength > 0 && blocks.back().endsWith(range->delimiter)) {
+            blocks.back() += u' ' + source.sliced(position, commentLength).trimmed().toString();
+            position += commentLength;
         }
     }
     keepUpTo(source.size());

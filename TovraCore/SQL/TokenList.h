@@ -24,7 +24,10 @@ public:
     }
     /// The last token, or the one that many before it.
     Token last(qsizetype back = 0) const { return (*this)[size() - 1 - back]; }
-    TokenList between(qsizetype from, qsizetype to) const { return TokenList(std::vector(begin() + from, begin() + to)); }
+    TokenList between(qsizetype from, qsizetype to) const
+    {
+        return TokenList(std::vector(begin() + from, begin() + to));
+    }
 
 private:
     std::vector<Token> m_tokens;
