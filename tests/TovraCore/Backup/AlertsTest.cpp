@@ -1,0 +1,78 @@
+#include "TovraCore/Backup/Alerts.h"
+
+#include "tests/support/LoopbackHTTPServer.h"
+#include "tests/support/Test.h"
+
+#include <QSysInfo>
+
+using namespace tovra;
+using namespace testing;
+using test::Has;
+using enum RunRecord::Status;
+
+TEST(Alerts, OnlyTheRunsAskedForAreReported)
+{
+    const struct
+    {
+        RunRecord::Status status;
+        bool scheduled, onSuccess, manualRuns, sent;
+    } cases[] = {
+        {failed, true, false, false, true},   {failed, false, true, false, false},
+        {failed, false, false, true, true},   {succeeded, true, false, true, false},
+        {succeeded, true, true, false, true}, {cancelled, true, true, true, false},
+    };
+    for (const auto &row : cases) {
+        const test::LoopbackHTTPServer webhook;
+        Alerts::backupFinished({.status = row.status, .scheduled = row.scheduled}, "Nightly",
+                               {" " + webhook.url() + "\t", false, row.onSuccess, row.manualRuns});
+        EXPECT_EQ(webhook.requests().size(), size_t(row.sent)) << "row " << &row - cases;
+    }
+}
+
+TEST(Alerts, EachServiceGetsItsOwnPayload)
+{
+    const RunRecord record{.path = "/d",
+                           .startedAt = QDateTime::fromString("2024-03-05T02:00:00+01:00", Qt::ISODate),
+                           .status = succeeded,
+                           .bytes = 12'300'000};
+    const auto payload = [&](const QString &url) { return Alerts::payload(Alerts::flavor(url), record, "Nightly"); };
+    EXPECT_EQ(payload("https://hooks.slack.com/services/x"),
+              (QJsonObject{{"text", "*✅ Backup finished: Nightly*\n/d\n12.3 MB"}}));
+    EXPECT_EQ(payload("https://discordapp.com/api/webhooks/1"),
+              (QJsonObject{{"content", "**✅ Backup finished: Nightly**\n/d\n12.3 MB"}}));
+    EXPECT_EQ(payload("https://example.com"), (QJsonObject{{"event", "backup.succeeded"},
+                                                           {"job", "Nightly"},
+                                                           {"status", "succeeded"},
+                                                           {"title", "✅ Backup finished: Nightly"},
+                                                           {"text", "/d\n12.3 MB"},
+                                                           {"path", "/d"},
+                                                           {"startedAt", "2024-03-05T01:00:00Z"},
+                                                           {"host", QSysInfo::machineHostName()},
+                                                           {"scheduled", false},
+                                                           {"bytes", 12'300'000}}));
+}
+
+TEST(Alerts, AFailureNeverShowsTheAddress)
+{
+    const test::LoopbackHTTPServer quoting(
+        [](const auto &request, auto &reply) { reply.send(404, "Cannot POST " + request.target); });
+    const auto failure = [](const QString &url) { return Alerts::send({}, "Nightly", {url, false}); };
+    EXPECT_EQ(failure(quoting.url() + "/hook/s3cret?token=s3cret"), "Webhook: HTTP 404: Cannot POST /…?…");
+    EXPECT_THAT(failure("http://127.0.0.1:1/s3cret"), Optional(AllOf(Has("Webhook: "), Not(Has("s3cret")))));
+    for (const char *unencrypted : {"http://example.com/s3cret", "http://localhost@example.com/", "s3cret"})
+        EXPECT_EQ(failure(unencrypted), "Webhook: Webhook URL must start with https://");
+    EXPECT_EQ(failure("  "), std::nullopt);
+}
+
+TEST(AlertSettings, ArePrivateAndSurviveAPartialOrDamagedFile)
+{
+    const AlertSettings settings{"https://example.com/hook", false, true, true};
+    settings.save();
+    EXPECT_EQ(AlertSettings::load(), settings);
+    EXPECT_FALSE(QFile::permissions(AlertSettings::path()) & (QFile::ReadGroup | QFile::ReadOther));
+
+    Files::writeAtomically(AlertSettings::path(), R"({"webhookURL": "x"})");
+    EXPECT_EQ(AlertSettings::load(), AlertSettings{"x"});
+    Files::writeAtomically(AlertSettings::path(), R"({"webhookURL": "x", "onSuccess": "yes"})");
+    EXPECT_EQ(AlertSettings::load(), AlertSettings());
+}

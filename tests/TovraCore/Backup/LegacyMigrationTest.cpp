@@ -1,0 +1,63 @@
+#include "TovraCore/Backup/LegacyMigration.h"
+
+#include "TovraCore/Backup/Scheduler.h"
+#include "TovraCore/Platform/Keychain.h"
+#include "TovraCore/Platform/Settings.h"
+#include "TovraCore/Store/Stores.h"
+#include "tests/support/FakeProgram.h"
+#include "tests/support/Paths.h"
+#include "tests/support/Test.h"
+
+using namespace tovra;
+using namespace testing;
+
+namespace {
+
+void write(const QString &path, const QByteArray &content)
+{
+    Files::makeFolder(QFileInfo(path).path());
+    Files::writeAtomically(path, content);
+}
+
+} // namespace
+
+TEST(LegacyMigration, TakesOverWhatIsMissingOnce)
+{
+    // Outside the sandbox this would be the user's own keyring.
+    test::sandboxVariable("TOVRA_TEST_PORT");
+    const QTemporaryDir home;
+    const test::ScopedVariable data("XDG_DATA_HOME", home.path()), configuration("XDG_CONFIG_HOME", home.path());
+    const test::FakeProgram systemctl("systemctl");
+    const BackupJob job{.schedule = {Schedule::Daily{}}};
+    write(home.filePath("Dorv/jobs.json"), JSON::pretty(QJsonArray{job.toJSON()}));
+    write(home.filePath("Dorv/logs/a.log"), "old");
+    write(home.filePath("Dorv/known_hosts"), "old");
+    write(TovraPaths::sshKnownHosts(), "new");
+
+    // A data folder that the environment chose is not the user's own.
+    EXPECT_FALSE(LegacyMigration::runIfNeeded("/bin/true").value().copiedFolder);
+    Settings::shared().remove("migratedFromDorv.v1");
+    const test::ScopedVariable ownFolder("TOVRA_HOME", std::nullopt);
+
+    write(home.filePath("app.dorv.app/settings.json"), R"({"appearance": "dark", "accentColor": "red"})");
+    Settings::shared().setValue("accentColor", "blue");
+    const QString onlyOld = uuidText(QUuid::createUuid()), both = uuidText(QUuid::createUuid());
+    Keychain::setPassword("old", "app.dorv.cloud", onlyOld);
+    Keychain::setPassword("old", "app.dorv.ssh", both);
+    Keychain::setPassword("new", "app.tovra.ssh", both);
+    write(Agents::folder() + "/app.dorv.backup.1.timer", "");
+    write(Agents::folder() + "/stranger.timer", "");
+
+    EXPECT_EQ(LegacyMigration::runIfNeeded("/bin/true"), (LegacyMigration::Report{true, 1, 1, 1}));
+    EXPECT_EQ(Files::read(TovraPaths::logs() + "/a.log"), "old");
+    EXPECT_EQ(Files::read(TovraPaths::sshKnownHosts()), "new");
+    EXPECT_EQ(Settings::shared().value("appearance").toString(), "dark");
+    EXPECT_EQ(Settings::shared().value("accentColor").toString(), "blue");
+    EXPECT_EQ(Keychain::password("app.tovra.cloud", onlyOld), "old");
+    EXPECT_EQ(Keychain::password("app.tovra.ssh", both), "new");
+    EXPECT_THAT(Agents::labels(), ElementsAre(Scheduler::label(job), "stranger"));
+    EXPECT_THAT(systemctl.calls(), Contains("--user disable --now app.dorv.backup.1.timer"));
+    EXPECT_TRUE(QFile::exists(home.filePath("Dorv/jobs.json")));
+
+    EXPECT_EQ(LegacyMigration::runIfNeeded("/bin/true"), std::nullopt);
+}

@@ -1,0 +1,283 @@
+#include "TovraCore/Backup/RestoreEngine.h"
+
+#include "TovraCore/Backup/BackupCatalog.h"
+#include "TovraCore/Backup/BackupEngine.h"
+#include "TovraCore/Backup/DumpInspector.h"
+#include "TovraCore/Backup/Preflight.h"
+#include "TovraCore/Backup/RestorePlanner.h"
+#include "TovraCore/Platform/Keychain.h"
+#include "TovraCore/SQL/Quoting.h"
+#include "tests/support/Dumps.h"
+#include "tests/support/FakeProgram.h"
+#include "tests/support/PrivateServer.h"
+#include "tests/support/Test.h"
+
+using namespace tovra;
+using namespace testing;
+using test::Has;
+using enum RunRecord::Status;
+
+namespace {
+
+class Restore : public Test
+{
+protected:
+    RunRecord run() const { return RestoreEngine::run(dump, profile, options); }
+
+    RunRecord runAndStopWhen(const std::function<bool(const ShellProgress &)> &isTime) const
+    {
+        std::stop_source stop;
+        return RestoreEngine::run(dump, profile, options, {stop.get_token(), [&](const ShellProgress &progress) {
+                                                               if (isTime(progress))
+                                                                   stop.request_stop();
+                                                           }});
+    }
+
+    RunRecord runAndStopAt(const QString &phase) const
+    {
+        return runAndStopWhen([&](const ShellProgress &progress) { return progress.phase.startsWith(phase); });
+    }
+
+    QStringList findings() const
+    {
+        QStringList titles;
+        for (const PreflightCheck &check : Preflight::restore(DumpInspector::inspect(dump.path), profile, options))
+            titles << check.title;
+        return titles;
+    }
+
+    QTemporaryDir folder;
+    test::TestDatabase database{"CREATE TABLE t (word TEXT); INSERT INTO t VALUES ('dumped')"};
+    DumpLocation dump = test::makeDump(database, folder.path());
+    ConnectionProfile profile = database.profile();
+    RestoreOptions options;
+};
+
+class ReplacingRestore : public Restore
+{
+protected:
+    ReplacingRestore()
+    {
+        database.run("UPDATE t SET word = 'current'");
+        options = {.replaceExisting = true, .safetyBackupFolder = folder.filePath("safety")};
+    }
+
+    QString word() { return database.value("SELECT word FROM " + SQL::qualified(database.name(), "t")); }
+
+    DumpLocation safetyDump() const
+    {
+        const QDir safety(options.safetyBackupFolder);
+        return BackupCatalog::dumps(safety.filePath(test::entries(safety.path()).value(0))).at(0).location;
+    }
+};
+
+} // namespace
+
+TEST_F(Restore, ALoadCancelledMidwayResumesWithEveryRowOnce)
+{
+    const QString table = "CREATE TABLE big (n INT PRIMARY KEY, filler TEXT);";
+    database.run(table + "INSERT INTO big SELECT seq, REPEAT('x', 100) FROM seq_1_to_10000");
+    dump = test::makeDump(database, folder.path());
+
+    // The load cannot get past this row until the transaction ends.
+    test::TestDatabase copy(table + "BEGIN; INSERT INTO big VALUES (5000, '')");
+    options = {.targetSchema = copy.name(), .ignoreExistingObjects = true};
+    EXPECT_FALSE(RestoreEngine::canResume(dump, profile, options));
+    const RunRecord stopped = runAndStopWhen([](const ShellProgress &progress) { return progress.fraction > 0; });
+    copy.run("ROLLBACK");
+    EXPECT_EQ(stopped.status, cancelled);
+    EXPECT_EQ(stopped.message, "Stopped. Progress was saved — resume any time.");
+    EXPECT_THAT(copy.value("SELECT COUNT(*) FROM big").toInt(), AllOf(Gt(0), Lt(5000)));
+    EXPECT_TRUE(RestoreEngine::canResume(dump, profile, options));
+
+    options.ignoreExistingObjects = false;
+    const RunRecord resumed = run();
+    ASSERT_EQ(resumed.status, succeeded) << resumed.message.value_or("");
+    EXPECT_THAT(copy.rows("SELECT COUNT(*), SUM(n), (SELECT COUNT(*) FROM t) FROM big"),
+                ElementsAre("10000|50005000|1"));
+    EXPECT_EQ(resumed.bytes, DumpInspector::inspect(dump.path).dataBytes);
+    EXPECT_FALSE(RestoreEngine::canResume(dump, profile, options));
+}
+
+TEST_F(Restore, ProgressBelongsToOneDumpServerAndTarget)
+{
+    ConnectionProfile tunnelled = profile, otherTunnel = profile;
+    tunnelled.ssh = {true, "bastion", 22};
+    otherTunnel.ssh = {true, "bastion", 2222};
+    const QSet<QString> files{RestoreEngine::progressFile(dump, profile, {}),
+                              RestoreEngine::progressFile(dump, profile, {.targetSchema = "sales"}),
+                              RestoreEngine::progressFile({dump.path + "-2"}, profile, {}),
+                              RestoreEngine::progressFile(dump, tunnelled, {}),
+                              RestoreEngine::progressFile(dump, otherTunnel, {})};
+    EXPECT_EQ(files.size(), 5);
+    EXPECT_THAT(files, Contains(RestoreEngine::progressFile({dump.path + "/x/../"}, profile, {})));
+}
+
+TEST_F(Restore, StartingOverForgetsProgressAndExistingTablesStopTheLoad)
+{
+    Files::writeAtomically(RestoreEngine::progressFile(dump, profile, options), "{\"done\": \"start\"}\n");
+    options.startOver = true;
+    EXPECT_EQ(run().message, "Duplicate objects found in destination database Progress was saved — you can resume.");
+    EXPECT_FALSE(RestoreEngine::canResume(dump, profile, options));
+    EXPECT_THAT(database.rows("SELECT * FROM t"), ElementsAre("dumped"));
+}
+
+TEST_F(Restore, AnAccountThatCannotTurnOffTheBinaryLogRestoresWithItOn)
+{
+    test::TestDatabase copy;
+    profile = {.port = profile.port, .user = test::uniqueName("restorer")};
+    Keychain::setPassword("pässword", profile.id);
+    copy.run("CREATE USER " + profile.user + " IDENTIFIED BY 'pässword'; GRANT ALL ON * TO " + profile.user);
+    options.targetSchema = copy.name();
+
+    EXPECT_THAT(findings(), ElementsAre(Has("Connected to MySQL 1"), "local_infile is ON", "Binary log will stay on",
+                                        '`' + copy.name() + "` already exists"));
+    const RunRecord record = run();
+    EXPECT_EQ(record.status, succeeded);
+    EXPECT_THAT(record.message, Optional(Has("Binary logging stayed on")));
+    EXPECT_EQ(copy.value("SELECT word FROM t"), "dumped");
+    copy.run("DROP USER " + profile.user);
+}
+
+TEST_F(Restore, PreflightNamesWhatIsInTheWay)
+{
+    profile.defaultSchema = "dropped_by_accident";
+    EXPECT_THAT(findings(), ElementsAre(Has("Connected"), "local_infile is ON", "1 database already exist"));
+
+    Files::writeAtomically(dump.path + "/@.json", R"({"serverVersion": "8.0.36"})");
+    options.targetSchema = database.name().toUpper();
+    EXPECT_THAT(findings(), ElementsAre(Has("Connected"), "local_infile is ON", Has("Version change 8.0.36 → 1")));
+
+    QFile::remove(dump.path + "/@.done.json");
+    const test::ScopedVariable noShell("TOVRA_MYSQLSH", std::nullopt);
+    profile.port = 1;
+    EXPECT_THAT(findings(), ElementsAre("Dump is incomplete", "MySQL Shell missing", "Can't connect"));
+}
+
+TEST_F(ReplacingRestore, LeavesASafetyDumpThatRestores)
+{
+    const RunRecord record = run();
+    ASSERT_EQ(record.status, succeeded) << record.message.value_or("");
+    EXPECT_EQ(word(), "dumped");
+    EXPECT_EQ(record.message, "Previous data was backed up to " + safetyDump().path + " before replacing.");
+
+    const RunRecord undone = RestoreEngine::run(safetyDump(), profile, {.replaceExisting = true});
+    EXPECT_EQ(undone.message, std::nullopt);
+    EXPECT_EQ(word(), "current");
+}
+
+TEST_F(ReplacingRestore, DropsNothingUnlessTheDumpCanTakeItsPlace)
+{
+    const auto expectRefusal = [&](const QString &reason) {
+        const RunRecord record = run();
+        EXPECT_EQ(record.status, failed);
+        EXPECT_THAT(record.message, Optional(Has(reason)));
+        ASSERT_EQ(word(), "current") << reason;
+    };
+    options.safetyBackupFolder = "/dev/null/safety";
+    expectRefusal("Safety backup failed, so nothing was replaced: Couldn't create /dev/null");
+    options.safetyBackupFolder.clear();
+
+    profile.readOnly = true;
+    expectRefusal("Read-only connection: restoring writes to the server.");
+    profile.readOnly = false;
+
+    options.includeSchemas = {database.name(), "other"};
+    expectRefusal("the dump doesn't hold `other`");
+    options.includeSchemas.clear();
+    {
+        const test::ScopedVariable noShell("TOVRA_MYSQLSH", std::nullopt);
+        expectRefusal("MySQL Shell missing");
+    }
+    Files::writeAtomically(dump.path + "/@.done.json", "");
+    expectRefusal("Dump is incomplete");
+
+    Files::writeAtomically(dump.path + "/@.json", R"({"schemas": ["a", "b"]})");
+    options.targetSchema = database.name();
+    expectRefusal("exactly one database");
+}
+
+TEST_F(ReplacingRestore, DropsNothingAfterAnEarlyCancel)
+{
+    EXPECT_THAT(runAndStopAt("Backing up").message, Optional(Has("nothing was replaced")));
+
+    const RunRecord record = runAndStopAt("Dropping");
+    EXPECT_EQ(record.status, cancelled);
+    EXPECT_THAT(record.message, Optional(Has(safetyDump().path)));
+
+    options.safetyBackupFolder.clear();
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_EQ(RestoreEngine::run(dump, profile, options, {stop.get_token()}).status, cancelled);
+    EXPECT_EQ(word(), "current");
+}
+
+TEST_F(ReplacingRestore, AFailedLoadStillSaysWhereTheOldDataIs)
+{
+    const test::FakeShell shell(R"(grep -q loadDump "$script" || exec "$TOVRA_MYSQLSH" "$@")");
+    const RunRecord record = run();
+    EXPECT_EQ(record.message, "Restore failed. Progress was saved — you can resume. Previous data was backed up to "
+                                  + safetyDump().path + " before replacing.");
+}
+
+TEST_F(ReplacingRestore, ANameInOtherLetterCaseIsAnotherDatabase)
+{
+    test::TestDatabase twin("CREATE TABLE a (n INT); CREATE TABLE b (n INT)", database.name().toUpper());
+    const TargetSchemas schemas = RestorePlanner::schemas(twin.client());
+    EXPECT_EQ(schemas.find(database.name()).value().tables, 1);
+    EXPECT_EQ(schemas.find(twin.name()).value().tables, 2);
+    EXPECT_EQ(schemas.find("T" + database.name().mid(1)), std::nullopt);
+    EXPECT_TRUE((TargetSchemas{{{"shop"}}, true}.find("Shop")));
+
+    options.targetSchema = twin.name();
+    ASSERT_EQ(run().status, succeeded);
+    EXPECT_THAT(twin.rows("SHOW TABLES"), ElementsAre("t"));
+    EXPECT_EQ(word(), "current");
+}
+
+TEST_F(ReplacingRestore, ManyLongNamesStillGetASafetyDump)
+{
+    std::list<test::TestDatabase> databases;
+    BackupScope::Schemas scope;
+    for (int i = 0; i < 4; ++i)
+        scope.names << databases.emplace_back("", test::uniqueName(QString(30, u'庫'))).name();
+    BackupJob job = test::backupJob(database, folder.path());
+    job.scope = {scope};
+    dump = {BackupEngine::run(job, profile, false).path};
+
+    ASSERT_EQ(run().status, succeeded);
+    EXPECT_EQ(DumpInspector::inspect(safetyDump().path).schemas, scope.names);
+}
+
+TEST_F(Restore, AWholeServerComesBackWithItsAccountsOnceLocalInfileIsOn)
+{
+    const test::PrivateServer server({"--local-infile=0"});
+    const auto client = server.connect();
+    for (const char *sql : {"CREATE DATABASE shop", "CREATE TABLE shop.t AS SELECT 'dumped' AS word",
+                            "CREATE USER clerk", "GRANT SELECT ON shop.* TO clerk"})
+        client->query(sql);
+    profile = server.profile();
+    dump = {BackupEngine::run({.name = "All", .destination = folder.path()}, profile, false).path};
+    client->query("UPDATE shop.t SET word = 'newer'");
+    client->query("DROP USER clerk");
+
+    options = {.loadUsers = true, .replaceExisting = true};
+    EXPECT_THAT(run().message, Optional(Has("Nothing was replaced: local_infile is OFF.")));
+    EXPECT_EQ(client->scalar("SELECT word FROM shop.t"), "newer");
+
+    client->query(Preflight::restore(DumpInspector::inspect(dump.path), profile, options).at(1).fix.value());
+    EXPECT_EQ(run().status, succeeded);
+    EXPECT_EQ(client->scalar("SELECT word FROM shop.t"), "dumped");
+    EXPECT_EQ(client->strings("SHOW GRANTS FOR clerk").size(), 2u);
+}
+
+TEST(RestorePlanner, ProposesAndChecksNames)
+{
+    EXPECT_EQ(RestorePlanner::suggestedName("Shop", {"sales"}), "Shop");
+    EXPECT_EQ(RestorePlanner::suggestedName("shop", {"Shop"}), "shop_restored");
+    EXPECT_EQ(RestorePlanner::suggestedName("shop", {"shop", "SHOP_RESTORED"}), "shop_restored_2");
+
+    EXPECT_TRUE(RestorePlanner::isValidName("my " + QString(61, u'é')));
+    for (const QString &name : QStringList{"", QString(65, 'a'), "a.b", "a/b", "a\\b", " a", "a\t", "a\u00A0"})
+        EXPECT_FALSE(RestorePlanner::isValidName(name)) << name;
+}

@@ -1,0 +1,251 @@
+#include "TovraCore/Backup/AlertSettings.h"
+#include "TovraCore/Backup/BackupCatalog.h"
+#include "TovraCore/Backup/RestoreEngine.h"
+#include "TovraCore/Platform/Keychain.h"
+#include "TovraCore/Store/Stores.h"
+#include "tests/support/Dumps.h"
+#include "tests/support/FakeProgram.h"
+#include "tests/support/LoopbackHTTPServer.h"
+#include "tests/support/Paths.h"
+#include "tests/support/SSHServer.h"
+#include "tests/support/Test.h"
+#include "tests/support/TestBucket.h"
+
+using namespace tovra;
+using namespace testing;
+using test::Has;
+
+namespace {
+
+constexpr auto awkwardContent = R"(
+    CREATE TABLE things (id INT AUTO_INCREMENT PRIMARY KEY, data LONGBLOB, note TEXT, old VARCHAR(9) CHARSET latin1,
+        ratio FLOAT, flags BIT(9), place POINT, seen TIMESTAMP(6) NULL, twice INT AS (id * 2));
+    SET sql_mode = 'NO_AUTO_VALUE_ON_ZERO';
+    INSERT INTO things (id, data, note, old, ratio, flags, place, seen) VALUES
+        (0, X'00FF0A0D5C271A80', '😀 it''s\n\\N\t', 'café', 1.2345678, 257, POINT(1, 2), '2024-03-31 02:30:00.000001'),
+        (1, NULL, NULL, NULL, NULL, NULL, NULL, NULL),
+        (2, '', 'NULL', '', 0, 0, NULL, NULL),
+        (3, REPEAT(UNHEX(MD5(1)), 20000), '', '', 0, 0, NULL, NULL);
+    CREATE TABLE `audit ``log``` (thing INT);
+    CREATE VIEW z_notes AS SELECT id, note FROM things;
+    CREATE VIEW a_count AS SELECT COUNT(*) AS n FROM z_notes;
+    CREATE TRIGGER audited AFTER INSERT ON things FOR EACH ROW INSERT INTO `audit ``log``` VALUES (NEW.id);
+    CREATE FUNCTION doubled(n INT) RETURNS INT DETERMINISTIC RETURN n * 2;
+    CREATE PROCEDURE total() SELECT n FROM a_count;
+    CREATE EVENT tidy ON SCHEDULE EVERY 1 YEAR DISABLE DO DELETE FROM `audit ``log```;
+)";
+
+ProcessResult cli(const QStringList &arguments)
+{
+    return runProcess({test::buildPath("bin/tovra-cli"), arguments}, std::chrono::seconds(200));
+}
+
+QString checksums(test::TestDatabase &database)
+{
+    // CHECKSUM TABLE is not dependable for a table with a virtual column.
+    return database.value("SELECT SHA2(GROUP_CONCAT(MD5(JSON_ARRAY(id, MD5(data), HEX(note), HEX(old), ratio + 0e0, "
+                          "flags + 0, HEX(place), seen, twice)) ORDER BY id), 256) FROM things")
+           + database.rows("CHECKSUM TABLE `audit ``log```").first().section('|', 1);
+}
+
+class Run : public Test
+{
+protected:
+    void save() const
+    {
+        Stores::connections().save({profile});
+        Stores::jobs().save({job});
+    }
+
+    ProcessResult run() const
+    {
+        save();
+        return cli({"run", uuidFileName(job.id)});
+    }
+
+    void expectFaithfulRestore(const DumpLocation &dump)
+    {
+        test::TestDatabase copy;
+        const RunRecord record = RestoreEngine::run(dump, profile, {.targetSchema = copy.name()});
+        ASSERT_EQ(record.status, RunRecord::Status::succeeded) << record.message.value_or("");
+        EXPECT_EQ(checksums(copy), checksums(source));
+
+        copy.run("INSERT INTO things (id) VALUES (21)");
+        EXPECT_EQ(copy.value("SELECT doubled(thing) FROM `audit ``log```"), "42");
+        EXPECT_EQ(copy.value("CALL total()"), "5");
+        EXPECT_THAT(copy.rows("SHOW EVENTS"), ElementsAre(Has("|tidy|")));
+    }
+
+    QTemporaryDir folder;
+    test::TestDatabase source{awkwardContent};
+    ConnectionProfile profile = source.profile();
+    BackupJob job = test::backupJob(source, folder.path());
+};
+
+} // namespace
+
+TEST_F(Run, AFolderBackupRestoresUnderANewName)
+{
+    job.enabled = false;
+    const ProcessResult result = run();
+    ASSERT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    const std::string time = R"(\[[0-9-]{10} [0-9:]{8} \+0000\] )";
+    EXPECT_THAT(result.output.toStdString(), MatchesRegex(time + "Starting Nightly → .*/nightly\n(  [^\n]+% [^\n]*\n)+"
+                                                          + time + "Done [0-9.]+ KB in [0-9]+s\n"));
+
+    const std::vector<DumpInfo> dumps = BackupCatalog::dumps(job.jobFolder());
+    ASSERT_EQ(dumps.size(), 1u);
+    const RunRecord record = Stores::history().load().at(0);
+    EXPECT_TRUE(record.scheduled);
+    EXPECT_EQ(record.path, dumps[0].location.url());
+    EXPECT_EQ(record.bytes, dumps[0].diskBytes);
+    expectFaithfulRestore(dumps[0].location);
+}
+
+TEST_F(Run, ABucketBackupRestoresUnderANewNameAndNoSecretIsLeftAnywhere)
+{
+    const test::TestBucket bucket;
+    job.name = "Nächtlich 夜";
+    job.cloud = bucket.target();
+    job.cloud->prefix = "/my dumps//a+b/";
+    const test::FakeShell recorder(R"(exec "$TOVRA_MYSQLSH" "$@")");
+
+    const ProcessResult result = run();
+    ASSERT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    EXPECT_THAT(Stores::history().load().at(0).path, Has("s3://backups/my dumps/a+b/nächtlich-夜/2"));
+    const std::vector<DumpInfo> dumps = CloudCatalog::dumps(job);
+    ASSERT_EQ(dumps.size(), 1u);
+    EXPECT_TRUE(dumps[0].complete && dumps[0].hasChecksums);
+    EXPECT_EQ(Stores::history().load().at(0).bytes, dumps[0].diskBytes);
+    expectFaithfulRestore(dumps[0].location);
+
+    // The recorder's folder holds every argument list and script.
+    ASSERT_EQ(recorder.calls().size(), 2);
+    for (const QString &secret : {bucket.secret(), test::sandboxVariable("TOVRA_TEST_PASSWORD")}) {
+        for (const QString &place : {TovraPaths::root(), recorder.file(".")})
+            EXPECT_THAT(test::filesContaining(place, secret.toUtf8()), IsEmpty());
+        EXPECT_THAT(result.output + result.errors, Not(Has(secret.toUtf8())));
+    }
+    EXPECT_THAT(test::entries(TovraPaths::scripts()), IsEmpty());
+}
+
+TEST_F(Run, ReachesTheServerThroughItsTunnel)
+{
+    const test::SSHServer ssh;
+    profile.ssh = ssh.config();
+    Keychain::setPassword(test::SSHServer::passphrase, SSHConfig::keychainService, uuidText(profile.id));
+    const ProcessResult result = run();
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    EXPECT_EQ(ssh.loginCount(), 1);
+}
+
+TEST_F(Run, KeepTwoRemovesOnlyTheJobsOwnOldest)
+{
+    job.retention.keepLast = 2;
+    test::writeDumpMetadata(job.jobFolder() + "/before-the-migration", "2019-01-01 00:00:00");
+    Files::makeFolder(job.jobFolder() + "/photos");
+    test::writeDumpMetadata(folder.filePath("other-job/2019-01-01T00-00-00"), "2019-01-01 00:00:00");
+
+    for (int round = 0; round < 4; ++round)
+        ASSERT_EQ(run().exitCode, 0);
+    const std::vector<RunRecord> runs = Stores::history().load();
+    EXPECT_THAT(test::entries(job.jobFolder()),
+                UnorderedElementsAre(DumpLocation{runs[0].path}.name(), DumpLocation{runs[1].path}.name(),
+                                     "before-the-migration", "photos"));
+    EXPECT_EQ(BackupCatalog::dumps(folder.filePath("other-job")).size(), 1u);
+}
+
+TEST_F(Run, AWrongPasswordFailsAlertsOnceAndLeavesNothing)
+{
+    const test::LoopbackHTTPServer webhook;
+    AlertSettings{.webhookURL = webhook.url() + "/hook"}.save();
+    Keychain::setPassword("not-the-password", profile.id);
+
+    const ProcessResult result = run();
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_THAT(result.errors, Has("] failed: MySQL Error 1045"));
+    ASSERT_EQ(webhook.requests().size(), 1u);
+    EXPECT_EQ(JSON::parse(webhook.requests()[0].body)["event"].toString(), "backup.failed");
+    EXPECT_THAT(test::entries(job.jobFolder()), IsEmpty());
+    EXPECT_THAT(test::filesContaining(TovraPaths::root(), "not-the-password"), IsEmpty());
+}
+
+TEST_F(Run, AShutdownCancelsTheRunAndRemovesThePartialDump)
+{
+    const test::LoopbackHTTPServer webhook;
+    AlertSettings{.webhookURL = webhook.url()}.save();
+    job.options.maxRate = "1";
+    save();
+
+    ChildProcess program({test::buildPath("bin/tovra-cli"), {"run", uuidText(job.id)}});
+    QByteArray output;
+    const auto take = [&](QByteArrayView bytes) { output.append(bytes); };
+    ASSERT_TRUE(test::eventually([&] { return program.readFor({}, take) || output.contains("MB/s"); }));
+    program.terminate();
+
+    EXPECT_EQ(program.readFor(std::chrono::seconds(60)), 1);
+    EXPECT_EQ(Stores::history().load().at(0).status, RunRecord::Status::cancelled);
+    EXPECT_THAT(test::entries(job.jobFolder()), IsEmpty());
+    EXPECT_THAT(webhook.requests(), IsEmpty());
+}
+
+TEST(CommandLine, AnswersEachCommandOnTheRightStream)
+{
+    const ConnectionProfile profile{.name = "Shop", .enabled = false};
+    const BackupJob job{.name = "Nightly", .connectionID = profile.id, .schedule = {Schedule::Daily{2, 5}}};
+    const BackupJob orphan{.name = "Orphan"};
+    Stores::connections().save({profile});
+    Stores::jobs().save({job, orphan});
+    const QDateTime start = QDateTime::fromString("2026-03-01T03:00:05+01:00", Qt::ISODate);
+    Stores::upsertHistory({.kind = RunRecord::Kind::import, .title = "Old", .startedAt = start.addDays(-1)});
+    Stores::upsertHistory({.title = "New", .startedAt = start, .status = RunRecord::Status::failed, .message = "Why"});
+
+    const QString usage = "usage: tovra-cli run <job-id> | jobs | history [n] | doctor\n";
+    const QString newest = "2026-03-01 02:00:05 +0000  backup  failed  New  Why\n";
+    const QString history = newest + "2026-02-28 02:00:05 +0000  import  running  Old  \n";
+    const struct
+    {
+        QStringList arguments;
+        QString output, errors;
+    } cases[] = {
+        {{}, usage},
+        {{"RUN"}, usage},
+        {{"jobs"},
+         uuidText(job.id) + "  Nightly  [Daily at 02:05]  Shop  Entire server\n" + uuidText(orphan.id)
+             + "  Orphan  [Manual]  ?  Entire server\n"},
+        {{"history", "1"}, newest},
+        {{"history", "0"}, ""},
+        {{"history", "abc"}, history},
+        {{"history", "-1"}, history},
+        {{"run", "nightly"}, "", "usage: tovra-cli run <job-id>\n"},
+        {{"run", uuidFileName(profile.id)}, "", "No job " + uuidText(profile.id) + ".\n"},
+        {{"run", uuidText(orphan.id)}, "", "Job Orphan points at a deleted connection.\n"},
+    };
+    for (const auto &[arguments, output, errors] : cases) {
+        const ProcessResult result = cli(arguments);
+        EXPECT_EQ(QString(result.output), output) << arguments.join(' ');
+        EXPECT_EQ(QString(result.errors), errors);
+        EXPECT_EQ(result.exitCode, errors.isEmpty() ? 0 : 1);
+    }
+
+    const ProcessResult skipped = cli({"run", uuidText(job.id)});
+    EXPECT_THAT(skipped.output, Has("] Skipped Nightly: connection Shop is inactive\n"));
+    EXPECT_EQ(skipped.exitCode, 0);
+    EXPECT_EQ(Stores::history().load().size(), 2u);
+}
+
+TEST(CommandLine, DoctorNamesTheShell)
+{
+    EXPECT_THAT(cli({"doctor"}).output.toStdString(), MatchesRegex("mysqlsh: /.*/mysqlsh-standin\n.*stand-in.*\n"));
+
+    const test::ScopedVariable noShell("TOVRA_MYSQLSH", std::nullopt);
+    const ProcessResult result = cli({"doctor"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_THAT(result.errors, Has("was not found"));
+}
+
+TEST(CommandLine, LinksNoWindowLibrary)
+{
+    const QByteArray libraries = runProcess({"ldd", {test::buildPath("bin/tovra-cli")}}).output;
+    EXPECT_THAT(libraries, AllOf(Has("Qt6Core"), Not(Has("Qt6Gui")), Not(Has("libX11"))));
+}
