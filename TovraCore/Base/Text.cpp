@@ -67,6 +67,17 @@ QString byteCount(qint64 bytes)
     return text;
 }
 
+qsizetype characterCount(const QString &text)
+{
+    if (std::ranges::all_of(text, [](QChar unit) { return unit.unicode() < 0x300 && unit != u'\r'; }))
+        return text.size();
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() > 0)
+        ++count;
+    return count;
+}
+
 QString firstCharacters(const QString &text, qsizetype count)
 {
     if (text.size() <= count)

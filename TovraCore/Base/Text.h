@@ -25,6 +25,8 @@ QString counted(qint64 number, const QString &singular, const QString &plural = 
 /// "512 bytes", "12 KB", "3.4 MB", "1.25 GB", in powers of 1,000.
 QString byteCount(qint64 bytes);
 
+/// How many characters a reader would count.
+qsizetype characterCount(const QString &text);
 /// The first `count` characters as a reader counts them, so that no emoji or accent is cut in two.
 QString firstCharacters(const QString &text, qsizetype count);
 

@@ -23,11 +23,6 @@ TextRow attempt(Connector &connector, QByteArrayView sql)
     }
 }
 
-QString field(const TextRow &row, size_t index)
-{
-    return index < row.size() ? row[index].value_or(QString()) : QString();
-}
-
 } // namespace
 
 struct MySQLClient::State

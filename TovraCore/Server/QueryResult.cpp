@@ -6,6 +6,11 @@
 
 namespace tovra {
 
+QString field(const TextRow &row, size_t index)
+{
+    return index < row.size() ? row[index].value_or(QString()) : QString();
+}
+
 /// A row is stored as the offset of each value's end, followed by the values. Rows lie in blocks that never
 /// grow, so that a large result is not copied, and held twice, as it arrives.
 struct QueryResult::Rows

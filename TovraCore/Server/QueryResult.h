@@ -15,6 +15,9 @@ using RowView = std::span<const CellView>;
 /// One row as UTF-8 text, for answers that hold names and numbers rather than a user's data.
 using TextRow = std::vector<std::optional<QString>>;
 
+/// The value at that position; empty for NULL or beyond the end.
+QString field(const TextRow &row, size_t index);
+
 /// The outcome of one statement. Copies share the rows, so a result is cheap to pass between threads.
 class QueryResult
 {

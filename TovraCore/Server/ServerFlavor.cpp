@@ -8,7 +8,10 @@ ServerFlavor ServerFlavor::parse(const QString &versionText)
     // MariaDB 10 greets with this in front of its version, for the sake of old replicas.
     const QString decoy = "5.5.5-";
     const bool hasDecoy = isMariaDB && versionText.startsWith(decoy);
-    return {isMariaDB, QVersionNumber::fromString(hasDecoy ? versionText.mid(decoy.size()) : versionText)};
+    const qsizetype start =
+        hasDecoy ? decoy.size()
+                 : std::ranges::find_if(versionText, [](QChar c) { return c.isDigit(); }) - versionText.begin();
+    return {isMariaDB, QVersionNumber::fromString(versionText.mid(start))};
 }
 
 } // namespace tovra

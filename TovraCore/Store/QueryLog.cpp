@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QTextBoundaryFinder>
 #include <QTimer>
 
 namespace tovra {
@@ -14,17 +13,6 @@ namespace {
 
 constexpr qint64 maxFileSize = 20'000'000;
 constexpr std::chrono::milliseconds notificationDelay(150);
-
-qsizetype characterCount(const QString &text)
-{
-    if (std::ranges::all_of(text, [](QChar unit) { return unit.unicode() < 0x300 && unit != u'\r'; }))
-        return text.size();
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
-}
 
 QString shortened(const QString &sql, qsizetype omittedCharacters)
 {

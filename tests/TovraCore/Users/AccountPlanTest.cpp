@@ -1,0 +1,241 @@
+#include "TovraCore/Users/PrivilegeCatalog.h"
+#include "TovraCore/Users/UserAdminSQL.h"
+#include "tests/support/Test.h"
+
+namespace tovra::test {
+
+using testing::ElementsAre;
+using testing::Pair;
+
+namespace {
+
+const AccountName reader{"reader", "%"}, writer{"Writer", "%"};
+
+struct Edit
+{
+    std::function<void(AccountDraft &)> change;
+    QString expected; ///< the statements, joined by "; ", or the refusal
+};
+
+void expectPlans(const AccountDraft &original, const QString &version, const std::vector<Edit> &edits)
+{
+    for (const Edit &edit : edits) {
+        AccountDraft draft = original;
+        edit.change(draft);
+        QStringList statements;
+        const QString refusal = errorOf(
+            [&] { statements = UserAdminSQL::plan(original, draft, UserAdminCapabilities::forVersion(version)); });
+        EXPECT_EQ(statements.join("; ").replace("'app'@'%'", "APP") + refusal, edit.expected);
+    }
+}
+
+} // namespace
+
+TEST(AccountGrants, ReadsMySQLsLinesAndKeepsWhatItCannotExpress)
+{
+    const QStringList unsupported{"REVOKE INSERT ON `mysql`.* FROM `app`@`%` ",
+                                  "GRANT PROXY ON ``@`` TO `app`@`%`",
+                                  "GRANT SELECT ON *.t TO app",
+                                  "GRANT EXECUTE ON PACKAGE BODY `d`.`p` TO app",
+                                  "GRANT SELECT",
+                                  ""};
+    const QStringList lines{
+        "GRANT EXECUTE ON function `shop`.`tax.rate` TO `app WITH GRANT OPTION`@`%`",
+        "GRANT SELECT (`z`, `a) TO (b`), INSERT (`c`) ON `shop`.`a``b ON c` TO `app`@`%`",
+        "GRANT SELECT (`m`, `z`) ON TABLE `shop`.`a``b ON c` TO `app`@`%`",
+        R"(GRANT ALL PRIVILEGES ON "Zoo\_%".* TO "app"@"%" WITH GRANT OPTION)",
+        "grant lock   tables on 'o''x'.* to app;\n",
+        "GRANT SELECT, CREATE ROLE ON *.* TO `app`@`%`",
+        "GRANT BACKUP_ADMIN,XA_RECOVER_ADMIN ON *.* TO `app`@`%`",
+        "GRANT `Writer`@`%` TO `app`@`%` WITH ADMIN OPTION",
+        "GRANT `Writer`@`%`,reader TO `app`@`%`",
+    };
+
+    const AccountGrants grants = AccountGrants::parse(lines + unsupported);
+    EXPECT_THAT(
+        grants.scopes,
+        ElementsAre(ScopeGrant{GrantScope::global(), {"SELECT", "CREATE ROLE", "BACKUP_ADMIN", "XA_RECOVER_ADMIN"}},
+                    ScopeGrant{GrantScope::pattern("o'x"), {"LOCK TABLES"}},
+                    ScopeGrant{GrantScope::pattern(R"(Zoo\_%)"), {}, true, true},
+                    ScopeGrant{.scope = GrantScope::table("shop", "a`b ON c"),
+                               .columnPrivileges = {{"SELECT", {"a) TO (b", "m", "z"}}, {"INSERT", {"c"}}}},
+                    ScopeGrant{GrantScope::routine("FUNCTION", "shop", "tax.rate"), {"EXECUTE"}}));
+    EXPECT_THAT(grants.roles, ElementsAre(RoleGrant{reader, false}, RoleGrant{writer, true}));
+    EXPECT_EQ(grants.unsupported, unsupported);
+}
+
+TEST(GrantScope, TellsAPickedDatabaseFromAPattern)
+{
+    const GrantScope picked = GrantScope::database(R"(100%_a\b)");
+    EXPECT_EQ(picked.sql(), R"(`100\%\_a\\b`.*)");
+    EXPECT_EQ(picked.label(), R"(100%_a\b)");
+    EXPECT_EQ(GrantScope::pattern(R"(app\_%)").label(), R"(Databases matching app\_%)");
+    EXPECT_EQ(GrantScope::routine("FUNCTION", "shop", "tax").label(), "Function shop.tax");
+}
+
+TEST(AccountPlan, CreatesAnAccountWithWhatTheServerAccepts)
+{
+    AccountDraft blank = AccountDraft::newUser({});
+    blank.details.name.user = "app";
+    const auto everything = [](AccountDraft &draft) {
+        draft.password = "p'w";
+        draft.details.ssl = SSLRequirement::x509;
+        draft.details.maxQueries = 100;
+        draft.details.maxUpdates = -1;
+        draft.details.locked = true;
+        draft.details.comment = "Ann's";
+        draft.expiry = PasswordExpiry::days(90);
+        draft.roles = {{reader}};
+        draft.defaultRoles = {reader, writer};
+    };
+    const QString create = "CREATE USER APP IDENTIFIED WITH caching_sha2_password BY ";
+    const QString attributes = "'p''w' REQUIRE X509 WITH MAX_QUERIES_PER_HOUR 100";
+
+    expectPlans(blank, "5.6.51", {{everything, create + attributes}});
+    expectPlans(blank, "8.0.36",
+                {
+                    {everything, create + attributes
+                                     + " PASSWORD EXPIRE INTERVAL 90 DAY ACCOUNT LOCK COMMENT 'Ann''s'; "
+                                       "GRANT 'reader'@'%' TO APP; SET DEFAULT ROLE 'reader'@'%' TO APP"},
+                    {[](auto &draft) {
+                         draft.password = "typed", draft.noPassword = draft.expireNow = true,
+                         draft.expiry = PasswordExpiry::never();
+                     },
+                     create + "'' PASSWORD EXPIRE; ALTER USER APP PASSWORD EXPIRE NEVER"},
+                    {[](auto &draft) { draft.details.isRole = draft.details.locked = true; }, "CREATE ROLE APP"},
+                    {[](auto &) {}, "Set a password, or choose “No password”."},
+                    {[](auto &draft) { draft.details.name.user = "  "; }, "Enter a user name."},
+                    {[](auto &draft) { draft.details.name.user = QString(33, u'x'); },
+                     "User names can be at most 32 characters."},
+                    {[](auto &draft) { draft.details.name.host.clear(); }, "Enter a host (% means any host)."},
+                    {[](auto &draft) { draft.expiry = PasswordExpiry::days(65536); },
+                     "Password lifetime must be 1–65535 days."},
+                });
+}
+
+TEST(AccountPlan, AltersOnlyWhatChanged)
+{
+    const AccountDraft app = AccountDraft::of(
+        {.name = {"app", "%"},
+         .plugin = "ed25519",
+         .passwordLifetime = 90,
+         .maxUpdates = 5,
+         .ssl = SSLRequirement::ssl,
+         .comment = "old"},
+        AccountGrants::parse({"GRANT DELETE, PROCESS ON *.* TO app", "GRANT reader TO app WITH ADMIN OPTION"}),
+        {reader});
+
+    expectPlans(
+        app, "8.4.0",
+        {
+            {[](auto &draft) { draft.details.ssl = SSLRequirement::specified; }, ""},
+            {[](auto &draft) {
+                 draft.details.name.host = "h", draft.details.locked = true, draft.details.comment.clear();
+             },
+             "RENAME USER APP TO 'app'@'h'; ALTER USER 'app'@'h' ACCOUNT LOCK COMMENT ''"},
+            {[](auto &draft) {
+                 draft.details.ssl = SSLRequirement::none, draft.details.maxUpdates = -3, draft.expiry = {};
+             },
+             "ALTER USER APP REQUIRE NONE WITH MAX_UPDATES_PER_HOUR 0 PASSWORD EXPIRE DEFAULT"},
+            {[](auto &draft) { draft.noPassword = true; }, "ALTER USER APP IDENTIFIED BY ''"},
+            {[](auto &draft) { draft.details.plugin = "sha256_password"; },
+             "Changing the authentication plugin needs a new password."},
+            {[](auto &draft) { draft.details.plugin = "x; DROP", draft.password = "p"; },
+             "ALTER USER APP IDENTIFIED WITH `x; DROP` BY 'p'"},
+            {[](auto &draft) {
+                 draft.grants[0].privileges = {"XA_RECOVER_ADMIN", "BACKUP_ADMIN", "INSERT", "SELECT", "PROCESS"};
+             },
+             "GRANT SELECT, INSERT, BACKUP_ADMIN, XA_RECOVER_ADMIN ON *.* TO APP; REVOKE DELETE ON *.* FROM APP"},
+            {[](auto &draft) {
+                 draft.roles = {{writer, true}};
+             },
+             "REVOKE 'reader'@'%' FROM APP; GRANT 'Writer'@'%' TO APP WITH ADMIN OPTION; SET DEFAULT ROLE NONE TO APP"},
+            {[](auto &draft) { draft.roles[0].adminOption = false; },
+             "REVOKE 'reader'@'%' FROM APP; GRANT 'reader'@'%' TO APP; SET DEFAULT ROLE 'reader'@'%' TO APP"},
+        });
+    expectPlans(
+        app, "10.11.6-MariaDB",
+        {
+            {[](auto &draft) { draft.roles.clear(), draft.details.comment = "new"; }, ""},
+            {[](auto &draft) { draft.password = "p"; }, "ALTER USER APP IDENTIFIED VIA ed25519 USING PASSWORD('p')"},
+            {[](auto &draft) { draft.password = "p", draft.details.plugin = "mysql_native_password"; },
+             "ALTER USER APP IDENTIFIED BY 'p'"},
+        });
+}
+
+TEST(UserAdminCapabilities, FollowTheServersVersion)
+{
+    // Roles, comment, lock, expiry, and the newer plugin.
+    const std::pair<const char *, const char *> cases[] = {
+        {"9.1.0", "RCLEP"},
+        {"v8.0.21", "RCLEP"},
+        {"8.0.20", "R-LEP"},
+        {"8.0.3-rc", "R-LE-"},
+        {"8", "R-LE-"},
+        {"", "R-LE-"},
+        {"5.7.6-log", "--LE-"},
+        {"5.7.5", "---E-"},
+        {"5.7.3", "-----"},
+        {"11.2.2-mariadb", "--LE-"},
+        {"10.4.2-MariaDB", "--L--"},
+        {"5.5.5-10.3.39-MariaDB", "-----"},
+        {"MariaDB", "-----"},
+    };
+    for (const auto &[version, expected] : cases) {
+        const auto caps = UserAdminCapabilities::forVersion(version);
+        const std::string flags{caps.roles ? 'R' : '-', caps.comment ? 'C' : '-', caps.accountLock ? 'L' : '-',
+                                caps.passwordExpiry ? 'E' : '-',
+                                caps.defaultPlugin == "caching_sha2_password" ? 'P' : '-'};
+        EXPECT_EQ(flags, expected) << version;
+    }
+}
+
+TEST(PrivilegeCatalog, OffersEachLevelWhatAppliesToIt)
+{
+    using enum PrivilegeGroup;
+    QStringList names;
+    for (const PrivilegeInfo &privilege : PrivilegeCatalog::parse({{"XA_RECOVER_ADMIN"},
+                                                                   {"Read_only admin"},
+                                                                   {"Grant  option"},
+                                                                   {"Alter routine"},
+                                                                   {"Super"},
+                                                                   {std::nullopt},
+                                                                   {"AUDIT_ADMIN"},
+                                                                   {"Execute"},
+                                                                   {"Select"}}))
+        names << privilege.name;
+
+    EXPECT_THAT(PrivilegeCatalog::ordered(names, PrivilegeLevel::global),
+                ElementsAre(Pair(data, ElementsAre("SELECT", "EXECUTE")), Pair(structure, ElementsAre("ALTER ROUTINE")),
+                            Pair(administration, ElementsAre("SUPER", "READ_ONLY ADMIN")),
+                            Pair(dynamic, ElementsAre("AUDIT_ADMIN", "XA_RECOVER_ADMIN"))));
+    EXPECT_THAT(PrivilegeCatalog::ordered(names, PrivilegeLevel::table),
+                ElementsAre(Pair(data, ElementsAre("SELECT"))));
+    EXPECT_EQ(GrantPreset::developer.privilegesFor(PrivilegeLevel::routine, {}),
+              (QSet<QString>{"EXECUTE", "ALTER ROUTINE"}));
+    EXPECT_EQ(GrantPreset::backup.privilegesFor(PrivilegeLevel::database, {}),
+              (QSet<QString>{"SELECT", "SHOW VIEW", "LOCK TABLES", "EVENT", "TRIGGER"}));
+    EXPECT_EQ(GrantPreset::backup.privilegesFor(PrivilegeLevel::global, {"RELOAD", "SUPER"}), QSet<QString>{"RELOAD"});
+}
+
+TEST(Passwords, AreGeneratedStrongAndRatedByLengthAndVariety)
+{
+    EXPECT_EQ(UserAdminSQL::generatePassword(4).size(), 8);
+    QSet<QString> generated;
+    for (int round = 0; round < 200; ++round) {
+        const QString password = UserAdminSQL::generatePassword(16);
+        ASSERT_EQ(UserAdminSQL::strength(password), 4) << password;
+        generated << password;
+    }
+    EXPECT_EQ(generated.size(), 200);
+
+    for (const auto &[password, score] : {std::pair{"", 0},
+                                          {"aB3!xyz", 1},
+                                          {"aB3!xyzwxyz", 2},
+                                          {"abcdefghijkl", 1},
+                                          {"aB3!xyzwxyzw", 3},
+                                          {"abcdefghijklmnop", 2}})
+        EXPECT_EQ(UserAdminSQL::strength(password), score) << password;
+}
+
+} // namespace tovra::test
