@@ -17,14 +17,19 @@ void SchemaCatalog::setTables(const QString &schema, std::vector<TableInfo> tabl
 {
     const auto database = std::make_shared<Database>();
     database->tables = std::move(tables);
+    std::vector<const TableInfo *> sorted;
     for (const TableInfo &table : database->tables) {
+        sorted.push_back(&table);
         database->byName.insert(table.name, &table);
         if (const TableInfo *&first = database->byFoldedName[table.name.toCaseFolded()]; !first)
             first = &table;
-        for (const ForeignKey &key : table.foreignKeys)
-            database->byFoldedTarget[key.refTable.toCaseFolded()].push_back({&table, &key});
-        for (const ColumnInfo &column : table.columns)
-            database->byFoldedColumn[column.name.toCaseFolded()].push_back({&table, &column});
+    }
+    std::ranges::sort(sorted, {}, &TableInfo::name);
+    for (const TableInfo *table : sorted) {
+        for (const ForeignKey &key : table->foreignKeys)
+            database->byFoldedTarget[key.refTable.toCaseFolded()].push_back({table, &key});
+        for (const ColumnInfo &column : table->columns)
+            database->byFoldedColumn[column.name.toCaseFolded()].push_back({table, &column});
     }
     m_databases.insert(schema, database);
 }
@@ -90,16 +95,20 @@ std::vector<SchemaCatalog::Reference> SchemaCatalog::referencing(const QString &
 {
     const QString targetSchema = resolvedSchema(schema);
     const TableInfo *target = this->table(table, schema);
+    const auto pointsAtTarget = [&](const Reference &reference) {
+        const ForeignKey &key = *reference.key;
+        return (key.refSchema == schema && key.refTable == table)
+               || (resolvedSchema(key.refSchema) == targetSchema && this->table(key.refTable, targetSchema) == target);
+    };
+    const auto byNames = [](const Reference &each) { return std::tie(each.table->name, each.key->name); };
+
     std::vector<Reference> references;
     for (const auto &loaded : m_databases) {
-        for (const Reference &reference : loaded->byFoldedTarget.value(table.toCaseFolded())) {
-            const ForeignKey &key = *reference.key;
-            if (resolvedSchema(key.refSchema) == targetSchema && this->table(key.refTable, targetSchema) == target)
-                references.push_back(reference);
-        }
+        const qsizetype sortedCount = std::ssize(references);
+        std::ranges::copy_if(loaded->byFoldedTarget.value(table.toCaseFolded()), std::back_inserter(references),
+                             pointsAtTarget);
+        std::ranges::inplace_merge(references, references.begin() + sortedCount, {}, byNames);
     }
-    std::ranges::stable_sort(references, {},
-                             [](const Reference &each) { return std::tie(each.table->name, each.key->name); });
     return references;
 }
 

@@ -57,7 +57,7 @@ public:
     const ForeignKey *foreignKey(const QString &schema, const QString &table, const QString &column) const;
     /// The keys in all loaded databases that point at the table, by table name and then by key name.
     std::vector<Reference> referencing(const QString &schema, const QString &table) const;
-    /// The columns of that name, ignoring case, in the current database, in the order of their tables.
+    /// The columns of that name, ignoring case, in the current database, by table name.
     std::span<const OwnedColumn> columnsNamed(const QString &name) const;
 
     static const QStringList &systemSchemas();

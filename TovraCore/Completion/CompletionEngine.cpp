@@ -184,6 +184,21 @@ private:
     Ranking &m_ranking;
 };
 
+/// The text's tokens; of a huge statement, such as a bulk INSERT, only the opening and the end.
+SQL::TokenList tokensOf(QStringView text)
+{
+    constexpr qsizetype kept = 4000;
+    std::vector<SQLScanner::Token> tokens;
+    SQLScanner scanner(text);
+    while (const auto token = scanner.next()) {
+        if (std::ssize(tokens) == 4 * kept)
+            tokens.erase(tokens.begin() + kept, tokens.end() - kept);
+        if (!token->isTrivia())
+            tokens.push_back(*token);
+    }
+    return SQL::TokenList(std::move(tokens));
+}
+
 /// Where the statement that is being typed at the cursor starts and ends. After a delimiter that is a new one.
 std::pair<qsizetype, qsizetype> statementBounds(QStringView text, qsizetype cursor, SQL::StatementFinder &statements)
 {
@@ -207,7 +222,7 @@ CompletionResult CompletionEngine::complete(QStringView text, qsizetype cursor, 
 {
     cursor = std::clamp(cursor, qsizetype(0), text.size());
     const auto [start, end] = statementBounds(text, cursor, statements);
-    SQL::TokenList previous(text.sliced(start, cursor - start));
+    SQL::TokenList previous = tokensOf(text.sliced(start, cursor - start));
 
     const SQLScanner::Token last = previous.last();
     const bool isTyping = last.isName() && start + last.end() == cursor;
@@ -218,7 +233,7 @@ CompletionResult CompletionEngine::complete(QStringView text, qsizetype cursor, 
 
     const CompletionContext found = context(previous);
     Ranking ranking(partial, maxResults);
-    Request(catalog, std::move(previous), SQL::TokenList(text.sliced(start, end - start)), ranking).gather(found);
+    Request(catalog, std::move(previous), tokensOf(text.sliced(start, end - start)), ranking).gather(found);
     return {{cursor - typedLength, typedLength}, ranking.items(), found};
 }
 

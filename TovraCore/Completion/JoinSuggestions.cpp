@@ -21,7 +21,7 @@ const SQL::WordSet genericColumns("ID CREATED_AT UPDATED_AT DELETED_AT LAST_UPDA
 /// Each value is the rule's score.
 enum class Rule { foreignKey = 60, referencedBy = 55, idSuffix = 40, idColumn = 35, sameName = 10 };
 
-/// A possible join. There can be one for every column of the database, so it holds no text of its own.
+/// A possible join.
 struct Lead
 {
     Rule rule;
@@ -29,7 +29,6 @@ struct Lead
     const TableRef *base;
     const ForeignKey *key = nullptr;    ///< for the first two rules
     const ColumnInfo *column = nullptr; ///< for the others
-    size_t order = 0;
 };
 
 QString singular(const QString &name)
@@ -61,17 +60,25 @@ void addLeads(std::vector<Lead> &leads, const TableRef &ref, const TableInfo &ba
 {
     const auto add = [&](Rule rule, const TableInfo *table, const ForeignKey *key, const ColumnInfo *column) {
         if (table && !table->isView)
-            leads.push_back({rule, table, &ref, key, column, leads.size()});
+            leads.push_back({rule, table, &ref, key, column});
     };
+    // The catalog lists by table name, which is how equal leads rank, so those beyond the first few can't make it.
     const auto addNamed = [&](Rule rule, const QString &name) {
-        for (const auto &[table, column] : catalog.columnsNamed(name))
+        const size_t limit = leads.size() + maxJoins;
+        for (const auto &[table, column] : catalog.columnsNamed(name)) {
+            if (leads.size() == limit)
+                break;
             add(rule, table == &base ? nullptr : table, nullptr, column);
+        }
     };
     for (const ForeignKey &key : base.foreignKeys)
         add(Rule::foreignKey, catalog.table(key.refTable, key.refSchema.isEmpty() ? ref.schema : key.refSchema), &key,
             nullptr);
-    for (const auto &[table, key] : catalog.referencing(base.schema, base.name))
-        add(Rule::referencedBy, table->schema == catalog.currentSchema ? table : nullptr, key, nullptr);
+    const size_t limit = leads.size() + maxJoins;
+    for (const auto &[table, key] : catalog.referencing(base.schema, base.name)) {
+        if (leads.size() < limit && table->schema == catalog.currentSchema)
+            add(Rule::referencedBy, table, key, nullptr);
+    }
     if (base.column(u"id"))
         addNamed(Rule::idColumn, singular(base.name) + "_id");
     for (const ColumnInfo &column : base.columns) {
@@ -82,12 +89,9 @@ void addLeads(std::vector<Lead> &leads, const TableRef &ref, const TableInfo &ba
     }
 }
 
-bool ranksAfter(const Lead &one, const Lead &other)
+bool ranksBefore(const Lead &one, const Lead &other)
 {
-    if (one.rule != other.rule)
-        return one.rule < other.rule;
-    const int byName = one.table == other.table ? 0 : one.table->name.compare(other.table->name);
-    return byName != 0 ? byName > 0 : one.order > other.order;
+    return one.rule != other.rule ? one.rule > other.rule : one.table->name < other.table->name;
 }
 
 struct Link
@@ -158,9 +162,10 @@ std::vector<Completion> joinCandidates(const SchemaCatalog &catalog, const std::
 
     std::vector<Completion> items;
     QSet<QString> seen;
-    for (std::ranges::make_heap(leads, ranksAfter); !leads.empty() && items.size() < maxJoins; leads.pop_back()) {
-        std::ranges::pop_heap(leads, ranksAfter);
-        const Lead &lead = leads.back();
+    std::ranges::stable_sort(leads, ranksBefore);
+    for (const Lead &lead : leads) {
+        if (items.size() == maxJoins)
+            break;
         const Link link = linkOf(lead);
         const QString condition = itemOf(lead, link, {}, catalog).insert.toLower();
         if (!seen.contains(condition)) {

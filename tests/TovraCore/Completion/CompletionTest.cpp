@@ -1,4 +1,6 @@
 #include "TovraCore/Completion/CompletionEngine.h"
+#include "TovraCore/Completion/Vocabulary.h"
+#include "TovraCore/SQL/Quoting.h"
 #include "tests/support/Test.h"
 #include "tests/support/TestDatabase.h"
 
@@ -91,6 +93,7 @@ TEST(Completion, OffersTheBestItemsFirst)
         {"SELECT * FROM orders o JOIN customers c ON st", {"c.status", "o.status"}},
         {"SELECT stat", {"status"}},
         {"UPDATE customers SET ", {"id = ", "status = "}},
+        {"SELECT * FROM orders WHERE id IN (" + QString("1, ").repeated(20'000) + "2) AND status = ", {"'new'"}},
         {"INSERT INTO orders ", {"(status, `to`) VALUES ("}},
         {"SELECT DISTINCT a>=@v, t.b AS x, COUNT(*) n FROM t GROUP BY ", {"a >= @v, t.b", "n", "x"}},
         {"SELECT COUNT(*) AS 'n m', SUM(a) FROM t ORDER BY ", {"`n m`", "SUM(a)"}},
@@ -205,4 +208,14 @@ TEST(Completion, AnswersAtEveryOffsetOfAwkwardScripts)
             }
         }
     }
+}
+
+TEST(Completion, QuotesEveryNameThatTheServerWouldMisread)
+{
+    test::TestDatabase database;
+    for (const QString &word : database.rows("SELECT LOWER(WORD) FROM information_schema.KEYWORDS")) {
+        const QString sql = "SELECT 0, " + completion::quote(word) + " FROM (SELECT 7 AS " + SQL::ident(word) + ") t";
+        EXPECT_EQ(test::errorOf([&] { EXPECT_EQ(database.rows(sql), QStringList{"0|7"}) << word; }), "") << word;
+    }
+    EXPECT_EQ(completion::quote("größe_1"), "größe_1");
 }
