@@ -13,11 +13,13 @@ double splitGrowth(const QString &piece)
 {
     const QString small = piece.repeated(1'000'000 / piece.size());
     const QString large = small.repeated(10);
-    // Both sides run about equally long, so that a busy machine interrupts them alike.
+    // Both sides run equally long and fill as much memory. Otherwise only the large one is interrupted on a busy
+    // machine, and only it pays for fresh pages.
     constexpr int repeats = 10;
     const auto splitSmall = [&] {
+        std::vector<std::vector<SQL::Statement>> results;
         for (int i = 0; i < repeats; ++i)
-            SQL::split(small);
+            results.push_back(SQL::split(small));
     };
     return repeats
            * timeRatio(
