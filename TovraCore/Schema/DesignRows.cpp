@@ -1,0 +1,230 @@
+#include "TovraCore/Schema/DesignRows.h"
+
+#include "TovraCore/Base/FindBy.h"
+#include "TovraCore/SQL/Lexer.h"
+#include "TovraCore/SQL/Quoting.h"
+#include "TovraCore/Server/MySQLClient.h"
+
+#include <QRegularExpression>
+
+namespace tovra {
+
+namespace {
+
+/// One row of a result, read by column name.
+struct Record
+{
+    const QueryResult &result;
+    const QHash<QString, qsizetype> &positions;
+    qsizetype row;
+
+    std::optional<QString> optional(const QString &name) const
+    {
+        return positions.contains(name) ? result.text(row, positions[name]) : std::nullopt;
+    }
+    QString operator[](const QString &name) const { return optional(name).value_or(QString()); }
+};
+
+void forEachRecord(const QueryResult &result, const std::function<void(const Record &)> &visit)
+{
+    QHash<QString, qsizetype> positions;
+    for (const QString &name : result.columnNames())
+        positions.insert(name.toUpper(), positions.size());
+    for (qsizetype row = 0; row < result.rowCount(); ++row)
+        visit({result, positions, row});
+}
+
+/// MySQL escapes the quotes of every stored expression as it does those of a default.
+QString expressionText(const QString &reported, const ServerFlavor &flavor)
+{
+    return flavor.isMariaDB ? reported : ColumnDefault::decode({reported, {}, "DEFAULT_GENERATED"}, flavor).text;
+}
+
+TableDesign tableFrom(const Record &row, const QString &schema, const ServerFlavor &flavor)
+{
+    TableDesign design{
+        .schema = schema, .originalName = row["TABLE_NAME"], .name = row["TABLE_NAME"], .flavor = flavor};
+    design.engine = row.optional("ENGINE").value_or(design.engine);
+    design.collation = row["TABLE_COLLATION"];
+    if (!design.collation.isEmpty())
+        design.charset = design.collation.section('_', 0, 0);
+    design.comment = row["TABLE_COMMENT"];
+    design.systemVersioned = row["TABLE_TYPE"] == "SYSTEM VERSIONED";
+    return design;
+}
+
+void addColumn(TableDesign &design, const Record &row)
+{
+    static const QRegularExpression onUpdate("ON UPDATE ([^ ,]+)");
+    const QString extra = row["EXTRA"].toUpper();
+    const bool nullable = row["IS_NULLABLE"] == "YES";
+    QStringList attributes;
+    if (const auto system = row.optional("SRS_ID"))
+        attributes << "SRID " + *system;
+    for (const char *attribute : {"INVISIBLE", "WITHOUT SYSTEM VERSIONING"}) {
+        if (extra.contains(attribute))
+            attributes << attribute;
+    }
+    design.columns.push_back({
+        .originalName = row["COLUMN_NAME"],
+        .name = row["COLUMN_NAME"],
+        .type = row["COLUMN_TYPE"],
+        .nullable = nullable,
+        .defaultValue =
+            ColumnDefault::decode({row.optional("COLUMN_DEFAULT"), row["COLUMN_TYPE"], extra, nullable}, design.flavor),
+        .autoIncrement = extra.contains("AUTO_INCREMENT"),
+        .onUpdate = onUpdate.match(extra).captured(1),
+        .comment = row["COLUMN_COMMENT"],
+        .generated = expressionText(row["GENERATION_EXPRESSION"], design.flavor),
+        .stored = extra.contains("STORED GENERATED"),
+        .collation = row["COLLATION_NAME"] == design.collation ? QString() : row["COLLATION_NAME"],
+        .attributes = attributes.join(' '),
+    });
+}
+
+IndexDef indexFrom(const Record &row, const TableDesign &design)
+{
+    using enum IndexDef::Kind;
+    const QString name = row["INDEX_NAME"], type = row["INDEX_TYPE"];
+    IndexDef::Kind kind = row["NON_UNIQUE"] == "0" ? unique : index;
+    if (name == "PRIMARY")
+        kind = primary;
+    else if (type == "FULLTEXT" || type == "SPATIAL")
+        kind = type == "FULLTEXT" ? fulltext : spatial;
+
+    QStringList options;
+    if (type == (design.engine == "MEMORY" ? "BTREE" : "HASH"))
+        options << "USING " + type;
+    if (!row["INDEX_COMMENT"].isEmpty())
+        options << "COMMENT " + SQL::literal(row["INDEX_COMMENT"]);
+    if (row["IS_VISIBLE"] == "NO")
+        options << "INVISIBLE";
+    if (row["IGNORED"] == "YES")
+        options << "IGNORED";
+    return {.originalName = name, .name = name, .kind = kind, .options = options.join(' ')};
+}
+
+void addIndexPart(TableDesign &design, const Record &row)
+{
+    IndexDef *index = findBy(design.indexes, &IndexDef::name, row["INDEX_NAME"]);
+    if (!index)
+        index = &design.indexes.emplace_back(indexFrom(row, design));
+    const QString direction = row["COLLATION"] == "D" ? " DESC" : "";
+    if (const auto column = row.optional("COLUMN_NAME")) {
+        index->columns << *column;
+        const auto length = row.optional("SUB_PART");
+        if (const QString suffix = (length ? '(' + *length + ')' : QString()) + direction; !suffix.isEmpty())
+            index->columnSuffixes[*column] = suffix;
+    } else {
+        const qsizetype position = index->columns.size() + index->expressionParts.size();
+        index->expressionParts[position] = '(' + expressionText(row["EXPRESSION"], design.flavor) + ')' + direction;
+    }
+}
+
+void addKeyColumn(TableDesign &design, const Record &row)
+{
+    const QString name = row["CONSTRAINT_NAME"], schema = row["REFERENCED_TABLE_SCHEMA"];
+    ForeignKeyDef *key = findBy(design.foreignKeys, &ForeignKeyDef::name, name);
+    if (!key) {
+        key = &design.foreignKeys.emplace_back(
+            ForeignKeyDef{.originalName = name, .name = name, .onDelete = {}, .onUpdate = {}});
+        key->refSchema = schema == design.schema ? QString() : schema;
+        key->refTable = row["REFERENCED_TABLE_NAME"];
+    }
+    key->columns << row["COLUMN_NAME"];
+    key->refColumns << row["REFERENCED_COLUMN_NAME"];
+}
+
+void addKeyRules(TableDesign &design, const Record &row)
+{
+    if (ForeignKeyDef *key = findBy(design.foreignKeys, &ForeignKeyDef::name, row["CONSTRAINT_NAME"])) {
+        key->onDelete = row["DELETE_RULE"];
+        key->onUpdate = row["UPDATE_RULE"];
+    }
+}
+
+/// MariaDB names a column's CHECK after the column, but not again when the column is renamed.
+ColumnDef *checkedColumn(TableDesign &design, const Record &row)
+{
+    if (!design.flavor.isMariaDB || row["LEVEL"] == "Table")
+        return nullptr;
+    ColumnDef *named = findBy(design.columns, &ColumnDef::name, row["CONSTRAINT_NAME"]);
+    if (row["LEVEL"] != "Column" || (named && row["CHECK_CLAUSE"].contains(SQL::ident(named->name))))
+        return named;
+    for (const SQLToken &token : SQLLexer::tokens(row["CHECK_CLAUSE"])) {
+        ColumnDef *mentioned = findBy(design.columns, &ColumnDef::name, token.identifier());
+        if (token.kind == SQLToken::Kind::quotedIdent && mentioned && mentioned->check.isEmpty())
+            return mentioned;
+    }
+    return named;
+}
+
+void addCheck(TableDesign &design, const Record &row)
+{
+    const QString condition = expressionText(row["CHECK_CLAUSE"], design.flavor);
+    ColumnDef *column = checkedColumn(design, row);
+    if (!column) {
+        design.checks.push_back({row["CONSTRAINT_NAME"], condition, row["ENFORCED"] != "NO"});
+        return;
+    }
+    const QString collation = column->collation.isEmpty() ? design.collation : column->collation;
+    if (column->type == "longtext" && collation == "utf8mb4_bin"
+        && condition == "json_valid(" + SQL::ident(column->name) + ')') {
+        column->type = "json";
+        column->collation.clear();
+    } else {
+        column->check = condition;
+    }
+}
+
+} // namespace
+
+DesignRows DesignRows::load(MySQLClient &client, const QString &schema, const std::optional<QString> &table)
+{
+    const auto read = [&](const QString &select, const QString &schemaColumn, const QString &rest = {}) {
+        const QString where = " WHERE " + schemaColumn + " = " + SQL::literal(schema)
+                              + (table ? " AND TABLE_NAME = " + SQL::literal(table) : QString());
+        return client.query("SELECT " + select + where + rest, std::numeric_limits<qsizetype>::max());
+    };
+    DesignRows rows{
+        .tables = read("TABLE_NAME, TABLE_TYPE, ENGINE, TABLE_COLLATION, TABLE_COMMENT FROM information_schema.TABLES",
+                       "TABLE_SCHEMA", table ? "" : " AND TABLE_TYPE IN ('BASE TABLE', 'SYSTEM VERSIONED')"),
+        .columns = read("* FROM information_schema.COLUMNS", "TABLE_SCHEMA", " ORDER BY TABLE_NAME, ORDINAL_POSITION"),
+        .indexes = read("* FROM information_schema.STATISTICS", "TABLE_SCHEMA",
+                        " ORDER BY TABLE_NAME, INDEX_NAME = 'PRIMARY' DESC, INDEX_NAME, SEQ_IN_INDEX"),
+        .keyColumns =
+            read("* FROM information_schema.KEY_COLUMN_USAGE", "TABLE_SCHEMA",
+                 " AND REFERENCED_TABLE_NAME IS NOT NULL ORDER BY TABLE_NAME, CONSTRAINT_NAME, ORDINAL_POSITION"),
+        .keyRules = read("* FROM information_schema.REFERENTIAL_CONSTRAINTS", "CONSTRAINT_SCHEMA"),
+    };
+    const ServerFlavor &flavor = client.flavor();
+    if (flavor.isMariaDB && flavor.version >= QVersionNumber(10, 3, 10)) {
+        rows.checks = read("* FROM information_schema.CHECK_CONSTRAINTS", "CONSTRAINT_SCHEMA");
+    } else if (!flavor.isMariaDB && flavor.version >= QVersionNumber(8, 0, 16)) {
+        rows.checks =
+            read("TABLE_NAME, CONSTRAINT_NAME, CHECK_CLAUSE, ENFORCED FROM information_schema.TABLE_CONSTRAINTS "
+                 "JOIN information_schema.CHECK_CONSTRAINTS USING (CONSTRAINT_SCHEMA, CONSTRAINT_NAME)",
+                 "TABLE_SCHEMA", " AND CONSTRAINT_TYPE = 'CHECK' ORDER BY CONSTRAINT_NAME");
+    }
+    return rows;
+}
+
+QMap<QString, TableDesign> DesignRows::build(const QString &schema, const ServerFlavor &flavor) const
+{
+    QMap<QString, TableDesign> designs;
+    forEachRecord(tables, [&](const Record &row) { designs[row["TABLE_NAME"]] = tableFrom(row, schema, flavor); });
+    const auto distribute = [&](const QueryResult &result, void (*add)(TableDesign &, const Record &)) {
+        forEachRecord(result, [&](const Record &row) {
+            if (const auto design = designs.find(row["TABLE_NAME"]); design != designs.end())
+                add(*design, row);
+        });
+    };
+    distribute(columns, addColumn);
+    distribute(indexes, addIndexPart);
+    distribute(keyColumns, addKeyColumn);
+    distribute(keyRules, addKeyRules);
+    distribute(checks, addCheck);
+    return designs;
+}
+
+} // namespace tovra

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "TovraCore/Schema/TableDesign.h"
+#include "TovraCore/Server/QueryResult.h"
+
+namespace tovra {
+
+/// What information_schema says about some tables of one database. Columns are found by name, and one that this
+/// server doesn't have counts as NULL.
+struct DesignRows
+{
+    QueryResult tables;
+    QueryResult columns;    ///< in table order
+    QueryResult indexes;    ///< STATISTICS, each index in key order
+    QueryResult keyColumns; ///< KEY_COLUMN_USAGE, each key in order
+    QueryResult keyRules;   ///< REFERENTIAL_CONSTRAINTS
+    QueryResult checks;
+
+    /// About one table or view, or else all tables. Blocks.
+    static DesignRows load(MySQLClient &client, const QString &schema, const std::optional<QString> &table);
+
+    /// Pure. A foreign key without a row in `keyRules` gets empty actions.
+    QMap<QString, TableDesign> build(const QString &schema, const ServerFlavor &flavor) const;
+};
+
+} // namespace tovra

@@ -1,0 +1,211 @@
+#include "TovraCore/Schema/SchemaCompare.h"
+
+#include "TovraCore/Base/Error.h"
+#include "TovraCore/Base/Text.h"
+#include "TovraCore/SQL/Lexer.h"
+#include "TovraCore/SQL/Quoting.h"
+#include "TovraCore/Schema/TableOps.h"
+
+#include <set>
+
+namespace tovra {
+
+QString SchemaChange::id() const
+{
+    return rawValue(kind) + ':' + name;
+}
+
+bool SchemaChange::isDestructive() const
+{
+    return action == Action::drop
+           || std::ranges::any_of(details, [](const QString &line) { return line.startsWith("− column"); });
+}
+
+namespace SchemaCompare {
+
+namespace {
+
+using Kind = SchemaChange::Kind;
+using enum SchemaChange::Action;
+using Changes = std::vector<SchemaChange>;
+
+template <class Key, class Value>
+std::set<Key> allKeys(const QMap<Key, Value> &a, const QMap<Key, Value> &b)
+{
+    std::set<Key> keys(a.keyBegin(), a.keyEnd());
+    keys.insert(b.keyBegin(), b.keyEnd());
+    return keys;
+}
+
+SchemaChange removal(Kind kind, const QString &name, const QString &schema, const QString &statement)
+{
+    return {kind, name, drop, {"Only exists in " + schema}, {statement}};
+}
+
+std::optional<SchemaChange> tableChange(const QString &name, const SchemaSnapshot &source, const SchemaSnapshot &target)
+{
+    if (!source.tables.contains(name))
+        return removal(Kind::table, name, target.schema, TableOps::drop(target.schema, name, false));
+    TableDesign design = source.tables[name];
+    design.schema = target.schema;
+    design.flavor = target.flavor;
+    SchemaChange change{Kind::table, name, target.tables.contains(name) ? alter : create};
+    try {
+        if (change.action == create) {
+            change.details << counted(std::ssize(design.columns), "column") + ", "
+                                  + counted(std::ssize(design.indexes), "index", "indexes") + ", "
+                                  + counted(std::ssize(design.foreignKeys), "foreign key");
+            change.statements << design.createSQL();
+        } else {
+            const TableDesign existing = target.tables[name];
+            design = retarget(design, existing);
+            change.details = describe(existing, design);
+            change.statements = design.alterSQL(existing);
+        }
+    } catch (const Error &refusal) {
+        change.details << refusal.message();
+        return change;
+    }
+    return change.statements.isEmpty() ? std::nullopt : std::optional(change);
+}
+
+QString createView(const QString &schema, const QString &name, const SchemaSnapshot::View &view)
+{
+    const QString security = view.security == "DEFINER" ? QString() : "SQL SECURITY " + view.security + ' ';
+    const QString check = view.checkOption == "NONE" ? QString() : " WITH " + view.checkOption + " CHECK OPTION";
+    return "CREATE OR REPLACE " + security + "VIEW " + SQL::qualified(schema, name) + " AS " + view.definition + check;
+}
+
+/// Each text is nothing when that side lacks the object, and empty when it can't be read.
+std::optional<SchemaChange> objectChange(ObjectKind objectKind, const QString &name, const QString &schema,
+                                         const std::optional<QString> &wanted, const std::optional<QString> &present)
+{
+    const Kind kind = *fromRawValue<Kind>(rawValue(objectKind));
+    const QString dropSQL = ObjectDDL::drop(objectKind, schema, name);
+    if (wanted == QString() || present == QString())
+        return std::nullopt;
+    if (!wanted)
+        return removal(kind, name, schema, dropSQL);
+    if (!present)
+        return SchemaChange{kind, name, create, {}, {*wanted}};
+    if (squash(*wanted) == squash(*present))
+        return std::nullopt;
+    const QStringList statements = kind == Kind::view ? QStringList{*wanted} : QStringList{dropSQL, *wanted};
+    return SchemaChange{kind, name, alter, {"Definition differs"}, statements};
+}
+
+Changes unorderedChanges(const SchemaSnapshot &source, const SchemaSnapshot &target)
+{
+    Changes changes;
+    const auto add = [&](std::optional<SchemaChange> change) {
+        if (change)
+            changes.push_back(std::move(*change));
+    };
+    for (const QString &name : allKeys(source.tables, target.tables))
+        add(tableChange(name, source, target));
+    for (const QString &name : allKeys(source.views, target.views)) {
+        const auto text = [&](const SchemaSnapshot &side) -> std::optional<QString> {
+            if (!side.views.contains(name))
+                return std::nullopt;
+            return side.views[name].definition.isEmpty() ? QString()
+                                                         : createView(target.schema, name, side.views[name]);
+        };
+        add(objectChange(ObjectKind::view, name, target.schema, text(source), text(target)));
+    }
+    for (const auto &key : allKeys(source.routines, target.routines)) {
+        const auto text = [&](const SchemaSnapshot &side) {
+            return side.routines.contains(key) ? std::optional(side.routines[key]) : std::nullopt;
+        };
+        add(objectChange(key.first, key.second, target.schema, text(source), text(target)));
+    }
+    return changes;
+}
+
+int rank(const SchemaChange &change)
+{
+    if (change.action == drop)
+        return change.kind == Kind::table ? 1 : 0;
+    return 2 + int(change.kind);
+}
+
+/// The ids of the views and functions that a view's statement, as the server prints it, may use.
+QStringList usedBy(const SchemaChange &view)
+{
+    QStringList ids;
+    const std::vector<SQLToken> tokens = SQLLexer::tokens(view.statements.first() + " ;");
+    for (size_t at = 1; at + 1 < tokens.size(); ++at) {
+        const SQLToken &before = tokens[at - 1], &after = tokens[at + 1];
+        const bool opensTable =
+            before.isWord("FROM") || before.isWord("JOIN") || before.isWord("STRAIGHT_JOIN") || before.isSymbol("(");
+        if (after.isSymbol("("))
+            ids << "function:" + tokens[at].identifier().toLower();
+        else if (opensTable && !after.isSymbol("."))
+            ids << "view:" + tokens[at].identifier();
+    }
+    return ids;
+}
+
+/// Moves the views and functions that a view uses ahead of it.
+Changes withDependenciesFirst(const Changes &changes)
+{
+    QHash<QString, const SchemaChange *> waiting;
+    const auto lookupID = [](const SchemaChange &change) {
+        return change.kind == Kind::function ? change.id().toLower() : change.id();
+    };
+    for (const SchemaChange &change : changes)
+        waiting.insert(lookupID(change), &change);
+
+    Changes ordered;
+    QSet<const SchemaChange *> placed;
+    const std::function<void(const SchemaChange *)> place = [&](const SchemaChange *change) {
+        if (!change || placed.contains(change))
+            return;
+        placed << change;
+        if (change->kind == Kind::view && change->action != drop) {
+            for (const QString &id : usedBy(*change))
+                place(waiting.value(id));
+        }
+        ordered.push_back(*change);
+    };
+    for (const SchemaChange &change : changes)
+        place(&change);
+    return ordered;
+}
+
+} // namespace
+
+Changes diff(const SchemaSnapshot &source, const SchemaSnapshot &target)
+{
+    Changes changes = unorderedChanges(source, target);
+    std::ranges::stable_sort(changes, {},
+                             [](const SchemaChange &change) { return std::pair(rank(change), change.name); });
+    return withDependenciesFirst(changes);
+}
+
+QStringList script(const Changes &changes, const QString &target)
+{
+    if (changes.empty())
+        return {};
+    QStringList statements{"USE " + SQL::ident(target), "SET FOREIGN_KEY_CHECKS = 0"};
+    for (const SchemaChange &change : changes)
+        statements << change.statements;
+    return statements << "SET FOREIGN_KEY_CHECKS = 1";
+}
+
+QString squash(const QString &definition)
+{
+    QString text;
+    for (const SQLToken &token : SQLLexer::tokens(definition, true)) {
+        if (token.kind == SQLToken::Kind::string)
+            text += token.text;
+        else if (token.kind != SQLToken::Kind::whitespace)
+            text += token.text.toLower().simplified();
+        else if (!text.endsWith(' '))
+            text += ' ';
+    }
+    return text.trimmed();
+}
+
+} // namespace SchemaCompare
+
+} // namespace tovra

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "TovraCore/Schema/SchemaSnapshot.h"
+
+namespace tovra {
+
+/// One difference between two databases.
+struct SchemaChange
+{
+    enum class Kind { table, view, procedure, function, trigger, event };
+    enum class Action { create, alter, drop };
+
+    Kind kind = Kind::table;
+    QString name;
+    Action action = Action::create;
+    QStringList details;
+    /// What makes the target match. Empty when that can't be written, and then the last detail says why.
+    QStringList statements;
+
+    /// "table:orders"
+    QString id() const;
+    /// Whether it drops an object or a column.
+    bool isDestructive() const;
+
+    bool operator==(const SchemaChange &) const = default;
+};
+
+constexpr auto enumCases(SchemaChange::Kind)
+{
+    using enum SchemaChange::Kind;
+    return std::to_array<EnumCase<SchemaChange::Kind>>({
+        {table, "table", "Table"},
+        {view, "view", "View"},
+        {procedure, "procedure", "Procedure"},
+        {function, "function", "Function"},
+        {trigger, "trigger", "Trigger"},
+        {event, "event", "Event"},
+    });
+}
+
+constexpr auto enumCases(SchemaChange::Action)
+{
+    using enum SchemaChange::Action;
+    return std::to_array<EnumCase<SchemaChange::Action>>({{create, "create"}, {alter, "alter"}, {drop, "drop"}});
+}
+
+/// Pure.
+namespace SchemaCompare {
+
+/// What would make `target` look like `source`, in the order to run it. An object whose definition either side may
+/// not read is left alone.
+std::vector<SchemaChange> diff(const SchemaSnapshot &source, const SchemaSnapshot &target);
+/// The statements that carry the changes out in that database. `ScriptText::join` turns them into text.
+QStringList script(const std::vector<SchemaChange> &changes, const QString &target);
+
+/// `source` with its parts linked by name to those of `target`, ready for `alterSQL(target)`.
+TableDesign retarget(TableDesign source, const TableDesign &target);
+/// A line for each difference: "+ column email varchar(255)", "~ index by_name", "− foreign key fk".
+QStringList describe(const TableDesign &from, const TableDesign &to);
+/// The text without its letter case and spacing, except within string literals.
+QString squash(const QString &definition);
+
+} // namespace SchemaCompare
+
+} // namespace tovra

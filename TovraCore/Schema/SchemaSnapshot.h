@@ -1,0 +1,31 @@
+#pragma once
+
+#include "TovraCore/Schema/ObjectKind.h"
+#include "TovraCore/Schema/TableDesign.h"
+
+namespace tovra {
+
+/// The structure of one database, without its own name and its definers, so that copies of it compare equal.
+struct SchemaSnapshot
+{
+    struct View
+    {
+        QString definition; ///< the SELECT; empty when the account may not read it
+        QString security = "DEFINER";
+        QString checkOption = "NONE";
+
+        bool operator==(const View &) const = default;
+    };
+
+    QString schema;
+    QMap<QString, TableDesign> tables;
+    QMap<QString, View> views;
+    /// The CREATE statements of routines, triggers and events; empty when the account may not read the body.
+    QMap<std::pair<ObjectKind, QString>, QString> routines;
+    ServerFlavor flavor;
+
+    /// Only reads. Blocks; a StopScope on the client stops it.
+    static SchemaSnapshot load(MySQLClient &client, const QString &schema);
+};
+
+} // namespace tovra
