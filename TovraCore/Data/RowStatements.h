@@ -24,6 +24,11 @@ public:
     /// An INSERT is larger only when it holds a single row.
     static constexpr qsizetype byteBudget = 4'194'304;
 
+    /// SQL modes that store a zero in an AUTO_INCREMENT column and any date as they are. The second also refuses to cut
+    /// a value to fit.
+    static constexpr char exactMode[] = "NO_AUTO_VALUE_ON_ZERO,ALLOW_INVALID_DATES";
+    static constexpr char strictMode[] = "STRICT_ALL_TABLES,NO_AUTO_VALUE_ON_ZERO,ALLOW_INVALID_DATES";
+
     using Sink = std::function<void(QByteArray)>;
 
     struct Target

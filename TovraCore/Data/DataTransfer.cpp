@@ -1,0 +1,145 @@
+#include "TovraCore/Data/DataTransfer.h"
+
+#include "TovraCore/Base/FindBy.h"
+#include "TovraCore/Data/RowCopy.h"
+#include "TovraCore/Data/RowStatements.h"
+#include "TovraCore/Data/UTCSession.h"
+#include "TovraCore/SQL/Quoting.h"
+#include "TovraCore/Schema/TableDesign.h"
+#include "TovraCore/Schema/TableOps.h"
+
+namespace tovra::DataTransfer {
+
+namespace {
+
+using enum TransferPlan::Existing;
+
+TovraError sameDatabase()
+{
+    return TovraError::preflight("Source and target are the same database.");
+}
+
+/// A named lock is seen by every connection to its server, by whatever address, and by no other.
+bool isOneServer(MySQLClient &source, MySQLClient &target)
+{
+    const QString name = SQL::literal("tovra." + uuidFileName(QUuid::createUuid()));
+    if (target.scalar("SELECT GET_LOCK(" + name + ", 0)") != "1")
+        throw Error("Couldn't tell whether source and target are the same database.");
+    return source.scalar("SELECT IS_USED_LOCK(" + name + ')').has_value();
+}
+
+class Transfer
+{
+public:
+    Transfer(const TransferPlan &plan, std::stop_token stop, const Progress &onProgress)
+        : m_plan(plan), m_stop(std::move(stop)), m_onProgress(onProgress), m_source(MySQLClient::connect(plan.source)),
+          m_target(MySQLClient::connect(plan.target)),
+          m_nameCase(m_target->foldsNameCase() ? Qt::CaseInsensitive : Qt::CaseSensitive)
+    {}
+
+    TransferResult run()
+    {
+        if (m_plan.sourceDB.compare(m_plan.targetDB, m_nameCase) == 0 && isOneServer(*m_source, *m_target))
+            throw sameDatabase();
+        prepareSessions();
+        for (const TextRow &row : m_target->strings("SELECT TABLE_NAME FROM information_schema.TABLES "
+                                                    "WHERE TABLE_SCHEMA = "
+                                                    + SQL::literal(m_plan.targetDB)))
+            m_existing << row[0].value_or("");
+
+        for (qsizetype index = 0; index < m_plan.tables.size() && !m_result.cancelled; ++index) {
+            if (m_stop.stop_requested())
+                m_result.cancelled = true;
+            else
+                m_result.tables.push_back(transferTable(index));
+        }
+        return m_result;
+    }
+
+private:
+    void prepareSessions()
+    {
+        // A mode such as ANSI would change what SHOW CREATE TABLE says. A source that streams waits for the target.
+        m_source->query(QString("SET ") + UTCSession::assignment + ", sql_mode = '', net_write_timeout = 3600");
+        m_target->query(QString("SET ") + UTCSession::assignment + ", FOREIGN_KEY_CHECKS = 0");
+        if (m_plan.createDatabase)
+            m_target->query("CREATE DATABASE IF NOT EXISTS " + SQL::ident(m_plan.targetDB));
+        m_target->query("USE " + SQL::ident(m_plan.targetDB));
+    }
+
+    TransferResult::Table transferTable(qsizetype index)
+    {
+        const QString &table = m_plan.tables[index];
+        if (m_plan.existing == skip && m_existing.contains(table, Qt::CaseInsensitive))
+            return {table, 0, "Skipped — already exists"};
+        const auto report = [&](const QString &phase, qint64 rows, qint64 estimate) {
+            if (m_onProgress)
+                m_onProgress({table, index, m_plan.tables.size(), rows, estimate, phase + table});
+        };
+
+        report("Creating ", 0, 0);
+        const bool exists = m_existing.contains(table, m_nameCase);
+        const bool appends = exists && m_plan.existing == append;
+        if (!appends)
+            create(table, exists);
+        if (!m_plan.copyData)
+            return {table, 0, "Structure only"};
+
+        const auto [rows, stopped] = copyRows(m_plan, table, appends, *m_source, *m_target, m_stop,
+                                              [&](qint64 copied, qint64 total) { report("Copying ", copied, total); });
+        m_result.cancelled = stopped;
+        return {table, rows, stopped ? std::optional<QString>("Stopped part-way") : std::nullopt};
+    }
+
+    void create(const QString &table, bool replaces)
+    {
+        // As bytes, since a binary default stands in it unescaped.
+        const QueryResult answer = m_source->query(TableOps::showCreate(m_plan.sourceDB, table));
+        const QByteArray createSQL = answer.bytes(0, 1).value_or("").toByteArray();
+        if (!createSQL.startsWith("CREATE TABLE"))
+            throw TovraError::notFound("Table " + table);
+        m_target->query(QString("SET sql_mode = '%1'").arg(RowStatements::exactMode));
+        if (replaces)
+            m_target->query(TableOps::drop(m_plan.targetDB, table, false));
+        m_target->execute(createSQL);
+        if (createSQL.contains('?') || createSQL.contains("` float"))
+            repairDefaults(table);
+    }
+
+    /// SHOW CREATE TABLE has '?' for an emoji in a default, and rounds that of a FLOAT.
+    void repairDefaults(const QString &table)
+    {
+        const TableDesign created = TableDesign::load(*m_target, m_plan.targetDB, table);
+        const TableDesign original = TableDesign::load(*m_source, m_plan.sourceDB, table);
+        QStringList clauses;
+        for (const ColumnDef &column : original.columns) {
+            const ColumnDef *copy = findBy(created.columns, &ColumnDef::name, column.name);
+            if (copy && column.defaultValue.kind == ColumnDefault::Kind::value
+                && copy->defaultValue != column.defaultValue)
+                clauses << " ALTER " + SQL::ident(column.name) + " SET DEFAULT "
+                               + SQL::literal(column.defaultValue.text);
+        }
+        if (!clauses.isEmpty())
+            m_target->query("ALTER TABLE " + SQL::qualified(m_plan.targetDB, table) + clauses.join(','));
+    }
+
+    const TransferPlan &m_plan;
+    std::stop_token m_stop;
+    const Progress &m_onProgress;
+    std::unique_ptr<MySQLClient> m_source;
+    std::unique_ptr<MySQLClient> m_target;
+    Qt::CaseSensitivity m_nameCase;
+    QStringList m_existing;
+    TransferResult m_result;
+};
+
+} // namespace
+
+TransferResult run(const TransferPlan &plan, std::stop_token stop, const Progress &onProgress)
+{
+    if (plan.isSameTarget())
+        throw sameDatabase();
+    return Transfer(plan, std::move(stop), onProgress).run();
+}
+
+} // namespace tovra::DataTransfer
