@@ -1,5 +1,6 @@
 #include "Tovra/Kit/Button.h"
 
+#include "Tovra/Kit/Keys.h"
 #include "Tovra/Kit/Painting.h"
 
 #include <QKeyEvent>
@@ -202,6 +203,25 @@ void Button::keyPressEvent(QKeyEvent *event)
         click();
     else
         QPushButton::keyPressEvent(event);
+}
+
+CardButton::CardButton(const UIText &title)
+{
+    setText(plainTitle(title));
+    setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::TabFocus);
+    setCursor(Qt::PointingHandCursor);
+    addFocusShortcut(this, "↩", [this] { click(); });
+}
+
+void CardButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const QColor face = underMouse() ? blended(Palette::elevated(), faded(Palette::hover(), isDown() ? 1 : 0.5)) : Palette::elevated();
+    Painting::box(painter, rect(), Metrics::cardRadius, face, underMouse() ? Palette::border() : Palette::line());
+    if (Painting::showsFocus(*this))
+        Painting::focusRing(painter, rect(), Metrics::cardRadius);
+    paintContent(painter);
 }
 
 Button *iconButton(const QString &symbol, const UIText &toolTip)

@@ -66,6 +66,18 @@ private:
     bool m_hasMenu = false;
 };
 
+/// A card that can be pressed. A subclass paints what is on it.
+class CardButton : public QAbstractButton
+{
+public:
+    explicit CardButton(const UIText &title);
+
+protected:
+    virtual void paintContent(QPainter &painter) = 0;
+
+    void paintEvent(QPaintEvent *) override;
+};
+
 /// A square, plain button. The tooltip is also its accessible name.
 Button *iconButton(const QString &symbol, const UIText &toolTip);
 

@@ -15,5 +15,6 @@
 #include "Tovra/Kit/Painting.h"
 #include "Tovra/Kit/Popover.h"
 #include "Tovra/Kit/RowList.h"
+#include "Tovra/Kit/SearchList.h"
 #include "Tovra/Kit/Sheet.h"
 #include "Tovra/Kit/Surface.h"

@@ -154,7 +154,7 @@ void SymbolView::paintEvent(QPaintEvent *)
     QPainter painter(this);
     if (m_tiled)
         Painting::fillRounded(painter, rect(), width() / 4.0, faded(m_ink(), 0.13));
-    Symbols::paint(painter, m_symbol, rect(), m_ink(), scaled(m_size));
+    Symbols::paint(painter, m_symbol, rect(), m_ink ? m_ink() : QColor(), scaled(m_size));
 }
 
 Pill::Pill(const UIText &text, Ink ink, QString symbol)

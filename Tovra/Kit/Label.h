@@ -49,7 +49,7 @@ Label *note(const UIText &text);
 /// The heading of a group of fields or rows.
 Label *sectionTitle(const UIText &text);
 
-/// A symbol on its own. `size` is scaled with the text.
+/// A symbol on its own. `size` is scaled with the text. Without an ink it keeps its own colours, as "app" should.
 class SymbolView : public QWidget
 {
 public:

@@ -155,6 +155,15 @@ Form &Form::labelWidth(int pixels)
     return *this;
 }
 
+void Form::setLabel(QWidget *field, const UIText &label)
+{
+    field->setAccessibleName(label);
+    for (const QGridLayout *grid : field->parentWidget()->findChildren<QGridLayout *>()) {
+        if (const int index = grid->indexOf(field); index > 0)
+            static_cast<Label *>(grid->itemAt(index - 1)->widget())->setText(label);
+    }
+}
+
 void setScaledWidth(QWidget *widget, int pixels)
 {
     Theme::follow(widget, [widget, pixels] { widget->setFixedWidth(scaled(pixels)); });

@@ -104,6 +104,9 @@ public:
     Form &add(const Entry &entry);
     /// Lines up several forms. The width is scaled with the text.
     Form &labelWidth(int pixels);
+
+    /// Changes the label of a field that is a widget in an attached form.
+    static void setLabel(QWidget *field, const UIText &label);
 };
 
 /// Gives a control the name that tests find it by and, unless its own text does that, the one it is read out with.

@@ -32,7 +32,6 @@ void AppModel::endSession(const QUuid &profileID)
     if (session) {
         session->savePinnedTabs();
         session->disconnectFromServer();
-        session->deleteLater();
         setLiveTabs(m_liveTabs);
     }
     startThread([profileID] { SSHTunnelPool::shared().close(profileID); });
@@ -41,6 +40,9 @@ void AppModel::endSession(const QUuid &profileID)
         emit activeConnectionChanged();
     emit sessionsChanged();
     emit tabsChanged();
+    // Only now, so that the widgets which those signals did away with are deleted first.
+    if (session)
+        session->deleteLater();
 }
 
 ConnectionSession *AppModel::activeSession()

@@ -79,8 +79,7 @@ void ConnectionSession::close(WorkspaceTab tab)
         savePinnedTabs();
     if (m_previewTab == tab)
         m_previewTab.reset();
-    if (QueryDocument *document = m_queryDocs.take(tab))
-        document->deleteLater();
+    QueryDocument *document = m_queryDocs.take(tab);
 
     if (m_selectedTab != tab)
         emit tabsChanged();
@@ -88,6 +87,10 @@ void ConnectionSession::close(WorkspaceTab tab)
         select(std::nullopt);
     else
         select(successor == m_tabs.begin() ? *successor : *std::prev(successor));
+
+    // Only now, so that the widgets which those signals did away with are deleted first.
+    if (document)
+        document->deleteLater();
 }
 
 void ConnectionSession::select(const std::optional<WorkspaceTab> &tab)

@@ -43,6 +43,8 @@ public:
         setValue(key.name, JSON::encode(value));
     }
 
+    void toggle(const SettingKey<bool> &key) { set(key, !get(key)); }
+
     /// Calls `onChange` on the thread of `context` whenever the key changes.
     template <class T, class Function>
     void watch(const SettingKey<T> &key, const QObject *context, Function onChange) const

@@ -1,0 +1,59 @@
+#include "Tovra/Workspace/ActivityRail.h"
+
+#include "Tovra/Connections/ConnectionSwitcher.h"
+#include "Tovra/Kit/Kit.h"
+#include "Tovra/Model/AppEvents.h"
+#include "Tovra/Workspace/RailButton.h"
+
+namespace tovra {
+
+ActivityRail::ActivityRail(AppModel &app)
+    : Surface(Level::panel), m_app(app),
+      m_connection(named(new RailButton({}, {}, [this] { showSwitcher(); }), "switchConnection")),
+      m_query(new RailButton("text.cursor", "Query", [this] { showQueryArea(); })),
+      m_expand(named(new RailButton({}, {}, [] { Settings::shared().toggle(Preferences::railExpanded); }), "expandRail"))
+{
+    setObjectName("rail");
+    Column{
+        m_connection,
+        Row{new Hairline}.margins(6, 4),
+        m_query,
+        stretch,
+        new RailButton("network", "Connections", [this] { emit m_app.connectionManagerRequested(); }),
+        m_expand,
+    }.spacing(4).margins(0, 8).attachTo(this);
+
+    Theme::follow(this, [this] { refresh(); });
+    Settings::shared().watch(Preferences::railExpanded, this, [this] { refresh(); });
+    connect(&AppEvents::shared(), &AppEvents::switchConnection, this, &ActivityRail::showSwitcher);
+}
+
+void ActivityRail::refresh()
+{
+    const bool expanded = Settings::shared().get(Preferences::railExpanded);
+    setFixedWidth(scaled(expanded ? 184 : narrowWidth));
+    m_expand->setLook(expanded ? "chevron.left.2" : "chevron.right.2", expanded ? "Collapse" : "Expand");
+    if (const ConnectionSession *session = m_app.activeSession()) {
+        m_connection->setConnection(session->profile(), session->state());
+        m_query->setSelected(session->showsDatabasePane());
+    }
+}
+
+void ActivityRail::showQueryArea()
+{
+    ConnectionSession *session = m_app.activeSession();
+    if (session && session->showsDatabasePane())
+        Settings::shared().toggle(Preferences::showSidebar);
+    else if (session)
+        session->openDataWorkspace();
+}
+
+void ActivityRail::showSwitcher()
+{
+    if (!isVisible() || (m_switcher && m_switcher->isVisible()))
+        return;
+    m_switcher = new ConnectionSwitcher(m_connection, m_app);
+    m_switcher->show();
+}
+
+} // namespace tovra

@@ -1,0 +1,94 @@
+#include "Tovra/Workspace/MainWindow.h"
+
+#include "Tovra/Connections/ConnectionManager.h"
+#include "Tovra/Connections/WelcomeView.h"
+#include "Tovra/Kit/Kit.h"
+#include "Tovra/Model/AppEvents.h"
+#include "Tovra/Workspace/CommandPalette.h"
+#include "Tovra/Workspace/WorkspaceShell.h"
+
+#include <QScreen>
+#include <QStackedLayout>
+
+namespace tovra {
+
+namespace {
+
+const SettingKey<QString> windowGeometry{"layout.window"};
+
+} // namespace
+
+MainWindow::MainWindow(AppModel &app) : m_app(app), m_menuBar(new MenuBar(app)), m_toast(new ToastView(this))
+{
+    setWindowTitle("Tovra");
+    setMinimumSize(960, 600);
+    auto *content = new QWidget;
+    m_pages = new QStackedLayout(content);
+    Column{content}.spacing(0).attachTo(this);
+    layout()->setMenuBar(m_menuBar);
+
+    connect(&app, &AppModel::activeConnectionChanged, this, &MainWindow::showPage);
+    connect(&app, &AppModel::toastChanged, this, &MainWindow::showToast);
+    connect(&app, &AppModel::connectionManagerRequested, this, &MainWindow::showConnectionManager);
+    connect(m_toast, &ToastView::clicked, &app, &AppModel::dismissToast);
+    connect(&AppEvents::shared(), &AppEvents::quickOpen, this, &MainWindow::showCommandPalette);
+    showPage();
+}
+
+void MainWindow::start()
+{
+    if (!restoreGeometry(QByteArray::fromBase64(Settings::shared().get(windowGeometry).toLatin1())))
+        resize(QSize(1360, 860).boundedTo(screen()->availableSize() * 0.92));
+    if (const ConnectionSession *session = m_app.activeSession())
+        m_app.open(session->profile());
+    show();
+    showToast();
+    if (m_app.connections().empty())
+        QTimer::singleShot(0, this, &MainWindow::showConnectionManager);
+}
+
+void MainWindow::closeEvent(QCloseEvent *)
+{
+    Settings::shared().set(windowGeometry, QString::fromLatin1(saveGeometry().toBase64()));
+    emit closed();
+}
+
+void MainWindow::showPage()
+{
+    const bool hasSession = m_app.activeSession();
+    QWidget *&page = hasSession ? m_workspace : m_welcome;
+    if (!page) {
+        page = hasSession ? static_cast<QWidget *>(new WorkspaceShell(m_app)) : new WelcomeView(m_app);
+        m_pages->addWidget(page);
+    }
+    m_pages->setCurrentWidget(page);
+}
+
+void MainWindow::showToast()
+{
+    if (const auto &toast = m_app.toast())
+        m_toast->present(toast->message, toast->isError);
+    else
+        m_toast->dismiss();
+}
+
+void MainWindow::showConnectionManager()
+{
+    if (hasSheet())
+        return;
+    const auto first = m_app.connections().empty() ? std::nullopt : std::optional(m_app.connections().front().id);
+    ConnectionManager::present(this, m_app, m_app.activeConnectionID() ? m_app.activeConnectionID() : first);
+}
+
+void MainWindow::showCommandPalette()
+{
+    if (ConnectionSession *session = m_app.activeSession(); session && !hasSheet())
+        (new CommandPalette(this, m_app, *session, m_menuBar->commands()))->open();
+}
+
+bool MainWindow::hasSheet() const
+{
+    return std::ranges::any_of(findChildren<Sheet *>(), &QWidget::isVisible);
+}
+
+} // namespace tovra

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Tovra/Model/AppModel.h"
+
+#include <QWidget>
+
+class QStackedLayout;
+
+namespace tovra {
+
+class MenuBar;
+class ToastView;
+
+/// The one main window: the menu bar over the workspace or the welcome screen. The model must outlive it.
+class MainWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(AppModel &app);
+
+    /// Shows the window where it was last, and goes on from there: it connects to the connection that was active
+    /// or, on a first start, asks for one.
+    void start();
+
+signals:
+    /// The user closed the window, which ends the application.
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent *) override;
+
+private:
+    void showPage();
+    void showToast();
+    void showConnectionManager();
+    void showCommandPalette();
+    bool hasSheet() const;
+
+    AppModel &m_app;
+    MenuBar *m_menuBar;
+    QStackedLayout *m_pages;
+    QWidget *m_welcome = nullptr;
+    QWidget *m_workspace = nullptr;
+    ToastView *m_toast;
+};
+
+} // namespace tovra

@@ -1,0 +1,78 @@
+#include "Tovra/Workspace/TabContent.h"
+
+#include <QWidget>
+
+namespace tovra {
+
+using Kind = WorkspaceTab::Kind;
+
+QWidget *makeTabContent([[maybe_unused]] AppModel &app, [[maybe_unused]] ConnectionSession &session,
+                        const WorkspaceTab &tab)
+{
+    switch (tab.kind) {
+    default:
+        return nullptr;
+    }
+}
+
+QString tabTitle(const ConnectionSession &session, const WorkspaceTab &tab)
+{
+    switch (tab.kind) {
+    case Kind::table:
+        return tab.name;
+    case Kind::query:
+        return session.queryDoc(tab) ? session.queryDoc(tab)->title() : "Query";
+    case Kind::design:
+        return tab.name + " — structure";
+    case Kind::newTable:
+        return "New table";
+    case Kind::object:
+        return tab.name + " (" + rawValue(tab.objectKind) + ')';
+    case Kind::newObject:
+        return "New " + rawValue(tab.objectKind);
+    case Kind::server:
+    case Kind::console:
+        return "Server";
+    case Kind::erd:
+        return "Diagram";
+    case Kind::backups:
+    case Kind::restore:
+    case Kind::activity:
+        return "Backups";
+    case Kind::compare:
+    case Kind::transfer:
+        return "Compare";
+    }
+    return {};
+}
+
+QString tabSymbol(const WorkspaceTab &tab)
+{
+    switch (tab.kind) {
+    case Kind::table:
+        return "tablecells";
+    case Kind::query:
+        return "text.cursor";
+    case Kind::design:
+    case Kind::newTable:
+        return "tablecells.badge.ellipsis";
+    case Kind::object:
+    case Kind::newObject:
+        return enumCase(tab.objectKind).symbol;
+    case Kind::server:
+    case Kind::console:
+        return "server.rack";
+    case Kind::erd:
+        return "point.3.connected.trianglepath.dotted";
+    case Kind::backups:
+    case Kind::restore:
+    case Kind::activity:
+        return "externaldrive.badge.timemachine";
+    case Kind::compare:
+    case Kind::transfer:
+        return "arrow.left.arrow.right.square";
+    }
+    return {};
+}
+
+} // namespace tovra

@@ -1,0 +1,57 @@
+#include "Tovra/Workspace/TabHost.h"
+
+#include "Tovra/Model/Assign.h"
+#include "Tovra/Workspace/TabContent.h"
+
+#include <QApplication>
+#include <QStackedLayout>
+
+namespace tovra {
+
+TabHost::TabHost(AppModel &app) : m_app(app), m_stack(new QStackedLayout(this)), m_blank(new QWidget)
+{
+    setObjectName("tabHost");
+    m_stack->addWidget(m_blank);
+    connect(&app, &AppModel::liveTabsChanged, this, &TabHost::dropUnusedPages);
+}
+
+void TabHost::setCurrent(const std::optional<OpenTab> &tab)
+{
+    if (!assign(m_current, tab ? std::optional(tab->key()) : std::nullopt))
+        return;
+    const QWidget *focus = window()->focusWidget();
+    // Walking the sidebar previews table after table, and must keep the focus to go on.
+    const bool leavesFocus = tab && tab->session->previewTab() == tab->tab && focus && !isAncestorOf(focus);
+
+    if (tab && tab->tab.isDataTab())
+        m_app.touchLiveTab(tab->key());
+    if (tab && !m_pages.contains(tab->key())) {
+        if (QWidget *page = makeTabContent(m_app, *tab->session, tab->tab)) {
+            m_pages.insert(tab->key(), page);
+            m_stack->addWidget(page);
+        }
+    }
+
+    QWidget *page = m_current ? m_pages.value(*m_current, m_blank) : m_blank;
+    QWidget *lastFocused = page->focusWidget() ? page->focusWidget() : page;
+    m_stack->setCurrentWidget(page);
+    if (!leavesFocus)
+        lastFocused->setFocus();
+    dropUnusedPages();
+}
+
+void TabHost::dropUnusedPages()
+{
+    for (const LiveTabKey &key : m_pages.keys()) {
+        if (key == m_current || std::ranges::count(m_app.liveTabs(), key) > 0)
+            continue;
+        QWidget *page = m_pages.take(key);
+        // Taking the shown page away would show its neighbour, which might then start loading.
+        if (m_stack->currentWidget() == page)
+            m_stack->setCurrentWidget(m_blank);
+        m_stack->removeWidget(page);
+        page->deleteLater();
+    }
+}
+
+} // namespace tovra

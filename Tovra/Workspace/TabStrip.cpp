@@ -1,0 +1,95 @@
+#include "Tovra/Workspace/TabStrip.h"
+
+#include "Tovra/Kit/Kit.h"
+#include "Tovra/Workspace/TabButton.h"
+
+#include <QScrollBar>
+#include <QWheelEvent>
+
+namespace tovra {
+
+TabStrip::TabStrip(AppModel &app) : m_app(app)
+{
+    named(this, "tabStrip", "Tabs");
+    Row row;
+    m_row = static_cast<QBoxLayout *>(row.layout());
+    m_row->setSizeConstraint(QLayout::SetFixedSize);
+    setWidget(row.spacing(2).widget());
+    widget()->setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+    setFrameShape(NoFrame);
+    setFocusPolicy(Qt::NoFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+
+    for (const auto signal : {&AppModel::tabsChanged, &AppModel::activeConnectionChanged, &AppModel::connectionsChanged})
+        connect(&app, signal, this, &TabStrip::refresh);
+    refresh();
+}
+
+QSize TabStrip::sizeHint() const
+{
+    return {widget()->width(), Metrics::controlHeight()};
+}
+
+QSize TabStrip::minimumSizeHint() const
+{
+    return {0, Metrics::controlHeight()};
+}
+
+bool TabStrip::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == widget() && event->type() == QEvent::Resize)
+        updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
+}
+
+void TabStrip::resizeEvent(QResizeEvent *event)
+{
+    QScrollArea::resizeEvent(event);
+    revealActiveTab();
+}
+
+void TabStrip::wheelEvent(QWheelEvent *event)
+{
+    const QPoint delta = event->pixelDelta().isNull() ? event->angleDelta() / 2 : event->pixelDelta();
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() - delta.x() - delta.y());
+}
+
+void TabStrip::refresh()
+{
+    const std::vector<OpenTab> tabs = m_app.openTabs();
+    const bool showsConnection = !tabs.empty() && tabs.front().session != tabs.back().session;
+
+    std::vector<TabButton *> unused = std::exchange(m_buttons, {});
+    for (const OpenTab &tab : tabs) {
+        const auto known = std::ranges::find(unused, tab, &TabButton::tab);
+        TabButton *button = known == unused.end() ? new TabButton(m_app, tab) : *known;
+        std::erase(unused, button);
+
+        if (const int position = int(m_buttons.size()); m_row->indexOf(button) != position) {
+            m_row->removeWidget(button);
+            m_row->insertWidget(position, button);
+        }
+        m_buttons.push_back(button);
+        button->refresh(showsConnection);
+        button->show();
+        if (button->isActive() && std::exchange(m_active, button) != button)
+            QTimer::singleShot(0, this, &TabStrip::revealActiveTab);
+    }
+    for (TabButton *button : unused) {
+        m_row->removeWidget(button);
+        button->hide();
+        button->deleteLater();
+    }
+}
+
+void TabStrip::revealActiveTab()
+{
+    m_row->activate();
+    if (m_active)
+        ensureWidgetVisible(m_active, 24, 0);
+}
+
+} // namespace tovra

@@ -1,0 +1,76 @@
+#include "Tovra/Kit/Symbols.h"
+#include "Tovra/Kit/Theme.h"
+#include "Tovra/Workspace/MainWindow.h"
+#include "TovraCore/Backup/LegacyMigration.h"
+#include "TovraCore/Base/Version.h"
+#include "TovraCore/Platform/Notifier.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <sys/eventfd.h>
+
+namespace {
+
+using namespace tovra;
+
+/// Whether the program was started only to post a notification, which needs no display.
+bool postedNotification(int argc, char **argv)
+{
+    if (std::none_of(argv, argv + argc, [](const char *argument) { return qstrcmp(argument, Notifier::flag) == 0; }))
+        return false;
+    const QCoreApplication application(argc, argv);
+    return Notifier::handleLaunchArguments(QCoreApplication::arguments());
+}
+
+/// Unlike `quit()`, no open sheet can refuse this.
+void leaveEventLoop()
+{
+    QCoreApplication::exit(0);
+}
+
+/// The first such signal ends the application in good order, and a second at once.
+void quitOnSignals()
+{
+    static const int wakeUp = eventfd(0, EFD_CLOEXEC);
+    struct sigaction action = {};
+    action.sa_handler = [](int) { eventfd_write(wakeUp, 1); };
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal, &action, nullptr);
+    QObject::connect(new QSocketNotifier(wakeUp, QSocketNotifier::Read, qApp), &QSocketNotifier::activated, leaveEventLoop);
+}
+
+void runWindow(AppModel &app)
+{
+    MainWindow window(app);
+    QObject::connect(&window, &MainWindow::closed, leaveEventLoop);
+    window.start();
+    QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (postedNotification(argc, argv))
+        return 0;
+
+    const QApplication application(argc, argv);
+    QApplication::setApplicationName("Tovra");
+    QApplication::setApplicationVersion(productVersion());
+    QApplication::setDesktopFileName("app.tovra");
+    quitOnSignals();
+
+    if (!qEnvironmentVariableIsSet("TOVRA_UITEST"))
+        LegacyMigration::runIfNeeded(AppModel::cliPath());
+    Theme::install();
+    QApplication::setWindowIcon(Symbols::appIcon());
+
+    AppModel app;
+    runWindow(app);
+    if (!app.shutDown())
+        std::_Exit(0);
+    return 0;
+}
