@@ -39,7 +39,8 @@ void quitOnSignals()
     action.sa_flags = SA_RESTART | SA_RESETHAND;
     for (const int signal : {SIGINT, SIGTERM, SIGHUP})
         sigaction(signal, &action, nullptr);
-    QObject::connect(new QSocketNotifier(wakeUp, QSocketNotifier::Read, qApp), &QSocketNotifier::activated, leaveEventLoop);
+    QObject::connect(new QSocketNotifier(wakeUp, QSocketNotifier::Read, qApp), &QSocketNotifier::activated,
+                     leaveEventLoop);
 }
 
 void runWindow(AppModel &app)

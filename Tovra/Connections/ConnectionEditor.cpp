@@ -55,7 +55,10 @@ ConnectionEditor::ConnectionEditor(AppModel &app)
         section("SSH tunnel", m_ssh),
         section("Backup jobs", m_jobs),
         stretch,
-    }.spacing(16).margins(20, 16).attachTo(this);
+    }
+        .spacing(16)
+        .margins(20, 16)
+        .attachTo(this);
     setFocusProxy(m_url);
     reportEdits();
 
@@ -76,7 +79,8 @@ QWidget *ConnectionEditor::serverSection()
     m_port->setButtonSymbols(QAbstractSpinBox::NoButtons);
     Form form{
         {"Name", m_name},
-        {"Host", Row{grow(m_host), gap(4), new Label("Port", TextStyle::body, Palette::secondary), withWidth(m_port, 68)}},
+        {"Host",
+         Row{grow(m_host), gap(4), new Label("Port", TextStyle::body, Palette::secondary), withWidth(m_port, 68)}},
         {"User", m_user},
         {"Password", m_password},
         {"Database", m_database},
@@ -105,7 +109,9 @@ QWidget *ConnectionEditor::safetySection()
         explained(m_readOnly, "Refuses every statement that could change data or structure."),
         explained(m_safeMode, "On a Production connection, asks before every write."),
         explained(m_enabled, "An inactive connection is hidden, and its scheduled backups pause."),
-    }.spacing(12).widget();
+    }
+        .spacing(12)
+        .widget();
 }
 
 void ConnectionEditor::reportEdits()

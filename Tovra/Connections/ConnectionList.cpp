@@ -33,14 +33,17 @@ ConnectionList::ConnectionList(AppModel &app)
         grow(m_list),
         new Hairline,
         footer(),
-    }.spacing(0).attachTo(this);
+    }
+        .spacing(0)
+        .attachTo(this);
     setFocusProxy(m_list);
 
     // Queued, because the answer replaces the rows under the view that is still handling the click.
     connect(m_list, &RowList::currentRowChanged, this, [this](int index) {
         QTimer::singleShot(0, this, [this, id = *m_entries[size_t(index)].connection] { emit selectRequested(id); });
     });
-    connect(m_list, &RowList::doubleChosen, this, [this](int index) { emit openRequested(*m_entries[size_t(index)].connection); });
+    connect(m_list, &RowList::doubleChosen, this,
+            [this](int index) { emit openRequested(*m_entries[size_t(index)].connection); });
     connect(m_list, &RowList::chosen, this, [this](int index) {
         if (const auto project = m_entries[size_t(index)].project)
             FoldedProjects::toggle(*project);
@@ -121,7 +124,8 @@ void ConnectionList::fillContextMenu(Menu &menu, const Entry &entry)
         menu.add("Connect", [this, id = profile->id] { emit openRequested(id); });
     menu.add("Duplicate", [this, id = profile->id] { emit duplicateRequested(id); });
     addMoveToProject(menu, this, m_app, *profile);
-    menu.add(profile->enabled ? "Make Inactive" : "Make Active", [this, profile] { m_app.setEnabled(*profile, !profile->enabled); });
+    menu.add(profile->enabled ? "Make Inactive" : "Make Active",
+             [this, profile] { m_app.setEnabled(*profile, !profile->enabled); });
     menu.addSeparator();
     menu.add("Delete…", [this, id = profile->id] { emit deleteRequested(id); });
 }

@@ -26,7 +26,8 @@ ConnectionManager::ConnectionManager(QWidget *owner, AppModel &app)
     named(this, "connectionManager", "Connections");
     setPreferredSize(860, 680);
     setContentsMargins({});
-    Row{withWidth(m_list, 248), new Hairline(Qt::Vertical), grow(Column{grow(m_scroller), new Hairline, footer()}.spacing(0))}
+    Row{withWidth(m_list, 248), new Hairline(Qt::Vertical),
+        grow(Column{grow(m_scroller), new Hairline, footer()}.spacing(0))}
         .spacing(0)
         .attachTo(this);
     addShortcut(this, "⌘S", [this] { save(); });
@@ -51,7 +52,8 @@ ConnectionManager::ConnectionManager(QWidget *owner, AppModel &app)
             m_editor->setFocus();
         });
     });
-    connect(m_list, &ConnectionList::duplicateRequested, this, [this](QUuid id) { afterLeavingEdits([this, id] { duplicate(id); }); });
+    connect(m_list, &ConnectionList::duplicateRequested, this,
+            [this](QUuid id) { afterLeavingEdits([this, id] { duplicate(id); }); });
     connect(m_list, &ConnectionList::deleteRequested, this, &ConnectionManager::askToDelete);
 }
 

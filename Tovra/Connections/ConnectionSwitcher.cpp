@@ -57,7 +57,10 @@ QWidget *ConnectionSwitcher::footer()
         disconnect,
         stretch,
         command("Manage…", "gearshape", [this](auto &) { emit m_app.connectionManagerRequested(); }),
-    }.spacing(2).margins(6).widget();
+    }
+        .spacing(2)
+        .margins(6)
+        .widget();
 }
 
 ListRow ConnectionSwitcher::rowOf(const ConnectionProfile &profile) const

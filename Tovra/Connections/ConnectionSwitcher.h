@@ -2,6 +2,7 @@
 
 #include "Tovra/Kit/Menu.h"
 #include "Tovra/Kit/Popover.h"
+#include "Tovra/Kit/RowList.h"
 #include "Tovra/Model/AppModel.h"
 
 namespace tovra {

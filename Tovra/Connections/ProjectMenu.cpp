@@ -23,7 +23,9 @@ void addProjectCommands(Menu &menu, QWidget *owner, AppModel &app, const Connect
 {
     menu.add("Rename…", [owner, &app, project] {
         askForName(owner, {.symbol = "folder", .title = "Rename project", .name = project.name, .action = "Rename"},
-                   [&app, project](const QString &name) { app.save(ConnectionProject{project.id, name, project.color}); });
+                   [&app, project](const QString &name) {
+                       app.save(ConnectionProject{project.id, name, project.color});
+                   });
     });
 
     Menu &colors = menu.addSubmenu("Colour");
@@ -47,7 +49,8 @@ void addMoveToProject(Menu &menu, QWidget *owner, AppModel &app, const Connectio
 {
     Menu &projects = menu.addSubmenu("Move to Project");
     const auto offer = [&](const UIText &title, std::optional<QUuid> project) {
-        projects.addChecked(title, profile.projectID == project, [&app, id = profile.id, project] { app.setProject(id, project); });
+        projects.addChecked(title, profile.projectID == project,
+                            [&app, id = profile.id, project] { app.setProject(id, project); });
     };
     for (const ConnectionProject &project : app.projects())
         offer(project.name, project.id);

@@ -17,7 +17,8 @@ SSHFields::SSHFields()
     m_port->setButtonSymbols(QAbstractSpinBox::NoButtons);
     m_keyRow = Row{grow(m_keyPath), (new Button("Choose…"))->onClick([this] { chooseKey(); })}.widget();
     Form details{
-        {"SSH host", Row{grow(m_host), gap(4), new Label("SSH port", TextStyle::body, Palette::secondary), withWidth(m_port, 68)}},
+        {"SSH host",
+         Row{grow(m_host), gap(4), new Label("SSH port", TextStyle::body, Palette::secondary), withWidth(m_port, 68)}},
         {"SSH user", m_user},
         {"Authentication", m_auth},
         {"Private key", m_keyRow},
@@ -61,7 +62,8 @@ void SSHFields::setConfig(const SSHConfig &config)
 
 void SSHFields::chooseKey()
 {
-    FileChooser::openFile(this, {.title = "Choose a private key", .path = QDir::home().filePath(".ssh"), .showsHidden = true},
+    FileChooser::openFile(this,
+                          {.title = "Choose a private key", .path = QDir::home().filePath(".ssh"), .showsHidden = true},
                           [this](const QString &path) {
                               m_keyPath->showText(path);
                               emit edited();

@@ -31,8 +31,8 @@ protected:
 
         const QRect line(content.left() + side + 12, content.top(), content.width() - side - 12, side / 2);
         Painting::text(painter, line, m_profile.displayName(), Font::kStyle(TextStyle::headline), Palette::text());
-        Painting::text(painter, line.translated(0, side / 2), addressText(m_profile), Font::kStyle(TextStyle::subheadline),
-                       Palette::secondary());
+        Painting::text(painter, line.translated(0, side / 2), addressText(m_profile),
+                       Font::kStyle(TextStyle::subheadline), Palette::secondary());
 
         const QString environment = EnvironmentPill::textOf(m_profile, false);
         const QString lock = m_profile.readOnly ? "lock.fill" : "";
@@ -56,7 +56,8 @@ WelcomeView::WelcomeView(AppModel &app) : m_app(app), m_groups(new QWidget)
     setObjectName("welcome");
     QWidget *page = Column{header(), m_groups}.spacing(32).widget();
     Theme::follow(page, [page] { page->setMaximumWidth(scaled(840)); });
-    QWidget *centered = Column{grow({}, 2), Row{stretch, grow(page, 1000), stretch}.spacing(0), grow({}, 3)}.margins(40).widget();
+    QWidget *centered =
+        Column{grow({}, 2), Row{stretch, grow(page, 1000), stretch}.spacing(0), grow({}, 3)}.margins(40).widget();
     Column{new ScrollArea(centered)}.attachTo(this);
 
     connect(&app, &AppModel::connectionsChanged, this, &WelcomeView::refresh);
@@ -70,12 +71,15 @@ Box WelcomeView::header()
     auto *add = new Button("New Connection", Button::Role::primary, "plus");
     return Row{
         new SymbolView("app", {}, 56),
-        grow(Column{stretch, (new Label("Welcome to Tovra", TextStyle::title))->weight(QFont::DemiBold),
-                    (new Label("Query, edit and back up MySQL and MariaDB.", TextStyle::body, Palette::secondary))->eliding(),
-                    stretch}.spacing(2)),
+        grow(Column{
+            stretch, (new Label("Welcome to Tovra", TextStyle::title))->weight(QFont::DemiBold),
+            (new Label("Query, edit and back up MySQL and MariaDB.", TextStyle::body, Palette::secondary))->eliding(),
+            stretch}
+                 .spacing(2)),
         manage->onClick([this] { emit m_app.connectionManagerRequested(); }),
         add->onClick([this] { ConnectionManager::present(window(), m_app, std::nullopt); }),
-    }.spacing(10);
+    }
+        .spacing(10);
 }
 
 Box WelcomeView::groupView(const ConnectionProject::Group &group, bool titled)
@@ -86,10 +90,14 @@ Box WelcomeView::groupView(const ConnectionProject::Group &group, bool titled)
         auto *heading = new Button(group.project->name, Button::Role::plain, folded ? "chevron.right" : "chevron.down");
         heading->eliding()->onClick([project = *group.project] { FoldedProjects::toggle(project); });
         heading->setInk(Palette::ink(group.project->color));
-        setContextMenu(heading, [this, project = *group.project](Menu &menu, auto) { addProjectCommands(menu, window(), m_app, project); });
+        setContextMenu(heading, [this, project = *group.project](Menu &menu, auto) {
+            addProjectCommands(menu, window(), m_app, project);
+        });
         column.add(Row{heading, new Pill(QString::number(group.connections.size())), stretch}.spacing(2));
     } else {
-        column.add(Row{new Label(titled ? "No project" : "Connections", TextStyle::callout, Palette::secondary)}.margins(2, 6));
+        column.add(
+            Row{new Label(titled ? "No project" : "Connections", TextStyle::callout, Palette::secondary)}.margins(2,
+                                                                                                                  6));
     }
 
     for (size_t first = 0; !folded && first < group.connections.size(); first += cardsPerRow) {
@@ -117,7 +125,8 @@ QWidget *WelcomeView::emptyState()
 {
     auto *state = new StateView;
     if (m_app.connections().empty())
-        state->showEmpty("cylinder", "No connections yet", "Add one with its host, user and password, or paste a mysql:// URL.");
+        state->showEmpty("cylinder", "No connections yet",
+                         "Add one with its host, user and password, or paste a mysql:// URL.");
     else
         state->showEmpty("cylinder", "Every connection is inactive", "Activate one in Manage Connections.");
     return Column{state}.margins(0, 32, 0, 16).on(Level::card);

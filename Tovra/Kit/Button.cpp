@@ -217,7 +217,8 @@ CardButton::CardButton(const UIText &title)
 void CardButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    const QColor face = underMouse() ? blended(Palette::elevated(), faded(Palette::hover(), isDown() ? 1 : 0.5)) : Palette::elevated();
+    const QColor face =
+        underMouse() ? blended(Palette::elevated(), faded(Palette::hover(), isDown() ? 1 : 0.5)) : Palette::elevated();
     Painting::box(painter, rect(), Metrics::cardRadius, face, underMouse() ? Palette::border() : Palette::line());
     if (Painting::showsFocus(*this))
         Painting::focusRing(painter, rect(), Metrics::cardRadius);

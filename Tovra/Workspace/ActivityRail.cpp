@@ -11,7 +11,8 @@ ActivityRail::ActivityRail(AppModel &app)
     : Surface(Level::panel), m_app(app),
       m_connection(named(new RailButton({}, {}, [this] { showSwitcher(); }), "switchConnection")),
       m_query(new RailButton("text.cursor", "Query", [this] { showQueryArea(); })),
-      m_expand(named(new RailButton({}, {}, [] { Settings::shared().toggle(Preferences::railExpanded); }), "expandRail"))
+      m_expand(
+          named(new RailButton({}, {}, [] { Settings::shared().toggle(Preferences::railExpanded); }), "expandRail"))
 {
     setObjectName("rail");
     Column{
@@ -21,7 +22,10 @@ ActivityRail::ActivityRail(AppModel &app)
         stretch,
         new RailButton("network", "Connections", [this] { emit m_app.connectionManagerRequested(); }),
         m_expand,
-    }.spacing(4).margins(0, 8).attachTo(this);
+    }
+        .spacing(4)
+        .margins(0, 8)
+        .attachTo(this);
 
     Theme::follow(this, [this] { refresh(); });
     Settings::shared().watch(Preferences::railExpanded, this, [this] { refresh(); });

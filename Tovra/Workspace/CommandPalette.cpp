@@ -2,7 +2,6 @@
 
 #include "Tovra/Connections/ConnectionLook.h"
 #include "Tovra/Kit/Kit.h"
-#include "TovraCore/Base/Text.h"
 #include "TovraCore/Completion/CompletionEngine.h"
 
 namespace tovra {
@@ -18,7 +17,8 @@ void openDefinition(AppModel &app, ConnectionSession &session, const DBObject &o
         if (sql && *sql)
             session.newQuery(**sql).setCustomName(object.name);
         else
-            app.showError("Couldn't open " + object.name + ": " + (sql ? "this account may not read it." : sql.error()));
+            app.showError("Couldn't open " + object.name + ": "
+                          + (sql ? "this account may not read it." : sql.error()));
     };
     session.run(&session, {}, load, show).detach();
 }
@@ -65,7 +65,7 @@ void CommandPalette::collect()
     collectSavedQueries();
     collectPlaces();
     for (Entry &entry : m_entries)
-        entry.key = completion::folded(entry.title);
+        entry.key = entry.title.toCaseFolded();
     search();
 }
 
@@ -74,7 +74,8 @@ void CommandPalette::collectObjects()
     const QString tableSymbol = "tablecells", tableKind = "Table";
     for (const TableInfo &table : m_session.catalog().tables(m_session.schema())) {
         const auto open = [this, tab = WorkspaceTab::table(table.schema, table.name)] { m_session.open(tab, true); };
-        m_entries.push_back({table.isView ? "eye" : tableSymbol, table.name, {}, table.isView ? "View" : tableKind, open});
+        m_entries.push_back(
+            {table.isView ? "eye" : tableSymbol, table.name, {}, table.isView ? "View" : tableKind, open});
     }
     for (const DBObject &object : m_session.objects()) {
         m_entries.push_back({enumCase(object.kind).symbol, object.name, object.detail, label(object.kind),
@@ -126,7 +127,7 @@ void CommandPalette::search()
         auto operator<=>(const Match &) const = default;
     };
 
-    const QString query = completion::folded(m_search->query().trimmed());
+    const QString query = m_search->query().trimmed().toCaseFolded();
     std::vector<Match> matches;
     for (size_t index = 0; index < m_entries.size(); ++index) {
         const QString &key = m_entries[index].key;

@@ -21,8 +21,10 @@ protected:
     void paintContent(QPainter &painter) override
     {
         Symbols::paint(painter, m_symbol, {0, 14, width(), 40}, Palette::accent(), scaled(26));
-        Painting::text(painter, {4, 58, width() - 8, 22}, m_title, Font::kStyle(TextStyle::headline), Palette::text(), Qt::AlignHCenter);
-        Painting::text(painter, {4, 80, width() - 8, 18}, m_keys, Font::kStyle(TextStyle::caption), Palette::tertiary(), Qt::AlignHCenter);
+        Painting::text(painter, {4, 58, width() - 8, 22}, m_title, Font::kStyle(TextStyle::headline), Palette::text(),
+                       Qt::AlignHCenter);
+        Painting::text(painter, {4, 80, width() - 8, 18}, m_keys, Font::kStyle(TextStyle::caption), Palette::tertiary(),
+                       Qt::AlignHCenter);
     }
 
 private:
@@ -33,7 +35,8 @@ private:
 
 } // namespace
 
-EmptyWorkspace::EmptyWorkspace() : m_title((new Label({}, TextStyle::title))->weight(QFont::DemiBold)->eliding()->centered())
+EmptyWorkspace::EmptyWorkspace()
+    : m_title((new Label({}, TextStyle::title))->weight(QFont::DemiBold)->eliding()->centered())
 {
     setObjectName("emptyWorkspace");
     Column{
@@ -43,10 +46,14 @@ EmptyWorkspace::EmptyWorkspace() : m_title((new Label({}, TextStyle::title))->we
             stretch,
             new StartTile("text.cursor", "New Query", "⌘T", [] { emit AppEvents::shared().openQuery({}); }),
             stretch,
-        }.spacing(14),
+        }
+            .spacing(14),
         (new Label("Press ⌘P to jump to any table.", TextStyle::body, Palette::secondary))->eliding()->centered(),
         stretch,
-    }.spacing(22).margins(16).attachTo(this);
+    }
+        .spacing(22)
+        .margins(16)
+        .attachTo(this);
 }
 
 void EmptyWorkspace::showSession(const ConnectionSession &session)

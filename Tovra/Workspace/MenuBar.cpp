@@ -102,7 +102,8 @@ void MenuBar::fillFileMenu(Menu &menu)
     };
     add(menu, "Open Connection…", "⌘N", [this] { emit m_app.connectionManagerRequested(); });
     add(menu, "New Query Tab", "⌘T", onSession([](auto &session) { session.newQuery(); }), "text.cursor");
-    add(menu, "Open SQL File…", "⌘O", [this] { openSQLFiles(window(), m_app); }, "doc.text");
+    add(
+        menu, "Open SQL File…", "⌘O", [this] { openSQLFiles(window(), m_app); }, "doc.text");
     add(menu, "Close Tab", "⌘W", onTab(closeTab), "xmark");
     QAction *pin = add(menu, "Pin Tab", "⌥⌘P", onTab(&ConnectionSession::togglePin), "pin.fill");
     menu.addSeparator();
@@ -110,7 +111,8 @@ void MenuBar::fillFileMenu(Menu &menu)
 
     const auto retitle = [this, pin] {
         const ConnectionSession *session = m_app.activeSession();
-        pin->setText(session && session->selectedTab() && session->isPinned(*session->selectedTab()) ? "Unpin Tab" : "Pin Tab");
+        pin->setText(session && session->selectedTab() && session->isPinned(*session->selectedTab()) ? "Unpin Tab"
+                                                                                                     : "Pin Tab");
     };
     connect(&m_app, &AppModel::tabsChanged, pin, retitle);
     connect(&m_app, &AppModel::activeConnectionChanged, pin, retitle);
@@ -137,10 +139,14 @@ void MenuBar::fillEditMenu(Menu &menu)
     add(find, "Use Selection for Find", nullptr, finding(this, useSelection));
 }
 
-void MenuBar::addPaneToggle(Menu &menu, const QString &pane, const char *keys, const SettingKey<bool> &shown, const char *symbol)
+void MenuBar::addPaneToggle(Menu &menu, const QString &pane, const char *keys, const SettingKey<bool> &shown,
+                            const char *symbol)
 {
-    QAction *action = add(menu, {}, keys, [&shown] { Settings::shared().toggle(shown); }, symbol);
-    const auto retitle = [action, pane, &shown] { action->setText((Settings::shared().get(shown) ? "Hide " : "Show ") + pane); };
+    QAction *action = add(
+        menu, {}, keys, [&shown] { Settings::shared().toggle(shown); }, symbol);
+    const auto retitle = [action, pane, &shown] {
+        action->setText((Settings::shared().get(shown) ? "Hide " : "Show ") + pane);
+    };
     Settings::shared().watch(shown, action, retitle);
     retitle();
 }
@@ -150,16 +156,19 @@ void MenuBar::fillViewMenu(Menu &menu)
     addPaneToggle(menu, "Database Pane", "⌃⌘S", Preferences::showSidebar, "sidebar.left");
     addPaneToggle(menu, "Row Inspector", "⌥⌘I", Preferences::showInspector, "sidebar.right");
     menu.addSeparator();
-    add(menu, "Bigger Text", nullptr, [] { EditorZoom::step(1); }, "plus.magnifyingglass")
+    add(
+        menu, "Bigger Text", nullptr, [] { EditorZoom::step(1); }, "plus.magnifyingglass")
         ->setShortcuts(keySequences("⌘+") + keySequences("⌘="));
-    add(menu, "Smaller Text", "⌘-", [] { EditorZoom::step(-1); }, "minus.magnifyingglass");
+    add(
+        menu, "Smaller Text", "⌘-", [] { EditorZoom::step(-1); }, "minus.magnifyingglass");
     add(menu, "Actual Size", "⌘0", EditorZoom::reset, "magnifyingglass");
     menu.addSeparator();
 
     Menu &appearances = menu.addSubmenu("Appearance");
     auto *group = new QActionGroup(this);
     for (const AppAppearance appearance : allCases<AppAppearance>()) {
-        QAction *action = group->addAction(appearances.addChecked(label(appearance), false, [appearance] { Palette::setMode(appearance); }));
+        QAction *action = group->addAction(
+            appearances.addChecked(label(appearance), false, [appearance] { Palette::setMode(appearance); }));
         Theme::follow(action, [action, appearance] { action->setChecked(Palette::mode() == appearance); });
         m_commands.push_back({action, enumCase(appearance).symbol, "Appearance: "});
     }
@@ -180,7 +189,8 @@ void MenuBar::fillGoMenu(Menu &menu)
             [this, number] { m_app.selectTabByNumber(number); });
     }
     menu.addSeparator();
-    add(menu, "Reload", "⌘R", [this] { m_app.reloadCurrent(); }, "arrow.clockwise");
+    add(
+        menu, "Reload", "⌘R", [this] { m_app.reloadCurrent(); }, "arrow.clockwise");
 }
 
 void MenuBar::fillQueryMenu(Menu &menu)
@@ -191,9 +201,10 @@ void MenuBar::fillQueryMenu(Menu &menu)
     };
     add(menu, "Run All (or Open SQL Editor)", "⌘E", onSession(runAll))->setAutoRepeat(false);
     add(menu, "Run Selection / Current Statement", "⇧⌘E",
-        onQuery([](auto &document) { document.postEditorCommand(EditorCommand::runSelection); }))->setAutoRepeat(false);
-    add(menu, "Format SQL", "⌘I", onQuery([](auto &document) { document.setText(SQLFormatter::format(document.text())); }),
-        "text.alignleft");
+        onQuery([](auto &document) { document.postEditorCommand(EditorCommand::runSelection); }))
+        ->setAutoRepeat(false);
+    add(menu, "Format SQL", "⌘I",
+        onQuery([](auto &document) { document.setText(SQLFormatter::format(document.text())); }), "text.alignleft");
     menu.addSeparator();
     menu.addNote("Run statement at cursor: ⌘↩ · Run all: ⇧⌘↩ · Stop: ⌘.");
 }
@@ -206,7 +217,8 @@ void MenuBar::fillDatabaseMenu(Menu &menu)
                 m_app.showError("Couldn't refresh the schema: " + *error);
         });
     };
-    add(menu, "Manage Connections…", "⌥⌘C", [this] { emit m_app.connectionManagerRequested(); }, "network");
+    add(
+        menu, "Manage Connections…", "⌥⌘C", [this] { emit m_app.connectionManagerRequested(); }, "network");
     add(menu, "Refresh Schema", "⇧⌘R", onSession(refresh), "arrow.triangle.2.circlepath");
 }
 

@@ -2,6 +2,7 @@
 
 #include "Tovra/Kit/Menu.h"
 #include "Tovra/Model/AppModel.h"
+#include "TovraCore/Platform/Settings.h"
 
 #include <QMenuBar>
 
@@ -42,7 +43,8 @@ private:
     void fillQueryMenu(Menu &menu);
     void fillDatabaseMenu(Menu &menu);
     void fillWindowMenu(Menu &menu);
-    void addPaneToggle(Menu &menu, const QString &pane, const char *keys, const SettingKey<bool> &shown, const char *symbol);
+    void addPaneToggle(Menu &menu, const QString &pane, const char *keys, const SettingKey<bool> &shown,
+                       const char *symbol);
 
     AppModel &m_app;
     std::vector<Command> m_commands;

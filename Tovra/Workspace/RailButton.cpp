@@ -59,7 +59,8 @@ void RailButton::paintEvent(QPaintEvent *)
 
     const QColor quiet = underMouse() ? Palette::text() : Palette::secondary();
     Symbols::paint(painter, m_symbol, slot, m_selected ? Palette::accent() : quiet, scaled(16));
-    Painting::text(painter, titleArea, m_title, Font::kStyle(TextStyle::body, QFont::Medium), m_selected ? Palette::text() : quiet);
+    Painting::text(painter, titleArea, m_title, Font::kStyle(TextStyle::body, QFont::Medium),
+                   m_selected ? Palette::text() : quiet);
 }
 
 void RailButton::paintConnection(QPainter &painter, const QRect &slot, const QRect &titleArea) const
@@ -71,7 +72,8 @@ void RailButton::paintConnection(QPainter &painter, const QRect &slot, const QRe
     Painting::fillRounded(painter, dot.adjusted(2, 2, -2, -2), dot.width() / 2.0 - 2, stateColor(m_state));
 
     const QRect line(titleArea.left() + 2, 2, titleArea.width() - 2, avatar.height() / 2);
-    Painting::text(painter, line, m_profile->displayName(), Font::kStyle(TextStyle::callout, QFont::DemiBold), Palette::text());
+    Painting::text(painter, line, m_profile->displayName(), Font::kStyle(TextStyle::callout, QFont::DemiBold),
+                   Palette::text());
     Painting::text(painter, line.translated(0, line.height()), stateText(m_state), Font::kStyle(TextStyle::subheadline),
                    Palette::secondary());
 }

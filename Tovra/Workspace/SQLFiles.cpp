@@ -56,7 +56,9 @@ void openSQLFiles(QWidget *window, AppModel &app)
             for (const SQLFile &file : *files)
                 file.text ? openInTab(*session, file.name, *file.text) : app.showError("Couldn't read " + file.name);
         };
-        runInBackground(session, [paths] { return readAll(paths); }, openAll).detach();
+        runInBackground(
+            session, [paths] { return readAll(paths); }, openAll)
+            .detach();
     });
 }
 

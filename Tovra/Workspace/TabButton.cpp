@@ -150,7 +150,8 @@ void TabButton::paintEvent(QPaintEvent *)
     Symbols::paint(painter, tabSymbol(m_tab.tab), {title.left() - itemGap - symbolSize(), 0, symbolSize(), height()},
                    m_look.active ? Palette::accent() : Palette::secondary(), symbolSize());
     if (!m_nameField)
-        Painting::text(painter, title, m_look.title, titleFont(m_look.active), m_look.active ? Palette::text() : Palette::secondary());
+        Painting::text(painter, title, m_look.title, titleFont(m_look.active),
+                       m_look.active ? Palette::text() : Palette::secondary());
     if (m_look.pinned)
         Symbols::paint(painter, "pin.fill", endArea(), faded(Palette::accent(), 0.8), scaled(10));
     else
@@ -191,7 +192,8 @@ void TabButton::fillContextMenu(Menu &menu)
     addClosing("Close Others", [this](const OpenTab &open) { return open != m_tab; });
     addClosing("Close Tabs to the Right", [this](const OpenTab &open) {
         const std::vector<WorkspaceTab> &order = m_tab.session->tabs();
-        return open.session == m_tab.session && std::ranges::find(order, open.tab) > std::ranges::find(order, m_tab.tab);
+        return open.session == m_tab.session
+               && std::ranges::find(order, open.tab) > std::ranges::find(order, m_tab.tab);
     });
     addClosing("Close Tabs for " + m_tab.session->profile().displayName(),
                [this](const OpenTab &open) { return open.session == m_tab.session; });

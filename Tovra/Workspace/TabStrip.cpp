@@ -23,7 +23,8 @@ TabStrip::TabStrip(AppModel &app) : m_app(app)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 
-    for (const auto signal : {&AppModel::tabsChanged, &AppModel::activeConnectionChanged, &AppModel::connectionsChanged})
+    for (const auto signal :
+         {&AppModel::tabsChanged, &AppModel::activeConnectionChanged, &AppModel::connectionsChanged})
         connect(&app, signal, this, &TabStrip::refresh);
     refresh();
 }

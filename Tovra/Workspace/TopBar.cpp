@@ -26,7 +26,8 @@ TopBar::TopBar(AppModel &app) : m_environment(new EnvironmentPill)
     Button *sidebar = paneButton("sidebar.left", "Show or hide the database pane (⌃⌘S)", Preferences::showSidebar);
     Button *inspector = paneButton("sidebar.right", "Show or hide the row inspector (⌥⌘I)", Preferences::showInspector);
     Button *add = iconButton("plus", "New Query Tab (⌘T)")->onClick([] { emit AppEvents::shared().openQuery({}); });
-    Button *search = iconButton("magnifyingglass", "Open Anything (⌘P)")->onClick([] { emit AppEvents::shared().quickOpen(); });
+    Button *search =
+        iconButton("magnifyingglass", "Open Anything (⌘P)")->onClick([] { emit AppEvents::shared().quickOpen(); });
 
     Row{
         withWidth(Row{aligned(named(sidebar, "toggleSidebar"), Qt::AlignCenter)}.widget(), ActivityRail::narrowWidth),
@@ -39,7 +40,10 @@ TopBar::TopBar(AppModel &app) : m_environment(new EnvironmentPill)
         gap(6),
         named(search, "quickOpen"),
         named(inspector, "toggleInspector"),
-    }.spacing(2).margins(0, 6, 8, 7).attachTo(this);
+    }
+        .spacing(2)
+        .margins(0, 6, 8, 7)
+        .attachTo(this);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     Settings::shared().watch(Preferences::tintWindowByEnvironment, this, [this] { update(); });
 }

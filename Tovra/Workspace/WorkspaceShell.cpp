@@ -19,7 +19,9 @@ WorkspaceShell::WorkspaceShell(AppModel &app)
         grow(Row{m_rail, new Hairline(Qt::Vertical), grow(m_view)}.spacing(0)),
         new Hairline,
         m_statusBar,
-    }.spacing(0).attachTo(this);
+    }
+        .spacing(0)
+        .attachTo(this);
 
     for (const auto signal : {&AppModel::activeConnectionChanged, &AppModel::sessionsChanged, &AppModel::tabsChanged,
                               &AppModel::connectionsChanged})

@@ -1,0 +1,306 @@
+#include "Tovra/Connections/ConnectionLook.h"
+#include "TovraCore/Platform/Keychain.h"
+#include "TovraCore/Store/Stores.h"
+#include "tests/support/Paths.h"
+#include "tests/support/widgets/AppWindow.h"
+
+#include <QClipboard>
+
+namespace tovra::test {
+namespace {
+
+using enum ConnectionEnvironment;
+using State = ConnectionSession::State;
+
+void paste(QWidget *field, const QString &text)
+{
+    QGuiApplication::clipboard()->setText(text);
+    fill(field, {});
+    press("⌘V");
+}
+
+Sheet *openManager()
+{
+    press("⌥⌘C");
+    return awaitSheet();
+}
+
+/// A data folder as someone with a few projects has it.
+struct Portfolio
+{
+    ConnectionProject acme{.name = "Acme", .color = ColorTag::purple};
+    ConnectionProfile live{.name = "Shop production",
+                           .host = "db.acme.example",
+                           .user = "app",
+                           .defaultSchema = "shop",
+                           .environment = production,
+                           .readOnly = true,
+                           .ssh = {true, "bastion.acme.example", 22, "deploy", SSHConfig::Auth::key, "~/.ssh/acme"},
+                           .projectID = acme.id};
+    ConnectionProfile stage{.name = "Shop staging",
+                            .host = "staging.acme.example",
+                            .user = "app",
+                            .environment = staging,
+                            .projectID = acme.id};
+    ConnectionProfile laptop{.name = "Laptop", .defaultSchema = "blog", .environment = local};
+    ConnectionProfile old{.name = "Old blog", .host = "10.0.0.7", .enabled = false};
+
+    Portfolio()
+    {
+        ConnectionProject::store().save({acme});
+        Stores::connections().save({live, stage, laptop, old});
+        Stores::jobs().save({{.name = "Nightly", .connectionID = live.id}});
+    }
+};
+
+TEST(ConnectionManager, AFirstStartGoesFromAPastedURLToAWorkspaceThatComesBack)
+{
+    TestDatabase first, second("CREATE TABLE orders (id INT PRIMARY KEY)");
+    const QString password = sandboxVariable("TOVRA_TEST_PASSWORD");
+    AppWindow app;
+    Sheet *manager = awaitSheet();
+    snapshot(manager, "first-start");
+
+    paste(focused(), "https://example.com");
+    EXPECT_THAT(visibleText(manager), Has("starts with mysql://"));
+    paste(find(manager, "url"), QString("mysql://%1:%2@127.0.0.1:%3/%4")
+                                    .arg(first.profile().user, QUrl::toPercentEncoding(password, {}, "aeiou"),
+                                         QString::number(first.profile().port), first.name()));
+    EXPECT_EQ(find<QLineEdit>(manager, "url")->text(), "");
+    fill(find(manager, "name"), "Shop");
+    click(manager, "Test");
+    ASSERT_TRUE(shows(manager, "Connected to MariaDB 1"));
+    EXPECT_TRUE(app.model().connections().empty());
+
+    click(manager, "Save");
+    click(manager, "Connect");
+    app.awaitConnected();
+    EXPECT_EQ(app.session().schema(), first.name());
+    app.session().open(WorkspaceTab::table(second.name(), "orders"), true);
+    press("⌥⌘P");
+    ASSERT_TRUE(eventually([&] { return app.session().catalog().isLoaded(second.name()); }));
+
+    app.restart();
+    app.awaitConnected();
+    EXPECT_EQ(app.tabTitles(), QStringList{"orders"});
+    EXPECT_THAT(visibleText(find(app.window(), "statusBar")),
+                testing::AllOf(Has("Shop"), Has(second.name()), Has("MariaDB")));
+    EXPECT_FALSE(topSheet());
+    EXPECT_EQ(filesContaining(TovraPaths::root(), password.toUtf8()), QStringList());
+}
+
+TEST(ConnectionManager, TestsTheTypedPasswordAndKeepsTheStoredOneUntilSaved)
+{
+    TestDatabase database;
+    AppWindow app(database.profile());
+    Sheet *manager = openManager();
+    auto *password = find<QLineEdit>(manager, "password");
+    ASSERT_TRUE(eventually([&] { return password->placeholderText() == "Stored in the keyring"; }));
+
+    fill(password, "wrong");
+    click(manager, "Test");
+    EXPECT_TRUE(shows(manager, "Access denied"));
+    fill(password, {});
+    EXPECT_FALSE(findVisible(manager, "outcome"));
+    click(manager, "Test");
+    EXPECT_TRUE(shows(manager, "Connected to"));
+
+    fill(find(manager, "name"), "Renamed");
+    press("⌘S");
+    EXPECT_EQ(Stores::connections().load().at(0).name, "Renamed");
+    app.awaitConnected();
+}
+
+TEST(ConnectionManager, SavesEveryField)
+{
+    const Portfolio saved;
+    AppWindow app;
+    Sheet *manager = openManager();
+    click(manager, "New Connection");
+    for (const auto &[field, text] : {std::pair{"name", " Reports "},
+                                      {"host", "[::1]"},
+                                      {"port", "3310"},
+                                      {"user", "ro"},
+                                      {"password", " p w "},
+                                      {"database", "sales"}})
+        fill(find(manager, field), text);
+    for (const auto &[field, item] : {std::pair{"tls", "Verify certificate"},
+                                      {"environment", "Staging"},
+                                      {"location", "Online"},
+                                      {"project", "Acme"}})
+        pick(find(manager, field), item);
+    auto *colors = find<Swatches>(manager, "color");
+    click(colors, colors->swatchRect(int(ColorTag::pink)).center());
+    for (const char *control : {"Read-only", "Safe mode", "Active", "Connect over SSH"})
+        click(manager, control);
+
+    click(manager, "Save");
+    EXPECT_THAT(visibleText(manager), Has("Enter the SSH host"));
+    pick(find(manager, "sshAuth"), "Private key");
+    for (const auto &[field, text] : {std::pair{"sshHost", "jump"},
+                                      {"sshPort", "2222"},
+                                      {"sshUser", "me"},
+                                      {"sshKey", "~/key"},
+                                      {"sshSecret", "phrase"}})
+        fill(find(manager, field), text);
+    EXPECT_THAT(visibleText(manager), Has("Passphrase"));
+    click(manager, "Save");
+
+    const ConnectionProfile stored = Stores::connections().load().at(4);
+    const ConnectionProfile expected{stored.id,
+                                     "Reports",
+                                     "::1",
+                                     3310,
+                                     "ro",
+                                     "sales",
+                                     ConnectionProfile::TLSMode::verifyIdentity,
+                                     ColorTag::pink,
+                                     staging,
+                                     ConnectionLocation::online,
+                                     false,
+                                     false,
+                                     true,
+                                     {true, "jump", 2222, "me", SSHConfig::Auth::key, "~/key"},
+                                     saved.acme.id};
+    EXPECT_EQ(stored.toJSON(), expected.toJSON());
+    EXPECT_EQ(Keychain::password(stored.id), " p w ");
+    EXPECT_EQ(SSHConfig::secret(stored.id), "phrase");
+    EXPECT_FALSE(button(manager, "Connect")->isEnabled());
+}
+
+TEST(ConnectionManager, AsksBeforeDroppingEdits)
+{
+    const Portfolio saved;
+    AppWindow app;
+    Sheet *manager = openManager();
+    auto *list = find<RowList>(manager, "connections");
+    EXPECT_THAT(visibleText(find(manager, "jobs")), Has("Nightly"));
+    snapshot(manager, "manager");
+    find<ScrollArea>(manager)->ensureVisible(0, 5000);
+    snapshot(manager, "manager-end");
+
+    fill(find(manager, "host"), "elsewhere");
+    clickRow(list, "Laptop");
+    snapshot(manager, "manager-discard");
+    click(topSheet(), "Cancel");
+    EXPECT_EQ(list->row(list->currentRow()).title, "Shop production");
+    EXPECT_EQ(find<QLineEdit>(manager, "host")->text(), "elsewhere");
+
+    press("Esc");
+    click(topSheet(), "Discard");
+    EXPECT_FALSE(topSheet());
+    EXPECT_TRUE(app.model().connection(saved.live.id) == saved.live);
+}
+
+TEST(ConnectionManager, DuplicatesWithSecretsAndDeletesAfterAsking)
+{
+    const ConnectionProfile original = sandboxProfile();
+    AppWindow app(original);
+    Sheet *manager = openManager();
+    auto *list = find<RowList>(manager, "connections");
+    click(manager, "Duplicate");
+    ASSERT_TRUE(shows(manager, "Sandbox copy"));
+
+    choose(contextMenu(list, rowPoint(list, "Sandbox")), {"Delete…"});
+    click(topSheet(), "Delete");
+    EXPECT_EQ(rowTitles(list), QStringList{"Sandbox copy"});
+    EXPECT_EQ(Keychain::password(original.id).value_or(QString()), "");
+    EXPECT_TRUE(findVisible(app.window(), "welcome"));
+
+    doubleClick(list, rowPoint(list, "Sandbox copy"));
+    app.awaitConnected();
+}
+
+TEST(ConnectionManager, FilesConnectionsInProjects)
+{
+    const Portfolio saved;
+    AppWindow app;
+    Sheet *manager = openManager();
+    auto *list = find<RowList>(manager, "connections");
+    const auto command = [&](const QString &row, const QStringList &path) {
+        choose(contextMenu(list, rowPoint(list, row)), path);
+    };
+
+    clickRow(list, "Laptop");
+    fill(find(manager, "user"), "me");
+    command("Laptop", {"Move to Project", "New Project…"});
+    type("Side\n");
+    command("Side", {"Rename…"});
+    type("R&D\n");
+    command("R&D", {"Colour", "Orange"});
+    click(manager, "Save");
+    const ConnectionProject side = ConnectionProject::store().load().at(1);
+    EXPECT_TRUE(side.name == "R&D" && side.color == ColorTag::orange);
+    EXPECT_EQ(app.model().connection(saved.laptop.id)->projectID, side.id);
+    EXPECT_EQ(app.model().connection(saved.laptop.id)->user, "me");
+
+    clickRow(list, "Acme");
+    EXPECT_EQ(rowTitles(list), (QStringList{"Acme", "R&D", "Laptop", "No project", "Old blog"}));
+    click(manager, "Projects");
+    choose(openMenu(), {"Acme", "Delete Project…"});
+    click(topSheet(), "Delete");
+    EXPECT_EQ(rowTitles(list),
+              (QStringList{"R&D", "Laptop", "No project", "Shop production", "Shop staging", "Old blog"}));
+}
+
+TEST(Welcome, ShowsTheActiveConnectionsByProjectAndOpensOne)
+{
+    const Portfolio saved;
+    AppWindow app;
+    app.model().save(sandboxProfile());
+    QWidget *welcome = find(app.window(), "welcome");
+    snapshot(welcome, "welcome");
+    EXPECT_FALSE(topSheet());
+    EXPECT_THAT(visibleText(welcome),
+                testing::AllOf(Has("Shop staging"), Has("Laptop"), testing::Not(Has("Old blog"))));
+
+    click(welcome, "Acme");
+    EXPECT_THAT(visibleText(welcome), testing::Not(Has("Shop staging")));
+    click(welcome, "Acme");
+    Settings::shared().set(Preferences::appTextScale, 1.3);
+    app.window()->resize(960, 600);
+    snapshot(welcome, "welcome-small");
+    snapshot(openManager(), "manager-small");
+    press("Esc");
+
+    click(welcome, "Sandbox");
+    app.awaitConnected();
+    EXPECT_TRUE(findVisible(app.window(), "workspace"));
+}
+
+TEST(ConnectionSwitcher, SwitchesDisconnectsAndReconnects)
+{
+    TestDatabase one, two;
+    AppWindow app(one.profile());
+    ConnectionProfile other = two.profile();
+    other.name = "Warehouse";
+    other.environment = production;
+    other.projectID = app.model().addProject("Acme").id;
+    app.model().save(other);
+
+    press("⇧⌘K");
+    snapshot(app.window(), "switcher");
+    type("ware\n");
+    app.awaitConnected();
+    EXPECT_EQ(app.session().profile().id, other.id);
+
+    click(app.window(), "switchConnection");
+    click(topPopover(), "Disconnect");
+    EXPECT_THAT(visibleText(find(app.window(), "connectionState")), Has("Disconnected"));
+    EXPECT_EQ(app.model().existingSession(one.profile().id)->state(), State::connected);
+    snapshot(app.window(), "disconnected");
+
+    press("⇧⌘K");
+    click(topPopover(), "Reconnect");
+    app.awaitConnected();
+}
+
+TEST(ConnectionLook, InitialsComeFromTheFirstTwoWords)
+{
+    for (const auto &[name, expected] :
+         {std::pair{"prod-db main", "PD"}, {"42", "4"}, {"", "AD"}, {"élan_𝒳", "É𝒳"}, {"--", ""}})
+        EXPECT_EQ(initials({.name = name, .host = "db1", .user = "admin"}), expected) << name;
+}
+
+} // namespace
+} // namespace tovra::test
