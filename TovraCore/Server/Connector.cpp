@@ -181,11 +181,19 @@ void Connector::fail()
     const ServerError error(int(mysql_errno(handle())), QString::fromUtf8(mysql_error(handle())));
     m_result.reset();
     // An error carries no status, yet may have ended the transaction, as a deadlock does.
-    if (error.isConnectionLost() || (inTransaction() && mysql_ping(handle()) != 0))
+    if (error.isConnectionLost() || (inTransaction() && !refreshStatus()))
         close();
-    else if (inTransaction())
-        m_status = handle()->server_status;
     throw error;
+}
+
+bool Connector::refreshStatus()
+{
+    // Unlike other statements, this one leaves the warnings for the user to ask about.
+    if (mysql_query(handle(), "SHOW WARNINGS LIMIT 0") == 0) {
+        mysql_free_result(mysql_store_result(handle()));
+        m_status = handle()->server_status;
+    }
+    return !ServerError(int(mysql_errno(handle())), {}).isConnectionLost();
 }
 
 void Connector::send(QByteArrayView sql)

@@ -77,6 +77,8 @@ private:
 
     st_mysql *handle() const;
     void beginResult();
+    /// False when the connection turns out to be lost.
+    bool refreshStatus();
     [[noreturn]] void fail();
 
     std::unique_ptr<st_mysql, Release> m_handle;

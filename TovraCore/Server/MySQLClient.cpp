@@ -117,9 +117,9 @@ MySQLClient::State::Counts MySQLClient::State::exchange(const IssuedStatement &s
     }
     stopper.finish();
 
-    const bool leavesNoTrace = !statement.isWrite() && statement.keyword() != "CALL";
+    const bool onlyReads = !statement.isWrite() || statement.keyword() == "DO";
     if (readerError && stopper.cutReason()) {
-        if (leavesNoTrace && !connector.inTransaction())
+        if (onlyReads && !connector.inTransaction())
             throw TovraError::interrupted();
         throw ServerError(ServerError::connectionLost, "Couldn't stop the statement, so the connection was closed. "
                                                        "It may still be running on the server. "
@@ -128,7 +128,7 @@ MySQLClient::State::Counts MySQLClient::State::exchange(const IssuedStatement &s
     if (readerError)
         std::rethrow_exception(readerError);
     // SLEEP and GET_LOCK answer a kill with a value instead of an error.
-    if ((stopper.sentKill() || killedByHand) && leavesNoTrace && (counts.rows || statement.keyword() == "DO"))
+    if ((stopper.sentKill() || killedByHand) && onlyReads && (counts.rows || statement.keyword() == "DO"))
         throw TovraError::interrupted();
     return counts;
 }

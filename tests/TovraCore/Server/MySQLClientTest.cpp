@@ -181,7 +181,7 @@ TEST(ReadOnlyProfile, RefusesEveryWriteInDisguise)
           "SET `tx_read_only` = 0", "SET SESSION TRANSACTION READ WRITE", "START TRANSACTION READ WRITE",
           "SET STATEMENT tx_read_only = 0 FOR DELETE FROM t",
           "BEGIN NOT ATOMIC SET tx_read_only = 0; DELETE FROM t; END", "EXECUTE IMMEDIATE 'SET tx_read_only = 0'",
-          "SELECT 1--1 INTO OUTFILE 'x'", "(SELECT 1 INTO DUMPFILE 'x')", "ANALYZE DELETE FROM t",
+          "SELECT 1--1 INTO OUTFILE 'x'", "(SELECT 1 INTO DUMPFILE 'x')", "ANALYZE DELETE FROM t", "CALL p()",
           "WITH c AS (SELECT 1) DELETE FROM t"})
         expectBlocked(sql);
     expectBlocked("SELECT '" + QString(100'000, u'x') + "' INTO OUTFILE 'x'");

@@ -1,0 +1,142 @@
+#include "TovraCore/Store/QueryLog.h"
+#include "tests/support/PrivateServer.h"
+#include "tests/support/Test.h"
+#include "tests/support/TestDatabase.h"
+
+#include <future>
+
+namespace tovra::test {
+
+namespace {
+
+constexpr auto stopped = "Query stopped.";
+constexpr auto endlessRows = "SELECT seq FROM seq_1_to_100000000000";
+
+/// Work on another thread, under a StopScope.
+class Running
+{
+public:
+    Running(MySQLClient &client, std::function<void()> work)
+        : m_id(*client.connectionID()), m_error(std::async(std::launch::async, [&client, work, token = m_stop.get_token()] {
+              const MySQLClient::StopScope scope(client, token);
+              return errorOf(work);
+          }))
+    {}
+
+    /// Waits until the server is busy with a statement that contains the text.
+    void awaitServer(MySQLClient &observer, const QString &text) const
+    {
+        const QString sql = QString("SELECT INFO FROM information_schema.PROCESSLIST WHERE ID = %1").arg(m_id);
+        EXPECT_TRUE(eventually([&] { return observer.scalar(sql).value_or("").contains(text); }));
+    }
+
+    QString error() { return m_error.get(); }
+    QString stop()
+    {
+        m_stop.request_stop();
+        return error();
+    }
+
+private:
+    qint64 m_id;
+    std::stop_source m_stop;
+    std::future<QString> m_error;
+};
+
+} // namespace
+
+TEST(Stop, EndsALongStatementAndLeavesTheConnectionUsable)
+{
+    TestDatabase db;
+    const auto client = MySQLClient::connect(db.profile());
+    for (const char *sql : {"SELECT SLEEP(1000)", "DO SLEEP(1000)", "SELECT BENCHMARK(1e12, MD5('a'))", endlessRows}) {
+        Running running(*client, [&] { client->query(sql, 10); });
+        running.awaitServer(db.client(), sql);
+        EXPECT_EQ(running.stop(), stopped) << sql;
+        EXPECT_EQ(QueryLog::shared().entries().back().error, "Stopped");
+        EXPECT_EQ(client->scalar("SELECT CONNECTION_ID()"), QString::number(*client->connectionID()));
+    }
+}
+
+TEST(Stop, WorksByHandOnAReadOnlyProfileWhoseDatabaseIsGone)
+{
+    TestDatabase db;
+    const auto client = db.client().connectReadOnly();
+    db.run("DROP DATABASE " + db.name());
+    Running running(*client, [&] { client->query("SELECT BENCHMARK(1e12, MD5('a'))"); });
+    running.awaitServer(db.client(), "BENCHMARK");
+    client->stopRunningQuery();
+    EXPECT_EQ(running.error(), stopped);
+    EXPECT_EQ(errorOf([&] { MySQLClient::kill(2'000'000'000, sandboxProfile()); }), "");
+}
+
+TEST(Stop, WheneverItComesTheReportIsTrueAndTheNextStatementIsSpared)
+{
+    TestDatabase db("CREATE TABLE t (a INT)");
+    MySQLClient &client = db.client();
+    int reportedSaved = 0;
+    for (int round = 0; round < 100; ++round) {
+        Running running(client, [&] {
+            while (round % 2) {
+                client.query("INSERT INTO t SELECT SLEEP(0.002)");
+                ++reportedSaved;
+            }
+            client.query("SELECT SLEEP(1000)");
+        });
+        std::this_thread::sleep_for(std::chrono::microseconds(round * 10));
+        ASSERT_EQ(running.stop(), stopped);
+        ASSERT_EQ(db.rows("SELECT SLEEP(0.005), (SELECT COUNT(*) FROM t)"), QStringList{"0|" + QString::number(reportedSaved)});
+    }
+}
+
+TEST(Stop, RollsBackATransactionButLetsShieldedCleanUpRun)
+{
+    TestDatabase db("CREATE TABLE t (a INT)");
+    const auto client = MySQLClient::connect(db.profile());
+    Running running(*client, [&] {
+        EXPECT_EQ(errorOf([&] { client->transaction({"INSERT INTO t VALUES (1)", "DO SLEEP(1000)"}); }), stopped);
+        {
+            const MySQLClient::StopScope shield(*client, {});
+            client->query("INSERT INTO t VALUES (2)");
+        }
+        client->query("INSERT INTO t VALUES (3)");
+    });
+    running.awaitServer(db.client(), "SLEEP");
+    EXPECT_EQ(running.stop(), stopped);
+    EXPECT_EQ(db.rows("SELECT a FROM t"), QStringList{"2"});
+}
+
+TEST(Stop, ASinkThatThrowsEndsAnEndlessResult)
+{
+    TestDatabase db;
+    EXPECT_EQ(errorOf([&] { db.client().stream(endlessRows, {}, [](RowView) { throw Error("Disk full."); }); }), "Disk full.");
+    EXPECT_EQ(db.value("SELECT 1"), "1");
+}
+
+TEST(Stop, CutsTheConnectionWhenTheServerTakesNoKill)
+{
+    PrivateServer server;
+    const auto admin = server.connect(), reader = server.connect(), writer = server.connect(), other = server.connect();
+    admin->query("CREATE DATABASE d");
+    admin->query("CREATE TABLE d.t (a INT)");
+    Running reading(*reader, [&] { reader->query("SELECT SLEEP(1000)"); });
+    Running writing(*writer, [&] { writer->query("INSERT INTO d.t SELECT SLEEP(1000)"); });
+    Running waiting(*other, [&] { other->query("SELECT SLEEP(1000)"); });
+    for (const Running *running : {&reading, &writing, &waiting})
+        running->awaitServer(*admin, "SLEEP");
+    server.freeze();
+
+    std::stop_source giveUp;
+    auto connecting = std::async(std::launch::async, [&] { return errorOf([&] { MySQLClient::connect(server.profile(), {}, {}, giveUp.get_token()); }); });
+    auto readError = std::async(std::launch::async, [&] { return reading.stop(); });
+    EXPECT_THAT(writing.stop(), Has("It may still be running on the server."));
+    EXPECT_EQ(readError.get(), stopped);
+    EXPECT_TRUE(reader->isClosed() && writer->isClosed());
+
+    other->abort();
+    EXPECT_THAT(waiting.error(), Has("Lost connection"));
+    giveUp.request_stop();
+    EXPECT_EQ(connecting.get(), "Cancelled.");
+}
+
+} // namespace tovra::test

@@ -1,0 +1,123 @@
+#include "TovraCore/Store/QueryLibrary.h"
+
+#include "tests/support/Test.h"
+
+namespace tovra::test {
+
+using testing::ElementsAre;
+using testing::Field;
+
+namespace {
+
+struct Library
+{
+    Library(const QStringList &queryFolders, QStringList explicitFolders) : folders(std::move(explicitFolders))
+    {
+        for (const QString &folder : queryFolders)
+            snippets.push_back({.folder = folder});
+    }
+
+    /// The queries' folders, then the explicit ones.
+    QString picture() const
+    {
+        QStringList filed;
+        for (const Snippet &snippet : snippets)
+            filed << snippet.folder;
+        return filed.join(',') + " | " + folders.join(',');
+    }
+
+    std::vector<Snippet> snippets;
+    QStringList folders;
+};
+
+} // namespace
+
+TEST(QueryHistory, ARerunReplacesItsEarlierEntryOnTheSameConnection)
+{
+    const QUuid here = QUuid::createUuid();
+    const QDateTime time = QDateTime::fromSecsSinceEpoch(1'700'000'000);
+    const QueryHistory::Entries before{{.sql = "select 1", .connectionID = here, .ranAt = time},
+                                       {.sql = "SELECT 1", .connectionID = QUuid::createUuid(), .ranAt = time},
+                                       {.sql = " SELECT \n 1 ;", .connectionID = here, .error = "No.", .favoriteName = "One"}};
+    QueryHistoryEntry rerun{.sql = "SELECT 1", .connectionID = here, .ranAt = time, .rows = 1};
+    const auto after = QueryHistory::record(rerun, before);
+
+    rerun.id = before[2].id;
+    rerun.favoriteName = "One";
+    EXPECT_THAT(after, ElementsAre(rerun, before[0], before[1]));
+    EXPECT_EQ(QueryHistory::load(), after);
+    EXPECT_THAT(QueryHistory::search(after, "oNE"), ElementsAre(rerun));
+    EXPECT_EQ(QueryHistory::search(after, "Select").size(), 3);
+}
+
+TEST(QueryHistory, DropsTheOldestButNeverAFavourite)
+{
+    QueryHistory::Entries history(QueryHistory::limit);
+    history.push_back({.favoriteName = ""});
+    const auto after = QueryHistory::adding({.sql = "new"}, history);
+    ASSERT_EQ(after.size(), history.size());
+    EXPECT_EQ(after.back(), history.back());
+    EXPECT_EQ(after[QueryHistory::limit - 1], history[QueryHistory::limit - 2]);
+}
+
+TEST(QueryLibrary, BuildsTheTreeFromQueriesAndExplicitFolders)
+{
+    EXPECT_EQ(QueryLibrary::normalize(" a / /\tb c\t/ "), "a/b c");
+    EXPECT_EQ(QueryLibrary::name("a/b/c/"), "c");
+    EXPECT_EQ(QueryLibrary::name(""), "");
+
+    const Library library({"a/b/c", ""}, {" x ", "B", "a/d"});
+    const QStringList tree = QueryLibrary::allFolders(library.snippets, library.folders);
+    EXPECT_THAT(tree, ElementsAre("a", "a/b", "a/b/c", "a/d", "B", "x"));
+    EXPECT_THAT(QueryLibrary::children("a", tree), ElementsAre("a/b", "a/d"));
+    EXPECT_THAT(QueryLibrary::children("", tree), ElementsAre("a", "B", "x"));
+}
+
+TEST(QueryLibrary, MovesAndDeletesFoldersWithoutLosingAQuery)
+{
+    const Library start({"a", "a/b/c", "ab"}, {"z", "a", "a/b"});
+    const std::tuple<const char *, const char *, QString> moves[] = {
+        {"a", "n", "n,n/b/c,ab | n,n/b,z"}, {"a/b", "a", "a,a/c,ab | a,z"}, {"a", "a/b", start.picture()},
+        {"a", " a/ ", start.picture()}, {"", "n", start.picture()}, {"a", "/", start.picture()},
+    };
+    for (const auto &[from, to, expected] : moves) {
+        Library library = start;
+        EXPECT_EQ(QueryLibrary::moveFolder(from, to, library.snippets, library.folders), expected != start.picture());
+        EXPECT_EQ(library.picture(), expected);
+    }
+    for (const auto &[path, expected] : {std::pair{"a", ",b/c,ab | b,z"}, {"a/b", "a,a/c,ab | a,z"}, {"", "a,a/b/c,ab | a,a/b,z"}}) {
+        Library library = start;
+        QueryLibrary::deleteFolder(path, library.snippets, library.folders);
+        EXPECT_EQ(library.picture(), expected);
+    }
+}
+
+TEST(QueryLibrary, FindsAFreeNameWithinTheFolder)
+{
+    const std::vector<Snippet> snippets{{.name = "query"}, {.name = "QUERY 2"}, {.name = "Query 3", .folder = "other"}};
+    EXPECT_EQ(QueryLibrary::uniqueName("Query", "", snippets), "Query 3");
+    EXPECT_EQ(QueryLibrary::uniqueName("Query", "", snippets, snippets[0].id), "Query");
+}
+
+TEST(QueryLibrary, TurnsEachFavouriteStatementIntoOneSavedQuery)
+{
+    QueryHistory::Entries history{{.sql = "A", .favoriteName = "First"}, {.sql = "A", .favoriteName = "Again"}, {.sql = "B"}};
+    std::vector<Snippet> snippets;
+    EXPECT_EQ(QueryLibrary::migrateFavorites(history, snippets), 1);
+    EXPECT_THAT(snippets, ElementsAre(testing::AllOf(Field(&Snippet::name, "First"), Field(&Snippet::folder, "Favourites"))));
+    EXPECT_THAT(history, testing::Each(Field(&QueryHistoryEntry::favoriteName, std::nullopt)));
+}
+
+TEST(Snippet, ReadsARecordFromBeforeThereWereFolders)
+{
+    TovraPaths::ensure();
+    Files::writeAtomically(Snippet::store().path(), R"([{"id": "6f9619ff-8b86-d011-b42d-00c04fc964ff", "name": "N",
+                                                         "sql": "SELECT :b, :a", "created": "2024-05-01T10:20:30Z"}])");
+    const auto snippets = Snippet::store().load();
+    EXPECT_EQ(snippets.at(0).updated, snippets.at(0).created);
+    EXPECT_THAT(snippets.at(0).parameters(), ElementsAre("b", "a"));
+    Snippet::store().save(snippets);
+    EXPECT_EQ(Snippet::store().load(), snippets);
+}
+
+} // namespace tovra::test
