@@ -143,6 +143,7 @@ Connector::Connector(const Login &login, Timeouts timeouts, std::stop_token stop
     const ConnectionProfile &profile = login.profile;
     const Endpoint dialled = endpoint(profile, login.sshSecret, stop);
     const QString password = login.password ? *login.password : Keychain::password(profile.id).value_or(QString());
+    const ServerCertificate::NameIndication name(profile.host);
     configure(handle(), timeouts);
     configureTLS(handle(), profile, dialled, timeouts.connect);
 
@@ -180,6 +181,7 @@ void Connector::fail()
 {
     const ServerError error(int(mysql_errno(handle())), QString::fromUtf8(mysql_error(handle())));
     m_result.reset();
+    handle()->server_status &= ~SERVER_MORE_RESULTS_EXIST;
     // An error carries no status, yet may have ended the transaction, as a deadlock does.
     if (error.isConnectionLost() || (inTransaction() && !refreshStatus()))
         close();

@@ -47,6 +47,7 @@ struct MySQLClient::State
     /// Guards, runs and logs a statement, and returns the seconds it took.
     double run(QByteArrayView sql, const Reader &read, const QString &failureSuffix = {});
     Counts exchange(const IssuedStatement &statement, const Reader &read);
+    void abandonResults(StatementStopper &stopper);
     void followSession(const IssuedStatement &statement);
     QueryResult readResult(const QString &sql, qsizetype rowLimit);
     qint64 runInTransaction(const QString &sql, Expect expect);
@@ -98,39 +99,44 @@ MySQLClient::State::Counts MySQLClient::State::exchange(const IssuedStatement &s
 {
     killedByHand = false;
     StatementStopper stopper(connector, login, connectionID, stop);
+    const bool onlyReads = !statement.isWrite() || statement.keyword() == "DO";
     Counts counts;
-    std::exception_ptr readerError;
     try {
         connector.send(statement.bytes());
-        try {
-            counts = read();
-        } catch (...) {
-            // A sink that gives up leaves rows to come, perhaps millions.
-            readerError = std::current_exception();
-            if (connector.hasMoreToRead())
-                stopper.start();
+        counts = read();
+        connector.skipResults();
+    } catch (...) {
+        if (connector.hasMoreToRead()) {
+            abandonResults(stopper);
+            throw;
         }
-        if (connector.hasMoreToRead())
-            connector.skipResults();
-    } catch (const ServerError &) {
-        readerError = readerError ? readerError : std::current_exception();
+        stopper.finish();
+        if (!stopper.cutReason())
+            throw;
+        if (onlyReads && !connector.inTransaction())
+            throw TovraError::interrupted();
+        throw ServerError(
+            ServerError::connectionLost,
+            "Couldn't stop the statement, so the connection was closed. It may still be running on the server. "
+                + *stopper.cutReason());
     }
     stopper.finish();
 
-    const bool onlyReads = !statement.isWrite() || statement.keyword() == "DO";
-    if (readerError && stopper.cutReason()) {
-        if (onlyReads && !connector.inTransaction())
-            throw TovraError::interrupted();
-        throw ServerError(ServerError::connectionLost, "Couldn't stop the statement, so the connection was closed. "
-                                                       "It may still be running on the server. "
-                                                           + *stopper.cutReason());
-    }
-    if (readerError)
-        std::rethrow_exception(readerError);
     // SLEEP and GET_LOCK answer a kill with a value instead of an error.
     if ((stopper.sentKill() || killedByHand) && onlyReads && (counts.rows || statement.keyword() == "DO"))
         throw TovraError::interrupted();
     return counts;
+}
+
+/// A sink that gives up leaves rows to come, perhaps millions.
+void MySQLClient::State::abandonResults(StatementStopper &stopper)
+{
+    stopper.start();
+    try {
+        connector.skipResults();
+    } catch (const ServerError &) {
+        // That is the kill. The caller wants to hear what its sink threw.
+    }
 }
 
 void MySQLClient::State::followSession(const IssuedStatement &statement)

@@ -54,11 +54,37 @@ bool expectHost(SSL *session, const QString &host)
     SSL_set_verify(session, SSL_VERIFY_PEER, nullptr);
     if (MySQLClient::isIPAddress(host))
         return X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(session), name.constData());
-    return !name.isEmpty() && SSL_set1_host(session, name.constData())
-           && SSL_set_tlsext_host_name(session, name.constData());
+    return !name.isEmpty() && SSL_set1_host(session, name.constData());
+}
+
+thread_local QByteArray indicatedName;
+
+void onHandshakeStep(const SSL *session, int step, int)
+{
+    if (step == SSL_CB_HANDSHAKE_START && !indicatedName.isEmpty())
+        SSL_set_tlsext_host_name(const_cast<SSL *>(session), indicatedName.constData());
+}
+
+void onNewContext(void *context, void *, CRYPTO_EX_DATA *, int, long, void *)
+{
+    if (!indicatedName.isEmpty())
+        SSL_CTX_set_info_callback(static_cast<SSL_CTX *>(context), onHandshakeStep);
 }
 
 } // namespace
+
+NameIndication::NameIndication(const QString &host)
+{
+    // OpenSSL reports each new context to the owners of its extra-data slots, and the connector makes one per
+    // connection.
+    [[maybe_unused]] static const int slot = SSL_CTX_get_ex_new_index(0, nullptr, onNewContext, nullptr, nullptr);
+    indicatedName = MySQLClient::isIPAddress(host) ? QByteArray() : host.toUtf8();
+}
+
+NameIndication::~NameIndication()
+{
+    indicatedName.clear();
+}
 
 QByteArray verifiedFingerprint(int localPort, const QString &host, std::chrono::seconds timeout)
 {

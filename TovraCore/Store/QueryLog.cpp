@@ -139,7 +139,8 @@ void QueryLog::persist(const QueryLogEntry &entry)
         QFile::rename(writeLog(), TovraPaths::logs() + "/writes-" + stamp + ".jsonl");
     }
     QFile file(writeLog());
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered, QFile::ReadOwner | QFile::WriteOwner))
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered,
+                   QFile::ReadOwner | QFile::WriteOwner))
         return;
     // A line that a crash cut short must not take this one with it.
     const bool endsMidLine = file.size() > 0 && file.seek(file.size() - 1) && file.read(1) != "\n";

@@ -67,7 +67,8 @@ TEST_F(Tunnel, AHostThatNeverAnswersHoldsUpNobodyElse)
     ConnectionProfile stuck = newProfile();
     stuck.ssh.port = QUrl(silent.url()).port();
     std::stop_source stop;
-    auto waiting = std::async(std::launch::async, [&] { return errorOf([&] { endpoint(stuck, std::nullopt, stop.get_token()); }); });
+    auto waiting = std::async(std::launch::async,
+                              [&] { return errorOf([&] { endpoint(stuck, std::nullopt, stop.get_token()); }); });
     EXPECT_TRUE(eventually([] { return !QDir(TovraPaths::scripts()).isEmpty(); }));
 
     EXPECT_EQ(MySQLClient::connect(profile)->scalar("SELECT 1"), "1");
@@ -85,16 +86,19 @@ TEST_F(Tunnel, SaysWhyItDidNotOpen)
         return errorOf([&] { endpoint(changed, secret); });
     };
     EXPECT_THAT(failure([](auto &) {}), Has("was refused with that key (or its passphrase is wrong)."));
-    EXPECT_THAT(failure([](auto &ssh) { ssh.auth = SSHConfig::Auth::password; }), Has("doesn't allow password logins."));
+    EXPECT_THAT(failure([](auto &ssh) { ssh.auth = SSHConfig::Auth::password; }),
+                Has("doesn't allow password logins."));
     EXPECT_EQ(failure([](auto &ssh) { ssh.keyPath = "~/no key"; }), "Private key not found at ~/no key.");
-    EXPECT_THAT(failure([](auto &ssh) { ssh.port = Loopback::freePort(); }), Has("Nothing is accepting SSH connections on 127.0.0.1:"));
+    EXPECT_THAT(failure([](auto &ssh) { ssh.port = Loopback::freePort(); }),
+                Has("Nothing is accepting SSH connections on 127.0.0.1:"));
 
     const QString proof = TovraPaths::child("ran");
     EXPECT_NE(failure([&](auto &ssh) { ssh.user = "-oProxyCommand=touch " + proof + " #"; }), "");
     EXPECT_FALSE(QFile::exists(proof));
 
     const QByteArray otherKey = Files::read(profile.ssh.keyPath + ".pub");
-    Files::writeAtomically(TovraPaths::sshKnownHosts(), "[127.0.0.1]:" + QByteArray::number(profile.ssh.port) + ' ' + otherKey);
+    Files::writeAtomically(TovraPaths::sshKnownHosts(),
+                           "[127.0.0.1]:" + QByteArray::number(profile.ssh.port) + ' ' + otherKey);
     EXPECT_THAT(failure([](auto &) {}, SSHServer::passphrase), Has("doesn't match the one Tovra saw before."));
 }
 
@@ -111,8 +115,10 @@ TEST(SSHTunnel, ExplainsWhatSSHPrinted)
 {
     const SSHConfig ssh{.host = "h", .auth = SSHConfig::Auth::key, .keyPath = "~/k"};
     const std::pair<const char *, const char *> cases[] = {
-        {"Warning: Identity file /k not accessible: No such file or directory.\nh: Permission denied", "Private key not found at ~/k."},
-        {"ssh_askpass: exec(x): No such file or directory\nh: Permission denied", "SSH login to h was refused with that key (or its passphrase is wrong)."},
+        {"Warning: Identity file /k not accessible: No such file or directory.\nh: Permission denied",
+         "Private key not found at ~/k."},
+        {"ssh_askpass: exec(x): No such file or directory\nh: Permission denied",
+         "SSH login to h was refused with that key (or its passphrase is wrong)."},
         {"ssh: Could not resolve hostname h", "Can't find the SSH host h."},
         {"Connection timed out during banner exchange", "Timed out reaching h:22 over SSH."},
         {"first\r\nThe Last Line\r\n\n", "SSH: The Last Line"},

@@ -16,10 +16,16 @@ TEST(ServerMetrics, RatesSurviveARestartAndAnEmptyInterval)
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const StatusSample earlier{now, {{"questions", 100}, {"slow_queries", 1}, {"bytes_sent", 500}}};
-    const StatusSample later{now.addSecs(2), {{"questions", 150}, {"slow_queries", 3}, {"bytes_sent", 10}, {"uptime", 7},
-                                              {"innodb_buffer_pool_read_requests", 8}, {"innodb_buffer_pool_reads", 2}}};
-    EXPECT_EQ(ServerMetrics::rates(earlier, later),
-              (ServerRates{.queriesPerSecond = 25, .slowQueriesPerMinute = 60, .bufferPoolHitRate = 0.75, .uptime = 7}));
+    const StatusSample later{now.addSecs(2),
+                             {{"questions", 150},
+                              {"slow_queries", 3},
+                              {"bytes_sent", 10},
+                              {"uptime", 7},
+                              {"innodb_buffer_pool_read_requests", 8},
+                              {"innodb_buffer_pool_reads", 2}}};
+    EXPECT_EQ(
+        ServerMetrics::rates(earlier, later),
+        (ServerRates{.queriesPerSecond = 25, .slowQueriesPerMinute = 60, .bufferPoolHitRate = 0.75, .uptime = 7}));
     EXPECT_EQ(ServerMetrics::rates(earlier, earlier), ServerRates());
 }
 
@@ -44,9 +50,11 @@ TEST(ServerMetrics, ReadsDigestsSizesRunningStatementsAndTheReplicaStatus)
         client->query(sql);
 
     EXPECT_THAT(ServerMetrics::topQueries(*client, 50).value(),
-                Contains(testing::AllOf(Field(&TopQuery::text, Has("WHERE `a` < ?")), Field(&TopQuery::schema, "d"), Field(&TopQuery::count, 2),
-                                        Field(&TopQuery::rowsSent, 5), Field(&TopQuery::totalMs, testing::Gt(0)))));
-    EXPECT_THAT(ServerMetrics::largestTables(*client, 5), ElementsAre(Field(&TableSize::rows, 100), Field(&TableSize::name, "small")));
+                Contains(testing::AllOf(Field(&TopQuery::text, Has("WHERE `a` < ?")), Field(&TopQuery::schema, "d"),
+                                        Field(&TopQuery::count, 2), Field(&TopQuery::rowsSent, 5),
+                                        Field(&TopQuery::totalMs, testing::Gt(0)))));
+    EXPECT_THAT(ServerMetrics::largestTables(*client, 5),
+                ElementsAre(Field(&TableSize::rows, 100), Field(&TableSize::name, "small")));
     EXPECT_EQ(ServerMetrics::replication(*client).value()["Master_Host"], "primary");
 
     const auto sleeping = std::async(std::launch::async, [&] { errorOf([&] { sleeper->query("DO SLEEP(1000)"); }); });

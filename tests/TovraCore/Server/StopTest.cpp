@@ -17,7 +17,8 @@ class Running
 {
 public:
     Running(MySQLClient &client, std::function<void()> work)
-        : m_id(*client.connectionID()), m_error(std::async(std::launch::async, [&client, work, token = m_stop.get_token()] {
+        : m_id(*client.connectionID()),
+          m_error(std::async(std::launch::async, [&client, work, token = m_stop.get_token()] {
               const MySQLClient::StopScope scope(client, token);
               return errorOf(work);
           }))
@@ -85,7 +86,8 @@ TEST(Stop, WheneverItComesTheReportIsTrueAndTheNextStatementIsSpared)
         });
         std::this_thread::sleep_for(std::chrono::microseconds(round * 10));
         ASSERT_EQ(running.stop(), stopped);
-        ASSERT_EQ(db.rows("SELECT SLEEP(0.005), (SELECT COUNT(*) FROM t)"), QStringList{"0|" + QString::number(reportedSaved)});
+        ASSERT_EQ(db.rows("SELECT SLEEP(0.005), (SELECT COUNT(*) FROM t)"),
+                  QStringList{"0|" + QString::number(reportedSaved)});
     }
 }
 
@@ -109,8 +111,18 @@ TEST(Stop, RollsBackATransactionButLetsShieldedCleanUpRun)
 TEST(Stop, ASinkThatThrowsEndsAnEndlessResult)
 {
     TestDatabase db;
-    EXPECT_EQ(errorOf([&] { db.client().stream(endlessRows, {}, [](RowView) { throw Error("Disk full."); }); }), "Disk full.");
+    EXPECT_EQ(errorOf([&] { db.client().stream(endlessRows, {}, [](RowView) { throw Error("Disk full."); }); }),
+              "Disk full.");
     EXPECT_EQ(db.value("SELECT 1"), "1");
+
+    // With room for one connection only, no kill can be sent.
+    ConnectionProfile lonely = db.profile();
+    lonely.user = uniqueName("user");
+    db.run("GRANT SELECT ON * TO " + lonely.user + " IDENTIFIED BY 'x' WITH MAX_USER_CONNECTIONS 1");
+    const auto client = MySQLClient::connect(lonely, "x");
+    EXPECT_EQ(errorOf([&] { client->stream(endlessRows, {}, [](RowView) { throw Error("Disk full."); }); }),
+              "Disk full.");
+    EXPECT_TRUE(client->isClosed());
 }
 
 TEST(Stop, CutsTheConnectionWhenTheServerTakesNoKill)
@@ -127,7 +139,9 @@ TEST(Stop, CutsTheConnectionWhenTheServerTakesNoKill)
     server.freeze();
 
     std::stop_source giveUp;
-    auto connecting = std::async(std::launch::async, [&] { return errorOf([&] { MySQLClient::connect(server.profile(), {}, {}, giveUp.get_token()); }); });
+    auto connecting = std::async(std::launch::async, [&] {
+        return errorOf([&] { MySQLClient::connect(server.profile(), {}, {}, giveUp.get_token()); });
+    });
     auto readError = std::async(std::launch::async, [&] { return reading.stop(); });
     EXPECT_THAT(writing.stop(), Has("It may still be running on the server."));
     EXPECT_EQ(readError.get(), stopped);

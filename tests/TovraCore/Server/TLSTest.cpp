@@ -1,8 +1,12 @@
+#include "TovraCore/Server/Loopback.h"
 #include "tests/support/FakeProgram.h"
+#include "tests/support/Paths.h"
 #include "tests/support/PrivateServer.h"
 #include "tests/support/SSHServer.h"
 #include "tests/support/Test.h"
 #include "tests/support/TestDatabase.h"
+
+#include <unistd.h>
 
 namespace tovra::test {
 
@@ -12,14 +16,42 @@ using enum ConnectionProfile::TLSMode;
 class TLS : public testing::TestWithParam<bool>
 {
 protected:
-    /// A server whose self-signed certificate is for that name, such as "DNS:localhost".
-    PrivateServer serverFor(const QString &name)
+    /// A file with a key and its self-signed certificate for that name, such as "DNS:localhost".
+    QString certificateFor(const QString &name)
     {
-        const QString key = folder.filePath("key.pem");
-        const auto made = runProcess({"openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=Test", "-addext",
-                                                  "subjectAltName=" + name, "-keyout", key, "-out", certificate}});
+        const QString path = folder.filePath(uniqueName("certificate"));
+        const auto made = runProcess({"openssl",
+                                      {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=Test", "-addext",
+                                       "subjectAltName=" + name, "-keyout", "-"}});
         EXPECT_EQ(made.exitCode, 0) << QString(made.errors);
-        return PrivateServer({"--ssl-cert=" + certificate, "--ssl-key=" + key});
+        Files::writeAtomically(path, made.output);
+        return path;
+    }
+
+    static PrivateServer serverWith(const QString &certificate)
+    {
+        return PrivateServer({"--ssl-cert=" + certificate, "--ssl-key=" + certificate});
+    }
+
+    /// What a server that changes its certificate after the first handshake learns from a verifying client.
+    QString revealed(const QString &host, const QString &first, const QString &later)
+    {
+        ChildProcess server(
+            {"/usr/bin/python3", {sourcePath("tests/TovraCore/Server/turncoat_server.py"), first, later}});
+        QByteArray output;
+        const auto printed = [&](const QByteArray &ending) {
+            server.readFor({}, [&](QByteArrayView bytes) { output += bytes; });
+            return output.endsWith(ending);
+        };
+        EXPECT_TRUE(eventually([&] { return printed("\n"); }));
+        ConnectionProfile profile = sandboxProfile();
+        profile.port = std::exchange(output, {}).trimmed().toInt();
+        const QString error = outcome(profile, verifyIdentity, host);
+        // It serves one client at a time, so once it greets another it has said all about ours.
+        char greeting;
+        EXPECT_EQ(read(Loopback::connect(profile.port).number(), &greeting, 1), 1);
+        printed("");
+        return error + '\n' + output;
     }
 
     /// "encrypted", "plain", or why the connection failed.
@@ -38,13 +70,13 @@ protected:
     }
 
     QTemporaryDir folder;
-    const QString certificate = folder.filePath("certificate.pem");
     SSHServer sshd;
 };
 
 TEST_P(TLS, VerifiesTheChainAndTheProfilesHostName)
 {
-    const PrivateServer server = serverFor("DNS:localhost");
+    const QString certificate = certificateFor("DNS:localhost");
+    const PrivateServer server = serverWith(certificate);
     EXPECT_EQ(outcome(server.profile(), disabled, "localhost"), "plain");
     EXPECT_EQ(outcome(server.profile(), preferred, "127.0.0.1"), "encrypted");
     EXPECT_THAT(outcome(server.profile(), verifyIdentity, "localhost"), Has("self-signed"));
@@ -56,7 +88,8 @@ TEST_P(TLS, VerifiesTheChainAndTheProfilesHostName)
 
 TEST_P(TLS, VerifiesAnAddressAndNotTheTunnelsOwn)
 {
-    const PrivateServer server = serverFor("IP:127.0.0.1");
+    const QString certificate = certificateFor("IP:127.0.0.1");
+    const PrivateServer server = serverWith(certificate);
     const ScopedVariable trust("SSL_CERT_FILE", certificate);
     EXPECT_EQ(outcome(server.profile(), verifyIdentity, "127.0.0.1"), "encrypted");
     EXPECT_THAT(outcome(server.profile(), verifyIdentity, "localhost"), Has("TLS/SSL error"));
@@ -68,6 +101,21 @@ TEST_P(TLS, OnlyVerifyingRefusesAServerWithoutIt)
     EXPECT_THAT(outcome(sandboxProfile(), verifyIdentity, "127.0.0.1"), Has("SSL is required"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Route, TLS, testing::Bool(), [](const auto &route) { return route.param ? "Tunnel" : "Direct"; });
+TEST_P(TLS, NamesTheHostAndLogsInOnlyWhereTheCertificateWasVerified)
+{
+    const QString genuine = certificateFor("DNS:localhost,IP:127.0.0.1"), forged = certificateFor("DNS:localhost");
+    const ScopedVariable trust("SSL_CERT_FILE", genuine);
+    EXPECT_THAT(revealed("localhost", genuine, genuine), Has("name localhost\nlogin"));
+    EXPECT_THAT(revealed("127.0.0.1", genuine, genuine), Has("name None\nlogin"));
+
+    // Through a tunnel the certificate is verified on one connection and the login sent on the next.
+    for (const QString &impostor : {forged, QString("none")}) {
+        EXPECT_THAT(revealed("localhost", GetParam() ? genuine : impostor, impostor),
+                    testing::AllOf(Has("TLS/SSL error"), testing::Not(Has("login"))));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Route, TLS, testing::Bool(),
+                         [](const auto &route) { return route.param ? "Tunnel" : "Direct"; });
 
 } // namespace tovra::test

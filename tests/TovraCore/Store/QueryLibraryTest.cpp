@@ -36,9 +36,10 @@ TEST(QueryHistory, ARerunReplacesItsEarlierEntryOnTheSameConnection)
 {
     const QUuid here = QUuid::createUuid();
     const QDateTime time = QDateTime::fromSecsSinceEpoch(1'700'000'000);
-    const QueryHistory::Entries before{{.sql = "select 1", .connectionID = here, .ranAt = time},
-                                       {.sql = "SELECT 1", .connectionID = QUuid::createUuid(), .ranAt = time},
-                                       {.sql = " SELECT \n 1 ;", .connectionID = here, .error = "No.", .favoriteName = "One"}};
+    const QueryHistory::Entries before{
+        {.sql = "select 1", .connectionID = here, .ranAt = time},
+        {.sql = "SELECT 1", .connectionID = QUuid::createUuid(), .ranAt = time},
+        {.sql = " SELECT \n 1 ;", .connectionID = here, .error = "No.", .favoriteName = "One"}};
     QueryHistoryEntry rerun{.sql = "SELECT 1", .connectionID = here, .ranAt = time, .rows = 1};
     const auto after = QueryHistory::record(rerun, before);
 
@@ -78,14 +79,15 @@ TEST(QueryLibrary, MovesAndDeletesFoldersWithoutLosingAQuery)
     const Library start({"a", "a/b/c", "ab"}, {"z", "a", "a/b"});
     const std::tuple<const char *, const char *, QString> moves[] = {
         {"a", "n", "n,n/b/c,ab | n,n/b,z"}, {"a/b", "a", "a,a/c,ab | a,z"}, {"a", "a/b", start.picture()},
-        {"a", " a/ ", start.picture()}, {"", "n", start.picture()}, {"a", "/", start.picture()},
+        {"a", " a/ ", start.picture()},     {"", "n", start.picture()},     {"a", "/", start.picture()},
     };
     for (const auto &[from, to, expected] : moves) {
         Library library = start;
         EXPECT_EQ(QueryLibrary::moveFolder(from, to, library.snippets, library.folders), expected != start.picture());
         EXPECT_EQ(library.picture(), expected);
     }
-    for (const auto &[path, expected] : {std::pair{"a", ",b/c,ab | b,z"}, {"a/b", "a,a/c,ab | a,z"}, {"", "a,a/b/c,ab | a,a/b,z"}}) {
+    for (const auto &[path, expected] :
+         {std::pair{"a", ",b/c,ab | b,z"}, {"a/b", "a,a/c,ab | a,z"}, {"", "a,a/b/c,ab | a,a/b,z"}}) {
         Library library = start;
         QueryLibrary::deleteFolder(path, library.snippets, library.folders);
         EXPECT_EQ(library.picture(), expected);
@@ -101,10 +103,12 @@ TEST(QueryLibrary, FindsAFreeNameWithinTheFolder)
 
 TEST(QueryLibrary, TurnsEachFavouriteStatementIntoOneSavedQuery)
 {
-    QueryHistory::Entries history{{.sql = "A", .favoriteName = "First"}, {.sql = "A", .favoriteName = "Again"}, {.sql = "B"}};
+    QueryHistory::Entries history{
+        {.sql = "A", .favoriteName = "First"}, {.sql = "A", .favoriteName = "Again"}, {.sql = "B"}};
     std::vector<Snippet> snippets;
     EXPECT_EQ(QueryLibrary::migrateFavorites(history, snippets), 1);
-    EXPECT_THAT(snippets, ElementsAre(testing::AllOf(Field(&Snippet::name, "First"), Field(&Snippet::folder, "Favourites"))));
+    EXPECT_THAT(snippets,
+                ElementsAre(testing::AllOf(Field(&Snippet::name, "First"), Field(&Snippet::folder, "Favourites"))));
     EXPECT_THAT(history, testing::Each(Field(&QueryHistoryEntry::favoriteName, std::nullopt)));
 }
 

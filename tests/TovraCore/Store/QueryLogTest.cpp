@@ -34,15 +34,20 @@ TEST(QueryLog, ShortensByWhatAReaderCountsAsCharacters)
     const QString whole = QString("👍🏽").repeated(4000);
     log.record({.sql = whole});
     log.record({.sql = whole + 'x'});
-    EXPECT_THAT(log.entries(), ElementsAre(Field(&QueryLogEntry::sql, whole), Field(&QueryLogEntry::sql, whole + " … [4,001 characters]")));
+    EXPECT_THAT(log.entries(), ElementsAre(Field(&QueryLogEntry::sql, whole),
+                                           Field(&QueryLogEntry::sql, whole + " … [4,001 characters]")));
 }
 
 TEST(QueryLog, WritesOutliveAClearAndADamagedLine)
 {
     QueryLog log;
     const OriginScope origin(QueryOrigin::grid);
-    const QueryLogEntry failed{.date = QDateTime::fromSecsSinceEpoch(1'700'000'000), .connectionID = QUuid::createUuid(),
-                               .sql = "DELETE\nFROM t", .affected = 0, .error = "No.", .isWrite = true};
+    const QueryLogEntry failed{.date = QDateTime::fromSecsSinceEpoch(1'700'000'000),
+                               .connectionID = QUuid::createUuid(),
+                               .sql = "DELETE\nFROM t",
+                               .affected = 0,
+                               .error = "No.",
+                               .isWrite = true};
     log.record({.sql = "older", .isWrite = true});
     log.record(failed);
     log.clear();

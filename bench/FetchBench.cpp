@@ -1,0 +1,41 @@
+#include "bench/Benchmark.h"
+#include "bench/ReferenceClient.h"
+#include "tests/support/TestDatabase.h"
+
+namespace tovra::bench {
+
+namespace {
+
+constexpr auto tableOfTenColumns = R"(
+    CREATE TABLE orders (id INT PRIMARY KEY, customer BIGINT, name VARCHAR(40), email VARCHAR(80), status CHAR(8),
+                         total DECIMAL(10, 2), weight DOUBLE, placed DATETIME, shipped DATE, note TEXT);
+    INSERT INTO orders
+    SELECT seq, seq * 7 % 9973, CONCAT('Customer ', seq), CONCAT('customer', seq, '@example.com'),
+           ELT(seq % 3 + 1, 'new', 'paid', 'shipped'), seq % 5000 / 7, seq / 64, '2024-01-01' + INTERVAL seq MINUTE,
+           IF(seq % 3, NULL, '2024-06-01'), IF(seq % 2, NULL, MD5(seq))
+    FROM seq_1_to_50000)";
+constexpr auto everyRow = "SELECT * FROM orders";
+
+const Benchmark fetch("fetch", [] {
+    test::TestDatabase db(tableOfTenColumns);
+    const auto ours = [&] { MySQLClient::connect(db.profile())->query(everyRow); };
+    const auto reference = [&] { runReferenceClient({"--quick", "-N", "-B", "-e", everyRow, db.name()}); };
+    report("fetch", timeRatio(15, ours, reference), "x", 1.5);
+});
+
+const Benchmark fetchMemory("fetch-memory", [] {
+    test::TestDatabase db(tableOfTenColumns);
+    QueryResult result;
+    const double grownMB = peakMemoryGrowthMB([&] { result = db.client().query(everyRow); });
+
+    qsizetype valueBytes = 0;
+    for (qsizetype row = 0; row < result.rowCount(); ++row) {
+        for (qsizetype column = 0; column < result.columnCount(); ++column)
+            valueBytes += result.bytes(row, column).value_or(QByteArrayView()).size();
+    }
+    report("fetch-memory", grownMB * 1024 * 1024 / double(valueBytes), "x", 2);
+});
+
+} // namespace
+
+} // namespace tovra::bench
