@@ -89,11 +89,15 @@ Sheet *confirm(QWidget *owner, const Confirmation &question, std::function<void(
     Button *action =
         new Button(question.action, question.destructive ? Button::Role::destructive : Button::Role::primary);
     named(action, "confirm")->onClick([sheet] { sheet->accept(); });
+    constexpr int alternativeCode = QDialog::Accepted + 1;
+    Button *alternative = nullptr;
+    if (question.onAlternative)
+        alternative = (new Button(question.alternative))->onClick([sheet] { sheet->done(alternativeCode); });
     Column{
         sheetHeader(question.destructive ? "exclamationmark.triangle" : "info.circle", question.title, question.message,
                     question.destructive ? Palette::danger : Palette::accent),
         question.code.isEmpty() ? nullptr : codeView(question.code),
-        Row{stretch, cancel, action},
+        Row{alternative, stretch, cancel, action},
     }
         .spacing(16)
         .attachTo(sheet);
@@ -102,6 +106,10 @@ Sheet *confirm(QWidget *owner, const Confirmation &question, std::function<void(
     QObject::connect(sheet, &QDialog::accepted, owner, std::move(onConfirm));
     if (onCancel)
         QObject::connect(sheet, &QDialog::rejected, owner, std::move(onCancel));
+    QObject::connect(sheet, &QDialog::finished, owner, [run = question.onAlternative](int code) {
+        if (code == alternativeCode)
+            run();
+    });
     sheet->open();
     return sheet;
 }

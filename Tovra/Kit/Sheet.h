@@ -48,9 +48,11 @@ struct Confirmation
     QString code;            ///< SQL or the like, shown below the message
     UIText action;           ///< the title of the button that goes ahead; its object name is "confirm"
     bool destructive = true; ///< the button is red, and Return cancels
+    UIText alternative;      ///< the title of a third button, at the left
+    std::function<void()> onAlternative;
 };
 
-/// Asks, and returns at once. One of the two functions is called after the sheet has closed, unless `owner` is gone.
+/// Asks, and returns at once. One of the functions is called after the sheet has closed, unless `owner` is gone.
 Sheet *confirm(QWidget *owner, const Confirmation &question, std::function<void()> onConfirm,
                std::function<void()> onCancel = {});
 

@@ -16,6 +16,8 @@ public:
 signals:
     /// Shows the message as an error.
     void toast(const QString &message);
+    /// Shows the message as plain news.
+    void notice(const QString &message);
     void quickOpen();
     void switchDatabase();
     void openDatabasePopover();

@@ -25,6 +25,7 @@ AppModel::AppModel()
         m_activeConnectionID = id;
 
     connect(&AppEvents::shared(), &AppEvents::toast, this, &AppModel::showError);
+    connect(&AppEvents::shared(), &AppEvents::notice, this, [this](const QString &message) { show(message); });
     connect(&Settings::shared(), &Settings::saveFailed, this,
             [this](const QString &reason) { showError("Couldn't save the settings: " + reason); });
     connect(&m_toastTimer, &QTimer::timeout, this, &AppModel::dismissToast);

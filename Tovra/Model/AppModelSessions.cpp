@@ -1,4 +1,5 @@
 #include "Tovra/Model/AppModel.h"
+#include "Tovra/Model/TableState.h"
 #include "Tovra/Model/Assign.h"
 #include "Tovra/Model/Preferences.h"
 #include "TovraCore/Server/SSHTunnel.h"
@@ -124,7 +125,11 @@ void AppModel::selectTabByNumber(int number)
 
 void AppModel::reloadCurrent()
 {
-    refreshSchema();
+    ConnectionSession *session = activeSession();
+    if (TableState *table = session ? session->selectedTableState() : nullptr)
+        table->load();
+    else
+        refreshSchema();
 }
 
 void AppModel::refreshSchema()

@@ -173,6 +173,7 @@ void ConnectionSession::reconnectWith(const ConnectionProfile &profile)
         m_objects.clear();
         m_tablesErrors.clear();
         m_serverVersion.clear();
+        clearTrail();
         emit catalogChanged();
         emit endpointChanged();
     }

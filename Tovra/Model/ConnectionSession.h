@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tovra/Model/FKCrumb.h"
 #include "Tovra/Model/HubSections.h"
 #include "Tovra/Model/PinnedTabRecord.h"
 #include "Tovra/Model/QueryDocument.h"
@@ -11,6 +12,9 @@
 #include <QSet>
 
 namespace tovra {
+
+class ResultState;
+class TableState;
 
 /// One opened profile: its connection, what is known of the server, and its tabs. Main thread only.
 /// Database names are exact everywhere.
@@ -111,6 +115,26 @@ public:
     /// Writes the pinned tabs to the settings if they changed.
     void savePinnedTabs();
 
+    // Tables and results
+
+    /// Made on first use, and kept as long as the session.
+    TableState &tableState(const QString &schema, const QString &name);
+    /// Forgets the page, filters and pending edits of one table, or of all in the database. One on screen reloads.
+    void resetTableStates(const QString &schema, const std::optional<QString> &table = std::nullopt);
+    /// These two give null when the selected tab has none.
+    TableState *selectedTableState();
+    ResultState *selectedResult();
+
+    /// The way that foreign keys were followed, and the current step on it.
+    const std::vector<FKCrumb> &fkTrail() const { return m_fkTrail; }
+    qsizetype fkTrailIndex() const { return m_fkTrailIndex; }
+    /// Opens the table with these filters in place of its own, as the step that follows `from`.
+    void openFiltered(const QString &schema, const QString &table, const std::vector<TableQuery::Filter> &match,
+                      const WorkspaceTab &from);
+    /// Opens that step's tab with the filters it had. The later steps stay.
+    void goToCrumb(qsizetype index);
+    void clearTrail();
+
 signals:
     void profileChanged();
     /// The profile now leads to another server or account: whatever was loaded or staged is void.
@@ -123,6 +147,9 @@ signals:
     void tabsChanged();
     /// A table's rows were changed from outside its tab.
     void tableRowsChanged(const QString &schema, const QString &table);
+    /// The selected tab shows another result. For another tab there is only `tabsChanged`.
+    void selectedResultChanged();
+    void trailChanged();
 
 private:
     struct Contents;
@@ -148,6 +175,8 @@ private:
     void restorePinnedTabs();
     std::optional<PinnedTabRecord> record(const WorkspaceTab &tab) const;
     std::optional<WorkspaceTab> restoredTab(const PinnedTabRecord &record);
+    FKCrumb crumb(const WorkspaceTab &tab) const;
+    void setTrail(std::vector<FKCrumb> trail, qsizetype index);
 
     ConnectionProfile m_profile;
     State m_state = State::disconnected;
@@ -172,6 +201,9 @@ private:
     std::optional<WorkspaceTab> m_lastDataTab;
     HubSections m_sections;
     QHash<WorkspaceTab, QueryDocument *> m_queryDocs;
+    QHash<WorkspaceTab, TableState *> m_tableStates;
+    std::vector<FKCrumb> m_fkTrail;
+    qsizetype m_fkTrailIndex = 0;
 };
 
 } // namespace tovra

@@ -16,6 +16,8 @@ inline const SettingKey<QString> editorFontFamily{"editorFontFamily", "System Mo
 inline const SettingKey<double> editorFontSize{"editorFontSize", 13.0};
 inline const SettingKey<QString> gridDensity{"gridDensity", "Regular"};
 inline const SettingKey<bool> gridStripes{"gridStripes", true};
+inline const SettingKey<bool> exportHeaders{"exportHeaders", true};
+inline const SettingKey<bool> copyHeaders{"copyHeaders", false};
 
 inline const SettingKey<bool> autoLimit{"autoLimit", true};
 inline const SettingKey<qint64> autoLimitRows{"autoLimitRows", 1000};

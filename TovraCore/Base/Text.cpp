@@ -93,6 +93,12 @@ QString firstCharacters(const QString &text, qsizetype count)
     return head.left(finder.position());
 }
 
+QString shortened(const QString &text, qsizetype count)
+{
+    const QString head = firstCharacters(text, count);
+    return head.size() < text.size() ? head + "…" : head;
+}
+
 bool containsAny(const QString &text, std::initializer_list<const char *> phrases, Qt::CaseSensitivity sensitivity)
 {
     return std::ranges::any_of(phrases, [&](const char *phrase) { return text.contains(phrase, sensitivity); });

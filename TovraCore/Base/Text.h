@@ -29,6 +29,8 @@ QString byteCount(qint64 bytes);
 qsizetype characterCount(const QString &text);
 /// The first `count` characters as a reader counts them, so that no emoji or accent is cut in two.
 QString firstCharacters(const QString &text, qsizetype count);
+/// The same, followed by "…" when something was cut off.
+QString shortened(const QString &text, qsizetype count);
 
 /// Whether the text holds at least one of the phrases.
 bool containsAny(const QString &text, std::initializer_list<const char *> phrases,

@@ -1,0 +1,201 @@
+#include "Tovra/DataGrid/ValueViewer.h"
+
+#include "Tovra/DataGrid/ExactTextArea.h"
+#include "Tovra/DataGrid/JSONTree.h"
+#include "Tovra/Kit/Kit.h"
+#include "Tovra/Model/AppEvents.h"
+#include "TovraCore/Base/Text.h"
+#include "TovraCore/Catalog/TableInfo.h"
+#include "TovraCore/Data/BinarySniffer.h"
+#include "TovraCore/Export/Exporter.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QStackedWidget>
+#include <QTextBoundaryFinder>
+
+namespace tovra {
+
+namespace {
+
+// Qt lays out a whole line at once, so beyond these lengths the window would stop answering.
+constexpr qsizetype longestInField = 100'000, longestEdited = 1'000'000, longestExcerpt = 50'000;
+
+enum Mode { treeMode, textMode };
+
+qsizetype characterCount(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() >= 0)
+        ++count;
+    return count;
+}
+
+bool isText(const Cell &cell)
+{
+    return !cell.bytes || displaysExactly(*cell.bytes, cell.type);
+}
+
+bool isJSON(const QString &type, const QString &text)
+{
+    if (type.compare("json", Qt::CaseInsensitive) == 0)
+        return true;
+    const std::optional<JSONNode> root = JSONNode::parse(text);
+    return root && root->isContainer();
+}
+
+} // namespace
+
+bool fitsInField(const ResultState &state, qsizetype row, qsizetype column)
+{
+    const CellView bytes = state.bytes(row, column);
+    return !bytes || (bytes->size() <= longestInField && displaysExactly(*bytes, state.type(row, column)));
+}
+
+QString binaryDescription(CellView bytes, ValueType type)
+{
+    if (!bytes || displaysExactly(*bytes, type))
+        return {};
+    return BinarySniffer::describeBytes(*bytes) + " · " + byteCount(bytes->size());
+}
+
+void ValueViewer::open(QWidget *owner, ResultState &state, qsizetype row, qsizetype column)
+{
+    state.finishEditing();
+    const CellView bytes = state.bytes(row, column);
+    const ColumnInfo *info = state.columnInfo(column);
+    const Value value{.name = state.rows().result.columns[column].name,
+                      .type = info ? info->type : QString(),
+                      .original = {bytes ? std::optional(bytes->toByteArray()) : std::nullopt, state.type(row, column)},
+                      .editable = state.canEdit(row, column)};
+    const auto stage = [=, state = QPointer(&state), generation = state.generation()](const auto &text) {
+        if (state && state->generation() == generation && state->canEdit(row, column))
+            state->edit(row, column, text);
+        else
+            emit AppEvents::shared().toast("The value wasn't changed: the rows were loaded again meanwhile.");
+    };
+    (new ValueViewer(owner, value, stage))->open();
+}
+
+ValueViewer::ValueViewer(QWidget *owner, Value value, Commit commit)
+    : Sheet(owner), m_value(std::move(value)), m_commit(std::move(commit)), m_editor(new ExactTextArea),
+      m_tree(new JSONTree), m_invalid(new StateView), m_pages(new QStackedWidget),
+      m_mode(new SegmentedControl({"Tree", "Text"})), m_length(new Label({}, TextStyle::subheadline, Palette::tertiary)),
+      m_error(new Banner), m_format(new Button("Format")), m_minify(new Button("Minify")),
+      m_save(new Button("Save", Button::Role::primary))
+{
+    const Cell &cell = m_value.original;
+    if (cell.bytes)
+        m_original = isText(cell) ? displayText(*cell.bytes, cell.type) : wholeText(*cell.bytes, cell.type);
+    m_isCut = m_original.size() > (isText(cell) ? longestEdited : longestExcerpt);
+    m_isJSON = !m_isCut && isJSON(m_value.type, m_original);
+    m_opened = m_isJSON ? JSONNode::pretty(m_original).value_or(m_original) : m_original;
+    const bool isExact = m_editor->setExactText(m_isCut ? m_opened.left(longestExcerpt) + "…" : m_opened);
+    const bool isEditableText = isExact && isText(cell) && !m_isCut;
+    m_editor->setReadOnly(!m_value.editable || !isEditableText);
+    m_editor->setPlaceholderText(cell.bytes ? "" : "NULL");
+    if (!isText(cell) || m_isCut)
+        m_editor->setWordWrapMode(QTextOption::WrapAnywhere);
+    Theme::follow(m_editor, [this] { m_editor->setFont(EditorFont::current()); });
+
+    m_pages->addWidget(Column{m_tree}.margins(2, 6).on(Surface::Level::well));
+    m_pages->addWidget(named(m_editor, "valueText", "Value"));
+    m_pages->addWidget(m_invalid);
+    const char *limit = m_isCut ? "Only the start of this value is shown. Copy takes all of it."
+                        : m_value.editable && !isEditableText ? "This value can't be edited as text without changing it."
+                                                              : nullptr;
+    Column{header(), grow(m_pages), limit ? note(limit) : nullptr, m_error, footer()}.spacing(12).attachTo(this);
+    setPreferredSize(720, 560);
+    named(this, "valueViewer", m_value.name);
+
+    for (QWidget *control : std::initializer_list<QWidget *>{m_mode, m_format, m_minify})
+        control->setVisible(m_isJSON);
+    m_save->setVisible(m_value.editable);
+    m_mode->setCurrentIndex(m_isJSON ? treeMode : textMode);
+    m_mode->onPick([this](int) { showMode(); });
+    connect(m_editor, &QPlainTextEdit::textChanged, this, &ValueViewer::refresh);
+    addShortcut(this, "⌘↩", [this] { m_save->click(); });
+    refresh();
+    showMode();
+}
+
+QWidget *ValueViewer::header()
+{
+    return Row{
+        (new Label(m_value.name, TextStyle::title3))->weight(QFont::DemiBold)->eliding(),
+        (new Label(m_value.type, TextStyle::subheadline, Palette::secondary))->monospaced()->eliding(),
+        stretch,
+        named(m_length, "length"),
+        named(m_mode, "mode", "View"),
+    }.spacing(10).widget();
+}
+
+QWidget *ValueViewer::footer()
+{
+    return Row{
+        m_format->onClick([this] { rewrite(JSONNode::pretty); }),
+        m_minify->onClick([this] { rewrite(JSONNode::minified); }),
+        (new Button("Copy"))->onClick([this] { QGuiApplication::clipboard()->setText(text()); }),
+        stretch,
+        cancelButton(this, m_value.editable ? "Cancel" : "Close"),
+        m_value.editable ? (new Button("Set NULL"))->onClick([this] { finish(std::nullopt); }) : nullptr,
+        m_save->onClick([this] { finish(text()); }),
+    }.widget();
+}
+
+QString ValueViewer::text() const
+{
+    return m_editor->isReadOnly() && !m_wasRewritten ? m_opened : m_editor->exactText();
+}
+
+void ValueViewer::rewrite(std::optional<QString> (*formatter)(const QString &))
+{
+    if (const std::optional<QString> rewritten = formatter(text())) {
+        m_wasRewritten = true;
+        m_editor->setExactText(*rewritten);
+        m_mode->setCurrentIndex(textMode);
+        showMode();
+    }
+}
+
+void ValueViewer::showMode()
+{
+    if (m_mode->currentIndex() == textMode) {
+        m_pages->setCurrentWidget(m_editor);
+        m_editor->setFocus();
+    } else if (std::optional<JSONNode> root = JSONNode::parse(text())) {
+        m_tree->setRoot(std::move(*root));
+        m_pages->setCurrentWidget(m_tree->parentWidget());
+        m_tree->setFocus();
+    } else {
+        m_invalid->showError("Not valid JSON", m_error->text());
+        m_pages->setCurrentWidget(m_invalid);
+    }
+}
+
+void ValueViewer::refresh()
+{
+    const QString now = text();
+    const std::optional<QString> error = m_isJSON && !now.isEmpty() ? JSONNode::validationError(now) : std::nullopt;
+    m_error->setText(error.value_or(QString()));
+    m_format->setEnabled(!error);
+    m_minify->setEnabled(!error);
+    // JSON opens formatted, which is no change of the user's.
+    m_save->setEnabled(!m_editor->isReadOnly() && !error && now != m_original && (m_wasRewritten || now != m_opened));
+
+    const Cell &cell = m_value.original;
+    if (!isText(cell))
+        m_length->setText(binaryDescription(cell.view(), cell.type));
+    else
+        m_length->setText(m_isCut ? byteCount(cell.bytes->size()) : grouped(characterCount(now)) + " characters");
+}
+
+void ValueViewer::finish(const std::optional<QString> &text)
+{
+    if (isVisible() && m_commit)
+        m_commit(text);
+    accept();
+}
+
+} // namespace tovra
