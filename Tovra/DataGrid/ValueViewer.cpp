@@ -12,7 +12,6 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QStackedWidget>
-#include <QTextBoundaryFinder>
 
 namespace tovra {
 
@@ -22,15 +21,6 @@ namespace {
 constexpr qsizetype longestInField = 100'000, longestEdited = 1'000'000, longestExcerpt = 50'000;
 
 enum Mode { treeMode, textMode };
-
-qsizetype characterCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() >= 0)
-        ++count;
-    return count;
-}
 
 bool isText(const Cell &cell)
 {

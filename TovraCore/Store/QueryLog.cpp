@@ -14,7 +14,7 @@ namespace {
 constexpr qint64 maxFileSize = 20'000'000;
 constexpr std::chrono::milliseconds notificationDelay(150);
 
-QString shortened(const QString &sql, qsizetype omittedCharacters)
+QString cappedSQL(const QString &sql, qsizetype omittedCharacters)
 {
     if (sql.size() + omittedCharacters <= QueryLog::maxSQLLength)
         return sql;
@@ -76,7 +76,7 @@ QueryLog &QueryLog::shared()
 
 void QueryLog::record(QueryLogEntry entry, qsizetype omittedCharacters)
 {
-    entry.sql = shortened(entry.sql, omittedCharacters);
+    entry.sql = cappedSQL(entry.sql, omittedCharacters);
     if (entry.isWrite)
         persist(entry);
     {
