@@ -30,8 +30,7 @@ QColor markColor(CellMark mark)
     return Qt::transparent;
 }
 
-CellDelegate::CellDelegate(const GridModel &model, QObject *parent) : QAbstractItemDelegate(parent), m_model(model)
-{}
+CellDelegate::CellDelegate(const GridModel &model, QObject *parent) : QAbstractItemDelegate(parent), m_model(model) {}
 
 void CellDelegate::loadSettings()
 {
@@ -54,7 +53,8 @@ int CellDelegate::contentWidth(int column) const
         if (!state)
             break;
         const CellView bytes = state->bytes(row, column);
-        width = std::max(width, m_font.width(bytes ? cellText(*bytes, state->type(row, column), sampledLength) : "NULL"));
+        width =
+            std::max(width, m_font.width(bytes ? cellText(*bytes, state->type(row, column), sampledLength) : "NULL"));
     }
     return width + 32;
 }

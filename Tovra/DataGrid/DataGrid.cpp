@@ -233,7 +233,8 @@ void DataGrid::paintEvent(QPaintEvent *event)
         QPainter painter(viewport());
         const QColor selected = faded(Palette::accent(), hasFocus() || m_editing ? 0.2 : 0.13);
         const int height = m_cells->rowHeight(), offset = verticalOffset();
-        for (int row = (offset + event->rect().top()) / height; row * height - offset <= event->rect().bottom(); ++row) {
+        for (int row = (offset + event->rect().top()) / height; row * height - offset <= event->rect().bottom();
+             ++row) {
             const QRect band(0, row * height - offset, viewport()->width(), height);
             if (m_state->selection().contains(row))
                 painter.fillRect(band, selected);

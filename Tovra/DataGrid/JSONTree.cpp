@@ -46,8 +46,10 @@ public:
         }
         area.adjust(scaled(18), 0, 0, 0);
         area.adjust(0, 0,
-                    -12 - Painting::text(*painter, area, row.trailing, Font::kStyle(TextStyle::caption),
-                                         Palette::tertiary(), Qt::AlignRight), 0);
+                    -12
+                        - Painting::text(*painter, area, row.trailing, Font::kStyle(TextStyle::caption),
+                                         Palette::tertiary(), Qt::AlignRight),
+                    0);
         const auto font = [](QFont::Weight weight) { return Font::k(12, weight, Font::Design::monospaced); };
         if (const int width = Painting::text(*painter, area, row.title, font(QFont::Medium), Palette::text()))
             area.adjust(width + 10, 0, 0, 0);

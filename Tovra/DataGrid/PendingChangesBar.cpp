@@ -15,22 +15,29 @@ PendingChangesBar::PendingChangesBar(ResultState *state)
     const auto preview = [this] { review(); };
     const auto discard = [this] { m_state->discard(); };
     const auto commit = [this] { commitWithSafety(); };
-    m_full = Row{
-        m_count,
-        (new Button("Preview SQL"))->small()->onClick(preview),
-        (new Button("Discard"))->small()->onClick(discard),
-        (new Button("Commit", Button::Role::primary))->small()->tip("Commit (⌘S)")->onClick(commit),
-    }.widget();
-    m_compact = Row{
-        iconButton("doc.text.magnifyingglass", "Preview SQL")->small()->onClick(preview),
-        iconButton("arrow.uturn.backward", "Discard changes")->small()->onClick(discard),
-        named(m_compactCommit, "compactCommit", "Commit")->small()->tip("Commit (⌘S)")->onClick(commit),
-    }.spacing(6).widget();
-    m_saving = Row{
-        new Spinner(12),
-        new Label("Saving…", TextStyle::subheadline, Palette::secondary),
-        named(new Button("Stop"), "stopCommit")->small()->onClick([this] { m_state->stopCommit(); }),
-    }.widget();
+    m_full =
+        Row{
+            m_count,
+            (new Button("Preview SQL"))->small()->onClick(preview),
+            (new Button("Discard"))->small()->onClick(discard),
+            (new Button("Commit", Button::Role::primary))->small()->tip("Commit (⌘S)")->onClick(commit),
+        }
+            .widget();
+    m_compact =
+        Row{
+            iconButton("doc.text.magnifyingglass", "Preview SQL")->small()->onClick(preview),
+            iconButton("arrow.uturn.backward", "Discard changes")->small()->onClick(discard),
+            named(m_compactCommit, "compactCommit", "Commit")->small()->tip("Commit (⌘S)")->onClick(commit),
+        }
+            .spacing(6)
+            .widget();
+    m_saving =
+        Row{
+            new Spinner(12),
+            new Label("Saving…", TextStyle::subheadline, Palette::secondary),
+            named(new Button("Stop"), "stopCommit")->small()->onClick([this] { m_state->stopCommit(); }),
+        }
+            .widget();
     for (QWidget *form : {m_full, m_compact, m_saving})
         form->setParent(this);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);

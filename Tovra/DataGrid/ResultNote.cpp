@@ -20,7 +20,9 @@ void ResultNote::setNote(const std::optional<ResultState::Note> &note)
         return;
     using enum ResultState::Note::Kind;
     const Ink ink = note->kind == noKey ? Palette::secondary : Palette::warning;
-    m_symbol->setSymbol(note->kind == weakKey ? "exclamationmark.triangle" : note->kind == noKey ? "lock" : "lock.fill",
+    m_symbol->setSymbol(note->kind == weakKey ? "exclamationmark.triangle"
+                        : note->kind == noKey ? "lock"
+                                              : "lock.fill",
                         ink);
     m_text->setText(note->text);
     m_text->setInk(ink);

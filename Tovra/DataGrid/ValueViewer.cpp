@@ -71,9 +71,9 @@ void ValueViewer::open(QWidget *owner, ResultState &state, qsizetype row, qsizet
 ValueViewer::ValueViewer(QWidget *owner, Value value, Commit commit)
     : Sheet(owner), m_value(std::move(value)), m_commit(std::move(commit)), m_editor(new ExactTextArea),
       m_tree(new JSONTree), m_invalid(new StateView), m_pages(new QStackedWidget),
-      m_mode(new SegmentedControl({"Tree", "Text"})), m_length(new Label({}, TextStyle::subheadline, Palette::tertiary)),
-      m_error(new Banner), m_format(new Button("Format")), m_minify(new Button("Minify")),
-      m_save(new Button("Save", Button::Role::primary))
+      m_mode(new SegmentedControl({"Tree", "Text"})),
+      m_length(new Label({}, TextStyle::subheadline, Palette::tertiary)), m_error(new Banner),
+      m_format(new Button("Format")), m_minify(new Button("Minify")), m_save(new Button("Save", Button::Role::primary))
 {
     const Cell &cell = m_value.original;
     if (cell.bytes)
@@ -93,8 +93,9 @@ ValueViewer::ValueViewer(QWidget *owner, Value value, Commit commit)
     m_pages->addWidget(named(m_editor, "valueText", "Value"));
     m_pages->addWidget(m_invalid);
     const char *limit = m_isCut ? "Only the start of this value is shown. Copy takes all of it."
-                        : m_value.editable && !isEditableText ? "This value can't be edited as text without changing it."
-                                                              : nullptr;
+                        : m_value.editable && !isEditableText
+                            ? "This value can't be edited as text without changing it."
+                            : nullptr;
     Column{header(), grow(m_pages), limit ? note(limit) : nullptr, m_error, footer()}.spacing(12).attachTo(this);
     setPreferredSize(720, 560);
     named(this, "valueViewer", m_value.name);
@@ -118,7 +119,9 @@ QWidget *ValueViewer::header()
         stretch,
         named(m_length, "length"),
         named(m_mode, "mode", "View"),
-    }.spacing(10).widget();
+    }
+        .spacing(10)
+        .widget();
 }
 
 QWidget *ValueViewer::footer()
@@ -131,7 +134,8 @@ QWidget *ValueViewer::footer()
         cancelButton(this, m_value.editable ? "Cancel" : "Close"),
         m_value.editable ? (new Button("Set NULL"))->onClick([this] { finish(std::nullopt); }) : nullptr,
         m_save->onClick([this] { finish(text()); }),
-    }.widget();
+    }
+        .widget();
 }
 
 QString ValueViewer::text() const

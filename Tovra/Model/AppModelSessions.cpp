@@ -1,7 +1,7 @@
 #include "Tovra/Model/AppModel.h"
-#include "Tovra/Model/TableState.h"
 #include "Tovra/Model/Assign.h"
 #include "Tovra/Model/Preferences.h"
+#include "Tovra/Model/TableState.h"
 #include "TovraCore/Server/SSHTunnel.h"
 
 namespace tovra {

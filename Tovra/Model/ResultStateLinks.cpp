@@ -51,9 +51,9 @@ std::optional<GridAction> ResultState::parentAction(qsizetype row, qsizetype col
     const std::optional<Link> parent = key ? link(row, column, key->columns, key->refColumns) : std::nullopt;
     if (!parent)
         return std::nullopt;
-    return GridAction{"Open " + key->refTable + " where " + parent->description.join(", "),
-                      std::bind(&ConnectionSession::openFiltered, &m_session, key->refSchema, key->refTable,
-                                parent->filters, m_tab)};
+    return GridAction{
+        "Open " + key->refTable + " where " + parent->description.join(", "),
+        std::bind(&ConnectionSession::openFiltered, &m_session, key->refSchema, key->refTable, parent->filters, m_tab)};
 }
 
 void ResultState::follow(qsizetype row, qsizetype column)

@@ -169,7 +169,9 @@ TEST_F(TableStateTest, NothingDropsPendingEditsWithoutAsking)
         [&] { state.sort("name"); },
         [&] { state.turnPage(1); },
         [&] { state.cellActions(0, 0).back().run(); },
-        [&] { session.openFiltered(db.name(), "t", {{"id", Op::equals, "5"}}, child.tab()); },
+        [&] {
+            session.openFiltered(db.name(), "t", {{"id", Op::equals, "5"}}, child.tab());
+        },
     };
     const TableQuery before = state.query();
     for (const auto &action : actions) {
@@ -233,8 +235,11 @@ TEST_F(TableStateTest, EditsNeverReachAnotherServerOrAResetTable)
 TEST_F(TableStateTest, FollowsCompositeBinaryKeysBothWays)
 {
     TableState &child = loaded("child");
+    child.sort("id");
+    drain();
     EXPECT_EQ(child.linkColumns(), (std::set<qsizetype>{1, 2}));
-    EXPECT_THAT(titles(child, 0, 2), ElementsAre("Open parent where a = 0x00FF, b = 1", "-Filter: y = 1", "Exclude: y ≠ 1"));
+    EXPECT_THAT(titles(child, 0, 2),
+                ElementsAre("Open parent where a = 0x00FF, b = 1", "-Filter: y = 1", "Exclude: y ≠ 1"));
     EXPECT_THAT(titles(child, 1, 2), ElementsAre("Filter: y IS NULL", "Exclude: y IS NOT NULL"));
 
     child.follow(0, 1);
