@@ -17,7 +17,9 @@ QString initials(const ConnectionProfile &profile)
 
 QString addressText(const ConnectionProfile &profile)
 {
-    const QString address = profile.user + '@' + bracketedHost(profile.host) + ':' + QString::number(profile.port);
+    QString address = profile.user + '@' + bracketedHost(profile.host);
+    if (profile.port != ConnectionProfile().port)
+        address += ':' + QString::number(profile.port);
     return profile.ssh.isUsable() ? address + " via " + profile.ssh.host : address;
 }
 

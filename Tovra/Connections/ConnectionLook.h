@@ -10,7 +10,7 @@ namespace tovra {
 
 /// "PD" for "prod-db main".
 QString initials(const ConnectionProfile &profile);
-/// "app@db.example.com:3306", followed by " via <host>" for a tunnel.
+/// "app@db.example.com:3307", without the standard port, followed by " via <host>" for a tunnel.
 QString addressText(const ConnectionProfile &profile);
 /// "MariaDB 10.11.6" or "MySQL 8.0.36", from the text of @@version.
 QString serverName(const QString &version);

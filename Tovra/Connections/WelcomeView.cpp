@@ -34,7 +34,8 @@ protected:
         Painting::text(painter, line.translated(0, side / 2), addressText(m_profile),
                        Font::kStyle(TextStyle::subheadline), Palette::secondary());
 
-        const QString environment = EnvironmentPill::textOf(m_profile, false);
+        const bool isPlainlyLocal = m_profile.environment == ConnectionEnvironment::local && !m_profile.isOnline();
+        const QString environment = EnvironmentPill::textOf(m_profile, isPlainlyLocal);
         const QString lock = m_profile.readOnly ? "lock.fill" : "";
         const QSize size = Painting::pillSize(environment, lock);
         const QRect pill({content.left(), content.bottom() + 1 - size.height()}, size);
@@ -51,7 +52,7 @@ private:
 
 } // namespace
 
-WelcomeView::WelcomeView(AppModel &app) : m_app(app), m_groups(new QWidget)
+WelcomeView::WelcomeView(AppModel &app) : Surface(Level::panel), m_app(app), m_groups(new QWidget)
 {
     setObjectName("welcome");
     QWidget *page = Column{header(), m_groups}.spacing(32).widget();
@@ -96,8 +97,7 @@ Box WelcomeView::groupView(const ConnectionProject::Group &group, bool titled)
         column.add(Row{heading, new Pill(QString::number(group.connections.size())), stretch}.spacing(2));
     } else {
         column.add(
-            Row{new Label(titled ? "No project" : "Connections", TextStyle::callout, Palette::secondary)}.margins(2,
-                                                                                                                  6));
+            Row{(new Label(titled ? "No project" : "Connections", TextStyle::callout, Palette::secondary))->weight(QFont::Medium)}.margins(8, 6));
     }
 
     for (size_t first = 0; !folded && first < group.connections.size(); first += cardsPerRow) {

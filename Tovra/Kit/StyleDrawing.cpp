@@ -122,7 +122,7 @@ void drawMenuItem(QPainter &painter, const QStyleOptionMenuItem &item)
 void drawMenuBarItem(QPainter &painter, const QStyleOptionMenuItem &item)
 {
     const bool active = has(item, QStyle::State_Selected);
-    painter.fillRect(item.rect, Palette::panel());
+    painter.fillRect(item.rect, item.palette.window());
     if (active)
         Painting::fillRounded(painter, item.rect, 5, Palette::fill());
     painter.save();
@@ -234,7 +234,7 @@ void Style::drawControl(ControlElement element, const QStyleOption *option, QPai
     case CE_MenuBarItem:
         return item ? drawMenuBarItem(*painter, *item) : void();
     case CE_MenuBarEmptyArea:
-        return painter->fillRect(option->rect, Palette::panel());
+        return painter->fillRect(option->rect, option->palette.window());
     case CE_HeaderSection:
     case CE_HeaderEmptyArea:
         return drawHeader(*painter, option->rect, element == CE_HeaderSection);

@@ -40,6 +40,7 @@ CommandPalette::CommandPalette(QWidget *owner, AppModel &app, ConnectionSession 
 {
     named(this, "commandPalette", "Command palette");
     hangFromTop();
+    setWindowModality(Qt::NonModal);
     setContentsMargins({});
     Column{grow(m_search), new Hairline, keyHints()}.spacing(0).attachTo(this);
     m_search->list().setPlaceholder("Nothing matches.");

@@ -8,6 +8,7 @@ namespace tovra {
 class SearchList;
 
 /// Jumps to anything by name: tables, views, routines, actions, saved queries, databases and connections.
+/// Open it with `show()`: a modal window would never hear of the click outside that dismisses it.
 class CommandPalette : public Sheet
 {
     Q_OBJECT

@@ -5,6 +5,7 @@
 #include "Tovra/Kit/Kit.h"
 #include "Tovra/Model/AppEvents.h"
 #include "Tovra/Workspace/CommandPalette.h"
+#include "Tovra/Workspace/TopBar.h"
 #include "Tovra/Workspace/WorkspaceShell.h"
 
 #include <QScreen>
@@ -33,6 +34,11 @@ MainWindow::MainWindow(AppModel &app) : m_app(app), m_menuBar(new MenuBar(app)),
     connect(m_toast, &ToastView::clicked, &app, &AppModel::dismissToast);
     connect(&AppEvents::shared(), &AppEvents::quickOpen, this, &MainWindow::showCommandPalette);
     showPage();
+
+    connect(&app, &AppModel::activeConnectionChanged, this, &MainWindow::tintMenuBar);
+    connect(&app, &AppModel::connectionsChanged, this, &MainWindow::tintMenuBar);
+    Settings::shared().watch(Preferences::tintWindowByEnvironment, this, [this] { tintMenuBar(); });
+    Theme::follow(this, [this] { tintMenuBar(); });
 }
 
 void MainWindow::start()
@@ -64,6 +70,14 @@ void MainWindow::showPage()
     m_pages->setCurrentWidget(page);
 }
 
+void MainWindow::tintMenuBar()
+{
+    const ConnectionSession *session = m_app.activeSession();
+    QPalette palette;
+    palette.setColor(QPalette::Window, TopBar::background(session ? session->profile() : ConnectionProfile()));
+    m_menuBar->setPalette(palette);
+}
+
 void MainWindow::showToast()
 {
     if (const auto &toast = m_app.toast())
@@ -83,7 +97,7 @@ void MainWindow::showConnectionManager()
 void MainWindow::showCommandPalette()
 {
     if (ConnectionSession *session = m_app.activeSession(); session && !hasSheet())
-        (new CommandPalette(this, m_app, *session, m_menuBar->commands()))->open();
+        (new CommandPalette(this, m_app, *session, m_menuBar->commands()))->show();
 }
 
 bool MainWindow::hasSheet() const

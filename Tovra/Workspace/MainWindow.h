@@ -32,6 +32,7 @@ protected:
 
 private:
     void showPage();
+    void tintMenuBar();
     void showToast();
     void showConnectionManager();
     void showCommandPalette();

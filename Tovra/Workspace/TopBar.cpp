@@ -9,6 +9,15 @@ namespace tovra {
 
 namespace {
 
+QColor tint(const ConnectionProfile &profile, double strength)
+{
+    const ColorTag tag = profile.effectiveColor();
+    if (tag == ColorTag::none || !Settings::shared().get(Preferences::tintWindowByEnvironment))
+        return Qt::transparent;
+    const bool isProduction = profile.environment == ConnectionEnvironment::production;
+    return faded(Palette::color(tag), strength * (isProduction ? 0.16 : 0.07));
+}
+
 Button *paneButton(const char *symbol, const UIText &toolTip, const SettingKey<bool> &shown)
 {
     Button *button = iconButton(symbol, toolTip)->onClick([&shown] { Settings::shared().toggle(shown); });
@@ -20,7 +29,7 @@ Button *paneButton(const char *symbol, const UIText &toolTip, const SettingKey<b
 
 } // namespace
 
-TopBar::TopBar(AppModel &app) : m_environment(new EnvironmentPill)
+TopBar::TopBar(AppModel &app) : m_environment(new EnvironmentPill({}, true))
 {
     setObjectName("topBar");
     Button *sidebar = paneButton("sidebar.left", "Show or hide the database pane (⌃⌘S)", Preferences::showSidebar);
@@ -42,7 +51,7 @@ TopBar::TopBar(AppModel &app) : m_environment(new EnvironmentPill)
         named(inspector, "toggleInspector"),
     }
         .spacing(2)
-        .margins(0, 6, 8, 7)
+        .margins(0, 2, 8, 7)
         .attachTo(this);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     Settings::shared().watch(Preferences::tintWindowByEnvironment, this, [this] { update(); });
@@ -55,23 +64,17 @@ void TopBar::setProfile(const ConnectionProfile &profile)
     update();
 }
 
+QColor TopBar::background(const ConnectionProfile &profile)
+{
+    return blended(Palette::panel(), tint(profile, 1));
+}
+
 void TopBar::paintEvent(QPaintEvent *)
 {
-    const QRect edge(0, height() - 1, width(), 1);
+    const QColor edge = tint(m_profile, 2.5);
     QPainter painter(this);
-    painter.fillRect(rect(), Palette::panel());
-
-    const ColorTag tag = m_profile.effectiveColor();
-    if (tag == ColorTag::none || !Settings::shared().get(Preferences::tintWindowByEnvironment))
-        return painter.fillRect(edge, Palette::line());
-
-    // It fades out towards the menu bar, so that the two read as one piece.
-    const double strength = m_profile.environment == ConnectionEnvironment::production ? 0.24 : 0.1;
-    QLinearGradient tint(0, 0, 0, height());
-    tint.setColorAt(0, faded(Palette::color(tag), 0));
-    tint.setColorAt(1, faded(Palette::color(tag), strength));
-    painter.fillRect(rect(), tint);
-    painter.fillRect(edge, faded(Palette::color(tag), 2.5 * strength));
+    painter.fillRect(rect(), background(m_profile));
+    painter.fillRect(0, height() - 1, width(), 1, edge.alpha() > 0 ? edge : Palette::line());
 }
 
 } // namespace tovra

@@ -19,6 +19,9 @@ public:
 
     void setProfile(const ConnectionProfile &profile);
 
+    /// The menu bar takes it too, so that the two read as one piece.
+    static QColor background(const ConnectionProfile &profile);
+
 protected:
     void paintEvent(QPaintEvent *) override;
 

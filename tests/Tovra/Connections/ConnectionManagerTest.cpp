@@ -2,6 +2,7 @@
 #include "TovraCore/Platform/Keychain.h"
 #include "TovraCore/Store/Stores.h"
 #include "tests/support/Paths.h"
+#include "tests/support/SSHServer.h"
 #include "tests/support/widgets/AppWindow.h"
 
 #include <QClipboard>
@@ -67,7 +68,8 @@ TEST(ConnectionManager, AFirstStartGoesFromAPastedURLToAWorkspaceThatComesBack)
                                     .arg(first.profile().user, QUrl::toPercentEncoding(password, {}, "aeiou"),
                                          QString::number(first.profile().port), first.name()));
     EXPECT_EQ(find<QLineEdit>(manager, "url")->text(), "");
-    fill(find(manager, "name"), "Shop");
+    press("Tab");
+    type("Shop");
     click(manager, "Test");
     ASSERT_TRUE(shows(manager, "Connected to MariaDB 1"));
     EXPECT_TRUE(app.model().connections().empty());
@@ -109,6 +111,25 @@ TEST(ConnectionManager, TestsTheTypedPasswordAndKeepsTheStoredOneUntilSaved)
     press("⌘S");
     EXPECT_EQ(Stores::connections().load().at(0).name, "Renamed");
     app.awaitConnected();
+}
+
+TEST(ConnectionManager, AnOpenTunnelDoesNotHideAWrongPassphraseFromTheTest)
+{
+    const SSHServer bastion;
+    ConnectionProfile profile = sandboxProfile();
+    profile.ssh = bastion.config();
+    SSHConfig::setSecret(SSHServer::passphrase, profile.id);
+    AppWindow app(profile);
+    Sheet *manager = openManager();
+
+    fill(find(manager, "sshSecret"), "wrong");
+    click(manager, "Test");
+    EXPECT_TRUE(shows(manager, "was refused"));
+    fill(find(manager, "sshSecret"), SSHServer::passphrase);
+    click(manager, "Test");
+    EXPECT_TRUE(shows(manager, "Connected to"));
+    snapshot(manager, "manager-tested");
+    EXPECT_EQ(app.session().state(), State::connected);
 }
 
 TEST(ConnectionManager, SavesEveryField)

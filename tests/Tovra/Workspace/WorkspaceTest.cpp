@@ -6,6 +6,7 @@
 
 #include <QMenuBar>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace tovra::test {
 namespace {
@@ -113,6 +114,9 @@ TEST_F(Workspace, ThePaletteOpensAnythingByKeyboard)
     EXPECT_THAT(rowTitles(find<RowList>(topSheet())), testing::Not(testing::Contains("Big secret")));
     fill(focused(), "no such thing\n");
     press("Esc");
+    EXPECT_FALSE(topSheet());
+    press("⌘K");
+    QTest::mouseClick(app.window()->windowHandle(), Qt::LeftButton, {}, {20, 400});
     EXPECT_FALSE(topSheet());
 
     for (const char *query : {"big or\n", "true black\n"}) {

@@ -1,0 +1,129 @@
+#include "TovraCore/Store/Stores.h"
+#include "bench/Benchmark.h"
+#include "tests/support/Paths.h"
+#include "tests/support/PrivateServer.h"
+#include "tests/support/widgets/AppWindow.h"
+
+#include <QElapsedTimer>
+
+namespace tovra::bench {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace test;
+
+constexpr auto bareWindow = "bench/bin/bare-window";
+constexpr auto application = "bin/Tovra";
+
+/// A program, from its launch until its first picture has gone to the screen, which Qt's own log tells.
+class PaintedProgram
+{
+public:
+    explicit PaintedProgram(const char *program)
+    {
+        startMilliseconds = milliseconds([&] {
+            m_process.emplace(Command{buildPath(program), {}, {{"QT_LOGGING_RULES", "qt.widgets.painting.info=true"}}});
+            QByteArray log;
+            for (const QDeadlineTimer limit(30s); !log.contains("Flushing");) {
+                if (m_process->readFor(1ms, {}, [&](QByteArrayView text) { log += text; }) || limit.hasExpired())
+                    throw Error(QString(program) + " painted nothing: " + log);
+            }
+        });
+    }
+
+    double idleMemoryMB()
+    {
+        m_process->readFor(2s);
+        return memoryMB(m_process->id(), "VmRSS");
+    }
+
+    double startMilliseconds;
+
+private:
+    std::optional<ChildProcess> m_process;
+};
+
+void remember(const ConnectionProfile &profile)
+{
+    Stores::connections().save({profile});
+    Settings::shared().set(Preferences::activeConnection, profile.id);
+}
+
+double startRatio()
+{
+    std::vector<double> ours, bare;
+    for (int run = 0; run < 9; ++run) {
+        bare.push_back(PaintedProgram(bareWindow).startMilliseconds);
+        ours.push_back(PaintedProgram(application).startMilliseconds);
+    }
+    return median(ours) / median(bare);
+}
+
+/// The longest time that the event loop was held up while the steps ran, one every 150 ms.
+double longestPause(const std::vector<std::function<void()>> &steps)
+{
+    double longest = 0;
+    QElapsedTimer sinceTick;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.callOnTimeout([&] {
+        longest = std::max(longest, double(sinceTick.nsecsElapsed()) / 1e6);
+        sinceTick.start();
+    });
+
+    QEventLoop loop;
+    auto delay = 0ms;
+    for (const auto &step : steps)
+        QTimer::singleShot(delay += 150ms, Qt::PreciseTimer, &loop, step);
+    QTimer::singleShot(delay + 1s, &loop, &QEventLoop::quit);
+    sinceTick.start();
+    ticker.start(1ms);
+    loop.exec();
+    return longest;
+}
+
+const Benchmark start("start", [] {
+    PrivateServer server;
+    remember(server.profile());
+    report("start", startRatio(), "x-bare-window", 3);
+    server.freeze();
+    report("start-silent-server", startRatio(), "x-bare-window", 3);
+});
+
+const Benchmark memory("memory", [] {
+    TestDatabase database;
+    database.loadSample();
+    remember(database.profile());
+    PaintedProgram ours(application);
+    const QString connections = "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = DATABASE()";
+    if (!eventually([&] { return database.value(connections) == "2"; }))
+        throw Error("Tovra didn't connect.");
+    report("memory", ours.idleMemoryMB() / PaintedProgram(bareWindow).idleMemoryMB(), "x-bare-window", 3);
+});
+
+const Benchmark stall("stall", [] {
+    PrivateServer server;
+    const ConnectionProfile profile = server.profile();
+    AppWindow app(profile);
+    ConnectionSession &session = app.session();
+    const auto disconnect = [&] { session.disconnectFromServer(); };
+    const auto connect = [&] { session.connectToServer(); };
+
+    Task query;
+    const auto ask = [&] {
+        query = session.run(&session, {}, [](MySQLClient &client) { client.query("SELECT 1"); }, [](auto) {});
+    };
+    server.freeze();
+    report("stall-query",
+           longestPause({ask, [&] { app.model().refreshSchema(); }, [&] { query.stop(); },
+                         [&] { session.close(*session.selectedTab()); }, disconnect}),
+           "ms", 50);
+    report("stall-connect",
+           longestPause({connect, disconnect, connect, [&] { app.model().save(profile); },
+                         [&] { app.model().remove(profile); }}),
+           "ms", 50);
+    server.thaw();
+});
+
+} // namespace
+} // namespace tovra::bench
