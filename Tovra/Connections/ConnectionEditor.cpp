@@ -50,7 +50,7 @@ ConnectionEditor::ConnectionEditor(AppModel &app)
     Column{
         Column{m_url, m_urlError},
         serverSection(),
-        section("Environment and project",  identitySection()),
+        section("Environment and project", identitySection()),
         section("Safety", safetySection()),
         section("SSH tunnel", m_ssh),
         section("Backup jobs", m_jobs),

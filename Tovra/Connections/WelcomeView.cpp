@@ -96,8 +96,9 @@ Box WelcomeView::groupView(const ConnectionProject::Group &group, bool titled)
         });
         column.add(Row{heading, new Pill(QString::number(group.connections.size())), stretch}.spacing(2));
     } else {
-        column.add(
-            Row{(new Label(titled ? "No project" : "Connections", TextStyle::callout, Palette::secondary))->weight(QFont::Medium)}.margins(8, 6));
+        column.add(Row{(new Label(titled ? "No project" : "Connections", TextStyle::callout, Palette::secondary))
+                           ->weight(QFont::Medium)}
+                       .margins(8, 6));
     }
 
     for (size_t first = 0; !folded && first < group.connections.size(); first += cardsPerRow) {

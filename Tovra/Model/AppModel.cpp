@@ -21,7 +21,8 @@ AppModel::AppModel()
     Outcome<>::of(TovraPaths::ensure);
 
     std::ranges::copy(Snippet::folderStore().load(), std::back_inserter(m_snippetFolders));
-    if (const QUuid id = Settings::shared().get(Preferences::activeConnection); connection(id) && connection(id)->enabled)
+    if (const QUuid id = Settings::shared().get(Preferences::activeConnection);
+        connection(id) && connection(id)->enabled)
         m_activeConnectionID = id;
 
     connect(&AppEvents::shared(), &AppEvents::toast, this, &AppModel::showError);

@@ -4,6 +4,7 @@
 #include "tests/support/PrivateServer.h"
 #include "tests/support/widgets/AppWindow.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 
 namespace tovra::bench {
@@ -111,7 +112,8 @@ const Benchmark stall("stall", [] {
 
     Task query;
     const auto ask = [&] {
-        query = session.run(&session, {}, [](MySQLClient &client) { client.query("SELECT 1"); }, [](auto) {});
+        query = session.run(
+            &session, {}, [](MySQLClient &client) { client.query("SELECT 1"); }, [](auto) {});
     };
     server.freeze();
     report("stall-query",
