@@ -8,12 +8,18 @@ namespace tovra::bench {
 
 void runReferenceClient(const QStringList &arguments)
 {
-    const QString script =
-        R"(exec mariadb --no-defaults -h127.0.0.1 -P"$TOVRA_TEST_PORT" -u"$TOVRA_TEST_USER" "$@" >/dev/null)";
+    runReferenceScript(R"(exec mariadb $server "$@" >/dev/null)", arguments);
+}
+
+void runReferenceScript(const QString &script, const QStringList &arguments)
+{
+    const QString server = "--no-defaults -h127.0.0.1 -P" + test::sandboxVariable("TOVRA_TEST_PORT") + " -u"
+                           + test::sandboxVariable("TOVRA_TEST_USER");
     const ProcessResult result =
-        runProcess({.program = "sh",
-                    .arguments = QStringList{"-c", script, "sh"} + arguments,
-                    .environment = {{"MYSQL_PWD", test::sandboxVariable("TOVRA_TEST_PASSWORD")}}});
+        runProcess({.program = "bash",
+                    .arguments = QStringList{"-o", "pipefail", "-c", script, "bash"} + arguments,
+                    .environment = {{"server", server}, {"MYSQL_PWD", test::sandboxVariable("TOVRA_TEST_PASSWORD")}}},
+                   std::chrono::minutes(10));
     if (result.exitCode != 0)
         throw Error("mariadb failed: " + QString::fromUtf8(result.errors));
 }

@@ -70,7 +70,7 @@ void compareRows(const Side &source, const Side &target, const Fingerprints::Req
     const auto theirs = targetRead.get();
     if (failure)
         std::rethrow_exception(failure);
-    if (!ours || !theirs)
+    if (!ours || !theirs || stop.stop_requested())
         throw TovraError::interrupted();
 
     Fingerprints::compare(*ours, *theirs, diff);

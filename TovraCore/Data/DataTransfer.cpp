@@ -45,7 +45,7 @@ public:
         for (const TextRow &row : m_target->strings("SELECT TABLE_NAME FROM information_schema.TABLES "
                                                     "WHERE TABLE_SCHEMA = "
                                                     + SQL::literal(m_plan.targetDB)))
-            m_existing << row[0].value_or("");
+            m_existing << field(row, 0);
 
         for (qsizetype index = 0; index < m_plan.tables.size() && !m_result.cancelled; ++index) {
             if (m_stop.stop_requested())

@@ -8,24 +8,27 @@
 
 #include <QtEndian>
 
+#include <unordered_map>
+
 namespace tovra {
 
 namespace {
 
 constexpr qint64 rowsPerReport = 50'000;
 
-/// A short text that is never NULL, and that can't be mistaken for NULL or for two values.
+/// A short text that can't be mistaken for NULL or for two values. Where the source allows no NULL, one in the target
+/// shows as a missing part.
 QString digestPart(const ColumnInfo &column)
 {
     using enum TypeFamily;
     const QString value = ExactSelect::expression(column);
-    const auto orMark = [](const QString &text) { return "IFNULL(" + text + ", 'N')"; };
+    const auto orMark = [&](const QString &text) { return column.nullable ? "IFNULL(" + text + ", 'N')" : text; };
     switch (typeFamily(column.type)) {
     case exactNumber:
     case singleFloat:
     case doubleFloat:
     case temporal:
-        return orMark("CONCAT(" + value + ')');
+        return orMark(value);
     case binary:
     case bit:
         return orMark("HEX(" + value + ')');
@@ -76,7 +79,6 @@ Fingerprints Fingerprints::read(const DataCompare::Side &side, const Request &re
         });
     if (std::ssize(prints.m_rows) > request.rowLimit)
         throw TovraError::preflight("more than " + grouped(request.rowLimit) + " rows");
-    std::ranges::sort(prints.m_rows, {}, [&](const Row &row) { return prints.position(row); });
     return prints;
 }
 
@@ -91,8 +93,7 @@ void Fingerprints::add(RowView values)
         const auto length = quint32(bytes.size());
         m_keys.append(reinterpret_cast<const char *>(&length), sizeof length).append(bytes.data(), length);
     }
-    const std::string_view key = std::string_view(m_keys).substr(start);
-    m_rows.push_back({std::hash<std::string_view>()(key), start, key.size(), {}});
+    m_rows.push_back({start, m_keys.size() - start, {}});
     std::ranges::copy(*digest, m_rows.back().digest.begin());
 }
 
@@ -112,17 +113,27 @@ void Fingerprints::compare(const Fingerprints &source, const Fingerprints &targe
 {
     diff.sourceRows = std::ssize(source.m_rows);
     diff.targetRows = std::ssize(target.m_rows);
-    auto theirs = target.m_rows.begin();
-    for (const Row &ours : source.m_rows) {
-        for (; theirs != target.m_rows.end() && target.position(*theirs) < source.position(ours); ++theirs)
-            diff.onlyInTarget.push_back(target.key(*theirs));
-        if (theirs == target.m_rows.end() || target.position(*theirs) != source.position(ours))
-            diff.onlyInSource.push_back(source.key(ours));
-        else if (theirs++->digest != ours.digest)
-            diff.changed.push_back(source.key(ours));
+
+    // Both sides usually arrive in one order, so that few rows wait for their counterpart at any time.
+    using Waiting = std::unordered_map<std::string_view, const Row *>;
+    Waiting ours, theirs;
+    const auto meet = [&](const Fingerprints &side, const Row &row, Waiting &own, Waiting &others) {
+        const auto counterpart = others.extract(side.packedKey(row));
+        if (!counterpart)
+            own.emplace(side.packedKey(row), &row);
+        else if (counterpart.mapped()->digest != row.digest)
+            diff.changed.push_back(source.key(&side == &source ? row : *counterpart.mapped()));
+    };
+    for (size_t index = 0; index < std::max(source.m_rows.size(), target.m_rows.size()); ++index) {
+        if (index < source.m_rows.size())
+            meet(source, source.m_rows[index], ours, theirs);
+        if (index < target.m_rows.size())
+            meet(target, target.m_rows[index], theirs, ours);
     }
-    for (; theirs != target.m_rows.end(); ++theirs)
-        diff.onlyInTarget.push_back(target.key(*theirs));
+    for (const auto &[packed, row] : ours)
+        diff.onlyInSource.push_back(source.key(*row));
+    for (const auto &[packed, row] : theirs)
+        diff.onlyInTarget.push_back(target.key(*row));
 }
 
 } // namespace tovra

@@ -4,6 +4,7 @@
 #include "TovraCore/Data/DataCompare.h"
 
 #include <array>
+#include <deque>
 #include <span>
 #include <string_view>
 
@@ -31,7 +32,6 @@ public:
 private:
     struct Row
     {
-        size_t keyHash;
         size_t keyStart;
         size_t keyLength;
         std::array<char, 32> digest;
@@ -39,13 +39,11 @@ private:
 
     void add(std::span<const CellView> values);
     std::string_view packedKey(const Row &row) const { return {m_keys.data() + row.keyStart, row.keyLength}; }
-    /// Any order does, as long as both sides have the same. This one is cheap.
-    auto position(const Row &row) const { return std::pair(row.keyHash, packedKey(row)); }
     TableDataDiff::Key key(const Row &row) const;
 
     std::vector<ValueType> m_keyTypes;
     std::string m_keys; ///< each value after its length
-    std::vector<Row> m_rows;
+    std::deque<Row> m_rows;
 };
 
 } // namespace tovra

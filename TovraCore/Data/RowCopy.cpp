@@ -48,7 +48,7 @@ private:
             constexpr int dataTruncated = 1265;
             if (warning[1] == QString::number(dataTruncated)) {
                 m_client.query("ROLLBACK");
-                throw ServerError(dataTruncated, warning[2].value_or(""));
+                throw ServerError(dataTruncated, field(warning, 2));
             }
         }
         m_client.query("COMMIT");

@@ -73,6 +73,8 @@ QString ExportSummary::warning() const
 
 QString wholeText(QByteArrayView bytes, ValueType type)
 {
+    if (displaysExactly(bytes, type))
+        return displayText(bytes, type);
     QByteArray storage;
     return QString::fromUtf8(FormatWriter::text(bytes, type, storage));
 }

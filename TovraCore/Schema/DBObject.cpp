@@ -8,7 +8,6 @@ namespace tovra {
 std::vector<DBObject> DBObject::list(MySQLClient &client, const QString &schema)
 {
     const QString database = SQL::literal(schema);
-    const auto field = [](const TextRow &row, size_t index) { return row[index].value_or(QString()); };
     std::vector<DBObject> objects;
 
     for (const TextRow &row : client.strings("SELECT ROUTINE_NAME, ROUTINE_TYPE, DTD_IDENTIFIER "

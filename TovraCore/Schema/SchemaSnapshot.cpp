@@ -65,8 +65,8 @@ QMap<QString, SchemaSnapshot::View> loadViews(MySQLClient &client, const QString
     for (const TextRow &row : client.strings("SELECT TABLE_NAME, VIEW_DEFINITION, SECURITY_TYPE, CHECK_OPTION "
                                              "FROM information_schema.VIEWS WHERE TABLE_SCHEMA = "
                                              + SQL::literal(schema))) {
-        const QString name = row[0].value_or("");
-        QString definition = row[1].value_or("");
+        const QString name = field(row, 0);
+        QString definition = field(row, 1);
         if (LossyText::isSuspect(definition)) {
             const auto exact = DBObject{ObjectKind::view, schema, name}.loadCreateSQL(client);
             definition = LossyText::restored(definition, exact.value_or("")).value_or("");

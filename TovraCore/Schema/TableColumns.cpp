@@ -55,11 +55,11 @@ TableInfo loadTableColumns(MySQLClient &client, const QString &schema, const QSt
     for (const TextRow &row : client.strings("SELECT COLUMN_NAME, COLUMN_TYPE, IS_NULLABLE, COLUMN_KEY, EXTRA "
                                              "FROM information_schema.COLUMNS"
                                              + whereTable(schema, table) + " ORDER BY ORDINAL_POSITION")) {
-        info.columns.push_back({.name = row[0].value_or(""),
-                                .type = row[1].value_or(""),
+        info.columns.push_back({.name = field(row, 0),
+                                .type = field(row, 1),
                                 .nullable = row[2] == "YES",
-                                .key = row[3].value_or(""),
-                                .extra = row[4].value_or("")});
+                                .key = field(row, 3),
+                                .extra = field(row, 4)});
     }
     return info;
 }
@@ -71,7 +71,7 @@ PrimaryKey PrimaryKey::load(MySQLClient &client, const QString &schema, const QS
     for (const TextRow &row :
          client.strings("SELECT COLUMN_NAME, SUB_PART, COLLATION FROM information_schema.STATISTICS"
                         + whereTable(schema, table) + " AND INDEX_NAME = 'PRIMARY' ORDER BY SEQ_IN_INDEX")) {
-        key.columns << row[0].value_or("");
+        key.columns << field(row, 0);
         key.isOrdered = key.isOrdered && !row[1] && row[2] == "A";
     }
     return key;

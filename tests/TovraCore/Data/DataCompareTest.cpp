@@ -62,6 +62,8 @@ TEST(DataCompare, SeesEveryDifferenceInAValue)
         {"a VARCHAR(9), b VARCHAR(9)", "'a,', 'b'", "'a', ',b'"},
         {"a INT, b INT", "NULL, 1", "1, NULL"},
         {"a FLOAT, b INT", "16777216, 1", "16777200, 1"},
+        {"a BIGINT, b DOUBLE", "9007199254740993, 1", "9007199254740992, 1"},
+        {"a DATETIME(6), b DOUBLE", "NULL, 0.1e0 + 0.2e0", "NULL, 0.3"},
         {"a BLOB, b INT", "NULL, 1", "'', 1"},
         {"a LONGBLOB, b LONGTEXT", "REPEAT('a', 9e6), REPEAT('a', 9e6)", "REPEAT('b', 9e6), REPEAT('a', 9e6)"},
     };
@@ -82,6 +84,9 @@ TEST(DataCompare, SaysWhyATableIsSkipped)
     EXPECT_EQ(pair.diff("loose").skipped, "No primary key, so rows can't be matched");
     EXPECT_EQ(pair.diff("keyed").skipped, "Primary key columns differ in " + pair.target.name());
     EXPECT_TRUE(pair.diff("t", 2).isIdentical());
+    ConnectionProfile readOnly = pair.source.profile();
+    readOnly.readOnly = true;
+    EXPECT_TRUE(DataCompare::diff("t", {*MySQLClient::connect(readOnly), pair.source.name()}, pair.to).isIdentical());
     pair.target.run("INSERT INTO t VALUES (3)");
     EXPECT_EQ(pair.diff("t", 2).skipped, "Too large to compare (more than 2 rows)");
 }

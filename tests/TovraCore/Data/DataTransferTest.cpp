@@ -24,7 +24,9 @@ TEST(DataTransfer, CarriesAHostileTableThroughAServerWithOtherHabits)
     HostileTable::fill(source);
 
     // An equal name on another server is another database.
-    DataTransfer::run({source.profile(), source.name(), other.profile(), source.name(), {"hostile"}});
+    ConnectionProfile readOnly = source.profile();
+    readOnly.readOnly = true;
+    DataTransfer::run({readOnly, source.name(), other.profile(), source.name(), {"hostile"}});
     const TransferResult result =
         DataTransfer::run({other.profile(), source.name(), target.profile(), target.name(), {"hostile"}});
     EXPECT_EQ(result.tables, (Tables{{"hostile", 3}}));
