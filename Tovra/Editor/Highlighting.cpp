@@ -1,0 +1,91 @@
+#include "Tovra/Editor/Highlighting.h"
+
+#include "Tovra/Kit/Palette.h"
+#include "TovraCore/Completion/CompletionEngine.h"
+
+namespace tovra {
+
+namespace {
+
+using Token = SQLScanner::Token;
+
+std::optional<QColor> wordColor(const Token &word, QStringView text)
+{
+    const QChar before = word.location > 0 ? text[word.location - 1] : QChar();
+    if (before == u'@' || before == u':')
+        return Palette::identifier();
+    if (before == u'.')
+        return std::nullopt;
+    if (text.sliced(word.end()).startsWith(u'(') && CompletionEngine::functions().contains(word.text))
+        return Palette::function();
+    if (CompletionEngine::allKeywordSet().contains(word.text))
+        return Palette::keyword();
+    return std::nullopt;
+}
+
+std::optional<QColor> color(const Token &token, QStringView text)
+{
+    using enum SQLToken::Kind;
+    switch (token.kind) {
+    case word:
+        return wordColor(token, text);
+    case quotedIdent:
+        return Palette::identifier();
+    case string:
+        return Palette::string();
+    case number:
+        return Palette::number();
+    case comment:
+        // A server runs what these hold, so they must not look like remarks.
+        return token.isCodeComment() ? Palette::function() : Palette::comment();
+    case symbol: {
+        const bool nameFollows = token.end() < text.size() && SQLScanner::isWordUnit(text[token.end()]);
+        return token.isSymbol('@') || (token.isSymbol(':') && nameFollows) ? Palette::identifier()
+                                                                           : Palette::secondary();
+    }
+    case whitespace:
+        break;
+    }
+    return std::nullopt;
+}
+
+void forEachToken(ScriptBuffer &buffer, TextSpan span, const auto &visit)
+{
+    SQLScanner scanner = buffer.scannerNear(span.start);
+    for (auto token = scanner.next(); token && token->location < span.end; token = scanner.next()) {
+        if (token->end() > span.start)
+            visit(*token);
+    }
+}
+
+} // namespace
+
+std::vector<Highlighting::Run> Highlighting::runs(ScriptBuffer &buffer, TextSpan span)
+{
+    std::vector<Run> runs;
+    forEachToken(buffer, span, [&](const Token &token) {
+        if (const auto found = color(token, buffer.content()))
+            runs.push_back({{token.location, token.end()}, *found});
+    });
+    return runs;
+}
+
+std::vector<TextSpan> Highlighting::matchingParentheses(ScriptBuffer &buffer, qsizetype position, TextSpan span)
+{
+    std::vector<TextSpan> open;
+    std::vector<TextSpan> pair;
+    const auto touches = [position](TextSpan each) { return each.start == position || each.end == position; };
+    forEachToken(buffer, span, [&](const Token &token) {
+        const TextSpan here{token.location, token.end()};
+        if (token.isSymbol('(')) {
+            open.push_back(here);
+        } else if (token.isSymbol(')') && !open.empty()) {
+            if (pair.empty() && (touches(open.back()) || touches(here)))
+                pair = {open.back(), here};
+            open.pop_back();
+        }
+    });
+    return pair;
+}
+
+} // namespace tovra

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "Tovra/Editor/SQLEditor.h"
+
+namespace tovra {
+
+/// The editor of a query document. Text and caret stay in step both ways, completion knows the session's catalog,
+/// and the document's editor commands are carried out. It may outlive the document.
+class QueryEditor : public SQLEditor
+{
+    Q_OBJECT
+
+public:
+    explicit QueryEditor(QueryDocument &document);
+
+private:
+    bool m_isTelling = false;
+};
+
+} // namespace tovra

@@ -1,0 +1,132 @@
+#include "Tovra/Editor/SQLEditor.h"
+
+#include "Tovra/Editor/Completer.h"
+#include "Tovra/Editor/FindBar.h"
+#include "Tovra/Editor/SQLTextView.h"
+#include "Tovra/Kit/Kit.h"
+#include "TovraCore/SQL/Formatter.h"
+
+namespace tovra {
+
+namespace {
+
+/// Formatting changes white space and letter case, and adds semicolons; all else stays in order.
+bool survivesFormatting(QChar unit)
+{
+    return !unit.isSpace() && unit != u';';
+}
+
+qsizetype offsetAfterFormatting(QStringView before, qsizetype offset, QStringView after)
+{
+    qsizetype left = std::ranges::count_if(before.left(offset), survivesFormatting);
+    const bool leadsAWord = offset < before.size() && survivesFormatting(before[offset])
+                            && (offset == 0 || !survivesFormatting(before[offset - 1]));
+    qsizetype found = 0;
+    for (; found < after.size() && (left > 0 || (leadsAWord && !survivesFormatting(after[found]))); ++found)
+        left -= survivesFormatting(after[found]);
+    return found;
+}
+
+} // namespace
+
+SQLEditor::SQLEditor(const QString &text)
+    : m_view(named(new SQLTextView, "sqlEditor")), m_findBar(named(new FindBar(*m_view), "findBar"))
+{
+    Column{m_findBar, grow(m_view)}.spacing(0).attachTo(this);
+    setFocusProxy(m_view);
+    load(text);
+
+    connect(&m_view->buffer(), &ScriptBuffer::changed, this, &SQLEditor::textChanged);
+    connect(m_view, &SQLTextView::cursorPositionChanged, this, &SQLEditor::cursorMoved);
+
+    addFocusShortcut(m_view, "⌘↩", [this] { run(EditorCommand::runSelection); });
+    addFocusShortcut(m_view, "⌘E", [this] { run(EditorCommand::runAll); });
+    addFocusShortcut(m_view, "⇧⌘↩", [this] {
+        run(m_view->textCursor().hasSelection() ? EditorCommand::runSelection : EditorCommand::runAll);
+    });
+    const std::pair<const char *, Action> findKeys[] = {
+        {"⌘F", Action::showFind}, {"⌥⌘F", Action::showReplace}, {"⌘G", Action::next}, {"⇧⌘G", Action::previous}};
+    QList<QWidget *> typedInto{m_view};
+    std::ranges::copy(m_findBar->findChildren<TextField *>(), std::back_inserter(typedInto));
+    for (QWidget *widget : typedInto) {
+        for (const auto &[keys, action] : findKeys)
+            addFocusShortcut(widget, keys, [this, action = action] { performFind(action); });
+    }
+}
+
+QString SQLEditor::text() const
+{
+    return m_view->text();
+}
+
+void SQLEditor::load(const QString &text)
+{
+    m_view->buffer().load(text);
+    // A script is read from its top, and a single line is typed on.
+    setCaret(text.contains(u'\n') ? 0 : text.size());
+}
+
+void SQLEditor::setText(const QString &text)
+{
+    if (const auto end = m_view->buffer().replace(text))
+        m_view->select({*end, *end});
+}
+
+void SQLEditor::format()
+{
+    const QString before = text();
+    const QString after = SQLFormatter::format(before);
+    const qsizetype offset = offsetAfterFormatting(before, caret(), after);
+    if (m_view->buffer().replace(after))
+        setCaret(offset);
+}
+
+qsizetype SQLEditor::caret() const
+{
+    return m_view->buffer().offset(m_view->selection().start);
+}
+
+void SQLEditor::setCaret(qsizetype offset)
+{
+    const int position = m_view->buffer().position(offset);
+    m_view->select({position, position});
+}
+
+bool SQLEditor::hasScriptSelected() const
+{
+    // A statement selected as a whole stays one: it may be a routine, cut off from its DELIMITER line.
+    return m_view->textCursor().hasSelection() && m_view->selection() != m_view->currentStatementSpan();
+}
+
+QString SQLEditor::currentSQL() const
+{
+    if (m_view->textCursor().hasSelection())
+        return m_view->buffer().text(m_view->selection());
+    const auto statement = m_view->currentStatement();
+    return statement ? m_view->buffer().text({statement->location, statement->end()}).trimmed() : QString();
+}
+
+void SQLEditor::run(EditorCommand command)
+{
+    m_view->completer().close();
+    const bool runsAll = command == EditorCommand::runAll;
+    const QString sql = runsAll ? text() : currentSQL();
+    if (QStringView(sql).trimmed().isEmpty())
+        return;
+    const bool isScript = runsAll || hasScriptSelected();
+    if (!isScript)
+        m_view->flashCurrentStatement();
+    emit runRequested(sql, isScript);
+}
+
+void SQLEditor::setCatalog(const SchemaCatalog &catalog)
+{
+    m_view->completer().setCatalog(catalog);
+}
+
+void SQLEditor::performFind(Action action)
+{
+    m_findBar->perform(action);
+}
+
+} // namespace tovra

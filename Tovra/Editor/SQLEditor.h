@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Tovra/Kit/Fields.h"
+#include "Tovra/Kit/Surface.h"
+#include "Tovra/Model/QueryDocument.h"
+
+namespace tovra {
+
+class FindBar;
+class SchemaCatalog;
+class SQLTextView;
+
+/// Edits SQL, with its find bar and its run keys. Text comes out exactly as it went in, and offsets count its
+/// UTF-16 units. Font and zoom follow the settings.
+class SQLEditor : public Surface, public FindTarget
+{
+    Q_OBJECT
+
+public:
+    /// It starts with nothing to undo.
+    explicit SQLEditor(const QString &text = {});
+
+    QString text() const;
+    /// Changes what differs, as one undo step, and puts the caret behind it.
+    void setText(const QString &text);
+    /// Starts anew with the text, and with nothing to undo.
+    void load(const QString &text);
+    /// Lays the text out as one undo step. The caret stays with its word.
+    void format();
+
+    /// The start of the selection.
+    qsizetype caret() const;
+    void setCaret(qsizetype offset);
+    /// What the run key would run: the selection, or else the statement at the caret.
+    QString currentSQL() const;
+    void run(EditorCommand command);
+
+    /// What completion knows of the server.
+    void setCatalog(const SchemaCatalog &catalog);
+    SQLTextView &textView() const { return *m_view; }
+    void performFind(Action action) override;
+
+signals:
+    void textChanged();
+    void cursorMoved();
+    /// A script is yet to be split. Otherwise it is one statement, whatever semicolons it holds.
+    void runRequested(const QString &sql, bool isScript);
+
+private:
+    bool hasScriptSelected() const;
+
+    SQLTextView *m_view;
+    FindBar *m_findBar;
+};
+
+} // namespace tovra

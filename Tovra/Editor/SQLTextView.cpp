@@ -1,0 +1,265 @@
+#include "Tovra/Editor/SQLTextView.h"
+
+#include "Tovra/Editor/Completer.h"
+#include "Tovra/Editor/Highlighting.h"
+#include "Tovra/Editor/LineEdits.h"
+#include "Tovra/Kit/Painting.h"
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QTextBlock>
+
+namespace tovra {
+
+namespace {
+
+constexpr int textMargin = 10;
+constexpr int gutterPadding = 6;
+
+} // namespace
+
+class SQLTextView::Gutter : public QWidget
+{
+public:
+    explicit Gutter(SQLTextView &view) : QWidget(&view), m_view(view) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        m_view.paintLineNumbers(painter);
+    }
+
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        const QTextBlock line = m_view.cursorForPosition({0, event->pos().y()}).block();
+        const qsizetype end = std::min<qsizetype>(line.position() + line.length(), m_view.buffer().content().size());
+        m_view.select({line.position(), end});
+    }
+
+    void wheelEvent(QWheelEvent *event) override { m_view.wheelEvent(event); }
+
+private:
+    SQLTextView &m_view;
+};
+
+SQLTextView::SQLTextView() : SQLView(Bare{}), m_gutter(new Gutter(*this)), m_completer(new Completer(*this))
+{
+    setAccessibleName("SQL editor");
+    setCursorWidth(2);
+    document()->setDocumentMargin(textMargin);
+    document()->clearUndoRedoStacks();
+    Theme::follow(this, [this] {
+        setFont(EditorFont::current());
+        setTabStopDistance(4 * QFontMetricsF(font()).horizontalAdvance(u' '));
+        fitGutter();
+    });
+
+    m_flash.setStartValue(1.0);
+    m_flash.setEndValue(0.0);
+    m_flash.setDuration(450);
+    m_flash.setEasingCurve(QEasingCurve::InQuad);
+    connect(&m_flash, &QVariantAnimation::valueChanged, viewport(), qOverload<>(&QWidget::update));
+
+    connect(this, &SQLTextView::blockCountChanged, this, &SQLTextView::fitGutter);
+    // One edit can recolour every line below it, and one move can shift the box.
+    connect(&buffer(), &ScriptBuffer::changed, this, &SQLTextView::refresh);
+    connect(this, &SQLTextView::cursorPositionChanged, this, &SQLTextView::refresh);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &SQLTextView::refresh);
+}
+
+void SQLTextView::refresh()
+{
+    viewport()->update();
+    m_gutter->update();
+}
+
+std::optional<SQL::StatementRange> SQLTextView::currentStatement() const
+{
+    const QString &script = buffer().content();
+    const qsizetype caret = selection().start;
+    const bool leadsAWord = caret < script.size() && !script[caret].isSpace();
+    const bool looksAhead = caret == 0 || (leadsAWord && script[caret - 1].isSpace());
+    return buffer().statements().at(looksAhead ? caret : caret - 1, script);
+}
+
+std::optional<TextSpan> SQLTextView::currentStatementSpan() const
+{
+    const auto statement = currentStatement();
+    if (!statement)
+        return std::nullopt;
+    TextSpan span{statement->codeLocation, statement->end()};
+    while (span.length() > 0 && buffer().content()[span.end - 1].isSpace())
+        --span.end;
+    return span;
+}
+
+void SQLTextView::flashCurrentStatement()
+{
+    m_flash.stop();
+    m_flash.start();
+}
+
+void SQLTextView::markMatches(const QString &text, Qt::CaseSensitivity sensitivity)
+{
+    m_marked = text;
+    m_markedSensitivity = sensitivity;
+    viewport()->update();
+}
+
+std::vector<QRectF> SQLTextView::areasOf(TextSpan span, const VisibleRows &rows)
+{
+    std::vector<QRectF> areas;
+    for (const VisibleRow &row : rows) {
+        if (row.span.start >= span.end || row.span.end <= span.start)
+            continue;
+        const auto x = [&row](qsizetype position) {
+            const qsizetype column = std::clamp(position, row.span.start, row.span.end) - row.span.start;
+            return row.area.left() - row.line.x() + row.line.cursorToX(row.line.textStart() + int(column));
+        };
+        areas.emplace_back(QPointF(x(span.start), row.area.top()), QPointF(x(span.end), row.area.bottom()));
+    }
+    return areas;
+}
+
+void SQLTextView::paintUnderlay(QPainter &painter, const VisibleRows &rows)
+{
+    paintStatementBox(painter, rows);
+
+    const TextSpan visible{rows.front().span.start, rows.back().span.end};
+    if (!textCursor().hasSelection()) {
+        for (const TextSpan parenthesis : Highlighting::matchingParentheses(buffer(), selection().start, visible)) {
+            for (const QRectF &area : areasOf(parenthesis, rows))
+                Painting::box(painter, area.toAlignedRect(), 2, Palette::fill(), Palette::border());
+        }
+    }
+
+    const QStringView text = QStringView(buffer().content()).left(visible.end);
+    for (qsizetype at = visible.start;
+         !m_marked.isEmpty() && (at = text.indexOf(m_marked, at, m_markedSensitivity)) >= 0; at += m_marked.size()) {
+        const TextSpan match{at, at + m_marked.size()};
+        for (const QRectF &area : areasOf(match, rows))
+            Painting::fillRounded(painter, area, 3, faded(Palette::warning(), 0.26));
+    }
+}
+
+void SQLTextView::paintStatementBox(QPainter &painter, const VisibleRows &rows) const
+{
+    const auto span = currentStatementSpan();
+    if (!span)
+        return;
+    std::optional<double> top, bottom;
+    for (const VisibleRow &row : rows) {
+        if (row.span.start < span->end && row.span.end > span->start) {
+            top = top.value_or(row.area.top());
+            bottom = row.area.bottom();
+        }
+    }
+    if (!top)
+        return;
+    // An edge that lies beyond the screen is drawn there.
+    const int first = span->start < rows.front().span.start ? -textMargin : qRound(*top) - 2;
+    const int last = span->end > rows.back().span.end ? height() + textMargin : qRound(*bottom) + 2;
+    const double flash = m_flash.state() == QAbstractAnimation::Running ? m_flash.currentValue().toDouble() : 0;
+    Painting::box(painter, QRect(3, first, viewport()->width() - 9, last - first), 5,
+                  faded(Palette::accent(), 0.045 + 0.2 * flash), faded(Palette::accent(), 0.28 + 0.4 * flash));
+}
+
+void SQLTextView::paintLineNumbers(QPainter &painter) const
+{
+    const int current = textCursor().blockNumber() + 1;
+    painter.setFont(font());
+    for (const VisibleRow &row : visibleRows()) {
+        if (row.line.lineNumber() > 0)
+            continue;
+        painter.setPen(row.lineNumber == current ? Palette::text() : faded(Palette::tertiary(), 0.8));
+        painter.drawText(QRectF(0, row.area.top(), m_gutter->width() - gutterPadding, row.area.height()),
+                         Qt::AlignRight | Qt::AlignTop, QString::number(row.lineNumber));
+    }
+}
+
+void SQLTextView::fitGutter()
+{
+    const qsizetype digits = std::max(qsizetype(3), QString::number(blockCount()).size());
+    const int width = fontMetrics().horizontalAdvance(QString(digits, u'0')) + 2 * gutterPadding;
+    if (width != viewportMargins().left())
+        setViewportMargins(width, 0, 0, 0);
+    m_gutter->setGeometry(0, 0, width, height());
+}
+
+void SQLTextView::resizeEvent(QResizeEvent *event)
+{
+    SQLView::resizeEvent(event);
+    fitGutter();
+    refresh();
+}
+
+bool SQLTextView::editLines(const QKeyEvent &event)
+{
+    const bool isPlain = !(event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    QTextCursor cursor = textCursor();
+    if (isPlain && (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter))
+        LineEdits::breakLine(buffer(), cursor);
+    else if (isPlain && event.key() == Qt::Key_Tab && !(event.modifiers() & Qt::ShiftModifier))
+        LineEdits::indent(cursor);
+    else if (isPlain && (event.key() == Qt::Key_Tab || event.key() == Qt::Key_Backtab))
+        LineEdits::outdent(cursor);
+    else if (event.key() == Qt::Key_Slash && event.modifiers() & Qt::ControlModifier)
+        LineEdits::toggleComment(cursor);
+    else
+        return false;
+    setTextCursor(cursor);
+    return true;
+}
+
+void SQLTextView::keyPressEvent(QKeyEvent *event)
+{
+    if (isReadOnly())
+        return SQLView::keyPressEvent(event);
+    if (m_completer->takeKey(*event) || editLines(*event))
+        return;
+    // Undo goes back a word at a time.
+    if (event->key() == Qt::Key_Space && !QStringView(buffer().content()).left(selection().start).endsWith(u' '))
+        buffer().endUndoStep();
+    m_completer->follow(*event, [&] { SQLView::keyPressEvent(event); });
+}
+
+void SQLTextView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    m_sinceDoubleClick.start();
+    m_doubleClickPoint = event->pos();
+    SQLView::mouseDoubleClickEvent(event);
+}
+
+void SQLTextView::mousePressEvent(QMouseEvent *event)
+{
+    m_isTripleClick = event->button() == Qt::LeftButton && m_sinceDoubleClick.isValid()
+                      && !m_sinceDoubleClick.hasExpired(QApplication::doubleClickInterval())
+                      && (event->pos() - m_doubleClickPoint).manhattanLength() < QApplication::startDragDistance();
+    m_sinceDoubleClick.invalidate();
+    SQLView::mousePressEvent(event);
+    if (!m_isTripleClick)
+        return;
+    setTextCursor(cursorForPosition(event->pos()));
+    if (const auto span = currentStatementSpan())
+        select(*span);
+}
+
+void SQLTextView::mouseMoveEvent(QMouseEvent *event)
+{
+    // The slightest move would otherwise turn the selected statement into a selected line.
+    if (!m_isTripleClick || !(event->buttons() & Qt::LeftButton))
+        SQLView::mouseMoveEvent(event);
+}
+
+void SQLTextView::wheelEvent(QWheelEvent *event)
+{
+    if (!(event->modifiers() & Qt::ControlModifier))
+        return SQLView::wheelEvent(event);
+    m_zoomAngle += event->angleDelta().y();
+    if (const int steps = m_zoomAngle / QWheelEvent::DefaultDeltasPerStep)
+        EditorZoom::step(steps);
+    m_zoomAngle %= QWheelEvent::DefaultDeltasPerStep;
+}
+
+} // namespace tovra

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "Tovra/Editor/SQLView.h"
+
+#include <QElapsedTimer>
+#include <QVariantAnimation>
+
+namespace tovra {
+
+class Completer;
+
+/// The text area of an `SQLEditor`: line numbers, a box round the current statement, completion and the editing keys.
+class SQLTextView : public SQLView
+{
+    Q_OBJECT
+
+public:
+    SQLTextView();
+
+    Completer &completer() const { return *m_completer; }
+
+    /// The statement that the caret is in or just behind.
+    std::optional<SQL::StatementRange> currentStatement() const;
+    /// That statement from its first word to its last, as the box and a triple click take it.
+    std::optional<TextSpan> currentStatementSpan() const;
+    /// Lights the box up for a moment.
+    void flashCurrentStatement();
+
+    /// Marks every occurrence of the text. An empty one marks nothing.
+    void markMatches(const QString &text, Qt::CaseSensitivity sensitivity);
+
+protected:
+    void paintUnderlay(QPainter &painter, const VisibleRows &rows) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+
+private:
+    class Gutter;
+
+    /// Where the span lies on screen, row by row.
+    static std::vector<QRectF> areasOf(TextSpan span, const VisibleRows &rows);
+    void paintStatementBox(QPainter &painter, const VisibleRows &rows) const;
+    void paintLineNumbers(QPainter &painter) const;
+    void fitGutter();
+    void refresh();
+    bool editLines(const QKeyEvent &event);
+
+    Gutter *m_gutter;
+    Completer *m_completer;
+    QVariantAnimation m_flash;
+    QString m_marked;
+    Qt::CaseSensitivity m_markedSensitivity = Qt::CaseInsensitive;
+    QElapsedTimer m_sinceDoubleClick;
+    QPoint m_doubleClickPoint;
+    bool m_isTripleClick = false;
+    int m_zoomAngle = 0;
+};
+
+} // namespace tovra

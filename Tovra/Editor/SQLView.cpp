@@ -1,0 +1,191 @@
+#include "Tovra/Editor/SQLView.h"
+
+#include "Tovra/Editor/Highlighting.h"
+#include "Tovra/Kit/Menu.h"
+#include "Tovra/Kit/Painting.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QMimeData>
+#include <QTextBlock>
+
+namespace tovra {
+
+namespace {
+
+/// The rest of a longer line stays plain, since a line is laid out as a whole.
+constexpr int coloredLineLength = 10'000;
+constexpr QMargins wellMargins{6, 4, 6, 4};
+
+} // namespace
+
+SQLView::SQLView(Bare) : m_buffer(*new ScriptBuffer(*document()))
+{
+    setFrameShape(NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setAutoFillBackground(false);
+    // Selected text keeps its colours.
+    QPalette colors;
+    colors.setBrush(QPalette::HighlightedText, Qt::NoBrush);
+    setPalette(colors);
+}
+
+SQLView::SQLView(const QString &text) : SQLView(Bare{})
+{
+    m_isInWell = true;
+    setReadOnly(true);
+    setAccessibleName("SQL");
+    setViewportMargins(wellMargins);
+    Theme::follow(this, [this] {
+        setFont(Font::kStyle(TextStyle::callout, Font::Design::monospaced));
+        setTabStopDistance(4 * QFontMetricsF(font()).horizontalAdvance(u' '));
+    });
+    setText(text);
+}
+
+void SQLView::setText(const QString &text)
+{
+    if (text == this->text())
+        return;
+    m_buffer.load(text);
+    select({});
+}
+
+SQLView *SQLView::fitLines(int most)
+{
+    const auto fit = [this, most] {
+        const int lines = std::clamp(int(document()->size().height()), 1, most);
+        const int margins = wellMargins.top() + wellMargins.bottom() + 2 * int(document()->documentMargin());
+        setFixedHeight(lines * qCeil(QFontMetricsF(font()).lineSpacing()) + margins + 2);
+    };
+    Theme::follow(this, fit);
+    // Queued, because the document learns its size while it is being painted.
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, fit,
+            Qt::QueuedConnection);
+    return this;
+}
+
+TextSpan SQLView::selection() const
+{
+    return {textCursor().selectionStart(), textCursor().selectionEnd()};
+}
+
+void SQLView::select(TextSpan span)
+{
+    QTextCursor cursor(document());
+    cursor.setPosition(int(span.start));
+    cursor.setPosition(int(span.end), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+}
+
+SQLView::VisibleRows SQLView::visibleRows() const
+{
+    VisibleRows rows;
+    QPointF origin = contentOffset();
+    for (QTextBlock block = firstVisibleBlock(); block.isValid() && origin.y() < viewport()->height();
+         block = block.next()) {
+        const double height = blockBoundingRect(block).height();
+        const QTextLayout &layout = *block.layout();
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const QTextLine line = layout.lineAt(i);
+            const QRectF area = line.rect().translated(origin);
+            const int start = block.position() + line.textStart();
+            if (area.bottom() > 0 && area.top() < viewport()->height())
+                rows.push_back({{start, start + line.textLength()}, area, line, block.blockNumber() + 1});
+        }
+        origin.ry() += height;
+    }
+    return rows;
+}
+
+void SQLView::colorLines(int first, int last)
+{
+    // To everyone but the layout, the document has not changed.
+    const QSignalBlocker quiet(document());
+    QTextBlock block = document()->findBlockByNumber(first - 1);
+    const QTextBlock lastBlock = document()->findBlockByNumber(last - 1);
+    const auto spanOf = [](const QTextBlock &each) {
+        return TextSpan{each.position(), each.position() + std::min(each.length() - 1, coloredLineLength)};
+    };
+    const auto runs = Highlighting::runs(m_buffer, {block.position(), spanOf(lastBlock).end});
+
+    for (; block != lastBlock.next(); block = block.next()) {
+        const TextSpan line = spanOf(block);
+        QList<QTextLayout::FormatRange> formats;
+        auto run = std::ranges::upper_bound(runs, line.start, {}, [](const auto &each) { return each.span.end; });
+        for (; run != runs.end() && run->span.start < line.end; ++run) {
+            const qsizetype start = std::max(run->span.start, line.start);
+            formats.append({int(start - line.start), int(std::min(run->span.end, line.end) - start), {}});
+            formats.last().format.setForeground(run->color);
+        }
+        // An input method has formats of its own in the line while it composes.
+        if (formats != block.layout()->formats() && block.layout()->preeditAreaText().isEmpty()) {
+            block.layout()->setFormats(formats);
+            document()->markContentsDirty(block.position(), block.length());
+        }
+    }
+}
+
+bool SQLView::event(QEvent *event)
+{
+    if (event->type() != QEvent::Paint || !m_isInWell)
+        return QPlainTextEdit::event(event);
+    QPainter painter(this);
+    Painting::well(painter, rect());
+    return true;
+}
+
+void SQLView::paintEvent(QPaintEvent *event)
+{
+    if (const VisibleRows rows = visibleRows(); !rows.empty())
+        colorLines(rows.front().lineNumber, rows.back().lineNumber);
+    // Colouring lays the lines out anew.
+    if (const VisibleRows rows = visibleRows(); !rows.empty()) {
+        QPainter painter(viewport());
+        paintUnderlay(painter, rows);
+    }
+    QPlainTextEdit::paintEvent(event);
+}
+
+void SQLView::wheelEvent(QWheelEvent *event)
+{
+    // The base class would zoom this one view.
+    QAbstractScrollArea::wheelEvent(event);
+}
+
+void SQLView::contextMenuEvent(QContextMenuEvent *event)
+{
+    Menu::popUp(this, event->globalPos(), [this](Menu &menu) {
+        const auto add = [&](const char *title, const char *keys, void (QPlainTextEdit::*run)(), bool enabled) {
+            QAction *item = menu.add(title, [this, run] { (this->*run)(); });
+            item->setEnabled(enabled);
+            Menu::showKeys(item, keys);
+        };
+        if (!isReadOnly())
+            add("Cut", "⌘X", &SQLView::cut, textCursor().hasSelection());
+        add("Copy", "⌘C", &SQLView::copy, textCursor().hasSelection());
+        if (!isReadOnly())
+            add("Paste", "⌘V", &SQLView::paste, canPaste());
+        menu.addSeparator();
+        add("Select All", "⌘A", &SQLView::selectAll, !document()->isEmpty());
+    });
+}
+
+QMimeData *SQLView::createMimeDataFromSelection() const
+{
+    auto *data = new QMimeData;
+    data->setText(m_buffer.text(selection()));
+    return data;
+}
+
+void SQLView::insertFromMimeData(const QMimeData *source)
+{
+    if (isReadOnly() || !source->hasText())
+        return;
+    QTextCursor cursor = textCursor();
+    m_buffer.endUndoStep();
+    m_buffer.insert(cursor, source->text());
+    m_buffer.endUndoStep();
+    setTextCursor(cursor);
+}
+
+} // namespace tovra

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "Tovra/Editor/ScriptBuffer.h"
+
+#include <QPlainTextEdit>
+#include <QTextLine>
+
+namespace tovra {
+
+/// Highlighted SQL in a well, to read, select and copy. Only what is on screen is ever coloured.
+/// Use `text` and `setText`: the base class's plain text is not exact.
+class SQLView : public QPlainTextEdit
+{
+    Q_OBJECT
+
+public:
+    explicit SQLView(const QString &text = {});
+
+    QString text() const { return m_buffer.text(); }
+    void setText(const QString &text);
+    /// Makes it as tall as its text, up to that many lines.
+    SQLView *fitLines(int most);
+
+    ScriptBuffer &buffer() const { return m_buffer; }
+    TextSpan selection() const;
+    void select(TextSpan span);
+
+protected:
+    /// One row of text on screen; a wrapped line has several.
+    struct VisibleRow
+    {
+        TextSpan span;
+        QRectF area; ///< in the viewport
+        QTextLine line;
+        int lineNumber = 0; ///< from 1
+    };
+    using VisibleRows = std::vector<VisibleRow>;
+
+    /// For a subclass that sets its own font and frame.
+    struct Bare
+    {};
+    explicit SQLView(Bare);
+
+    VisibleRows visibleRows() const;
+    /// What lies behind the text. There is at least one row.
+    virtual void paintUnderlay(QPainter &, const VisibleRows &) {}
+
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    QMimeData *createMimeDataFromSelection() const override;
+    void insertFromMimeData(const QMimeData *source) override;
+
+private:
+    void colorLines(int first, int last);
+
+    ScriptBuffer &m_buffer;
+    bool m_isInWell = false;
+};
+
+} // namespace tovra

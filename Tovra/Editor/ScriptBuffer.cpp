@@ -1,0 +1,187 @@
+#include "Tovra/Editor/ScriptBuffer.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace tovra {
+
+namespace {
+
+constexpr int breakMark = QTextFormat::UserProperty;
+constexpr qsizetype tokenStartSpacing = 1024;
+/// How far past its end a token's scan can look.
+constexpr qsizetype scannerLookahead = 3;
+
+/// What a text document turns into the end of a paragraph. The last two are its own frame markers.
+bool isBreak(QChar unit)
+{
+    const char16_t code = unit.unicode();
+    return code == '\n' || code == '\r' || code == QChar::ParagraphSeparator || code == 0xFDD0 || code == 0xFDD1;
+}
+
+/// Whether cutting the text there would part a CR LF or a surrogate pair.
+bool partsAPair(QStringView text, qsizetype offset)
+{
+    return offset > 0 && offset < text.size()
+           && (text[offset].isLowSurrogate() || (text[offset - 1] == u'\r' && text[offset] == u'\n'));
+}
+
+} // namespace
+
+ScriptBuffer::ScriptBuffer(QTextDocument &document) : QObject(&document), m_document(document)
+{
+    connect(&document, &QTextDocument::contentsChange, this,
+            [this](int position, int, int added) { mirror(position, added); });
+    connect(&document, &QTextDocument::contentsChanged, this, [this] {
+        if (std::exchange(m_hasChanged, false))
+            emit changed();
+    });
+}
+
+QString ScriptBuffer::text(TextSpan span) const
+{
+    if (m_pairs.empty())
+        return m_content.mid(span.start, span.length());
+    QString text;
+    text.reserve(offset(span.end) - offset(span.start));
+    for (auto pair = std::ranges::lower_bound(m_pairs, span.start); pair != m_pairs.end() && *pair < span.end; ++pair) {
+        text.append(m_content.constData() + span.start, *pair - span.start).append(u'\r');
+        span.start = *pair;
+    }
+    return text.append(m_content.constData() + span.start, span.length());
+}
+
+qsizetype ScriptBuffer::offset(qsizetype position) const
+{
+    return position + (std::ranges::lower_bound(m_pairs, position) - m_pairs.begin());
+}
+
+int ScriptBuffer::position(qsizetype offset) const
+{
+    const auto firstAfter = std::ranges::partition_point(
+        m_pairs, [&](const qsizetype &pair) { return pair + (&pair - m_pairs.data()) < offset; });
+    return int(std::clamp(offset - (firstAfter - m_pairs.begin()), qsizetype(0), m_content.size()));
+}
+
+void ScriptBuffer::load(const QString &text)
+{
+    m_document.setUndoRedoEnabled(false);
+    QTextCursor everything(&m_document);
+    everything.select(QTextCursor::Document);
+    insert(everything, text);
+    m_document.setUndoRedoEnabled(true);
+}
+
+std::optional<int> ScriptBuffer::replace(const QString &text)
+{
+    const QString old = this->text();
+    if (old == text)
+        return std::nullopt;
+    qsizetype head = std::ranges::mismatch(old, text).in1 - old.begin();
+    while (partsAPair(old, head) || partsAPair(text, head))
+        --head;
+    qsizetype tail = std::mismatch(old.rbegin(), old.rend() - head, text.rbegin(), text.rend() - head).first - old.rbegin();
+    while (partsAPair(old, old.size() - tail) || partsAPair(text, text.size() - tail))
+        --tail;
+
+    QTextCursor cursor(&m_document);
+    cursor.setPosition(position(head));
+    cursor.setPosition(position(old.size() - tail), QTextCursor::KeepAnchor);
+    endUndoStep();
+    insert(cursor, text.sliced(head, text.size() - head - tail));
+    endUndoStep();
+    return cursor.position();
+}
+
+void ScriptBuffer::insert(QTextCursor &cursor, const QString &text)
+{
+    // One insertion for each run of lines that end alike.
+    QStringView lineEnd = u"\n";
+    qsizetype inserted = 0;
+    const auto insertUpTo = [&](qsizetype end) {
+        QTextCharFormat format;
+        if (lineEnd != u"\n") {
+            format.setProperty(breakMark, lineEnd.toString());
+            m_hasMarks = true;
+        }
+        cursor.insertText(text.mid(inserted, end - inserted), format);
+        inserted = end;
+    };
+
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!isBreak(text[i]))
+            continue;
+        const QStringView rest = QStringView(text).sliced(i);
+        const QStringView found = rest.first(rest.startsWith(u"\r\n") ? 2 : 1);
+        if (found != lineEnd) {
+            insertUpTo(i);
+            lineEnd = found;
+        }
+        i += found.size() - 1;
+    }
+    insertUpTo(text.size());
+    cursor.endEditBlock();
+}
+
+void ScriptBuffer::endUndoStep()
+{
+    // A document joins neighbouring edits only while it counts as modified.
+    m_document.setModified(false);
+}
+
+void ScriptBuffer::mirror(int position, int added)
+{
+    // The reported lengths can include the document's final break, which is no part of the text.
+    const int length = m_document.characterCount() - 1;
+    position = std::min(position, length);
+    added = std::min(added, length - position);
+    const qsizetype removed = m_content.size() - (length - added);
+
+    QTextCursor cursor(&m_document);
+    cursor.setPosition(position);
+    cursor.setPosition(position + added, QTextCursor::KeepAnchor);
+    QString piece = cursor.selectedText().replace(QChar::ParagraphSeparator, u'\n');
+
+    std::vector<qsizetype> pairs;
+    for (QTextBlock line = m_document.findBlock(position).next(); m_hasMarks && line.isValid(); line = line.next()) {
+        const int lineBreak = line.position() - 1;
+        if (lineBreak >= position + added)
+            break;
+        const QString mark = line.charFormat().stringProperty(breakMark);
+        if (mark.size() == 2)
+            pairs.push_back(lineBreak);
+        else if (!mark.isEmpty())
+            piece[lineBreak - position] = mark[0];
+    }
+
+    const auto following =
+        m_pairs.erase(std::ranges::lower_bound(m_pairs, position), std::ranges::lower_bound(m_pairs, position + removed));
+    std::for_each(following, m_pairs.end(), [&](qsizetype &pair) { pair += added - removed; });
+    m_pairs.insert(following, pairs.begin(), pairs.end());
+    m_content.replace(position, removed, piece);
+
+    while (m_tokenStarts.size() > 1 && m_tokenStarts.back() + scannerLookahead > position)
+        m_tokenStarts.pop_back();
+    m_statements.invalidate(position);
+    m_hasChanged = true;
+}
+
+SQLScanner ScriptBuffer::scannerNear(qsizetype position)
+{
+    SQLScanner scanner(m_content);
+    scanner.seek(m_tokenStarts.back());
+    while (m_tokenStarts.back() + tokenStartSpacing <= position) {
+        const auto token = scanner.next();
+        if (!token)
+            break;
+        if (token->location >= m_tokenStarts.back() + tokenStartSpacing)
+            m_tokenStarts.push_back(token->location);
+    }
+    scanner.seek(std::ranges::upper_bound(m_tokenStarts, position)[-1]);
+    return scanner;
+}
+
+} // namespace tovra
