@@ -140,11 +140,12 @@ bool Completer::isSure(const CompletionResult &result, const QString &typed) con
 {
     if (typed.isEmpty())
         return result.context.kind == Context::qualified;
-    const bool isWhole = std::ranges::any_of(
-        result.items, [&](const Completion &item) { return unqualified(item).compare(typed, Qt::CaseInsensitive) == 0; });
+    const bool isWhole = std::ranges::any_of(result.items, [&](const Completion &item) {
+        return unqualified(item).compare(typed, Qt::CaseInsensitive) == 0;
+    });
     const QStringView previous = wordBefore(m_view.buffer().content(), result.replace.location);
-    const bool mayBeAlias = result.context.kind == Context::afterTable && typed.size() <= 2
-                            && m_engine.catalog.table(previous.toString());
+    const bool mayBeAlias =
+        result.context.kind == Context::afterTable && typed.size() <= 2 && m_engine.catalog.table(previous.toString());
     return !isWhole && !mayBeAlias && unqualified(result.items.front()).startsWith(typed, Qt::CaseInsensitive);
 }
 
@@ -161,7 +162,8 @@ void Completer::offer(Reason reason)
     const QString typed = buffer.text(m_replaced).remove(u'`');
     if (reason == Reason::typing) {
         const bool isNewName = SQL::isKeyword(wordBefore(buffer.content(), m_replaced.start), "AS") && typed.size() < 3;
-        const bool addsNothing = result.items.size() == 1 && result.items.front().insert.trimmed() == buffer.text(m_replaced);
+        const bool addsNothing =
+            result.items.size() == 1 && result.items.front().insert.trimmed() == buffer.text(m_replaced);
         if (isNewName || addsNothing || (typed.isEmpty() && !isWorthOfferingUnasked(result)))
             return close();
     }

@@ -25,8 +25,7 @@ FindBar::FindBar(SQLTextView &view)
     const auto stepButton = [this](const char *symbol, const char *tip, Direction direction) {
         return iconButton(symbol, tip)->onClick([this, direction] { step(direction); });
     };
-    m_replaceRow = Row{withWidth(m_replacement, fieldWidth),
-                       (new Button("Replace"))->onClick([this] { replaceOne(); }),
+    m_replaceRow = Row{withWidth(m_replacement, fieldWidth), (new Button("Replace"))->onClick([this] { replaceOne(); }),
                        (new Button("Replace All"))->onClick([this] { replaceAll(); }), stretch}
                        .spacing(6)
                        .widget();
@@ -53,7 +52,8 @@ FindBar::FindBar(SQLTextView &view)
     addFocusShortcut(m_find, "↩", [this] { step(Direction::forward); });
     addFocusShortcut(m_find, "⇧↩", [this] { step(Direction::backward); });
     addFocusShortcut(m_replacement, "↩", [this] { replaceOne(); });
-    for (QWidget *widget : findChildren<QWidget *>() << &view)
+    view.installEventFilter(this);
+    for (QWidget *widget : findChildren<QWidget *>())
         widget->installEventFilter(this);
 
     // Counting reads the whole script, so it waits for a pause in the typing.
@@ -143,8 +143,8 @@ void FindBar::selectMatch(qsizetype from, Direction direction)
     const QStringView script = m_view.buffer().content();
     const QString wanted = m_find->text();
     const bool forward = direction == Direction::forward;
-    qsizetype found = forward ? script.indexOf(wanted, from, sensitivity())
-                              : script.left(from).lastIndexOf(wanted, sensitivity());
+    qsizetype found =
+        forward ? script.indexOf(wanted, from, sensitivity()) : script.left(from).lastIndexOf(wanted, sensitivity());
     if (found < 0)
         found = forward ? script.indexOf(wanted, 0, sensitivity()) : script.lastIndexOf(wanted, sensitivity());
 

@@ -16,6 +16,13 @@ bool survivesFormatting(QChar unit)
     return !unit.isSpace() && unit != u';';
 }
 
+bool differOnlyInLayout(QStringView one, QStringView other)
+{
+    const auto folded = [](QChar unit) { return unit.toUpper(); };
+    return std::ranges::equal(one | std::views::filter(survivesFormatting),
+                              other | std::views::filter(survivesFormatting), {}, folded, folded);
+}
+
 qsizetype offsetAfterFormatting(QStringView before, qsizetype offset, QStringView after)
 {
     qsizetype left = std::ranges::count_if(before.left(offset), survivesFormatting);
@@ -68,17 +75,18 @@ void SQLEditor::load(const QString &text)
 
 void SQLEditor::setText(const QString &text)
 {
-    if (const auto end = m_view->buffer().replace(text))
+    const QString before = this->text();
+    const qsizetype offset = caret();
+    const auto end = m_view->buffer().replace(text);
+    if (end && differOnlyInLayout(before, text))
+        setCaret(offsetAfterFormatting(before, offset, text));
+    else if (end)
         m_view->select({*end, *end});
 }
 
 void SQLEditor::format()
 {
-    const QString before = text();
-    const QString after = SQLFormatter::format(before);
-    const qsizetype offset = offsetAfterFormatting(before, caret(), after);
-    if (m_view->buffer().replace(after))
-        setCaret(offset);
+    setText(SQLFormatter::format(text()));
 }
 
 qsizetype SQLEditor::caret() const

@@ -21,11 +21,11 @@ public:
     explicit SQLEditor(const QString &text = {});
 
     QString text() const;
-    /// Changes what differs, as one undo step, and puts the caret behind it.
+    /// Changes what differs, as one undo step, and puts the caret behind it. After a mere change of layout the caret
+    /// stays with its word.
     void setText(const QString &text);
     /// Starts anew with the text, and with nothing to undo.
     void load(const QString &text);
-    /// Lays the text out as one undo step. The caret stays with its word.
     void format();
 
     /// The start of the selection.

@@ -3,6 +3,7 @@
 #include "Tovra/Editor/SQLView.h"
 #include "Tovra/Kit/Kit.h"
 #include "Tovra/Model/AppEvents.h"
+#include "TovraCore/Schema/ScriptText.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -14,7 +15,7 @@ SQLReviewSheet::SQLReviewSheet(QWidget *owner, const UIText &title, const QStrin
     : Sheet(owner)
 {
     named(this, "sqlReview", title)->setPreferredSize(680, 440);
-    const QString script = statements.isEmpty() ? QString() : statements.join(";\n\n") + ';';
+    const QString script = ScriptText::join(statements);
 
     auto *copy = new Button("Copy SQL", Button::Role::secondary, "doc.on.doc");
     copy->onClick([copy, script] {

@@ -81,7 +81,8 @@ std::optional<int> ScriptBuffer::replace(const QString &text)
     qsizetype head = std::ranges::mismatch(old, text).in1 - old.begin();
     while (partsAPair(old, head) || partsAPair(text, head))
         --head;
-    qsizetype tail = std::mismatch(old.rbegin(), old.rend() - head, text.rbegin(), text.rend() - head).first - old.rbegin();
+    qsizetype tail =
+        std::mismatch(old.rbegin(), old.rend() - head, text.rbegin(), text.rend() - head).first - old.rbegin();
     while (partsAPair(old, old.size() - tail) || partsAPair(text, text.size() - tail))
         --tail;
 
@@ -157,8 +158,8 @@ void ScriptBuffer::mirror(int position, int added)
             piece[lineBreak - position] = mark[0];
     }
 
-    const auto following =
-        m_pairs.erase(std::ranges::lower_bound(m_pairs, position), std::ranges::lower_bound(m_pairs, position + removed));
+    const auto following = m_pairs.erase(std::ranges::lower_bound(m_pairs, position),
+                                         std::ranges::lower_bound(m_pairs, position + removed));
     std::for_each(following, m_pairs.end(), [&](qsizetype &pair) { pair += added - removed; });
     m_pairs.insert(following, pairs.begin(), pairs.end());
     m_content.replace(position, removed, piece);

@@ -38,6 +38,12 @@ void QueryDocument::setText(const QString &text)
     emit textChanged();
 }
 
+void QueryDocument::setShowAI(bool shown)
+{
+    if (assign(m_showAI, shown))
+        emit showAIChanged();
+}
+
 void QueryDocument::setSchema(const QString &schema)
 {
     if (assign(m_schema, schema))

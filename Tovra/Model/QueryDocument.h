@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tovra/Model/AIAssistantState.h"
 #include "Tovra/Model/WorkspaceTab.h"
 
 #include <QObject>
@@ -28,6 +29,13 @@ public:
 
     const QString &text() const { return m_text; }
     void setText(const QString &text);
+    /// Where the editor's caret is, so that a new editor finds it again.
+    qsizetype cursor() const { return m_cursor; }
+    void setCursor(qsizetype offset) { m_cursor = offset; }
+
+    AIAssistantState &ai() { return m_ai; }
+    bool showAI() const { return m_showAI; }
+    void setShowAI(bool shown);
 
     /// The database that the tab's statements run in; empty for none.
     const QString &schema() const { return m_schema; }
@@ -50,6 +58,7 @@ public:
 
 signals:
     void textChanged();
+    void showAIChanged();
     void titleChanged();
     void schemaChanged();
     void editorCommandPosted();
@@ -59,6 +68,9 @@ private:
     const QUuid m_id = QUuid::createUuid();
     const int m_number;
     QString m_text;
+    qsizetype m_cursor = 0;
+    AIAssistantState m_ai;
+    bool m_showAI = false;
     QString m_schema;
     std::optional<QString> m_autoTitle;
     std::optional<QString> m_customName;

@@ -1,0 +1,265 @@
+#include "Tovra/Editor/SQLEditor.h"
+
+#include "Tovra/Editor/SQLTextView.h"
+#include "tests/support/widgets/Driver.h"
+
+#include <QClipboard>
+#include <QRandomGenerator>
+#include <QTest>
+#include <QTextBlock>
+
+namespace tovra::test {
+
+namespace {
+
+using Runs = std::vector<std::pair<QString, bool>>;
+
+class SQLEditorTest : public testing::Test
+{
+protected:
+    SQLEditorTest()
+    {
+        showWindow(editor, {760, 420});
+        editor.setFocus();
+        QObject::connect(&editor, &SQLEditor::runRequested,
+                         [this](const QString &sql, bool isScript) { runs.emplace_back(sql, isScript); });
+    }
+
+    /// The caret goes where the "|" is.
+    void load(QString text)
+    {
+        const qsizetype caret = text.indexOf(u'|');
+        editor.load(text.remove(caret, 1));
+        editor.setCaret(caret);
+    }
+
+    QString withCaret() const { return editor.text().insert(editor.caret(), u'|'); }
+    QString selected() const { return view.buffer().text(view.selection()); }
+
+    QPoint pointOf(const QString &word) const
+    {
+        QTextCursor cursor(view.document());
+        cursor.setPosition(int(view.buffer().content().indexOf(word)) + 1);
+        return view.cursorRect(cursor).center();
+    }
+
+    /// Invalid for plain text.
+    QColor colorOf(const QString &word) const
+    {
+        view.grab();
+        const int position = int(view.buffer().content().lastIndexOf(word));
+        const QTextBlock line = view.document()->findBlock(position);
+        for (const QTextLayout::FormatRange &range : line.layout()->formats()) {
+            if (const int into = position - line.position() - range.start; into >= 0 && into < range.length)
+                return range.format.foreground().color();
+        }
+        return {};
+    }
+
+    SQLEditor editor;
+    SQLTextView &view = editor.textView();
+    Runs runs;
+};
+
+const QString hostile = QString::fromUtf16(u"SELECT 'a\r\nb\rc\nd\u2028e\u2029f\u00A0g\uFDD0h\uFFFC\0i\t😀'\r\n", 35);
+
+TEST_F(SQLEditorTest, KeepsEveryCharacterThroughEditingUndoTheClipboardAndARun)
+{
+    editor.load(hostile);
+    type("/**/");
+    EXPECT_EQ(editor.text(), "/**/" + hostile);
+
+    press("⌘A");
+    press("⌘X");
+    EXPECT_EQ(QApplication::clipboard()->text(), "/**/" + hostile);
+    press("⌘V");
+    EXPECT_EQ(editor.text(), "/**/" + hostile);
+    for (int i = 0; i < 3; ++i)
+        press("⌘Z");
+    EXPECT_EQ(editor.text(), hostile);
+
+    press("⌘↩");
+    EXPECT_EQ(runs, (Runs{{hostile.trimmed(), false}}));
+
+    editor.load("a\r\nb\r\n");
+    editor.setCaret(4);
+    type("\n1");
+    EXPECT_EQ(withCaret(), "a\r\nb\r\n1|\r\n");
+}
+
+TEST_F(SQLEditorTest, RandomEditsAndTheirUndoingMatchAPlainString)
+{
+    const QStringList pieces{"\n", "\r\n", "\r", "\u2029", "'", ";", "SELECT 1", " ", "/*", "*/", "-- ", "😀"};
+    QRandomGenerator random(7);
+    QList<QStringList> states{{}};
+    while (states.size() < 300) {
+        QStringList next = states.last();
+        const int at = random.bounded(int(next.size()) + 1);
+        next.remove(at, std::min(random.bounded(4), int(next.size()) - at));
+        for (int count = random.bounded(6); count > 0; --count)
+            next.insert(at, pieces[random.bounded(int(pieces.size()))]);
+        if (next.join("") == editor.text())
+            continue;
+        states << next;
+        editor.setText(next.join(""));
+        ASSERT_EQ(editor.text(), next.join(""));
+    }
+    for (states.removeLast(); !states.isEmpty(); states.removeLast()) {
+        view.undo();
+        ASSERT_EQ(editor.text(), states.last().join(""));
+    }
+}
+
+TEST_F(SQLEditorTest, RunKeysHandOnTheStatementTheSelectionOrEverything)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"SELECT 1;| SELECT 2", "SELECT 1"},
+        {"SELECT 1;\n|DELETE FROM t", "DELETE FROM t"},
+        {"SELECT 1; -- one|\nSELECT 2", "SELECT 1"},
+        {"select 1\n\nselect '|;'\n\nselect 3", "select ';'"},
+        {"DELIMITER //\nCREATE PROCEDURE p() BEGIN DO 1;| DO 2; END//", "CREATE PROCEDURE p() BEGIN DO 1; DO 2; END"},
+    };
+    for (const auto &[text, statement] : cases) {
+        load(text);
+        press("⌘↩");
+        EXPECT_EQ(std::exchange(runs, {}), (Runs{{statement, false}})) << text;
+    }
+
+    load("-- nothing|");
+    press("⌘↩");
+    EXPECT_EQ(runs, Runs{});
+
+    const QString script = "SELECT 1; SELECT 2; SELECT 3";
+    editor.load(script);
+    press("⇧⌘↩");
+    view.select({0, 19});
+    press("⌘↩");
+    press("⇧⌘↩");
+    press("⌘E");
+    EXPECT_EQ(runs, (Runs{{script, true}, {script.left(19), true}, {script.left(19), true}, {script, true}}));
+    EXPECT_EQ(editor.text(), script);
+}
+
+TEST_F(SQLEditorTest, TripleClickSelectsAStatementThatStillRunsAsOne)
+{
+    const QString routine = "CREATE PROCEDURE p()\nBEGIN\n  DO 1;\nEND";
+    editor.load("SELECT 1; -- first\nDELIMITER //\n" + routine + " //\nSELECT 2//");
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, pointOf("BEGIN"));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, pointOf("BEGIN"));
+    EXPECT_EQ(selected(), routine);
+    press("⌘↩");
+    EXPECT_EQ(runs, (Runs{{routine, false}}));
+}
+
+TEST_F(SQLEditorTest, ColoursFollowEditsFarAboveAndTheTheme)
+{
+    editor.load(QString("SELECT 1;\n").repeated(2000) + "SELECT COUNT(*), o.order, `q`, :id, 'text', 42 -- remark");
+    press("⌘End");
+    const std::pair<const char *, QColor> expected[] = {
+        {"SELECT", Palette::keyword()}, {"COUNT", Palette::function()}, {"order", {}},
+        {"`q`", Palette::identifier()}, {"id", Palette::identifier()},  {"text", Palette::string()},
+        {"42", Palette::number()},      {"remark", Palette::comment()},
+    };
+    for (const auto &[word, color] : expected)
+        EXPECT_EQ(colorOf(word), color) << word;
+
+    press("⌘Home");
+    type("/*");
+    press("⌘End");
+    EXPECT_EQ(colorOf("SELECT"), Palette::comment());
+
+    editor.setText(editor.text().mid(2));
+    press("⌘End");
+    Palette::setMode(AppAppearance::dark);
+    EXPECT_EQ(colorOf("SELECT"), Palette::keyword());
+    EditorZoom::step(4);
+    EXPECT_EQ(view.font().pixelSize(), 17);
+}
+
+TEST_F(SQLEditorTest, BoxesOnlyTheStatementAtTheCaret)
+{
+    load("SELECT * FROM orders WHERE total > 100;\n\n-- Who buys?\nSELECT c.country, COUNT(*)| AS n\nFROM customers c\n"
+         "WHERE c.email LIKE '%@example.com' AND c.id > :first\nGROUP BY c.country\nORDER BY n DESC;\n\nSELECT NOW();");
+    const auto isBoxed = [&](const QString &word) {
+        const QImage picture = editor.grab().toImage();
+        const QPoint point(view.width() - 30, pointOf(word).y());
+        return picture.pixelColor(point * picture.devicePixelRatio()) != Palette::base();
+    };
+    EXPECT_TRUE(isBoxed("COUNT") && isBoxed("DESC"));
+    EXPECT_FALSE(isBoxed("orders") || isBoxed("NOW"));
+    snapshot(&editor, "editor");
+    press("⌘End");
+    EXPECT_TRUE(isBoxed("NOW") && !isBoxed("DESC"));
+}
+
+TEST_F(SQLEditorTest, FormatIsOneUndoStepBetweenTypingAndKeepsTheCaretWithItsWord)
+{
+    type("SELECT 1");
+    editor.setText("SELECT 1;");
+    type("2");
+    press("⌘Z");
+    EXPECT_EQ(editor.text(), "SELECT 1;");
+    press("⌘Z");
+    EXPECT_EQ(editor.text(), "SELECT 1");
+
+    load("select a,b from t where |x=1");
+    editor.format();
+    EXPECT_THAT(withCaret(), Has("\nWHERE |x"));
+    press("⌘Z");
+    EXPECT_EQ(editor.text(), "select a,b from t where x=1");
+    EXPECT_FALSE(view.document()->isUndoAvailable());
+}
+
+TEST_F(SQLEditorTest, LineKeysIndentAndComment)
+{
+    load("  a,|");
+    press("⇧↩");
+    press("Tab");
+    type("1");
+    EXPECT_EQ(editor.text(), "  a,\n    1");
+    press("⌘A");
+    press("⌘/");
+    EXPECT_EQ(editor.text(), "  -- a,\n  --   1");
+    press("⌘/");
+    press("⇧Tab");
+    EXPECT_EQ(editor.text(), "a,\n  1");
+    press("⌘Z");
+    EXPECT_EQ(editor.text(), "  a,\n    1");
+}
+
+TEST_F(SQLEditorTest, FindsWrapsAndReplaces)
+{
+    const QString script = "SELECT total FROM orders;\r\nSELECT Total, subtotal FROM totals;";
+    editor.load(script);
+    press("⌘F");
+    type("total");
+    EXPECT_TRUE(shows(&editor, "1 of 4"));
+    press("⇧↩");
+    EXPECT_TRUE(shows(&editor, "4 of 4"));
+    press("⌘G");
+    press("↩");
+    EXPECT_EQ(selected(), "Total");
+    click(&editor, "Match case");
+    EXPECT_TRUE(shows(&editor, "2 of 3"));
+
+    press("⌥⌘F");
+    fill(find(&editor, "replacementText"), "total_net");
+    snapshot(&editor, "editor-find");
+    press("↩");
+    EXPECT_THAT(editor.text(), Has("Total, subtotal_net FROM totals"));
+    view.undo();
+    click(&editor, "Replace All");
+    EXPECT_EQ(editor.text(), "SELECT total_net FROM orders;\r\nSELECT Total, subtotal_net FROM total_nets;");
+
+    fill(find(&editor, "findText"), "absent");
+    EXPECT_TRUE(shows(&editor, "No matches"));
+    click(&editor, "Replace");
+    press("Esc");
+    EXPECT_FALSE(findVisible(&editor, "findBar"));
+    press("⌘Z");
+    EXPECT_EQ(editor.text(), script);
+}
+
+} // namespace
+
+} // namespace tovra::test
