@@ -1,10 +1,26 @@
 #include "Tovra/Kit/FileChooser.h"
 
+#include "Tovra/Kit/Font.h"
+#include "Tovra/Kit/Symbols.h"
+
+#include <QAbstractFileIconProvider>
 #include <QFileDialog>
 
 namespace tovra {
 
 namespace {
+
+/// For desktops without a file dialog of their own, where Qt's stands in.
+class SymbolProvider : public QAbstractFileIconProvider
+{
+public:
+    QIcon icon(IconType type) const override { return Symbols::icon(type == Computer ? "laptopcomputer" : "folder"); }
+
+    QIcon icon(const QFileInfo &file) const override
+    {
+        return file.isDir() ? Symbols::icon("folder.fill", Palette::accent) : Symbols::icon("doc.text");
+    }
+};
 
 void present(QWidget *owner, const FileChooser::Options &options, QFileDialog::FileMode mode,
              std::function<void(const QStringList &)> chosen)
@@ -12,6 +28,10 @@ void present(QWidget *owner, const FileChooser::Options &options, QFileDialog::F
     const bool saving = mode == QFileDialog::AnyFile;
     auto *dialog = new QFileDialog(owner, options.title, saving ? QString() : options.path, options.filter);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    static SymbolProvider symbols;
+    dialog->setIconProvider(&symbols);
+    dialog->setSizeGripEnabled(false);
+    dialog->resize(scaled(820), scaled(500));
     dialog->setFileMode(mode);
     dialog->setOption(QFileDialog::ShowDirsOnly, mode == QFileDialog::Directory);
     if (options.showsHidden)

@@ -25,8 +25,10 @@ protected:
         const bool isSheet = m_front.m_kind == Kind::sheet;
         if (isSheet)
             painter.fillRect(rect(), faded(Qt::black, Palette::isDarkNow() ? 0.42 : 0.2));
-        Painting::shadow(painter, QRect(mapFromGlobal(m_front.pos()), m_front.size()), Metrics::windowRadius,
-                         isSheet ? 32 : 16);
+        const QRect front(mapFromGlobal(m_front.pos()), m_front.size());
+        Painting::shadow(painter, front, Metrics::windowRadius, isSheet ? 32 : 16);
+        // Smooths the corners where the window's own are cut along pixels.
+        Painting::box(painter, front, Metrics::windowRadius, m_front.background(), Palette::border());
     }
 
 private:
@@ -117,8 +119,12 @@ bool FloatingWindow::eventFilter(QObject *watched, QEvent *event)
 
 void FloatingWindow::paintEvent(QPaintEvent *)
 {
-    const QColor sheet = Palette::adaptive(Palette::base(), 0x202020, 0x0A0A0A);
-    QPainter(this).fillRect(rect(), m_kind == Kind::sheet ? sheet : Palette::floating());
+    QPainter(this).fillRect(rect(), background());
+}
+
+QColor FloatingWindow::background() const
+{
+    return m_kind == Kind::sheet ? Palette::adaptive(Palette::base(), 0x202020, 0x0A0A0A) : Palette::floating();
 }
 
 QWidget *FloatingWindow::mainWindow() const
@@ -147,7 +153,7 @@ void FloatingWindow::place()
 
     setFixedSize(size);
     move(position(size, bounds));
-    setMask(Painting::roundedRegion(rect(), Metrics::windowRadius));
+    Painting::cutCorners(*this, Metrics::windowRadius);
     m_rim->setGeometry(rect());
     m_rim->raise();
     m_backdrop->setGeometry(m_backdrop->parentWidget()->rect());

@@ -37,6 +37,7 @@ private:
     class Backdrop;
     class Rim;
 
+    QColor background() const;
     QWidget *mainWindow() const;
     void place();
 

@@ -1,6 +1,6 @@
 #include "Tovra/Kit/Painting.h"
 
-#include <QPainterPath>
+#include <QGuiApplication>
 #include <QWidget>
 
 namespace tovra {
@@ -122,12 +122,18 @@ bool Painting::showsFocus(const QWidget &widget)
     return widget.hasFocus() && widget.window()->testAttribute(Qt::WA_KeyboardFocusChange);
 }
 
-QRegion Painting::roundedRegion(const QRect &area, int radius)
+void Painting::cutCorners(QWidget &window, int radius)
 {
-    // A tighter curve than the painted one, so that the soft edge of that stays inside.
-    QPainterPath path;
-    path.addRoundedRect(area, radius - 2, radius - 2);
-    return path.toFillPolygon().toPolygon();
+    if (QGuiApplication::platformName() != "xcb")
+        return;
+    QRegion shape(window.rect().adjusted(0, radius, 0, -radius));
+    for (int row = 0; row < radius; ++row) {
+        const double rise = radius - row - 0.25;
+        const int inset = int(std::ceil(radius - std::sqrt(radius * radius - rise * rise) - 0.25));
+        for (const int top : {row, window.height() - 1 - row})
+            shape += QRect(inset, top, window.width() - 2 * inset, 1);
+    }
+    window.setMask(shape);
 }
 
 } // namespace tovra

@@ -34,7 +34,7 @@ QSize pillSize(const QString &text, const QString &symbol = {});
 /// Whether the widget has the focus and got it from the keyboard. Only then does it show a focus ring.
 bool showsFocus(const QWidget &widget);
 
-/// The outline of a window with round corners, for desktops that cannot blend windows.
-QRegion roundedRegion(const QRect &area, int radius);
+/// Shapes a window that paints round corners. An X11 desktop that cannot blend windows would show them black.
+void cutCorners(QWidget &window, int radius);
 
 } // namespace tovra::Painting

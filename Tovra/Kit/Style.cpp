@@ -72,10 +72,8 @@ void Style::polish(QWidget *widget)
 
 bool Style::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Resize) {
-        auto *popup = static_cast<QWidget *>(watched);
-        popup->setMask(Painting::roundedRegion(popup->rect(), popupRadius));
-    }
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
+        Painting::cutCorners(*static_cast<QWidget *>(watched), popupRadius);
     return false;
 }
 

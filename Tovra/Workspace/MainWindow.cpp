@@ -80,10 +80,21 @@ void MainWindow::tintMenuBar()
 
 void MainWindow::showToast()
 {
-    if (const auto &toast = m_app.toast())
-        m_toast->present(toast->message, toast->isError);
-    else
-        m_toast->dismiss();
+    const auto &toast = m_app.toast();
+    if (!toast)
+        return m_toast->dismiss();
+    m_toast->present(toast->message, toast->isError);
+
+    // A sheet that covers it shows it too.
+    const QRect place(m_toast->mapToGlobal(QPoint()), m_toast->size());
+    for (Sheet *sheet : findChildren<Sheet *>()) {
+        if (!sheet->isVisible() || !sheet->geometry().contains(place.center()))
+            continue;
+        auto *copy = new ToastView(sheet);
+        connect(copy, &ToastView::clicked, &m_app, &AppModel::dismissToast);
+        connect(&m_app, &AppModel::toastChanged, copy, &QObject::deleteLater);
+        copy->present(toast->message, toast->isError);
+    }
 }
 
 void MainWindow::showConnectionManager()

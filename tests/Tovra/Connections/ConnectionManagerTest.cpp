@@ -281,7 +281,10 @@ TEST(Welcome, ShowsTheActiveConnectionsByProjectAndOpensOne)
     Settings::shared().set(Preferences::appTextScale, 1.3);
     app.window()->resize(960, 600);
     snapshot(welcome, "welcome-small");
-    snapshot(openManager(), "manager-small");
+    Sheet *manager = openManager();
+    app.model().showError("Couldn't store the secret");
+    EXPECT_THAT(visibleText(manager), Has("Couldn't store the secret"));
+    snapshot(manager, "manager-small");
     press("Esc");
 
     click(welcome, "Sandbox");
