@@ -151,12 +151,17 @@ void FloatingWindow::place()
     }
     size = size.boundedTo(bounds.size());
 
+    const QRect area(position(size, bounds), size);
+    const QRect behind = m_backdrop->parentWidget()->rect();
+    if (area == geometry() && behind == m_backdrop->geometry())
+        return;
+
     setFixedSize(size);
-    move(position(size, bounds));
+    move(area.topLeft());
     Painting::cutCorners(*this, Metrics::windowRadius);
     m_rim->setGeometry(rect());
     m_rim->raise();
-    m_backdrop->setGeometry(m_backdrop->parentWidget()->rect());
+    m_backdrop->setGeometry(behind);
     m_backdrop->update();
 }
 
