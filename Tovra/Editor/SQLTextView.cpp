@@ -158,8 +158,8 @@ void SQLTextView::paintStatementBox(QPainter &painter, const VisibleRows &rows) 
     if (!top)
         return;
     // An edge that lies beyond the screen is drawn there.
-    const int first = span->start < rows.front().span.start ? -textMargin : qRound(*top) - 2;
-    const int last = span->end > rows.back().span.end ? height() + textMargin : qRound(*bottom) + 2;
+    const int first = span->start < rows.front().span.start ? -textMargin : qRound(*top) - 1;
+    const int last = span->end > rows.back().span.end ? height() + textMargin : qRound(*bottom) + 1;
     const double flash = m_flash.state() == QAbstractAnimation::Running ? m_flash.currentValue().toDouble() : 0;
     Painting::box(painter, QRect(3, first, viewport()->width() - 9, last - first), 5,
                   faded(Palette::accent(), 0.045 + 0.2 * flash), faded(Palette::accent(), 0.28 + 0.4 * flash));

@@ -3,6 +3,7 @@
 #include "Tovra/Model/AppEvents.h"
 #include "Tovra/Model/Assign.h"
 #include "Tovra/Model/Preferences.h"
+#include "Tovra/Model/RecordList.h"
 #include "TovraCore/Platform/Keychain.h"
 #include "TovraCore/Server/SSHTunnel.h"
 #include "TovraCore/Store/QueryLibrary.h"
@@ -86,6 +87,20 @@ void AppModel::storeSecret(const QString &secret, const QString &service, const 
                     showError("Couldn't store the secret, so it lasts only until Tovra quits. " + stored.error());
             })
         .detach();
+}
+
+QStringList AppModel::queryFolders() const
+{
+    return QueryLibrary::allFolders(m_snippets, m_snippetFolders);
+}
+
+bool AppModel::saveSnippet(Snippet snippet)
+{
+    snippet.folder = QueryLibrary::normalize(snippet.folder);
+    snippet.updated = QDateTime::currentDateTimeUtc();
+    std::vector<Snippet> snippets = m_snippets;
+    replaceOrAppend(snippets, snippet);
+    return setSnippets(std::move(snippets));
 }
 
 bool AppModel::setSnippets(std::vector<Snippet> snippets)

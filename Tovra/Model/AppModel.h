@@ -115,7 +115,10 @@ public:
 
     const std::vector<Snippet> &snippets() const { return m_snippets; }
     const QStringList &snippetFolders() const { return m_snippetFolders; }
-    /// These two return whether the file was written.
+    /// Every folder that is listed or in use, sorted for display.
+    QStringList queryFolders() const;
+    /// These three return whether the file was written.
+    bool saveSnippet(Snippet snippet);
     bool setSnippets(std::vector<Snippet> snippets);
     bool setSnippetFolders(QStringList folders);
 

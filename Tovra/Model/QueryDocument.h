@@ -29,6 +29,9 @@ public:
 
     const QString &text() const { return m_text; }
     void setText(const QString &text);
+    bool isBlank() const { return QStringView(m_text).trimmed().isEmpty(); }
+    /// Adds the SQL after an empty line, or in place of a blank text.
+    void append(const QString &sql) { setText(isBlank() ? sql : m_text + "\n\n" + sql); }
     /// Where the editor's caret is, so that a new editor finds it again.
     qsizetype cursor() const { return m_cursor; }
     void setCursor(qsizetype offset) { m_cursor = offset; }

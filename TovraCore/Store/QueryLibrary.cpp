@@ -54,6 +54,11 @@ bool isInside(const QString &path, const QString &folder)
     return path == folder || path.startsWith(folder + '/');
 }
 
+bool sortsBefore(const QString &one, const QString &other)
+{
+    return one.toLower().localeAwareCompare(other.toLower()) < 0;
+}
+
 QStringList allFolders(const std::vector<Snippet> &snippets, const QStringList &explicitFolders)
 {
     QStringList folders;
@@ -67,8 +72,7 @@ QStringList allFolders(const std::vector<Snippet> &snippets, const QStringList &
         addWithAncestors(snippet.folder);
 
     folders.removeDuplicates();
-    std::ranges::stable_sort(
-        folders, [](const QString &a, const QString &b) { return a.toLower().localeAwareCompare(b.toLower()) < 0; });
+    std::ranges::stable_sort(folders, sortsBefore);
     return folders;
 }
 
@@ -97,6 +101,12 @@ void deleteFolder(const QString &path, std::vector<Snippet> &snippets, QStringLi
     const QString deleted = normalize(path);
     folders.removeIf([&](const QString &folder) { return normalize(folder) == deleted; });
     refile(deleted, parent(deleted), snippets, folders);
+}
+
+QString firstLine(const QString &sql)
+{
+    static const QRegularExpression line(R"(\S\V*)", QRegularExpression::UseUnicodePropertiesOption);
+    return line.match(sql).captured().trimmed();
 }
 
 QString uniqueName(const QString &wanted, const QString &folder, const std::vector<Snippet> &snippets,

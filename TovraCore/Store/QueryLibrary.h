@@ -14,6 +14,9 @@ QString parent(const QString &path);
 /// Whether the path is the folder or lies below it.
 bool isInside(const QString &path, const QString &folder);
 
+/// The order in which names and paths are shown: the locale's, whatever the letter case.
+bool sortsBefore(const QString &one, const QString &other);
+
 /// Every folder once, sorted for display.
 QStringList allFolders(const std::vector<Snippet> &snippets, const QStringList &explicitFolders);
 QStringList children(const QString &parent, const QStringList &folders);
@@ -24,6 +27,8 @@ bool moveFolder(const QString &from, const QString &to, std::vector<Snippet> &sn
 /// Lifts what the folder holds one level up. No query is deleted.
 void deleteFolder(const QString &path, std::vector<Snippet> &snippets, QStringList &folders);
 
+/// The first line that is not blank, trimmed.
+QString firstLine(const QString &sql);
 /// The name, or else "name 2", "name 3"…, whichever no other query of the folder has in any letter case.
 QString uniqueName(const QString &wanted, const QString &folder, const std::vector<Snippet> &snippets,
                    const std::optional<QUuid> &excluding = std::nullopt);

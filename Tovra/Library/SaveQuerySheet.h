@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Tovra/Kit/Sheet.h"
+#include "TovraCore/Store/ConnectionProfile.h"
+#include "TovraCore/Store/Snippet.h"
+
+namespace tovra {
+
+class AppModel;
+class CheckBox;
+class Picker;
+class TextField;
+
+/// Gives a query its name, its folder and its connection. It stores nothing but a new folder: the finished query,
+/// under a name that is free in its folder, goes to `save`.
+class SaveQuerySheet : public Sheet
+{
+    Q_OBJECT
+
+public:
+    struct Request
+    {
+        Snippet snippet;
+        UIText title;
+        ConnectionProfile sessionProfile;
+        bool allowSaveAsNew = false;
+    };
+
+    SaveQuerySheet(QWidget *owner, AppModel &app, Request request, std::function<void(const Snippet &)> save);
+
+private:
+    QWidget *makeFolderRow();
+    void setAddingFolder(bool adding);
+    Snippet commit();
+
+    AppModel &m_app;
+    const Request m_request;
+    const QStringList m_folders; ///< as the picker lists them
+    TextField *m_name;
+    Picker *m_folder;
+    TextField *m_newFolder;
+    QWidget *m_chooser = nullptr;
+    QWidget *m_entry = nullptr;
+    CheckBox *m_onlyHere;
+    CheckBox *m_asNew;
+};
+
+} // namespace tovra
