@@ -143,10 +143,24 @@ bool Completer::isSure(const CompletionResult &result, const QString &typed) con
     const bool isWhole = std::ranges::any_of(result.items, [&](const Completion &item) {
         return unqualified(item).compare(typed, Qt::CaseInsensitive) == 0;
     });
-    const QStringView previous = wordBefore(m_view.buffer().content(), result.replace.location);
-    const bool mayBeAlias =
-        result.context.kind == Context::afterTable && typed.size() <= 2 && m_engine.catalog.table(previous.toString());
-    return !isWhole && !mayBeAlias && unqualified(result.items.front()).startsWith(typed, Qt::CaseInsensitive);
+    return !isWhole && !mayBeAlias(result, typed)
+           && unqualified(result.items.front()).startsWith(typed, Qt::CaseInsensitive);
+}
+
+bool Completer::mayBeAlias(const CompletionResult &result, const QString &typed) const
+{
+    const QStringView before = QStringView(m_view.buffer().content()).first(result.replace.location).trimmed();
+    const QString previous = wordBefore(before, before.size()).toString();
+    if (SQL::isKeyword(previous, "AS"))
+        return true;
+    if (result.context.kind == Context::afterTable) {
+        return m_engine.catalog.table(previous)
+               && (typed.size() == 1 || CompletionEngine::match(typed.toLower(), previous.toLower()));
+    }
+    const bool followsAValue =
+        before.endsWith(u')') || (!previous.isEmpty() && !CompletionEngine::allKeywordSet().contains(previous));
+    return result.context.kind == Context::column && followsAValue
+           && (typed.size() == 1 || result.items.front().kind != Completion::Kind::keyword);
 }
 
 void Completer::offer(Reason reason)

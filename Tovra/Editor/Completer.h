@@ -37,6 +37,7 @@ private:
     void offer(Reason reason);
     bool expectsCode() const;
     bool isSure(const CompletionResult &result, const QString &typed) const;
+    bool mayBeAlias(const CompletionResult &result, const QString &typed) const;
     CompletionPopup &popup();
     void accept(int index);
 

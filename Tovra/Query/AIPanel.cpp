@@ -194,8 +194,6 @@ void AIPanel::showVerdict()
     const AIAssistantState &ai = m_document.ai();
     if (ai.error())
         m_verdict->set(error, *ai.error());
-    else if (ai.wasStopped())
-        m_verdict->set(info, "Stopped.");
     else if (ai.validated() == true && ai.attempts() > 1)
         m_verdict->set(success, "The server accepts this query, after " + counted(ai.attempts() - 1, "repair") + '.');
     else if (ai.validated() == true)
@@ -203,7 +201,7 @@ void AIPanel::showVerdict()
     else if (!ai.running() && SQLAssistant::extractSQL(ai.output()))
         m_verdict->set(warning, "Not checked with the server. Read it before you run it.");
     else
-        m_verdict->setText({});
+        m_verdict->set(info, ai.wasStopped() ? "Stopped." : "");
     m_recovery->setVisible(ai.error().has_value());
 }
 

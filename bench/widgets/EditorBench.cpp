@@ -1,0 +1,78 @@
+#include "Tovra/Editor/Completer.h"
+#include "Tovra/Editor/QueryEditor.h"
+#include "Tovra/Editor/SQLTextView.h"
+#include "bench/Benchmark.h"
+#include "tests/support/widgets/AppWindow.h"
+
+namespace tovra::bench {
+
+namespace {
+
+QString script(qsizetype length, const char *lineEnd)
+{
+    const QString statement = QString("-- Who ordered what?\nSELECT o.id, c.email, SUM(o.total) AS spent, 'a;b'\n"
+                                      "FROM orders o JOIN customers c ON c.id = o.customer_id /* note */\n"
+                                      "WHERE (o.total > 10.5 AND `status` = 'paid');\n\n")
+                                  .replace("\n", lineEnd);
+    return statement.repeated(length / statement.size());
+}
+
+/// A key from the press until it is on screen.
+double keystroke(QChar key)
+{
+    return milliseconds([&] { test::type(key); });
+}
+
+double slowestKeystroke(ConnectionSession &session, const QString &text)
+{
+    QueryEditor editor(*new QueryDocument(session, text, session.schema(), 1));
+    test::showWindow(editor);
+    editor.setFocus();
+
+    // Each key counts with its median over several statements, since a busy machine interrupts single ones.
+    const QString typed = "SELECT o.to, 'x' FROM orders o JOIN cu";
+    std::vector<std::vector<double>> times(typed.size());
+    for (int round = 0; round < 7; ++round) {
+        editor.setCaret(editor.text().indexOf("-- Who", editor.caret() > 0 ? editor.caret() + 400 : text.size() / 2));
+        test::settle();
+        for (qsizetype i = 0; i < typed.size(); ++i)
+            times[i].push_back(keystroke(typed[i]));
+        if (!editor.textView().completer().isOpen())
+            throw Error("Completion did not take part.");
+    }
+    return std::ranges::max(times | std::views::transform(median));
+}
+
+const Benchmark typing("typing", [] {
+    test::TestDatabase database;
+    database.loadSample();
+    test::AppWindow app(database.profile());
+    report("typing", slowestKeystroke(app.session(), script(1'000'000, "\n")), "ms", 16);
+    report("typing-crlf", slowestKeystroke(app.session(), script(1'000'000, "\r\n")), "ms", 16);
+});
+
+const Benchmark openScript("open-script", [] {
+    ConnectionSession session({});
+    const auto showAndType = [](QWidget &editor) {
+        test::showWindow(editor);
+        editor.setFocus();
+        test::type("s");
+    };
+    for (const auto &[name, lineEnd] : {std::pair("open-script", "\n"), std::pair("open-script-crlf", "\r\n")}) {
+        const QString text = script(10'000'000, lineEnd);
+        const auto ours = [&] {
+            QueryDocument document(session, text, {}, 1);
+            QueryEditor editor(document);
+            showAndType(editor);
+        };
+        const auto bare = [&] {
+            QPlainTextEdit editor(text);
+            showAndType(editor);
+        };
+        report(name, timeRatio(5, ours, bare), "x", 2);
+    }
+});
+
+} // namespace
+
+} // namespace tovra::bench

@@ -1,0 +1,141 @@
+#include "Tovra/Editor/QueryEditor.h"
+
+#include "Tovra/Editor/SQLReviewSheet.h"
+#include "Tovra/Editor/SQLTextView.h"
+#include "Tovra/Model/AppEvents.h"
+#include "Tovra/Model/ConnectionSession.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/widgets/Driver.h"
+
+#include <QClipboard>
+#include <QSignalSpy>
+
+namespace tovra::test {
+
+namespace {
+
+class CompletionTest : public testing::Test
+{
+protected:
+    CompletionTest()
+    {
+        database.loadSample();
+        showWindow(editor, {760, 420});
+        editor.setFocus();
+        session.connectToServer();
+        EXPECT_TRUE(eventually([&] { return session.catalog().table("orders"); }));
+    }
+
+    RowList *popup() { return findVisible<RowList>(&editor, "completions"); }
+
+    TestDatabase database;
+    ConnectionSession session{database.profile()};
+    QueryDocument document{session, {}, database.name(), 1};
+    QueryEditor editor{document};
+};
+
+TEST_F(CompletionTest, WritesAJoinByKeyboardAndMouse)
+{
+    snapshot(&editor, "editor-empty");
+    type("sel\n* FROM orde");
+    snapshot(&editor, "completion-tables");
+    clickRow(popup(), "orders");
+    type(" o j");
+    snapshot(&editor, "completion-join");
+    while (!popup()->row(popup()->currentRow()).title.startsWith("JOIN customers"))
+        press("Down");
+    press("↩");
+    type(" WHERE c.");
+    snapshot(&editor, "completion-columns");
+    type("emx");
+    EXPECT_FALSE(popup());
+    press("Backspace");
+    press("⌘Space");
+    press("Tab");
+    EXPECT_EQ(document.text(), "SELECT * FROM orders o JOIN customers c ON c.id = o.customer_id WHERE c.email");
+    EXPECT_FALSE(popup());
+    EXPECT_EQ(focused(), &editor.textView());
+}
+
+TEST_F(CompletionTest, NeverRewritesWhatWasTypedInFull)
+{
+    for (const QString text : {"SELECT id, total AS t\nFROM orders o\nWHERE o.status = 'sel\n' AND id = :or\n-- sel\n",
+                               "select *\nfrom\ncustomers c\njoin orders\non 1\nlimit 10\n", "SELECT @cou\n",
+                               "SELECT COUNT(*) AS cust\nFROM orders ord\n", "SELECT COUNT(*) n\n"}) {
+        document.setText({});
+        type(text);
+        EXPECT_EQ(document.text(), text);
+    }
+}
+
+TEST_F(CompletionTest, ClosesOnEscapeOnAMoveAndOnARun)
+{
+    const QSignalSpy runs(&editor, &SQLEditor::runRequested);
+    for (const char *keys : {"Esc", "Left", "⌘↩"}) {
+        document.setText({});
+        type("SELECT * FROM cust");
+        ASSERT_TRUE(popup());
+        press(keys);
+        EXPECT_FALSE(popup()) << keys;
+        EXPECT_EQ(document.text(), "SELECT * FROM cust");
+    }
+    EXPECT_EQ(runs.size(), 1);
+}
+
+TEST(QueryEditorTest, FollowsItsDocumentAndTakesEachCommandOnce)
+{
+    ConnectionSession session({});
+    QueryDocument document(session, "SELECT 1;\r\nSELECT 2;", {}, 1);
+    {
+        QueryEditor first(document);
+        showWindow(first);
+        first.setFocus();
+        press("⌘End");
+        type(" ");
+        EXPECT_EQ(document.text(), "SELECT 1;\r\nSELECT 2; ");
+        document.append("SELECT 3");
+        EXPECT_EQ(first.text(), document.text());
+        press("⌘Z");
+        EXPECT_EQ(document.text(), "SELECT 1;\r\nSELECT 2; ");
+    }
+
+    document.postEditorCommand(EditorCommand::runSelection);
+    QueryEditor second(document);
+    const QSignalSpy runs(&second, &SQLEditor::runRequested);
+    settle();
+    document.postEditorCommand(EditorCommand::runAll);
+    settle();
+    EXPECT_EQ(QList<QVariantList>(runs), (QList<QVariantList>{{"SELECT 2", false}, {document.text(), true}}));
+}
+
+TEST(SQLReviewSheetTest, CopiesHandsOnOrRuns)
+{
+    Surface window;
+    showWindow(window, {960, 600});
+    int runs = 0;
+    const QStringList statements{"ALTER TABLE `orders` ADD COLUMN `note` varchar(80) NULL",
+                                 "UPDATE t SET a = 'x\r\ny'"};
+    const QString script = statements[0] + ";\n\n" + statements[1] + ';';
+    const auto open = [&] {
+        (new SQLReviewSheet(&window, "Review changes", statements, [&] { ++runs; }))->open();
+        return awaitSheet();
+    };
+    const QSignalSpy opened(&AppEvents::shared(), &AppEvents::openQuery);
+
+    click(open(), "Copy SQL");
+    EXPECT_EQ(QApplication::clipboard()->text(), script);
+    snapshot(&window, "sql-review");
+    click(topSheet(), "Open in Query Tab");
+    EXPECT_EQ(QList<QVariantList>(opened), QList<QVariantList>{{script}});
+    open();
+    press("Esc");
+    EXPECT_EQ(runs, 0);
+    open();
+    press("↩");
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(topSheet());
+}
+
+} // namespace
+
+} // namespace tovra::test

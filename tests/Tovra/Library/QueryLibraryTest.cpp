@@ -1,0 +1,265 @@
+#include "Tovra/Library/LibraryActions.h"
+#include "Tovra/Library/LibraryList.h"
+#include "Tovra/Model/AppModel.h"
+#include "TovraCore/Platform/TovraPaths.h"
+#include "tests/support/widgets/Driver.h"
+
+#include <QMimeData>
+
+namespace tovra::test {
+
+namespace {
+
+class QueryLibraryTest : public testing::Test
+{
+protected:
+    QueryLibraryTest()
+    {
+        Column{Row{stretch, anchor}, stretch}.margins(12).attachTo(&window);
+        showWindow(window, {960, 600});
+    }
+
+    void seed()
+    {
+        app.setSnippets({
+            {.name = "Revenue by country",
+             .sql = "SELECT country, SUM(total) FROM orders",
+             .folder = "Reports/Monthly"},
+            {.name = "orders for customer",
+             .sql = "\n  SELECT * FROM orders\nWHERE a = :id AND b = :from",
+             .folder = "Reports"},
+            {.name = "Kill long queries", .sql = "SHOW PROCESSLIST", .folder = "Admin", .connectionID = profile.id},
+            {.name = "Someone else's", .sql = "SELECT 0", .folder = "Admin", .connectionID = QUuid::createUuid()},
+            {.name = "Scratch", .sql = "SELECT NOW();"},
+        });
+        app.setSnippetFolders({"Archive"});
+    }
+
+    Popover *open()
+    {
+        return showQueryLibrary(anchor, app, document, [this](const QString &script) { ran << script; });
+    }
+
+    LibraryList *list() { return find<LibraryList>(topPopover()); }
+
+    void chooseFor(const QString &title, const QStringList &path)
+    {
+        choose(contextMenu(list(), rowPoint(list(), title)), path);
+    }
+
+    void clickAction(const QString &title, int action)
+    {
+        click(list(), list()->actionArea(int(rowTitles(list()).indexOf(title)), action).center());
+    }
+
+    bool drop(const QString &payload, QPoint point)
+    {
+        QMimeData data;
+        data.setText(payload);
+        QDragEnterEvent enter(point, Qt::MoveAction, &data, Qt::LeftButton, {});
+        QDropEvent drop(point, Qt::MoveAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(list()->viewport(), &enter);
+        return enter.isAccepted() && QApplication::sendEvent(list()->viewport(), &drop) && drop.isAccepted();
+    }
+
+    /// What the next launch finds, as "folder:name".
+    static QStringList stored()
+    {
+        QStringList names;
+        for (const Snippet &snippet : Snippet::store().load())
+            names << snippet.folder + ':' + snippet.name;
+        return names;
+    }
+
+    AppModel app;
+    const ConnectionProfile profile{.name = "Shop"};
+    ConnectionSession session{profile};
+    QueryDocument &document = session.newQuery();
+    Surface window;
+    Button *anchor = new Button("History");
+    QStringList ran;
+};
+
+TEST_F(QueryLibraryTest, SavesIntoANewFolderThenUpdatesOrCopies)
+{
+    saveQuery(&window, app, document);
+    EXPECT_FALSE(topSheet());
+
+    document.setText("\n SELECT * FROM orders WHERE id = :id OR id = :Other\n");
+    saveQuery(&window, app, document);
+    EXPECT_TRUE(shows(awaitSheet(), "Asks for :id, :Other each time it runs."));
+    type("  Orders ");
+    click(topSheet(), "New folder");
+    type("Finance / Monthly/");
+    click(topSheet(), "Only show for Shop");
+    snapshot(&window, "save-query");
+    press("↩");
+    EXPECT_EQ(app.toast()->message, "Saved “Orders” in Finance/Monthly");
+    EXPECT_EQ(document.title(), "Orders");
+    const Snippet first = app.snippets().at(0);
+    EXPECT_EQ(first.sql, document.text().trimmed());
+    EXPECT_EQ(first.connectionID, profile.id);
+
+    document.setText("SELECT 2");
+    saveQuery(&window, app, document);
+    EXPECT_TRUE(shows(awaitSheet(), "Update saved query"));
+    snapshot(&window, "update-query");
+    press("↩");
+    EXPECT_EQ(stored(), QStringList{"Finance/Monthly:Orders"});
+
+    document.setText("SELECT 3");
+    saveQuery(&window, app, document);
+    click(awaitSheet(), "Save as a new query (keep the original)");
+    press("↩");
+    const AppModel restarted;
+    EXPECT_EQ(stored(), (QStringList{"Finance/Monthly:Orders", "Finance/Monthly:Orders 2"}));
+    EXPECT_EQ(restarted.snippets().at(0).sql, "SELECT 2");
+    EXPECT_EQ(restarted.snippets().at(0).id, first.id);
+    EXPECT_EQ(restarted.snippets().at(1).id, document.savedID());
+}
+
+TEST_F(QueryLibraryTest, NamesAQueryAfterItsFirstLineAndCancelLeavesNothing)
+{
+    document.setText("SELECT id, email, created_at, country_id FROM customers\nLIMIT 1");
+    saveQuery(&window, app, document);
+    click(awaitSheet(), "New folder");
+    type("Never");
+    press("Esc");
+    saveQuery(&window, app, document);
+    click(awaitSheet(), "Save");
+    EXPECT_EQ(stored(), QStringList{":SELECT id, email, created_at, country_id"});
+    EXPECT_EQ(app.queryFolders(), QStringList{});
+}
+
+TEST_F(QueryLibraryTest, AFailedWriteIsShownAndTheQueryStaysInMemory)
+{
+    QDir(TovraPaths::scripts()).removeRecursively();
+    Files::writeAtomically(TovraPaths::scripts(), "a file where a folder belongs");
+    document.setText("SELECT 1");
+    saveQuery(&window, app, document);
+    click(awaitSheet(), "Save");
+    EXPECT_TRUE(app.toast()->isError);
+    EXPECT_THAT(app.toast()->message, Has("Couldn't save"));
+    open();
+    EXPECT_EQ(rowTitles(list()), QStringList{"SELECT 1"});
+}
+
+TEST_F(QueryLibraryTest, ShowsThisConnectionsTreeCollapsesAndSearches)
+{
+    EXPECT_TRUE(shows(open(), "No saved queries yet"));
+    EXPECT_FALSE(button(topPopover(), "Save Current")->isEnabled());
+    snapshot(&window, "library-empty");
+    seed();
+    document.setText("x");
+    EXPECT_TRUE(button(topPopover(), "Save Current")->isEnabled());
+    EXPECT_EQ(rowTitles(list()), (QStringList{"Admin", "Kill long queries", "Archive", "Reports", "Monthly",
+                                              "Revenue by country", "orders for customer", "Scratch"}));
+    snapshot(&window, "library");
+
+    clickRow(list(), "Reports");
+    press("Esc");
+    open();
+    EXPECT_EQ(rowTitles(list()), (QStringList{"Admin", "Kill long queries", "Archive", "Reports", "Scratch"}));
+    EXPECT_EQ(list()->row(0).trailing + list()->row(3).trailing, "12");
+
+    type("REPORT");
+    EXPECT_EQ(rowTitles(list()), (QStringList{"orders for customer", "Revenue by country"}));
+    EXPECT_EQ(list()->row(0).subtitle, "Reports · SELECT * FROM orders");
+    snapshot(&window, "library-search");
+}
+
+TEST_F(QueryLibraryTest, InsertsRunsAndOpensAndThenCloses)
+{
+    seed();
+    document.setText(" \n");
+    open();
+    clickRow(list(), "Scratch");
+    EXPECT_EQ(document.text(), " \n");
+    doubleClick(list(), rowPoint(list(), "Scratch"));
+    EXPECT_FALSE(topPopover());
+    open();
+    type("kill\n");
+    EXPECT_EQ(document.text(), "SELECT NOW();\n\nSHOW PROCESSLIST");
+
+    open();
+    clickAction("Scratch", 0);
+    EXPECT_EQ(ran, QStringList{"SELECT NOW();"});
+
+    open();
+    chooseFor("Scratch", {"Open in New Tab"});
+    EXPECT_EQ(session.selectedQueryDoc()->title(), "Scratch");
+    EXPECT_EQ(session.selectedQueryDoc()->savedID(), app.snippets().back().id);
+
+    click(open(), "Save Current");
+    EXPECT_TRUE(shows(awaitSheet(), "Save query"));
+    EXPECT_FALSE(topPopover());
+}
+
+TEST_F(QueryLibraryTest, OrganisesQueriesAndFolders)
+{
+    app.setSnippets({{.name = "A", .sql = "SELECT 1"}});
+    click(open(), "New folder");
+    type(" / \n");
+    EXPECT_TRUE(topSheet());
+    type("Finance\n");
+    chooseFor("Finance", {"New Folder Inside…"});
+    type("Q1 / Jan");
+    snapshot(&window, "folder-name");
+    press("↩");
+    chooseFor("A", {"Duplicate"});
+    chooseFor("A 2", {"Move to", "Finance/Q1/Jan"});
+    EXPECT_EQ(stored(), (QStringList{":A", "Finance/Q1/Jan:A 2"}));
+
+    const QString id = uuidText(app.snippets().front().id);
+    EXPECT_FALSE(drop("SELECT 1", rowPoint(list(), "Q1")));
+    EXPECT_TRUE(drop(id, rowPoint(list(), "Q1")));
+    EXPECT_FALSE(drop(id, rowPoint(list(), "Q1")));
+    EXPECT_FALSE(drop(id, rowPoint(list(), "A")));
+    chooseFor("Finance", {"Rename…"});
+    type("Money\n");
+    chooseFor("Q1", {"Delete Folder (keep its queries)"});
+    EXPECT_EQ(stored(), (QStringList{"Money:A", "Money/Jan:A 2"}));
+
+    EXPECT_TRUE(drop(id, list()->viewport()->rect().bottomLeft()));
+    chooseFor("A 2", {"Rename / Move…"});
+    type("a");
+    pick(find(topSheet(), "folder"), "Top level");
+    click(topSheet(), "Save");
+    chooseFor("A", {"Delete"});
+    EXPECT_EQ(stored(), QStringList{":a 2"});
+}
+
+TEST_F(QueryLibraryTest, HistoryIsSearchedSavedDeletedAndInserted)
+{
+    pick(find(open(), "libraryTab"), "History");
+    EXPECT_TRUE(shows(topPopover(), "No history yet"));
+    press("Esc");
+    app.editQueryHistory([id = profile.id](QueryHistory::Entries &entries) {
+        entries = {
+            {.sql = "SELECT *\n  FROM orders", .connectionID = id, .schema = "shop", .milliseconds = 12, .rows = 1000},
+            {.sql = "SELECT nope", .connectionID = id, .schema = "shop", .error = "Unknown column 'nope' in 'SELECT'"},
+            {.sql = "DELETE FROM orders", .connectionID = QUuid::createUuid(), .connectionName = "Staging", .rows = 1},
+        };
+    });
+    EXPECT_TRUE(shows(open(), "SELECT nope"));
+    EXPECT_EQ(rowTitles(list()), (QStringList{"SELECT * FROM orders", "SELECT nope"}));
+    pick(find(topPopover(), "scope"), "All");
+    snapshot(&window, "history");
+    fill(find(topPopover(), "search"), "ORDERS");
+    EXPECT_EQ(rowTitles(list()), (QStringList{"SELECT * FROM orders", "DELETE FROM orders"}));
+
+    clickAction("DELETE FROM orders", 0);
+    type("Wipe\n");
+    EXPECT_EQ(stored(), QStringList{":Wipe"});
+    clickAction("DELETE FROM orders", 1);
+    EXPECT_TRUE(eventually([&] { return list()->count() == 1 && QueryHistory::load().size() == 2; }));
+
+    EXPECT_EQ(document.text(), "");
+    clickRow(list(), "SELECT * FROM orders");
+    EXPECT_EQ(document.text(), "SELECT *\n  FROM orders");
+    EXPECT_FALSE(topPopover());
+}
+
+} // namespace
+
+} // namespace tovra::test
