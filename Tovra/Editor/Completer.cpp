@@ -9,6 +9,9 @@ namespace {
 
 using Context = CompletionContext::Kind;
 
+/// Reading a longer statement for every key would be felt.
+constexpr qsizetype longestCompletedUnasked = 200'000;
+
 /// The word that stands before the position, across white space.
 QStringView wordBefore(QStringView text, qsizetype position)
 {
@@ -168,6 +171,9 @@ void Completer::offer(Reason reason)
     if (m_view.textCursor().hasSelection() || !expectsCode())
         return close();
     ScriptBuffer &buffer = m_view.buffer();
+    const auto statement = buffer.statementAt(std::max(m_view.selection().end - 1, qsizetype(0)));
+    if (reason == Reason::typing && statement && statement->length > longestCompletedUnasked)
+        return close();
     CompletionResult result = m_engine.complete(buffer.content(), m_view.selection().end, buffer.statements());
     if (result.items.empty())
         return close();

@@ -5,11 +5,14 @@
 
 #include <QTextLayout>
 
+#include <qdrawutil.h>
+
 namespace tovra {
 
 namespace {
 
 constexpr int shadowSpread = 12;
+constexpr int frameCorner = shadowSpread + 14;
 constexpr int mostRows = 9;
 constexpr int listPadding = 4;
 constexpr int rowPadding = 12;
@@ -43,6 +46,20 @@ QColor kindColor(Completion::Kind kind)
         break;
     }
     return Palette::accent();
+}
+
+/// The frame and its shadow, to be stretched. Drawing them anew would cost more than all the rest of a keystroke.
+QPixmap frameTile(double pixelRatio)
+{
+    constexpr int side = 2 * frameCorner + 4;
+    QPixmap tile(QSize(side, side) * pixelRatio);
+    tile.setDevicePixelRatio(pixelRatio);
+    tile.fill(Qt::transparent);
+    QPainter painter(&tile);
+    const QRect face = QRect(0, 0, side, side) - (QMargins() + shadowSpread);
+    Painting::shadow(painter, face, 8, shadowSpread - 3);
+    Painting::box(painter, face, 8, Palette::floating(), Palette::border());
+    return tile;
 }
 
 /// The typed text where the label holds it in one piece, or else its letters in order.
@@ -93,7 +110,10 @@ CompletionPopup::CompletionPopup(QWidget *window)
     m_list->setUniformItemSizes(true);
     m_list->setItemDelegate(new Delegate(*this));
     Column{m_list}.margins(shadowSpread).attachTo(this);
-    Theme::follow(this, [this] { m_font = EditorFont::current(); });
+    Theme::follow(this, [this] {
+        m_font = EditorFont::current();
+        m_frame = {};
+    });
 }
 
 int CompletionPopup::rowHeight() const
@@ -139,9 +159,10 @@ void CompletionPopup::present(std::vector<Completion> items, const QString &type
 
 void CompletionPopup::paintEvent(QPaintEvent *)
 {
+    if (m_frame.isNull() || m_frame.devicePixelRatio() != devicePixelRatioF())
+        m_frame = frameTile(devicePixelRatioF());
     QPainter painter(this);
-    Painting::shadow(painter, m_list->geometry(), 8, shadowSpread - 3);
-    Painting::box(painter, m_list->geometry(), 8, Palette::floating(), Palette::border());
+    qDrawBorderPixmap(&painter, rect(), QMargins() + frameCorner, m_frame);
 }
 
 void CompletionPopup::paintRow(QPainter &painter, const QRect &area, const Completion &item, bool selected) const

@@ -34,6 +34,7 @@ private:
     std::vector<Completion> m_items;
     QString m_typed;
     QFont m_font;
+    QPixmap m_frame;
 };
 
 } // namespace tovra

@@ -2,12 +2,19 @@
 
 #include "Tovra/Kit/Palette.h"
 #include "TovraCore/Completion/CompletionEngine.h"
+#include "TovraCore/Completion/Vocabulary.h"
 
 namespace tovra {
 
 namespace {
 
 using Token = SQLScanner::Token;
+
+/// Those that are seldom anyone's column.
+const SQL::WordSet
+    unreservedKeywords("AFTER BEGIN BOOLEAN COLUMNS DATETIME DEFINER DELIMITER DO ENUM EVENT FLUSH HANDLER "
+                       "IDENTIFIED JSON MODIFY PRIVILEGES RETURNS SAVEPOINT TEMPORARY TIMESTAMP UNTIL "
+                       "VARIABLES");
 
 std::optional<QColor> wordColor(const Token &word, QStringView text)
 {
@@ -18,7 +25,7 @@ std::optional<QColor> wordColor(const Token &word, QStringView text)
         return std::nullopt;
     if (text.sliced(word.end()).startsWith(u'(') && CompletionEngine::functions().contains(word.text))
         return Palette::function();
-    if (CompletionEngine::allKeywordSet().contains(word.text))
+    if (completion::isReserved(word.text) || unreservedKeywords.contains(word.text))
         return Palette::keyword();
     return std::nullopt;
 }

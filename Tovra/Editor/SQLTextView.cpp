@@ -80,7 +80,7 @@ std::optional<SQL::StatementRange> SQLTextView::currentStatement() const
     const qsizetype caret = selection().start;
     const bool leadsAWord = caret < script.size() && !script[caret].isSpace();
     const bool looksAhead = caret == 0 || (leadsAWord && script[caret - 1].isSpace());
-    return buffer().statements().at(looksAhead ? caret : caret - 1, script);
+    return buffer().statementAt(looksAhead ? caret : caret - 1);
 }
 
 std::optional<TextSpan> SQLTextView::currentStatementSpan() const

@@ -167,7 +167,16 @@ void ScriptBuffer::mirror(int position, int added)
     while (m_tokenStarts.size() > 1 && m_tokenStarts.back() + scannerLookahead > position)
         m_tokenStarts.pop_back();
     m_statements.invalidate(position);
+    m_lastFound.reset();
     m_hasChanged = true;
+}
+
+std::optional<SQL::StatementRange> ScriptBuffer::statementAt(qsizetype position)
+{
+    // The finder reads its last statement each time, and that can be a dump's whole table.
+    if (!m_lastFound || position < m_lastFound->codeLocation || position >= m_lastFound->end())
+        m_lastFound = m_statements.at(position, m_content);
+    return m_lastFound;
 }
 
 SQLScanner ScriptBuffer::scannerNear(qsizetype position)

@@ -49,6 +49,8 @@ public:
 
     /// A scanner of `content` that stands at or a little before the position. It is good until the next edit.
     SQLScanner scannerNear(qsizetype position);
+    /// Chooses as `SQL::statement` does.
+    std::optional<SQL::StatementRange> statementAt(qsizetype position);
     SQL::StatementFinder &statements() { return m_statements; }
 
 signals:
@@ -62,6 +64,7 @@ private:
     std::vector<qsizetype> m_pairs;          ///< the positions of the breaks that stand for CR LF
     std::vector<qsizetype> m_tokenStarts{0}; ///< some of them, as far as the text has been scanned
     SQL::StatementFinder m_statements;
+    std::optional<SQL::StatementRange> m_lastFound;
     bool m_hasMarks = false;
     bool m_hasChanged = false;
 };

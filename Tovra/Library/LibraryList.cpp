@@ -175,7 +175,7 @@ void LibraryList::paintRow(QPainter &painter, int index, bool selected, bool hov
             Painting::fillRounded(painter, button, Metrics::controlRadius, Palette::fill());
         const QColor color = isUnderPointer        ? Palette::accent()
                              : hovered || selected ? Palette::secondary()
-                                                   : faded(Palette::tertiary(), 0.7);
+                                                   : Palette::tertiary();
         Symbols::paint(painter, row.actions[size_t(i)].symbol, button, color);
     }
 }

@@ -13,12 +13,22 @@ namespace {
 constexpr int maxRepairs = 2;
 constexpr qsizetype schemaLimit = 24'000;
 
+/// An error such as "Duplicate entry 'x' for key" quotes a table's own data.
+QString withoutRowValues(QString error)
+{
+    static const QRegularExpression value(
+        R"((Duplicate entry|[Vv]alue:?|[Ss]tring:?|record) '[\s\S]*?'(?= for | at |, |$))");
+    return error.replace(value, "\\1 '…'");
+}
+
 SQLAssistant::Task withoutSecrets(SQLAssistant::Task task)
 {
     if (task.kind != SQLAssistant::Task::Kind::generate) {
         task.detail = SQL::redactingSecretsInError(task.detail, task.text);
         task.text = SQL::redactingSecrets(task.text);
     }
+    if (task.kind == SQLAssistant::Task::Kind::fix)
+        task.detail = withoutRowValues(task.detail);
     return task;
 }
 

@@ -7,8 +7,8 @@ namespace tovra {
 
 class ConnectionSession;
 
-/// One query tab's exchange with the assistant. What goes out is the request, with passwords masked, and the names
-/// and types of the current database; nothing that comes back is ever run. Main thread only.
+/// One query tab's exchange with the assistant. What goes out is the request, with passwords and quoted rows masked,
+/// and the names and types of the current database; nothing that comes back is ever run. Main thread only.
 class AIAssistantState : public QObject
 {
     Q_OBJECT

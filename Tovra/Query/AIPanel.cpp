@@ -41,6 +41,14 @@ QString activityOf(const AIAssistantState &ai)
     return ai.output().isEmpty() ? "Thinking…" : "Writing…";
 }
 
+QString acceptanceOf(const AIAssistantState &ai)
+{
+    // Only a reply's first block of SQL is checked.
+    const bool hasSeveral = ai.output().count("```") > 2;
+    return QString(hasSeveral ? "The server accepts the first query" : "The server accepts this query")
+           + (ai.attempts() > 1 ? ", after " + counted(ai.attempts() - 1, "repair") : QString()) + '.';
+}
+
 /// Keeps the end of what grows in view, unless the user has scrolled away from it.
 void followGrowth(QScrollBar *bar)
 {
@@ -194,10 +202,8 @@ void AIPanel::showVerdict()
     const AIAssistantState &ai = m_document.ai();
     if (ai.error())
         m_verdict->set(error, *ai.error());
-    else if (ai.validated() == true && ai.attempts() > 1)
-        m_verdict->set(success, "The server accepts this query, after " + counted(ai.attempts() - 1, "repair") + '.');
     else if (ai.validated() == true)
-        m_verdict->set(success, "The server accepts this query.");
+        m_verdict->set(success, acceptanceOf(ai));
     else if (!ai.running() && SQLAssistant::extractSQL(ai.output()))
         m_verdict->set(warning, "Not checked with the server. Read it before you run it.");
     else

@@ -38,7 +38,7 @@ protected:
         ASSERT_TRUE(eventually([&] { return !document.ai().running(); }));
     }
 
-    TestDatabase database{"CREATE TABLE people (id INT PRIMARY KEY, email TEXT); "
+    TestDatabase database{"CREATE TABLE people (id INT PRIMARY KEY, email VARCHAR(80) UNIQUE); "
                           "INSERT INTO people VALUES (1, 'private@example.com')"};
     std::optional<ScriptedProvider> provider;
     AppModel app;
@@ -88,7 +88,7 @@ TEST_F(AIPanelTest, ReplacesOnlyTheStatementThatWasAskedAbout)
     }
 }
 
-TEST_F(AIPanelTest, NeverRunsAWriteAndSendsNoPassword)
+TEST_F(AIPanelTest, NeverRunsAWriteAndSendsNeitherPasswordsNorRows)
 {
     answerWith({replyWith("DELETE FROM people")});
     panel->ask({Kind::fix, "CREATE USER a IDENTIFIED BY 'hunter2' x", "Syntax error near ''hunter2' x'"});
@@ -96,6 +96,16 @@ TEST_F(AIPanelTest, NeverRunsAWriteAndSendsNoPassword)
     EXPECT_TRUE(shows(panel, "Not checked with the server"));
     EXPECT_EQ(database.value("SELECT COUNT(*) FROM people"), "1");
     EXPECT_THAT(provider->chats().at(0).body, testing::AllOf(Has("CREATE USER"), testing::Not(Has("hunter2"))));
+
+    for (const QString sql : {"UPDATE people SET id = email", "DELETE FROM people WHERE email = 0",
+                              "INSERT INTO people SELECT 2, email FROM people"}) {
+        const QString error = errorOf([&] { database.run(sql); });
+        ASSERT_THAT(error, Has("private@"));
+        panel->ask({Kind::fix, sql, error});
+        awaitReply();
+        EXPECT_THAT(provider->chats().back().body,
+                    testing::AllOf(Has(error.left(12).toUtf8()), testing::Not(Has("private@"))));
+    }
 }
 
 TEST_F(AIPanelTest, ShowsFailuresAndTriesAgain)
