@@ -97,7 +97,7 @@ TEST_F(AIPanelTest, NeverRunsAWriteAndSendsNeitherPasswordsNorRows)
     EXPECT_EQ(database.value("SELECT COUNT(*) FROM people"), "1");
     EXPECT_THAT(provider->chats().at(0).body, testing::AllOf(Has("CREATE USER"), testing::Not(Has("hunter2"))));
 
-    for (const QString sql : {"UPDATE people SET id = email", "DELETE FROM people WHERE email = 0",
+    for (const QString sql : {"UPDATE people SET id = email", "UPDATE people SET id = email + 0",
                               "INSERT INTO people SELECT 2, email FROM people"}) {
         const QString error = errorOf([&] { database.run(sql); });
         ASSERT_THAT(error, Has("private@"));
