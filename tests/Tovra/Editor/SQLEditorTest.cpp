@@ -61,7 +61,7 @@ protected:
     Runs runs;
 };
 
-const QString hostile = QString::fromUtf16(u"SELECT 'a\r\nb\rc\nd\u2028e\u2029f\u00A0g\uFDD0h\uFFFC\0i\t😀'\r\n", 35);
+const QString hostile = QStringLiteral("SELECT 'a\r\nb\rc\nd\u2028e\u2029f\u00A0g\uFDD0h\uFFFC\0i\t😀'\r\n");
 
 TEST_F(SQLEditorTest, KeepsEveryCharacterThroughEditingUndoTheClipboardAndARun)
 {
