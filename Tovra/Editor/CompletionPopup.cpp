@@ -22,9 +22,11 @@ int labelInset()
     return rowPadding + Metrics::symbolSize() + 8;
 }
 
-QFont detailFont()
+QFont detailFont(const QFont &labelFont)
 {
-    return Font::kStyle(TextStyle::subheadline);
+    QFont font = Font::kStyle(TextStyle::subheadline);
+    font.setPixelSize(std::max(9, qRound(labelFont.pixelSize() * 0.85)));
+    return font;
 }
 
 QColor kindColor(Completion::Kind kind)
@@ -124,7 +126,7 @@ int CompletionPopup::rowHeight() const
 int CompletionPopup::naturalWidth() const
 {
     const double letter = QFontMetricsF(m_font).horizontalAdvance(u'0');
-    const QFontMetrics details(detailFont());
+    const QFontMetrics details(detailFont(m_font));
     int widest = 0;
     for (const Completion &item : m_items)
         widest = std::max(widest, qCeil(item.label.size() * letter) + details.horizontalAdvance(item.detail));
@@ -182,7 +184,7 @@ void CompletionPopup::paintRow(QPainter &painter, const QRect &area, const Compl
     label.draw(&painter, QPoint(rest.left(), rest.top() + qRound((rest.height() - line.height()) / 2)));
 
     rest.setLeft(rest.left() + qCeil(line.naturalTextWidth()) + rowPadding);
-    Painting::text(painter, rest, item.detail, detailFont(), selected ? Palette::secondary() : Palette::tertiary(),
+    Painting::text(painter, rest, item.detail, detailFont(m_font), selected ? Palette::secondary() : Palette::tertiary(),
                    Qt::AlignRight);
 }
 

@@ -29,7 +29,9 @@ Popover *showQueryLibrary(QWidget *anchor, AppModel &app, QueryDocument &documen
     auto *panel = new QueryLibraryPanel(app, document, actions);
     Column{panel}.attachTo(popover);
     QObject::connect(&document, &QObject::destroyed, popover, &Popover::reject);
-    popover->setPreferredSize(480, 540);
+    // In a low window it gives way, so as not to cover its own button.
+    const int room = anchor->window()->height() - anchor->mapTo(anchor->window(), anchor->rect().bottomLeft()).y() - 20;
+    popover->setPreferredSize(480, std::clamp(int(room / Font::textScale()), 300, 540));
     popover->show();
     panel->setFocus();
     return popover;
