@@ -184,8 +184,8 @@ void CompletionPopup::paintRow(QPainter &painter, const QRect &area, const Compl
     label.draw(&painter, QPoint(rest.left(), rest.top() + qRound((rest.height() - line.height()) / 2)));
 
     rest.setLeft(rest.left() + qCeil(line.naturalTextWidth()) + rowPadding);
-    Painting::text(painter, rest, item.detail, detailFont(m_font), selected ? Palette::secondary() : Palette::tertiary(),
-                   Qt::AlignRight);
+    Painting::text(painter, rest, item.detail, detailFont(m_font),
+                   selected ? Palette::secondary() : Palette::tertiary(), Qt::AlignRight);
 }
 
 } // namespace tovra
