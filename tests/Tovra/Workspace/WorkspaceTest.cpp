@@ -2,6 +2,7 @@
 #include "Tovra/Workspace/TabStrip.h"
 #include "TovraCore/Platform/Keychain.h"
 #include "TovraCore/Store/Stores.h"
+#include "tests/support/PrivateServer.h"
 #include "tests/support/widgets/AppWindow.h"
 
 #include <QMenuBar>
@@ -66,6 +67,25 @@ TEST(Connecting, AWrongPasswordSaysSoAndTryAgainRecovers)
     app.awaitConnected();
     EXPECT_FALSE(findVisible(app.window(), "connectionState"));
     EXPECT_EQ(app.tabTitles(), QStringList{"Query 1"});
+}
+
+TEST(Connecting, WaitingForASilentServerCanBeCancelled)
+{
+    PrivateServer server;
+    const ConnectionProfile profile = server.profile();
+    Stores::connections().save({profile});
+    Settings::shared().set(Preferences::activeConnection, profile.id);
+    server.freeze();
+    AppWindow app({960, 600});
+
+    EXPECT_THAT(visibleText(app.window()), Has("Connecting to " + profile.displayName()));
+    snapshot(app.window(), "connecting");
+    click(app.window(), "Cancel");
+    EXPECT_EQ(app.session().state(), State::disconnected);
+
+    server.thaw();
+    click(app.window(), "Connect");
+    app.awaitConnected();
 }
 
 TEST_F(Workspace, AKilledConnectionComesBackInTheSameDatabase)
