@@ -100,8 +100,9 @@ TableDataDiff diff(const QString &table, const Side &source, const Side &target,
         request.key.push_back(column ? *column : ColumnInfo{name});
     }
     for (const ColumnInfo &column : ours.columns) {
-        if (!column.isGenerated() && !key.contains(column.name) && theirs.column(column.name))
-            request.compared.push_back(column);
+        const ColumnInfo *counterpart = theirs.column(column.name);
+        if (counterpart && !column.isGenerated() && !key.contains(column.name))
+            request.compared.push_back({column.name, column.type, column.nullable || counterpart->nullable});
     }
 
     TableDataDiff result{.table = table, .keyColumns = key};

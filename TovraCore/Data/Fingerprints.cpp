@@ -16,8 +16,7 @@ namespace {
 
 constexpr qint64 rowsPerReport = 50'000;
 
-/// A short text that can't be mistaken for NULL or for two values. Where the source allows no NULL, one in the target
-/// shows as a missing part.
+/// The arguments for CONCAT_WS: short texts that can't be mistaken for NULL or for other values in a row.
 QString digestPart(const ColumnInfo &column)
 {
     using enum TypeFamily;
@@ -42,7 +41,7 @@ QString digestPart(const ColumnInfo &column)
     case string:
     case choice:
     case other:
-        return "QUOTE(CAST(" + value + " AS CHAR))";
+        return orMark("CHAR_LENGTH(" + value + ')') + ", CAST(" + value + " AS CHAR)";
     }
     Q_UNREACHABLE();
 }
