@@ -114,6 +114,18 @@ void Label::applyTheme()
     setPalette(palette);
 }
 
+Hint::Hint(const UIText &text, Ink ink) : Label(text, TextStyle::subheadline, std::move(ink))
+{
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+void Hint::paintEvent(QPaintEvent *event)
+{
+    if (sizeHint().width() <= width())
+        Label::paintEvent(event);
+}
+
 Label *note(const UIText &text)
 {
     return (new Label(text, TextStyle::subheadline, Palette::secondary))->wrapping();

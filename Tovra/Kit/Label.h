@@ -44,6 +44,16 @@ private:
     Qt::TextElideMode m_elide = Qt::ElideNone;
 };
 
+/// A quiet line at the right end of the room that is left over. It asks for none, and is blank unless it fits.
+class Hint : public Label
+{
+public:
+    explicit Hint(const UIText &text = {}, Ink ink = Palette::tertiary);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
 /// A small, quiet explanation that wraps.
 Label *note(const UIText &text);
 /// The heading of a group of fields or rows.

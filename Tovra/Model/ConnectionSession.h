@@ -147,7 +147,7 @@ signals:
     void tabsChanged();
     /// A table's rows were changed from outside its tab.
     void tableRowsChanged(const QString &schema, const QString &table);
-    /// The selected tab shows another result. For another tab there is only `tabsChanged`.
+    /// The selected tab shows another result, or that result changed. For another tab there is only `tabsChanged`.
     void selectedResultChanged();
     void trailChanged();
 

@@ -53,6 +53,10 @@ ResultState::ResultState(ConnectionSession &session, WorkspaceTab tab, QObject *
     connect(&session, &ConnectionSession::endpointChanged, this, &ResultState::reset);
     connect(&session, &ConnectionSession::profileChanged, this, &ResultState::changed);
     connect(&session, &ConnectionSession::catalogChanged, this, &ResultState::changed);
+    connect(this, &ResultState::changed, &session, [this] {
+        if (m_session.selectedResult() == this)
+            emit m_session.selectedResultChanged();
+    });
 }
 
 ResultState::~ResultState()

@@ -96,7 +96,7 @@ FilterBar::FilterBar(TableState &state)
     : Surface(Level::panel), m_state(state), m_filters(Column{}.spacing(4).margins(2, 2, 0, 0).widget()),
       m_back(new Button({}, Button::Role::plain, "chevron.left")), m_divider(new Hairline(Qt::Vertical, 14)),
       m_apply(new Button("Apply")), m_clear(new Button("Clear", Button::Role::plain)),
-      m_description((new Label({}, TextStyle::subheadline, Palette::secondary))->eliding())
+      m_description(new Hint({}, Palette::secondary))
 {
     ConnectionSession &session = state.session();
     auto *branch = new SymbolView("arrow.triangle.branch", Palette::secondary, 12);
@@ -116,8 +116,6 @@ FilterBar::FilterBar(TableState &state)
     addShortcut(stop, "⌘.", [this] { m_state.stop(); });
     m_loading = Row{new Spinner(12), stop}.spacing(2).widget();
 
-    m_description->setAlignment(Qt::AlignRight);
-    m_description->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto *add = new Button("Filter", Button::Role::plain, "line.3.horizontal.decrease");
     auto *tools = Row{
         m_trail,

@@ -26,7 +26,7 @@ QString positionText(const TableState &state)
 TableFooter::TableFooter(TableState &state)
     : Surface(Level::panel), m_state(state), m_error(named(new Banner, "error")), m_add(iconButton("plus", "Add row")),
       m_delete(iconButton("minus", "Delete selected rows (⌫)")), m_note(new ResultNote),
-      m_hint(new Hint("Double-click a cell to edit · ⌫ deletes · ⌘S commits")),
+      m_hint(new Hint),
       m_pending(new PendingChangesBar(&state)),
       m_position(named(new Label({}, TextStyle::subheadline, Palette::secondary), "position")),
       m_previous(iconButton("chevron.left", "Previous page")), m_next(iconButton("chevron.right", "Next page"))
@@ -55,7 +55,7 @@ TableFooter::TableFooter(TableState &state)
         m_pager,
     }.spacing(2).widget();
     Theme::follow(tools, [tools] { tools->setFixedHeight(Metrics::controlHeight()); });
-    Column{gap(0), m_error, tools}.spacing(4).margins(8, 3).attachTo(named(this, "footer"));
+    Column{m_error, tools}.spacing(4).margins(8, 3).attachTo(named(this, "footer"));
 
     connect(&state, &ResultState::changed, this, &TableFooter::refresh);
     refresh();
@@ -70,7 +70,7 @@ void TableFooter::refresh()
     m_add->setEnabled(m_state.canEdit());
     m_delete->setEnabled(m_state.canEdit() && !m_state.selection().empty());
     m_note->setNote(m_state.note());
-    m_hint->setShown(m_state.isEditable() && !hasChanges);
+    m_hint->setText(m_state.isEditable() && !hasChanges ? "Double-click a cell to edit · ⌫ deletes · ⌘S commits" : "");
 
     m_pager->setVisible(!hasChanges);
     m_position->setText(positionText(m_state));

@@ -9,8 +9,8 @@
 
 namespace tovra {
 
-TableTab::TableTab(AppModel &app, TableState &state)
-    : m_app(app), m_state(state), m_grid(new DataGrid(&state)), m_placeholder(new StateView),
+TableTab::TableTab(TableState &state)
+    : m_state(state), m_grid(new DataGrid(&state)), m_placeholder(new StateView),
       m_retry(m_placeholder->addButton(new Button("Try Again")))
 {
     auto *footer = new TableFooter(state);

@@ -6,7 +6,6 @@
 
 namespace tovra {
 
-class AppModel;
 class Button;
 class DataGrid;
 class StateView;
@@ -17,7 +16,7 @@ class TableTab : public QWidget
     Q_OBJECT
 
 public:
-    TableTab(AppModel &app, TableState &state);
+    explicit TableTab(TableState &state);
 
     TableState &state() const { return m_state; }
     DataGrid *grid() const { return m_grid; }
@@ -31,7 +30,6 @@ private:
     void showPlaceholder();
     void exportRows(const std::optional<RowSet> &rows);
 
-    AppModel &m_app;
     TableState &m_state;
     std::optional<TableQuery> m_shownQuery;
     DataGrid *m_grid;

@@ -3,6 +3,7 @@
 #include "Tovra/Kit/Kit.h"
 #include "Tovra/Workspace/ConnectionStateView.h"
 #include "Tovra/Workspace/EmptyWorkspace.h"
+#include "Tovra/Workspace/RowInspector.h"
 #include "Tovra/Workspace/TabHost.h"
 
 #include <QStackedLayout>
@@ -16,9 +17,9 @@ QWidget *makeSidebar([[maybe_unused]] AppModel &app, [[maybe_unused]] Connection
     return nullptr;
 }
 
-QWidget *makeInspector([[maybe_unused]] AppModel &app, [[maybe_unused]] ConnectionSession &session)
+QWidget *makeInspector(AppModel &, ConnectionSession &session)
 {
-    return nullptr;
+    return new RowInspector(session);
 }
 
 } // namespace

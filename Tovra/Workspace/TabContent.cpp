@@ -1,15 +1,18 @@
 #include "Tovra/Workspace/TabContent.h"
 
+#include "Tovra/Table/TableTab.h"
 #include <QWidget>
 
 namespace tovra {
 
 using Kind = WorkspaceTab::Kind;
 
-QWidget *makeTabContent([[maybe_unused]] AppModel &app, [[maybe_unused]] ConnectionSession &session,
+QWidget *makeTabContent([[maybe_unused]] AppModel &app, ConnectionSession &session,
                         const WorkspaceTab &tab)
 {
     switch (tab.kind) {
+    case Kind::table:
+        return new TableTab(session.tableState(tab.schema, tab.name));
     default:
         return nullptr;
     }

@@ -2,6 +2,7 @@
 
 #include "Tovra/Kit/Kit.h"
 #include "Tovra/Model/AppEvents.h"
+#include "Tovra/Model/ResultState.h"
 #include "Tovra/Workspace/ActivityRail.h"
 #include "Tovra/Workspace/SessionView.h"
 #include "Tovra/Workspace/StatusBar.h"
@@ -53,13 +54,24 @@ void WorkspaceShell::refresh()
 {
     ConnectionSession *session = m_app.activeSession();
     disconnect(m_schemaChanges);
+    disconnect(m_resultChanges);
     if (session) {
         m_schemaChanges = connect(session, &ConnectionSession::schemaChanged, this, &WorkspaceShell::refresh);
+        m_resultChanges = connect(session, &ConnectionSession::selectedResultChanged, this, [this, session] { showRowKeyNote(*session); });
+        showRowKeyNote(*session);
         m_topBar->setProfile(session->profile());
         m_statusBar->showSession(*session);
         m_rail->refresh();
     }
     m_view->showSession(session);
+}
+
+void WorkspaceShell::showRowKeyNote(ConnectionSession &session)
+{
+    // A table tab's footer says the same, right above the status bar.
+    const ResultState *result = session.selectedTableState() ? nullptr : session.selectedResult();
+    const std::optional<ResultState::Note> note = result ? result->note() : std::nullopt;
+    m_statusBar->setRowKeyNote(note && note->kind == ResultState::Note::Kind::weakKey ? note->text : QString());
 }
 
 void WorkspaceShell::switchDatabase([[maybe_unused]] ConnectionSession &session)

@@ -22,10 +22,12 @@ public:
 private:
     void answerEvents();
     void refresh();
+    void showRowKeyNote(ConnectionSession &session);
     void switchDatabase(ConnectionSession &session);
 
     AppModel &m_app;
     QMetaObject::Connection m_schemaChanges;
+    QMetaObject::Connection m_resultChanges;
     TopBar *m_topBar;
     ActivityRail *m_rail;
     SessionView *m_view;

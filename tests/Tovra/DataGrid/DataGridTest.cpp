@@ -1,0 +1,186 @@
+#include "Tovra/DataGrid/JSONTree.h"
+#include "Tovra/DataGrid/ValueViewer.h"
+#include "Tovra/Kit/Kit.h"
+#include "tests/support/Test.h"
+#include "tests/support/widgets/GridDriver.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHeaderView>
+
+using namespace tovra;
+using namespace tovra::test;
+using testing::ElementsAre;
+
+namespace {
+
+QString clipboard()
+{
+    return QGuiApplication::clipboard()->text();
+}
+
+class DataGridTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setRows({{"1", "one\ttab", std::nullopt, "x"}, {"2", "two", "b", "y"}, {"3", "three", "c", "z"}});
+        showWindow(grid, {700, 400});
+    }
+
+    void setRows(const std::vector<TextRow> &values)
+    {
+        TableRows rows{QueryResult::fromText({"id", "a", "b", "c"}, values), "db", "t", {RowKey::Kind::primary, {0}}};
+        for (QueryResult::Column &column : rows.result.columns)
+            column.orgName = column.name;
+        state.setRows(rows);
+    }
+
+    ConnectionSession session{{}};
+    ResultState state{session, {}};
+    DataGrid grid{&state};
+};
+
+class ValueViewerTest : public testing::Test
+{
+protected:
+    ValueViewer *open(const std::optional<QString> &text, const QString &type = "text")
+    {
+        showWindow(window);
+        saved.clear();
+        auto *viewer = new ValueViewer(&window, {"value", type, Cell::fromText(text), true},
+                                       [this](const auto &value) { saved.push_back(value); });
+        viewer->open();
+        return viewer;
+    }
+
+    QWidget window;
+    std::vector<std::optional<QString>> saved;
+};
+
+} // namespace
+
+TEST_F(DataGridTest, StagesOnlyWhatTheUserChanged)
+{
+    const QString awkward = "a\r\nb\u00A0" + QString(40'000, 'x');
+    setRows({{"1", awkward, std::nullopt, "x"}});
+    for (const char *column : {"a", "b"})
+        typeIntoCell(&grid, 0, column, "\n");
+    typeIntoCell(&grid, 0, "c", "x\n");
+    typeIntoCell(&grid, 0, "c", "dropped");
+    press("Esc");
+    EXPECT_FALSE(state.edits().hasChanges());
+
+    typeIntoCell(&grid, 0, "a", "");
+    press("End");
+    type("!\n");
+    EXPECT_TRUE(state.value(0, 1) == awkward + '!');
+    EXPECT_EQ(columnTexts(&grid, "a").first(), "a⏎ b\u00A0" + QString(495, 'x') + "…");
+}
+
+TEST_F(DataGridTest, TabMovesToTheNextColumnOfTheResultWhereverItIsShown)
+{
+    grid.horizontalHeader()->moveSection(2, 0);
+    click(&grid, cellPoint(&grid, 1, "a"));
+    press("↩");
+    for (const char *text : {"A", "B", "C"}) {
+        type(text);
+        press("Tab");
+    }
+    EXPECT_EQ(focused(), &grid);
+    EXPECT_EQ(state.selection(), RowSet{1});
+    EXPECT_THAT(state.pendingSQL(),
+                ElementsAre("UPDATE `db`.`t` SET `a` = 'A', `b` = 'B', `c` = 'C' WHERE `id` = '2' LIMIT 1"));
+}
+
+TEST_F(DataGridTest, AnOpenEditorOrMenuNeverReachesOtherRows)
+{
+    typeIntoCell(&grid, 0, "a", "late");
+    setRows({{"7", "other", "b", "c"}});
+    EXPECT_FALSE(findVisible(&grid, "cellEditor"));
+    ASSERT_TRUE(contextMenu(&grid, cellPoint(&grid, 0, "a")));
+    setRows({{"8", "other", "b", "c"}});
+    EXPECT_FALSE(openMenu());
+
+    ValueViewer::open(&grid, state, 0, 1);
+    setRows({{"9", "other", "b", "c"}});
+    click(awaitSheet(), "Set NULL");
+    EXPECT_FALSE(state.edits().hasChanges());
+}
+
+TEST_F(DataGridTest, CopiesWhatIsShown)
+{
+    state.edit(2, 3, "pending");
+    click(&grid, cellPoint(&grid, 0, "b"));
+    press("⌥⌘C");
+    EXPECT_EQ(clipboard(), "NULL");
+    click(&grid, cellPoint(&grid, 2, "a"), Qt::ControlModifier);
+    press("⌘C");
+    const QString rows = "1\t\"one\ttab\"\tNULL\tx\n3\tthree\tc\tpending";
+    EXPECT_EQ(clipboard(), rows);
+    press("⇧⌘C");
+    EXPECT_EQ(clipboard(), "id\ta\tb\tc\n" + rows);
+
+    choose(contextMenu(&grid, cellPoint(&grid, 2, "c")), {"Copy Column Values"});
+    EXPECT_EQ(clipboard(), "x\npending");
+    choose(contextMenu(&grid, cellPoint(&grid, 1, "c")), {"Copy As", "SQL DELETE"});
+    EXPECT_THAT(clipboard(), testing::AllOf(Has("DELETE FROM `db`.`t` WHERE `id` = '2'"), testing::Not(Has("'3'"))));
+
+    QMenu *belowTheRows = contextMenu(&grid, {100, 300});
+    EXPECT_THAT(menuTitles(belowTheRows), ElementsAre("Copy", "Copy with Column Names", "Copy As"));
+    state.setSelection({});
+    choose(belowTheRows, {"Copy As", "CSV"});
+    EXPECT_EQ(clipboard().count('\n'), 3);
+}
+
+TEST_F(DataGridTest, TheMenuTellsNullFromEmptyAndADeletedRowStaysAsItIs)
+{
+    choose(contextMenu(&grid, cellPoint(&grid, 0, "a")), {"Set NULL"});
+    choose(contextMenu(&grid, cellPoint(&grid, 0, "b")), {"Set Empty String"});
+    choose(contextMenu(&grid, cellPoint(&grid, 1, "a")), {"Delete Row"});
+    doubleClick(&grid, cellPoint(&grid, 1, "a"));
+    EXPECT_FALSE(findVisible(&grid, "cellEditor"));
+    EXPECT_THAT(state.pendingSQL(), ElementsAre(Has("SET `a` = NULL, `b` = '' WHERE `id` = '1'"), Has("DELETE")));
+}
+
+TEST_F(ValueViewerTest, SavesTheRestOfAnEditedTextByteForByte)
+{
+    for (const QString text : {"a\r\nb\r\n", "a\nb\r\nc\r", "no\u00A0break\u2028\t", "\uFEFFmarked"}) {
+        ValueViewer *viewer = open(text);
+        EXPECT_FALSE(button(viewer, "Save")->isEnabled());
+        type("!");
+        click(viewer, "Save");
+        EXPECT_THAT(saved, ElementsAre('!' + text));
+    }
+    ValueViewer *viewer = open("a paragraph\u2029separator");
+    type("!");
+    EXPECT_FALSE(button(viewer, "Save")->isEnabled());
+    click(viewer, "Set NULL");
+    EXPECT_THAT(saved, ElementsAre(std::nullopt));
+}
+
+TEST_F(ValueViewerTest, ShowsJSONAsATreeAndSavesOnlyAValidChange)
+{
+    ValueViewer *viewer = open(R"({"b":1.10,"a":[true,null]})");
+    auto *tree = find<JSONTree>(viewer);
+    clickRow(tree, "a");
+    EXPECT_THAT(rowTitles(tree), ElementsAre("a", "[0]", "[1]", "b"));
+    EXPECT_FALSE(button(viewer, "Save")->isEnabled());
+
+    pick(find(viewer, "mode"), "Text");
+    type("x");
+    EXPECT_FALSE(button(viewer, "Save")->isEnabled() || button(viewer, "Minify")->isEnabled());
+    snapshot(viewer, "viewer-invalid");
+    pick(find(viewer, "mode"), "Tree");
+    EXPECT_TRUE(shows(viewer, "Not valid JSON"));
+    pick(find(viewer, "mode"), "Text");
+    press("⌫");
+    click(viewer, "Minify");
+    click(viewer, "Save");
+    EXPECT_THAT(saved, ElementsAre(R"({"a":[true,null],"b":1.10})"));
+
+    for (const auto &[type, isJSON] : {std::pair("text", false), std::pair("JSON", true)}) {
+        EXPECT_EQ(findVisible<JSONTree>(open("42", type)) != nullptr, isJSON);
+        press("Esc");
+    }
+}

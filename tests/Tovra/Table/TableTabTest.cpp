@@ -1,0 +1,335 @@
+#include "Tovra/DataGrid/SQLPreviewSheet.h"
+#include "Tovra/Kit/Kit.h"
+#include "tests/support/Test.h"
+#include "tests/support/widgets/GridDriver.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+using namespace tovra;
+using namespace tovra::test;
+using testing::ElementsAre;
+using testing::Not;
+
+namespace {
+
+class TableTabTest : public testing::Test
+{
+protected:
+    void start(const QString &table, const std::function<void(ConnectionProfile &)> &adjust = {})
+    {
+        ConnectionProfile profile = db.profile();
+        if (adjust)
+            adjust(profile);
+        app.emplace(profile);
+        tab = openTable(*app, table);
+        grid = tab->grid();
+    }
+
+    void idle() { awaitIdle(tab->state()); }
+    QStringList stored() { return db.rows("SELECT * FROM items ORDER BY id"); }
+
+    TestDatabase db{R"(
+        CREATE TABLE items (id INT AUTO_INCREMENT PRIMARY KEY, name VARCHAR(40) UNIQUE, size INT DEFAULT 9);
+        INSERT INTO items VALUES (1, 'tent', 1), (2, 'stove', 2), (3, 'lamp', 3))"};
+    const QStringList untouched = stored();
+    std::optional<AppWindow> app;
+    TableTab *tab = nullptr;
+    DataGrid *grid = nullptr;
+};
+
+} // namespace
+
+TEST_F(TableTabTest, PagingSortingAndFilteringAgreeWithTheServer)
+{
+    db.run("CREATE TABLE offers (title VARCHAR(40), id INT PRIMARY KEY); "
+           "INSERT INTO offers SELECT CONCAT(seq, IF(seq % 20 = 10, '% off', ' each')), seq FROM seq_1_to_650");
+    start("offers");
+    EXPECT_TRUE(shows(tab, "1–300 of 650"));
+    EXPECT_FALSE(button(tab, "Previous page")->isEnabled());
+
+    for (const char *order : {"ASC", "DESC"}) {
+        clickHeader(grid, "title");
+        idle();
+        EXPECT_EQ(columnTexts(grid, "id"), db.rows(QString("SELECT id FROM offers ORDER BY title %1 LIMIT 300").arg(order)));
+    }
+    click(tab, "Next page");
+    click(tab, "Next page");
+    EXPECT_TRUE(shows(tab, "601–650 of 650"));
+    EXPECT_EQ(columnTexts(grid, "id"), db.rows("SELECT id FROM offers ORDER BY title DESC LIMIT 600, 300"));
+    EXPECT_FALSE(button(tab, "Next page")->isEnabled());
+
+    click(tab, "Filter");
+    type("10%\n");
+    EXPECT_TRUE(shows(tab, "1–7 of 7"));
+    EXPECT_EQ(columnTexts(grid, "id"), db.rows("SELECT id FROM offers WHERE INSTR(title, '10%') ORDER BY title DESC"));
+
+    pick(find(tab, "filterOperator"), "is NULL");
+    EXPECT_FALSE(findVisible(tab, "filterValue"));
+    click(tab, "Apply");
+    EXPECT_TRUE(shows(tab, "No rows match the filters"));
+    snapshot(tab, "table-no-match");
+
+    pick(find(tab, "filterOperator"), "SQL");
+    fill(find(tab, "filterValue"), "SLEEP(200)\n");
+    press("⌘.");
+    EXPECT_TRUE(shows(tab, "Stopped."));
+    click(tab, "Remove filter");
+    EXPECT_TRUE(shows(tab, "1–300 of 650"));
+    EXPECT_THAT(visibleText(tab), Not(testing::AnyOf(Has("Stopped"), Has("Apply"))));
+}
+
+TEST_F(TableTabTest, AnEditAnInsertAndADeleteAreAppliedOnceWhenSavedTwice)
+{
+    start("items");
+    click(grid, cellPoint(grid, 1, "name"));
+    press("⌫");
+    click(tab, "Add row");
+    typeIntoCell(grid, 3, "size", "4\n");
+    typeIntoCell(grid, 0, "name", "tarp");
+    EXPECT_EQ(stored(), untouched);
+
+    // The lock keeps the first commit running while the keys are pressed again.
+    db.run("START TRANSACTION; SELECT * FROM items FOR UPDATE");
+    press("⌘S");
+    press("⌘S");
+    EXPECT_TRUE(shows(tab, "Saving…"));
+    db.run("COMMIT");
+    idle();
+    press("⌘S");
+    idle();
+
+    EXPECT_THAT(stored(), ElementsAre("1|tarp|1", "3|lamp|3", "4|NULL|4"));
+    EXPECT_EQ(columnTexts(grid, "id"), db.rows("SELECT id FROM items ORDER BY id"));
+    EXPECT_EQ(app->toast(), "Saved 3 changes to items");
+    EXPECT_TRUE(shows(tab, "1–3 of 3"));
+}
+
+TEST_F(TableTabTest, AFailedCommitChangesNothingAndKeepsTheEdits)
+{
+    start("items");
+    typeIntoCell(grid, 0, "size", "7\n");
+    typeIntoCell(grid, 1, "name", "lamp\n");
+    click(tab, "Commit");
+    EXPECT_TRUE(shows(tab, "Nothing was saved — Duplicate entry 'lamp'"));
+    EXPECT_TRUE(shows(tab, "2 pending"));
+    EXPECT_EQ(stored(), untouched);
+    EXPECT_EQ(app->toast(), "");
+
+    typeIntoCell(grid, 1, "name", "pot\n");
+    db.run("DELETE FROM items WHERE id = 2");
+    press("⌘S");
+    EXPECT_TRUE(shows(tab, "Nothing was saved — A row was changed or deleted since it was loaded."));
+    EXPECT_THAT(stored(), ElementsAre("1|tent|1", "3|lamp|3"));
+
+    click(tab, "Discard");
+    EXPECT_THAT(columnTexts(grid, "size"), ElementsAre("1", "2", "3"));
+    EXPECT_TRUE(shows(tab, "1–3 of 3"));
+}
+
+TEST_F(TableTabTest, AsksBeforeCommittingAgainWhatMayBeSaved)
+{
+    db.run("ALTER TABLE items ENGINE = MyISAM");
+    start("items");
+    for (const char *name : {"new", "tent"}) {
+        click(tab, "Add row");
+        typeIntoCell(grid, grid->model()->rowCount() - 1, "name", name);
+    }
+    press("⌘S");
+    EXPECT_TRUE(shows(tab, "Some changes couldn't be rolled back"));
+    press("⌘S");
+    EXPECT_TRUE(shows(awaitSheet(), "may have saved some of these changes"));
+}
+
+TEST_F(TableTabTest, ABinaryKeyedRowIsUpdatedAndItsBlobUntouched)
+{
+    db.run("CREATE TABLE files (id BINARY(16) PRIMARY KEY, name TEXT, body BLOB); INSERT INTO files VALUES "
+           "(UNHEX(MD5('a')), 'a', CONCAT(0x89504E470D0A1A0A, REPEAT(0x00FF, 500))), (UNHEX(MD5('b')), 'b', '')");
+    const QStringList blobs = db.rows("SELECT HEX(id), MD5(body) FROM files");
+    start("files");
+
+    doubleClick(grid, cellPoint(grid, 0, "body"));
+    Sheet *viewer = awaitSheet();
+    EXPECT_TRUE(shows(viewer, "PNG image"));
+    type("0x00");
+    EXPECT_FALSE(button(viewer, "Save")->isEnabled());
+    snapshot(tab, "viewer-binary");
+    press("Esc");
+
+    typeIntoCell(grid, 0, "name", "renamed\n");
+    press("⌘S");
+    idle();
+    EXPECT_THAT(db.rows("SELECT name FROM files"), ElementsAre("renamed", "b"));
+    EXPECT_EQ(db.rows("SELECT HEX(id), MD5(body) FROM files"), blobs);
+}
+
+TEST_F(TableTabTest, SafeModeAsksAndTheReviewShowsWhatRuns)
+{
+    start("items", [](ConnectionProfile &profile) { profile.safeMode = true; });
+    press("⌘S");
+    EXPECT_FALSE(topSheet());
+    typeIntoCell(grid, 0, "name", "it's\n");
+    press("⌘S");
+    EXPECT_TRUE(shows(awaitSheet(), "Commit 1 change to items?"));
+    snapshot(tab, "table-safe-mode");
+    press("Esc");
+    EXPECT_EQ(stored(), untouched);
+
+    press("⌘S");
+    click(awaitSheet(), "Review SQL…");
+    auto *review = find<SQLPreviewSheet>(app->window());
+    click(review, "Copy SQL");
+    EXPECT_THAT(QGuiApplication::clipboard()->text(), Has("`items` SET `name` = 'it''s' WHERE `id` = 1 LIMIT 1;"));
+    EXPECT_EQ(stored(), untouched);
+    snapshot(tab, "table-review");
+    press("↩");
+    idle();
+    EXPECT_FALSE(topSheet());
+    EXPECT_EQ(stored().first(), "1|it's|1");
+    EXPECT_EQ(app->toast(), "Saved 1 change");
+}
+
+TEST_F(TableTabTest, AsksBeforeAReloadDropsTextStillBeingTyped)
+{
+    start("items");
+    typeIntoCell(grid, 0, "name", "half typed");
+    press("⌘R");
+    EXPECT_TRUE(shows(awaitSheet(), "Discard 1 pending change?"));
+    snapshot(tab, "table-discard");
+    press("↩");
+    EXPECT_EQ(columnTexts(grid, "name").first(), "half typed");
+
+    clickHeader(grid, "name");
+    click(awaitSheet(), "Discard");
+    idle();
+    EXPECT_THAT(columnTexts(grid, "name"), ElementsAre("lamp", "stove", "tent"));
+    EXPECT_FALSE(tab->state().edits().hasChanges());
+}
+
+TEST_F(TableTabTest, KeysReachOnlyTheVisibleTabAndEditsOutliveTheirs)
+{
+    db.run("CREATE TABLE twin LIKE items; INSERT INTO twin SELECT * FROM items");
+    start("items");
+    typeIntoCell(grid, 0, "name", "hidden");
+    TableTab *twin = openTable(*app, "twin");
+    typeIntoCell(twin->grid(), 0, "name", "shown");
+    press("⌘S");
+    awaitIdle(twin->state());
+    EXPECT_EQ(db.value("SELECT name FROM twin WHERE id = 1"), "shown");
+    EXPECT_EQ(stored(), untouched);
+
+    app->session().close(tab->state().tab());
+    settle();
+    EXPECT_EQ(columnTexts(openTable(*app, "items")->grid(), "name").first(), "hidden");
+}
+
+TEST_F(TableTabTest, ReloadsWhenItsRowsAreChangedFromOutside)
+{
+    start("items");
+    db.run("INSERT INTO items (name) VALUES ('imported')");
+    emit app->session().tableRowsChanged(db.name(), "items");
+    EXPECT_TRUE(shows(tab, "1–4 of 4"));
+
+    db.run("RENAME TABLE items TO gone");
+    app->session().resetTableStates(db.name());
+    EXPECT_TRUE(shows(tab, "doesn't exist"));
+    snapshot(tab, "table-failed");
+    db.run("CREATE TABLE items LIKE gone");
+    click(tab, "Try Again");
+    EXPECT_TRUE(shows(tab, "This table is empty"));
+}
+
+TEST_F(TableTabTest, AReadOnlyProfileCanChangeNothing)
+{
+    start("items", [](ConnectionProfile &profile) { profile.readOnly = true; });
+    EXPECT_TRUE(shows(tab, "Read-only connection"));
+    doubleClick(grid, cellPoint(grid, 1, "name"));
+    EXPECT_FALSE(findVisible(grid, "cellEditor"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "stove");
+    EXPECT_EQ(app->toast(), "Copied “stove”");
+
+    press("⌫");
+    EXPECT_FALSE(button(tab, "Add row")->isEnabled() || button(tab, "Delete selected rows (Backspace)")->isEnabled());
+    EXPECT_THAT(menuTitles(contextMenu(grid, cellPoint(grid, 1, "name"))), Not(testing::Contains("Set NULL")));
+    openMenu()->close();
+    press("Space");
+    fill(find(app->window(), "field:name"), "typed\n");
+    click(app->window(), "open:name");
+    EXPECT_THAT(visibleText(awaitSheet()), Not(testing::AnyOf(Has("Save"), Has("Set NULL"))));
+    press("Esc");
+    press("⌘S");
+    EXPECT_FALSE(tab->state().edits().hasChanges());
+    EXPECT_EQ(stored(), untouched);
+}
+
+TEST_F(TableTabTest, FollowedKeysLeaveATrailThatRestoresFilters)
+{
+    db.loadSample();
+    start("orders");
+    choose(contextMenu(grid, cellPoint(grid, 0, "status")), {"Filter: status = " + columnTexts(grid, "status").first()});
+    idle();
+    const QStringList filteredOrders = columnTexts(grid, "id");
+    const QString customer = columnTexts(grid, "customer_id").first();
+    EXPECT_EQ(grid->visibleLinks().front(), cell(grid, 0, "customer_id"));
+
+    clickLink(grid, 0, "customer_id");
+    auto *customers = app->page<TableTab>();
+    awaitIdle(customers->state());
+    EXPECT_THAT(columnTexts(customers->grid(), "id"), ElementsAre(customer));
+    const QString country = columnTexts(customers->grid(), "country_code").first();
+    clickLink(customers->grid(), 0, "country_code");
+    auto *countries = app->page<TableTab>();
+    awaitIdle(countries->state());
+    EXPECT_THAT(columnTexts(countries->grid(), "code"), ElementsAre(country));
+    EXPECT_EQ(find<Pill>(countries, "currentCrumb")->text(), "countries (code = " + country + ')');
+    snapshot(countries, "table-trail");
+
+    customers->state().applyFilters({});
+    click(countries, "customers (id = " + customer + ')');
+    awaitIdle(customers->state());
+    EXPECT_EQ(app->page<TableTab>(), customers);
+    EXPECT_THAT(columnTexts(customers->grid(), "id"), ElementsAre(customer));
+    EXPECT_EQ(app->session().fkTrail().size(), 3u);
+
+    click(customers, "Clear the path");
+    click(customers, "Back to orders");
+    EXPECT_EQ(app->page<TableTab>(), tab);
+    EXPECT_EQ(columnTexts(grid, "id"), filteredOrders);
+}
+
+TEST_F(TableTabTest, FitsASmallWindowWithLargeText)
+{
+    db.loadSample();
+    start("orders");
+    click(grid, cellPoint(grid, 2, "total"));
+    snapshot(tab, "table");
+    clickLink(grid, 0, "customer_id");
+    tab = app->page<TableTab>();
+    grid = tab->grid();
+    click(tab, "Clear");
+    idle();
+    clickHeader(grid, "name");
+    idle();
+    click(tab, "Filter");
+    typeIntoCell(grid, 1, "name", "Ada Lindqvist\n");
+    click(grid, cellPoint(grid, 4, "id"));
+    press("⌫");
+    press("Space");
+    typeIntoCell(grid, 1, "email", "ada@example");
+    snapshot(tab, "table-editing");
+    click(app->window(), "open:preferences");
+    snapshot(tab, "viewer-json");
+    press("Esc");
+    contextMenu(grid, cellPoint(grid, 2, "country_code"));
+    snapshot(tab, "table-menu");
+    openMenu()->close();
+
+    Settings::shared().set(Preferences::appTextScale, 1.3);
+    app->window()->resize(960, 600);
+    settle();
+    snapshot(tab, "table-small");
+    EXPECT_EQ(app->window()->size(), QSize(960, 600));
+    EXPECT_LE(tab->minimumSizeHint().width(), tab->width());
+    click(tab, "compactCommit");
+    idle();
+}
