@@ -13,13 +13,12 @@ double rowHeightFactor(GridDensity density)
     return density == GridDensity::compact ? 1.5 : density == GridDensity::comfortable ? 2.2 : 1.8;
 }
 
-} // namespace
-
 QColor markColor(CellMark mark)
 {
     switch (mark) {
     case CellMark::modified:
-        return Palette::adaptive({255, 204, 0, 72}, {255, 196, 40, 56}, {255, 196, 40, 64});
+        // Opaque, since yellow over the selection would turn olive.
+        return blended(Palette::base(), Palette::adaptive({255, 204, 0, 72}, {255, 176, 32, 64}, {255, 176, 32, 72}));
     case CellMark::deleted:
         return faded(Palette::danger(), 0.16);
     case CellMark::inserted:
@@ -29,6 +28,8 @@ QColor markColor(CellMark mark)
     }
     return Qt::transparent;
 }
+
+} // namespace
 
 CellDelegate::CellDelegate(const GridModel &model, QObject *parent) : QAbstractItemDelegate(parent), m_model(model) {}
 

@@ -7,9 +7,6 @@
 
 namespace tovra {
 
-/// The wash that shows a pending change; transparent for none.
-QColor markColor(CellMark mark);
-
 /// Paints a DataGrid's cells straight from their bytes.
 class CellDelegate : public QAbstractItemDelegate
 {

@@ -68,8 +68,12 @@ void DataGrid::setState(ResultState *state)
         disconnect(m_state, nullptr, this, nullptr);
     endEditing(true);
     m_state = state;
+    m_hasNewRows = true;
     if (state) {
-        connect(state, &ResultState::rowsReplaced, this, [this] { endEditing(false); });
+        connect(state, &ResultState::rowsReplaced, this, [this] {
+            endEditing(false);
+            m_hasNewRows = true;
+        });
         connect(state, &ResultState::editorsMustFinish, this, [this] { endEditing(true); });
         connect(state, &ResultState::changed, this, &DataGrid::refresh);
         connect(state, &QObject::destroyed, this, [this] { setState(nullptr); });
@@ -92,7 +96,6 @@ void DataGrid::showSort(const std::optional<QString> &column, bool ascending)
 
 void DataGrid::applyTheme()
 {
-    const QFont earlier = m_cells->font().font();
     m_cells->loadSettings();
     m_hasStripes = Settings::shared().get(Preferences::gridStripes);
     m_editor->setFont(m_cells->font().font());
@@ -107,8 +110,7 @@ void DataGrid::applyTheme()
     gutter.setColor(QPalette::Window, Palette::base());
     verticalHeader()->setPalette(gutter);
 
-    if (m_cells->font().font() != earlier)
-        fitColumns();
+    fitColumns(Fit::exactly);
     refresh();
     placeEditor();
 }
@@ -119,9 +121,11 @@ void DataGrid::refresh()
     if (m_model->follow(m_state)) {
         for (int column = 0; column < m_model->columnCount(); ++column)
             m_header->moveSection(m_header->visualIndex(column), column);
-        fitColumns();
+        m_fittedWidths.clear();
         horizontalScrollBar()->setValue(0);
     }
+    if (std::exchange(m_hasNewRows, false))
+        fitColumns(Fit::widenOnly);
     auto *gutter = static_cast<Gutter *>(verticalHeader());
     const int gutterWidth = gutter->minimumWidth();
     gutter->fit();
@@ -131,11 +135,17 @@ void DataGrid::refresh()
     viewport()->update();
 }
 
-void DataGrid::fitColumns()
+void DataGrid::fitColumns(Fit fit)
 {
     m_header->setStretchLastSection(false);
-    for (int column = 0; column < m_model->columnCount(); ++column)
-        m_header->resizeSection(column, std::clamp(sizeHintForColumn(column), 96, 360));
+    m_fittedWidths.resize(m_model->columnCount());
+    for (int column = 0; column < m_model->columnCount(); ++column) {
+        int &fitted = m_fittedWidths[column];
+        if (const bool isSizedByUser = fitted != 0 && fitted != columnWidth(column); isSizedByUser)
+            continue;
+        fitted = std::clamp(std::max(sizeHintForColumn(column), fit == Fit::widenOnly ? fitted : 0), 96, 360);
+        m_header->resizeSection(column, fitted);
+    }
     m_header->setStretchLastSection(true);
 }
 

@@ -70,9 +70,12 @@ protected:
     int sizeHintForColumn(int column) const override;
 
 private:
+    enum class Fit { exactly, widenOnly };
+
     void applyTheme();
     void refresh();
-    void fitColumns();
+    /// Leaves alone those that the user has sized.
+    void fitColumns(Fit fit);
     void showSelection();
     RowSet selectedRows() const;
     std::optional<Position> cellAt(const QPoint &point) const;
@@ -98,6 +101,8 @@ private:
     std::optional<Position> m_editing;
     std::optional<Position> m_pressedLink;
     ExportHandler m_onExport;
+    std::vector<int> m_fittedWidths;
+    bool m_hasNewRows = false;
     bool m_hasStripes = true;
     bool m_isFollowingState = false;
 };

@@ -1,5 +1,6 @@
 #include "Tovra/DataGrid/SQLPreviewSheet.h"
 
+#include "Tovra/Editor/SQLView.h"
 #include "Tovra/Kit/Kit.h"
 #include "Tovra/Model/AppEvents.h"
 #include "TovraCore/Base/Text.h"
@@ -13,8 +14,7 @@ SQLPreviewSheet::SQLPreviewSheet(QWidget *owner, ResultState &state) : Sheet(own
 {
     constexpr qsizetype longestShown = 200'000;
     const QString sql = state.pendingSQL().join(";\n") + ';';
-    auto *statements = named((new TextArea)->monospaced()->readOnly(), "statements", "Statements");
-    statements->setPlainText(sql.size() > longestShown ? sql.left(longestShown) + "…" : sql);
+    auto *statements = named(new SQLView(sql.size() > longestShown ? sql.left(longestShown) + "…" : sql), "statements", "Statements");
     statements->setFocusPolicy(Qt::ClickFocus);
 
     auto *copy = (new Button("Copy SQL"))->onClick([sql] { QGuiApplication::clipboard()->setText(sql); });

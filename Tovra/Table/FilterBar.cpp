@@ -23,6 +23,13 @@ QString description(const TableInfo *table)
     return table->estimatedRows ? columns + " · ~" + grouped(*table->estimatedRows) + " rows" : columns;
 }
 
+Button *removeButton(const UIText &toolTip)
+{
+    Button *button = iconButton("xmark.circle.fill", toolTip)->small();
+    button->setInk(Palette::tertiary);
+    return button;
+}
+
 } // namespace
 
 class FilterBar::FilterRow : public QWidget
@@ -47,7 +54,7 @@ public:
             grow(named(m_column, "filterColumn", "Column"), 3),
             grow(named(m_op, "filterOperator", "Operator"), 2),
             grow(named(m_value, "filterValue", "Value"), 3),
-            iconButton("xmark.circle.fill", "Remove filter")->small()->onClick([this] { remove(); }),
+            removeButton("Remove filter")->onClick([this] { remove(); }),
         }
             .spacing(6)
             .attachTo(named(this, "filterRow"));
@@ -105,7 +112,7 @@ FilterBar::FilterBar(TableState &state)
         gap(6),
         branch,
         new FKBreadcrumb(session),
-        iconButton("xmark.circle.fill", "Clear the path")->small()->onClick([&session] { session.clearTrail(); }),
+        removeButton("Clear the path")->onClick([&session] { session.clearTrail(); }),
     }.spacing(2).widget();
     named(m_back, "back")->small()->eliding()->tip("Return to the row you came from")->onClick([this] {
         m_state.session().open(*m_state.backTab(), false);

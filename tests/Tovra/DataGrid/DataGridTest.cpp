@@ -1,4 +1,5 @@
 #include "Tovra/DataGrid/JSONTree.h"
+#include "Tovra/DataGrid/PendingChangesBar.h"
 #include "Tovra/DataGrid/ValueViewer.h"
 #include "Tovra/Kit/Kit.h"
 #include "tests/support/Test.h"
@@ -75,7 +76,7 @@ TEST_F(DataGridTest, StagesOnlyWhatTheUserChanged)
     press("End");
     type("!\n");
     EXPECT_TRUE(state.value(0, 1) == awkward + '!');
-    EXPECT_EQ(columnTexts(&grid, "a").first(), "a⏎ b\u00A0" + QString(495, 'x') + "…");
+    EXPECT_EQ(columnTexts(&grid, "a").first(), "a⏎ b\u00A0" + QString(496, 'x') + "…");
 }
 
 TEST_F(DataGridTest, TabMovesToTheNextColumnOfTheResultWhereverItIsShown)
@@ -141,6 +142,29 @@ TEST_F(DataGridTest, TheMenuTellsNullFromEmptyAndADeletedRowStaysAsItIs)
     doubleClick(&grid, cellPoint(&grid, 1, "a"));
     EXPECT_FALSE(findVisible(&grid, "cellEditor"));
     EXPECT_THAT(state.pendingSQL(), ElementsAre(Has("SET `a` = NULL, `b` = '' WHERE `id` = '1'"), Has("DELETE")));
+}
+
+TEST_F(DataGridTest, ColumnsWidenForNewRowsUnlessTheUserSizedThem)
+{
+    const int fitted = grid.columnWidth(1);
+    grid.setColumnWidth(2, 50);
+    setRows({{"1", QString(30, 'a'), QString(30, 'b'), "c"}});
+    EXPECT_GT(grid.columnWidth(1), fitted);
+    EXPECT_EQ(grid.columnWidth(2), 50);
+}
+
+TEST_F(DataGridTest, ThePendingChangesShrinkToIconsWhenRoomIsShort)
+{
+    QWidget footer;
+    Row{stretch, new PendingChangesBar(&state)}.attachTo(&footer);
+    showWindow(footer, {600, 40});
+    EXPECT_EQ(visibleText(&footer), "");
+    state.deleteRows({0, 1});
+    EXPECT_THAT(visibleText(&footer), Has("2 pending"));
+    footer.resize(180, 40);
+    EXPECT_EQ(find<Button>(&footer, "compactCommit")->title(), "2");
+    click(&footer, "Discard changes");
+    EXPECT_EQ(visibleText(&footer), "");
 }
 
 TEST_F(ValueViewerTest, SavesTheRestOfAnEditedTextByteForByte)

@@ -19,6 +19,7 @@ protected:
     void start(const QString &table, const std::function<void(ConnectionProfile &)> &adjust = {})
     {
         ConnectionProfile profile = db.profile();
+        profile.safeMode = false;
         if (adjust)
             adjust(profile);
         app.emplace(profile);
@@ -330,6 +331,4 @@ TEST_F(TableTabTest, FitsASmallWindowWithLargeText)
     snapshot(tab, "table-small");
     EXPECT_EQ(app->window()->size(), QSize(960, 600));
     EXPECT_LE(tab->minimumSizeHint().width(), tab->width());
-    click(tab, "compactCommit");
-    idle();
 }

@@ -39,6 +39,7 @@ TEST(RowInspector, EditsTheRowThatWasShownWhenTheTextWasTyped)
     click(topSheet(), "Save");
     fill(find(inspector, "field:name"), "second");
     press("⌘S");
+    click(awaitSheet(), "Commit");
     awaitIdle(tab->state());
     EXPECT_THAT(db.rows("SELECT name, LENGTH(picture), LENGTH(notes) FROM t"), ElementsAre("first|9|10000", "second|5|4"));
 
