@@ -86,9 +86,11 @@ void CellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
     }
 
     const CellView bytes = state->bytes(row, column);
+    const int visibleLength = std::clamp(area.width() / 4, 1, 500);
     const QColor ink = mark == CellMark::deleted ? Palette::secondary() : Palette::text();
-    const int width = bytes ? m_font.draw(*painter, area, cellText(*bytes, state->type(row, column)), ink)
-                            : m_nullFont.draw(*painter, area, "NULL", Palette::tertiary());
+    const int width = bytes
+                          ? m_font.draw(*painter, area, cellText(*bytes, state->type(row, column), visibleLength), ink)
+                          : m_nullFont.draw(*painter, area, "NULL", Palette::tertiary());
     if (mark == CellMark::deleted)
         painter->fillRect(area.x(), area.center().y() + 1, width, 1, ink);
     if ((option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_Selected))

@@ -106,9 +106,6 @@ void DataGrid::applyTheme()
     colors.setColor(QPalette::Highlight, Qt::transparent);
     setPalette(colors);
     m_editor->setPalette(QApplication::palette());
-    QPalette gutter;
-    gutter.setColor(QPalette::Window, Palette::base());
-    verticalHeader()->setPalette(gutter);
 
     fitColumns(Fit::exactly);
     refresh();
@@ -251,6 +248,7 @@ void DataGrid::paintEvent(QPaintEvent *event)
             else if (m_hasStripes && row % 2 == 1 && row < m_state->rowCount())
                 painter.fillRect(band, Palette::stripe());
         }
+        painter.fillRect(0, m_model->rowCount() * height - offset - 1, viewport()->width(), 1, Palette::gridLines());
     }
     QTableView::paintEvent(event);
 }

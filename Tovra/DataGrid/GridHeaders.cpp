@@ -87,6 +87,12 @@ void Gutter::fit()
     viewport()->update();
 }
 
+void Gutter::paintEvent(QPaintEvent *event)
+{
+    QHeaderView::paintEvent(event);
+    QPainter(viewport()).fillRect(0, length() - offset(), width(), height(), Palette::base());
+}
+
 void Gutter::paintSection(QPainter *painter, const QRect &area, int row) const
 {
     const ResultState *state = m_model.stateAt(row);

@@ -38,6 +38,7 @@ public:
     QSize sizeHint() const override { return {minimumWidth(), 0}; }
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void paintSection(QPainter *painter, const QRect &area, int row) const override;
 
 private:

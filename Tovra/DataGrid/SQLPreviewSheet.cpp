@@ -14,7 +14,8 @@ SQLPreviewSheet::SQLPreviewSheet(QWidget *owner, ResultState &state) : Sheet(own
 {
     constexpr qsizetype longestShown = 200'000;
     const QString sql = state.pendingSQL().join(";\n") + ';';
-    auto *statements = named(new SQLView(sql.size() > longestShown ? sql.left(longestShown) + "…" : sql), "statements", "Statements");
+    auto *statements =
+        named(new SQLView(sql.size() > longestShown ? sql.left(longestShown) + "…" : sql), "statements", "Statements");
     statements->setFocusPolicy(Qt::ClickFocus);
 
     auto *copy = (new Button("Copy SQL"))->onClick([sql] { QGuiApplication::clipboard()->setText(sql); });

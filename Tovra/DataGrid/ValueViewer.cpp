@@ -93,16 +93,15 @@ ValueViewer::ValueViewer(QWidget *owner, Value value, Commit commit)
     m_pages->addWidget(named(m_editor, "valueText", "Value"));
     m_pages->addWidget(m_invalid);
     const char *limit = m_isCut ? "Only the start of this value is shown. Copy takes all of it."
-                        : m_value.editable && !isEditableText
-                            ? "This value can't be edited as text without changing it."
-                            : nullptr;
+                        : m_value.editable && !isEditableText ? "This value can't be edited as text."
+                                                              : nullptr;
     Column{header(), grow(m_pages), limit ? note(limit) : nullptr, m_error, footer()}.spacing(12).attachTo(this);
     setPreferredSize(720, 560);
     named(this, "valueViewer", m_value.name);
 
     for (QWidget *control : std::initializer_list<QWidget *>{m_mode, m_format, m_minify})
         control->setVisible(m_isJSON);
-    m_save->setVisible(m_value.editable);
+    m_save->setVisible(!m_editor->isReadOnly());
     m_mode->setCurrentIndex(m_isJSON ? treeMode : textMode);
     m_mode->onPick([this](int) { showMode(); });
     connect(m_editor, &QPlainTextEdit::textChanged, this, &ValueViewer::refresh);

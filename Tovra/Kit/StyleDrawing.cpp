@@ -162,7 +162,8 @@ void drawPickerLabel(QPainter &painter, const QStyleOptionComboBox &picker, QRec
 
 void drawField(QPainter &painter, const QStyleOption &option)
 {
-    Painting::fieldFrame(painter, option.rect, has(option, QStyle::State_HasFocus), has(option, QStyle::State_Enabled));
+    const bool takesInput = has(option, QStyle::State_Enabled) && !has(option, QStyle::State_ReadOnly);
+    Painting::fieldFrame(painter, option.rect, has(option, QStyle::State_HasFocus), takesInput);
 }
 
 } // namespace

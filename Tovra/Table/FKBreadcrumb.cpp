@@ -19,10 +19,13 @@ FKBreadcrumb::FKBreadcrumb(ConnectionSession &session) : m_session(session)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
-        if (m_current)
-            ensureWidgetVisible(m_current, 0, 0);
-    }, Qt::QueuedConnection);
+    connect(
+        horizontalScrollBar(), &QScrollBar::rangeChanged, this,
+        [this] {
+            if (m_current)
+                ensureWidgetVisible(m_current, 0, 0);
+        },
+        Qt::QueuedConnection);
     connect(&session, &ConnectionSession::trailChanged, this, &FKBreadcrumb::showTrail);
     showTrail();
 }

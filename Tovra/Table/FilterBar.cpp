@@ -108,12 +108,15 @@ FilterBar::FilterBar(TableState &state)
     ConnectionSession &session = state.session();
     auto *branch = new SymbolView("arrow.triangle.branch", Palette::secondary, 12);
     branch->setToolTip("Foreign-key path");
-    m_trail = Row{
-        gap(6),
-        branch,
-        new FKBreadcrumb(session),
-        removeButton("Clear the path")->onClick([&session] { session.clearTrail(); }),
-    }.spacing(2).widget();
+    m_trail =
+        Row{
+            gap(6),
+            branch,
+            new FKBreadcrumb(session),
+            removeButton("Clear the path")->onClick([&session] { session.clearTrail(); }),
+        }
+            .spacing(2)
+            .widget();
     named(m_back, "back")->small()->eliding()->tip("Return to the row you came from")->onClick([this] {
         m_state.session().open(*m_state.backTab(), false);
     });
@@ -124,16 +127,20 @@ FilterBar::FilterBar(TableState &state)
     m_loading = Row{new Spinner(12), stop}.spacing(2).widget();
 
     auto *add = new Button("Filter", Button::Role::plain, "line.3.horizontal.decrease");
-    auto *tools = Row{
-        m_trail,
-        m_back,
-        m_divider,
-        add->small()->onClick([this] { addFilter(); }),
-        m_apply->small()->onClick([this] { apply(); }),
-        m_clear->small()->onClick([this] { m_state.applyFilters({}); }),
-        grow(named(m_description, "description")),
-        m_loading,
-    }.spacing(4).margins(0, 0, 4, 0).widget();
+    auto *tools =
+        Row{
+            m_trail,
+            m_back,
+            m_divider,
+            add->small()->onClick([this] { addFilter(); }),
+            m_apply->small()->onClick([this] { apply(); }),
+            m_clear->small()->onClick([this] { m_state.applyFilters({}); }),
+            grow(named(m_description, "description")),
+            m_loading,
+        }
+            .spacing(4)
+            .margins(0, 0, 4, 0)
+            .widget();
     Theme::follow(tools, [tools] { tools->setFixedHeight(Metrics::controlHeight()); });
     Column{m_filters, tools}.spacing(4).margins(8, 4).attachTo(named(this, "filterBar"));
 

@@ -25,8 +25,7 @@ QString positionText(const TableState &state)
 
 TableFooter::TableFooter(TableState &state)
     : Surface(Level::panel), m_state(state), m_error(named(new Banner, "error")), m_add(iconButton("plus", "Add row")),
-      m_delete(iconButton("minus", "Delete selected rows (⌫)")), m_note(new ResultNote),
-      m_hint(new Hint),
+      m_delete(iconButton("minus", "Delete selected rows (⌫)")), m_note(new ResultNote), m_hint(new Hint),
       m_pending(new PendingChangesBar(&state)),
       m_position(named(new Label({}, TextStyle::subheadline, Palette::secondary), "position")),
       m_previous(iconButton("chevron.left", "Previous page")), m_next(iconButton("chevron.right", "Next page"))
@@ -35,25 +34,31 @@ TableFooter::TableFooter(TableState &state)
         m_state.addRow();
         emit rowAdded();
     });
-    m_pager = Row{
-        gap(12),
-        m_position,
-        gap(4),
-        m_previous->small()->onClick([this] { m_state.turnPage(-1); }),
-        m_next->small()->onClick([this] { m_state.turnPage(1); }),
-    }.spacing(2).widget();
-    auto *tools = Row{
-        m_add,
-        m_delete->small()->onClick([this] { m_state.deleteRows(m_state.selection()); }),
-        iconButton("arrow.clockwise", "Reload (⌘R)")->small()->onClick([this] { m_state.load(); }),
-        iconButton("square.and.arrow.up", "Export table…")->small()->onClick([this] { emit exportRequested(); }),
-        gap(8),
-        m_note,
-        gap(8),
-        grow(m_hint),
-        m_pending,
-        m_pager,
-    }.spacing(2).widget();
+    m_pager =
+        Row{
+            gap(12),
+            m_position,
+            gap(4),
+            m_previous->small()->onClick([this] { m_state.turnPage(-1); }),
+            m_next->small()->onClick([this] { m_state.turnPage(1); }),
+        }
+            .spacing(2)
+            .widget();
+    auto *tools =
+        Row{
+            m_add,
+            m_delete->small()->onClick([this] { m_state.deleteRows(m_state.selection()); }),
+            iconButton("arrow.clockwise", "Reload (⌘R)")->small()->onClick([this] { m_state.load(); }),
+            iconButton("square.and.arrow.up", "Export table…")->small()->onClick([this] { emit exportRequested(); }),
+            gap(8),
+            m_note,
+            gap(8),
+            grow(m_hint),
+            m_pending,
+            m_pager,
+        }
+            .spacing(2)
+            .widget();
     Theme::follow(tools, [tools] { tools->setFixedHeight(Metrics::controlHeight()); });
     Column{m_error, tools}.spacing(4).margins(8, 3).attachTo(named(this, "footer"));
 

@@ -64,8 +64,6 @@ void TableTab::showPlaceholder()
         m_placeholder->showEmpty("tablecells", "This table is empty");
 }
 
-void TableTab::exportRows(const std::optional<RowSet> &)
-{
-}
+void TableTab::exportRows(const std::optional<RowSet> &) {}
 
 } // namespace tovra

@@ -72,10 +72,7 @@ public:
     }
 
 private:
-    bool isCurrent() const
-    {
-        return m_state && m_state->generation() == m_generation && m_row < m_state->rowCount();
-    }
+    bool isCurrent() const { return m_state && m_state->generation() == m_generation && m_row < m_state->rowCount(); }
 
     void showValue()
     {

@@ -1,14 +1,14 @@
 #include "Tovra/Workspace/TabContent.h"
 
 #include "Tovra/Table/TableTab.h"
+
 #include <QWidget>
 
 namespace tovra {
 
 using Kind = WorkspaceTab::Kind;
 
-QWidget *makeTabContent([[maybe_unused]] AppModel &app, ConnectionSession &session,
-                        const WorkspaceTab &tab)
+QWidget *makeTabContent([[maybe_unused]] AppModel &app, ConnectionSession &session, const WorkspaceTab &tab)
 {
     switch (tab.kind) {
     case Kind::table:

@@ -57,7 +57,8 @@ void WorkspaceShell::refresh()
     disconnect(m_resultChanges);
     if (session) {
         m_schemaChanges = connect(session, &ConnectionSession::schemaChanged, this, &WorkspaceShell::refresh);
-        m_resultChanges = connect(session, &ConnectionSession::selectedResultChanged, this, [this, session] { showRowKeyNote(*session); });
+        m_resultChanges = connect(session, &ConnectionSession::selectedResultChanged, this,
+                                  [this, session] { showRowKeyNote(*session); });
         showRowKeyNote(*session);
         m_topBar->setProfile(session->profile());
         m_statusBar->showSession(*session);

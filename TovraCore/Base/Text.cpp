@@ -83,6 +83,10 @@ QString firstCharacters(const QString &text, qsizetype count)
     if (text.size() <= count)
         return text;
 
+    const auto standsAlone = [](QChar character) { return character.unicode() < 0x80 && character != u'\r'; };
+    if (std::all_of(text.begin(), text.begin() + count + 1, standsAlone))
+        return text.left(count);
+
     // The finder analyses all it is given, so it gets no more than `count` characters can plausibly span.
     const QString head = text.left(count * 16);
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, head);

@@ -12,15 +12,18 @@ namespace {
 QueryResult largeResult(const QString &prefix)
 {
     constexpr int rows = 50'000, columns = 30;
+    const QByteArray paragraph = QByteArray("Leave the parcel at the door. ").repeated(30);
     QueryResult result;
     for (int column = 0; column < columns; ++column)
         result.columns.push_back({.name = prefix + QString::number(column)});
     for (int row = 0; row < rows; ++row) {
-        const QByteArray number = QByteArray::number(row * 7919), name = (row % 8 ? "Customer " : "Zoë Müller ") + number;
+        const QByteArray number = QByteArray::number(row * 7919),
+                         name = (row % 8 ? "Customer " : "Zoë Müller ") + number;
         const CellView kinds[] = {number, name, "2024-05-01 10:20:30", std::nullopt, "129.90", "shipped"};
         std::vector<CellView> values;
         for (int column = 0; column < columns; ++column)
             values.push_back(kinds[column % std::size(kinds)]);
+        values[5] = paragraph;
         result.appendRow(values);
     }
     return result;
@@ -32,18 +35,23 @@ const bench::Benchmark grid("grid", [] {
     DataGrid grid(&state);
     test::showWindow(grid, {1440, 900});
 
+    const auto draw = [&] {
+        test::settle();
+        grid.repaint();
+    };
+
     // Each result has other columns than the one before, so that they are measured again.
     const QueryResult results[] = {largeResult("first_"), largeResult("second_")};
     int shown = 0;
     const auto show = [&] {
         state.setRows({results[shown++ % 2]});
-        test::settle();
+        draw();
     };
     bench::report("grid-show", bench::medianMilliseconds(21, show), "ms", 16);
 
     const auto scroll = [&] {
         grid.verticalScrollBar()->triggerAction(QScrollBar::SliderPageStepAdd);
-        test::settle();
+        draw();
     };
     bench::report("grid-scroll", bench::medianMilliseconds(201, scroll), "ms", 16);
 });

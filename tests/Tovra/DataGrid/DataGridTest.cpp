@@ -160,7 +160,7 @@ TEST_F(DataGridTest, ThePendingChangesShrinkToIconsWhenRoomIsShort)
     showWindow(footer, {600, 40});
     EXPECT_EQ(visibleText(&footer), "");
     state.deleteRows({0, 1});
-    EXPECT_THAT(visibleText(&footer), Has("2 pending"));
+    EXPECT_TRUE(shows(&footer, "2 pending"));
     footer.resize(180, 40);
     EXPECT_EQ(find<Button>(&footer, "compactCommit")->title(), "2");
     click(&footer, "Discard changes");
@@ -178,7 +178,7 @@ TEST_F(ValueViewerTest, SavesTheRestOfAnEditedTextByteForByte)
     }
     ValueViewer *viewer = open("a paragraph\u2029separator");
     type("!");
-    EXPECT_FALSE(button(viewer, "Save")->isEnabled());
+    EXPECT_THAT(visibleText(viewer), testing::Not(Has("Save")));
     click(viewer, "Set NULL");
     EXPECT_THAT(saved, ElementsAre(std::nullopt));
 }

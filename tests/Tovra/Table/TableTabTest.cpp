@@ -52,7 +52,8 @@ TEST_F(TableTabTest, PagingSortingAndFilteringAgreeWithTheServer)
     for (const char *order : {"ASC", "DESC"}) {
         clickHeader(grid, "title");
         idle();
-        EXPECT_EQ(columnTexts(grid, "id"), db.rows(QString("SELECT id FROM offers ORDER BY title %1 LIMIT 300").arg(order)));
+        EXPECT_EQ(columnTexts(grid, "id"),
+                  db.rows(QString("SELECT id FROM offers ORDER BY title %1 LIMIT 300").arg(order)));
     }
     click(tab, "Next page");
     click(tab, "Next page");
@@ -153,7 +154,7 @@ TEST_F(TableTabTest, ABinaryKeyedRowIsUpdatedAndItsBlobUntouched)
     Sheet *viewer = awaitSheet();
     EXPECT_TRUE(shows(viewer, "PNG image"));
     type("0x00");
-    EXPECT_FALSE(button(viewer, "Save")->isEnabled());
+    EXPECT_THAT(visibleText(viewer), Not(Has("Save")));
     snapshot(tab, "viewer-binary");
     press("Esc");
 
@@ -267,7 +268,8 @@ TEST_F(TableTabTest, FollowedKeysLeaveATrailThatRestoresFilters)
 {
     db.loadSample();
     start("orders");
-    choose(contextMenu(grid, cellPoint(grid, 0, "status")), {"Filter: status = " + columnTexts(grid, "status").first()});
+    choose(contextMenu(grid, cellPoint(grid, 0, "status")),
+           {"Filter: status = " + columnTexts(grid, "status").first()});
     idle();
     const QStringList filteredOrders = columnTexts(grid, "id");
     const QString customer = columnTexts(grid, "customer_id").first();

@@ -41,7 +41,8 @@ TEST(RowInspector, EditsTheRowThatWasShownWhenTheTextWasTyped)
     press("⌘S");
     click(awaitSheet(), "Commit");
     awaitIdle(tab->state());
-    EXPECT_THAT(db.rows("SELECT name, LENGTH(picture), LENGTH(notes) FROM t"), ElementsAre("first|9|10000", "second|5|4"));
+    EXPECT_THAT(db.rows("SELECT name, LENGTH(picture), LENGTH(notes) FROM t"),
+                ElementsAre("first|9|10000", "second|5|4"));
 
     grid->setFocus();
     press("Space");
