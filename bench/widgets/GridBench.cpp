@@ -35,9 +35,11 @@ const bench::Benchmark grid("grid", [] {
     DataGrid grid(&state);
     test::showWindow(grid, {1440, 900});
 
+    // Rendering as well makes sure of a whole frame, whatever the window system chose to repaint.
+    QPixmap frame(grid.size());
     const auto draw = [&] {
         test::settle();
-        grid.repaint();
+        grid.render(&frame);
     };
 
     // Each result has other columns than the one before, so that they are measured again.

@@ -115,6 +115,7 @@ TEST_F(TableTabTest, AFailedCommitChangesNothingAndKeepsTheEdits)
     click(tab, "Commit");
     EXPECT_TRUE(shows(tab, "Nothing was saved — Duplicate entry 'lamp'"));
     EXPECT_TRUE(shows(tab, "2 pending"));
+    snapshot(tab, "table-commit-failed");
     EXPECT_EQ(stored(), untouched);
     EXPECT_EQ(app->toast(), "");
 
