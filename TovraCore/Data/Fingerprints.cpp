@@ -34,10 +34,10 @@ QString digestPart(const ColumnInfo &column)
     // Any result longer than max_allowed_packet would be NULL, and with it every row's digest the same.
     case blob:
     case geometry:
-        return orMark("MD5(" + value + ')');
+        return orMark("SHA1(" + value + ')');
     case text:
     case json:
-        return orMark("MD5(CONVERT(" + value + " USING utf8mb4))");
+        return orMark("SHA1(CONVERT(" + value + " USING utf8mb4))");
     case string:
     case choice:
     case other:
@@ -53,7 +53,8 @@ QString statement(const QString &database, const Fingerprints::Request &request)
         selected << ExactSelect::expression(column);
     for (const ColumnInfo &column : request.compared)
         parts << digestPart(column);
-    selected << "MD5(CONCAT_WS(',', " + parts.join(", ") + "))";
+    // MariaDB computes MD5 more slowly, and two connections that do so at once hold each other up.
+    selected << "SHA1(CONCAT_WS(',', " + parts.join(", ") + "))";
     return "SELECT " + selected.join(", ") + " FROM " + SQL::qualified(database, request.table) + " LIMIT "
            + QString::number(request.rowLimit + 1);
 }

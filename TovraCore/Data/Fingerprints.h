@@ -34,7 +34,7 @@ private:
     {
         size_t keyStart;
         size_t keyLength;
-        std::array<char, 32> digest;
+        std::array<char, 40> digest;
     };
 
     void add(std::span<const CellView> values);
