@@ -19,13 +19,7 @@ FKBreadcrumb::FKBreadcrumb(ConnectionSession &session) : m_session(session)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    connect(
-        horizontalScrollBar(), &QScrollBar::rangeChanged, this,
-        [this] {
-            if (m_current)
-                ensureWidgetVisible(m_current, 0, 0);
-        },
-        Qt::QueuedConnection);
+    connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, &FKBreadcrumb::revealCurrent, Qt::QueuedConnection);
     connect(&session, &ConnectionSession::trailChanged, this, &FKBreadcrumb::showTrail);
     showTrail();
 }
@@ -48,6 +42,16 @@ void FKBreadcrumb::showTrail()
     }
     replaceContent(widget(), steps.add(stretch).spacing(0));
     updateGeometry();
+    QMetaObject::invokeMethod(this, &FKBreadcrumb::revealCurrent, Qt::QueuedConnection);
+}
+
+void FKBreadcrumb::revealCurrent()
+{
+    if (!m_current)
+        return;
+    // Its start comes last, for when there is no room for both ends.
+    ensureVisible(m_current->geometry().right(), 0, 6, 0);
+    ensureVisible(m_current->x(), 0, 6, 0);
 }
 
 QSize FKBreadcrumb::sizeHint() const

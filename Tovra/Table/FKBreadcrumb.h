@@ -23,6 +23,7 @@ protected:
 
 private:
     void showTrail();
+    void revealCurrent();
 
     ConnectionSession &m_session;
     QWidget *m_current = nullptr;
