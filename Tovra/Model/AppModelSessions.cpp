@@ -19,6 +19,9 @@ ConnectionSession *AppModel::session(const QUuid &profileID)
     connect(session, &ConnectionSession::stateChanged, this, &AppModel::sessionsChanged);
     connect(session, &ConnectionSession::tabsChanged, this, &AppModel::tabsChanged);
     connect(session, &ConnectionSession::tabsChanged, this, [this] { setLiveTabs(m_liveTabs); });
+    connect(session, &ConnectionSession::statementsRan, this, [this](const QueryHistory::Entries &entries) {
+        editQueryHistory([entries](auto &history) { history = QueryHistory::addingAll(entries, std::move(history)); });
+    });
     emit sessionsChanged();
     emit tabsChanged();
     return session;

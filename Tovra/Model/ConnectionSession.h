@@ -8,6 +8,7 @@
 #include "Tovra/Model/WorkQueue.h"
 #include "TovraCore/Catalog/SchemaCatalog.h"
 #include "TovraCore/Schema/DBObject.h"
+#include "TovraCore/Store/QueryHistory.h"
 
 #include <QSet>
 
@@ -150,6 +151,8 @@ signals:
     /// The selected tab shows another result, or that result changed. For another tab there is only `tabsChanged`.
     void selectedResultChanged();
     void trailChanged();
+    /// A query tab has run these, oldest first.
+    void statementsRan(const QueryHistory::Entries &entries);
 
 private:
     struct Contents;

@@ -1,4 +1,5 @@
 #include "Tovra/Model/ConnectionSession.h"
+#include "Tovra/Model/QueryRunner.h"
 #include "Tovra/Model/TableState.h"
 
 namespace tovra {
@@ -19,6 +20,8 @@ TableState *ConnectionSession::selectedTableState()
 
 ResultState *ConnectionSession::selectedResult()
 {
+    if (const QueryDocument *document = selectedQueryDoc())
+        return document->runner().results().selected();
     return selectedTableState();
 }
 

@@ -2,6 +2,7 @@
 
 #include "Tovra/Model/Assign.h"
 #include "Tovra/Model/ConnectionSession.h"
+#include "Tovra/Model/QueryRunner.h"
 #include "TovraCore/SQL/Lexer.h"
 
 namespace tovra {
@@ -25,7 +26,7 @@ bool precedesName(const SQLToken &token)
 
 QueryDocument::QueryDocument(ConnectionSession &session, const QString &text, QString schema, int number)
     : QObject(&session), m_session(session), m_number(number), m_text(text), m_schema(std::move(schema)),
-      m_autoTitle(autoTitle(text))
+      m_autoTitle(autoTitle(text)), m_runner(new QueryRunner(*this))
 {}
 
 void QueryDocument::setText(const QString &text)
@@ -48,6 +49,18 @@ void QueryDocument::setSchema(const QString &schema)
 {
     if (assign(m_schema, schema))
         emit schemaChanged();
+}
+
+void QueryDocument::setShowChart(bool shown)
+{
+    if (assign(m_showChart, shown))
+        emit showChartChanged();
+}
+
+void QueryDocument::setPlan(std::optional<QueryPlan> plan, const QString &sql)
+{
+    if (assign(m_plan, std::move(plan)) | assign(m_planSQL, sql))
+        emit planChanged();
 }
 
 QString QueryDocument::title() const

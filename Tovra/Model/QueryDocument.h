@@ -2,6 +2,7 @@
 
 #include "Tovra/Model/AIAssistantState.h"
 #include "Tovra/Model/WorkspaceTab.h"
+#include "TovraCore/Analysis/QueryPlan.h"
 
 #include <QObject>
 
@@ -10,6 +11,7 @@
 namespace tovra {
 
 class ConnectionSession;
+class QueryRunner;
 
 /// What a menu asks of a query tab's editor.
 enum class EditorCommand { runAll, runSelection };
@@ -44,6 +46,18 @@ public:
     const QString &schema() const { return m_schema; }
     void setSchema(const QString &schema);
 
+    /// The run under way, and the results and the error of the last one.
+    QueryRunner &runner() const { return *m_runner; }
+
+    /// Whether the selected result is shown as a chart.
+    bool showChart() const { return m_showChart; }
+    void setShowChart(bool shown);
+
+    /// The plan that is shown in place of the results, and the statement it belongs to.
+    const std::optional<QueryPlan> &plan() const { return m_plan; }
+    const QString &planSQL() const { return m_planSQL; }
+    void setPlan(std::optional<QueryPlan> plan, const QString &sql = {});
+
     /// The custom name, else the saved name, else one drawn from the text, else "Query <number>".
     QString title() const;
     static std::optional<QString> autoTitle(const QString &text);
@@ -63,6 +77,8 @@ signals:
     void textChanged();
     void showAIChanged();
     void titleChanged();
+    void showChartChanged();
+    void planChanged();
     void schemaChanged();
     void editorCommandPosted();
 
@@ -76,6 +92,10 @@ private:
     bool m_showAI = false;
     QString m_schema;
     std::optional<QString> m_autoTitle;
+    QueryRunner *m_runner;
+    bool m_showChart = false;
+    std::optional<QueryPlan> m_plan;
+    QString m_planSQL;
     std::optional<QString> m_customName;
     std::optional<QString> m_savedName;
     std::optional<QUuid> m_savedID;

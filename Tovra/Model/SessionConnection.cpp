@@ -7,10 +7,9 @@ SessionConnection::Lease::Lease(SessionConnection &connection, const Job &job, s
 {
     if (!job.database)
         return;
-    // A connection cannot leave a database, only move on to one in which no statement can do harm.
     const bool mustLeave = job.database->isEmpty() && !m_client->currentDatabase().isEmpty();
     const OriginScope housekeeping(QueryOrigin::app);
-    m_client->use(mustLeave ? "information_schema" : *job.database);
+    m_client->use(mustLeave ? Job::parkingDatabase : *job.database);
 }
 
 SessionConnection::SessionConnection(ConnectionProfile profile, bool lostTransaction, std::function<void()> onOpened)

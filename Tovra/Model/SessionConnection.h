@@ -10,6 +10,9 @@ namespace tovra {
 /// Where, and on whose behalf, one piece of a session's work runs.
 struct Job
 {
+    /// A connection cannot leave a database, only move on to this one, in which no statement can do harm.
+    static constexpr auto parkingDatabase = "information_schema";
+
     /// Selected first; nothing is sent if that fails. Empty means that no database of the user's may be current.
     /// Absent is for work that names its databases itself.
     std::optional<QString> database;

@@ -3,6 +3,9 @@
 #include "TovraCore/SQL/Redaction.h"
 #include "TovraCore/Store/JSONFile.h"
 
+#include <list>
+#include <map>
+
 namespace tovra {
 
 QJsonObject QueryHistoryEntry::toJSON() const
@@ -60,24 +63,34 @@ void save(const Entries &history)
 
 Entries adding(QueryHistoryEntry entry, Entries history)
 {
-    if (entry.error)
-        entry.error = SQL::redactingSecretsInError(*entry.error, entry.sql);
-    entry.sql = SQL::redactingSecrets(entry.sql);
+    return addingAll({std::move(entry)}, std::move(history));
+}
 
-    const QString key = normalized(entry.sql);
-    const auto earlier = std::ranges::find_if(history, [&](const QueryHistoryEntry &other) {
-        return other.connectionID == entry.connectionID && normalized(other.sql) == key;
-    });
-    if (earlier != history.end()) {
-        entry.id = earlier->id;
-        entry.favoriteName = earlier->favoriteName;
-        history.erase(earlier);
+Entries addingAll(Entries entries, Entries history)
+{
+    using Key = std::pair<QUuid, QString>;
+    const auto keyOf = [](const QueryHistoryEntry &entry) { return Key(entry.connectionID, normalized(entry.sql)); };
+    std::list<QueryHistoryEntry> list(std::move_iterator(history.begin()), std::move_iterator(history.end()));
+    std::map<Key, decltype(list)::iterator> latest;
+    for (auto entry = list.begin(); entry != list.end(); ++entry)
+        latest.try_emplace(keyOf(*entry), entry);
+
+    for (QueryHistoryEntry &entry : entries) {
+        if (entry.error)
+            entry.error = SQL::redactingSecretsInError(*entry.error, entry.sql);
+        entry.sql = SQL::redactingSecrets(entry.sql);
+        const auto [earlier, isNew] = latest.try_emplace(keyOf(entry));
+        if (!isNew) {
+            entry.id = earlier->second->id;
+            entry.favoriteName = earlier->second->favoriteName;
+            list.erase(earlier->second);
+        }
+        earlier->second = list.insert(list.begin(), std::move(entry));
     }
-    history.insert(history.begin(), std::move(entry));
 
     qsizetype ordinary = 0;
-    std::erase_if(history, [&](const QueryHistoryEntry &kept) { return !kept.favoriteName && ++ordinary > limit; });
-    return history;
+    list.remove_if([&](const QueryHistoryEntry &kept) { return !kept.favoriteName && ++ordinary > limit; });
+    return {std::move_iterator(list.begin()), std::move_iterator(list.end())};
 }
 
 Entries record(const QueryHistoryEntry &entry, const Entries &history)

@@ -37,6 +37,8 @@ void save(const Entries &history);
 
 /// The history with the entry in front, its secrets masked, in place of an earlier run of the same statement.
 Entries adding(QueryHistoryEntry entry, Entries history);
+/// `adding` for each of the entries in turn, without its cost for each.
+Entries addingAll(Entries entries, Entries history);
 /// `adding`, then `save`, whose failure is ignored.
 Entries record(const QueryHistoryEntry &entry, const Entries &history);
 

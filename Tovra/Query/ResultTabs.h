@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QWidget>
+
+namespace tovra {
+
+class QueryResults;
+class StatementResult;
+
+/// "1,200 rows" or "3 rows affected".
+QString rowSummary(const StatementResult &result);
+/// "12 ms" or "1.25 s".
+QString timeSummary(const StatementResult &result);
+
+/// A tab for each result of a run. Left and Right move between them, and the wheel scrolls those that don't fit.
+class ResultTabs : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ResultTabs(QueryResults &results);
+
+    /// Measures the tabs again, and brings the selected one into view.
+    void refresh();
+    QStringList titles() const;
+    QRect tabRect(qsizetype index) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+
+protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *) override { refresh(); }
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+
+private:
+    struct Tab
+    {
+        QString number;
+        QString title;
+        QString detail;
+        int left = 0;
+        int width = 0;
+    };
+
+    qsizetype tabAt(const QPoint &point) const;
+    void scrollTo(int offset);
+
+    QueryResults &m_results;
+    std::vector<Tab> m_tabs;
+    int m_offset = 0;
+};
+
+} // namespace tovra

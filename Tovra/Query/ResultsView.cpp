@@ -1,0 +1,138 @@
+#include "Tovra/Query/ResultsView.h"
+
+#include "Tovra/DataGrid/DataGrid.h"
+#include "Tovra/DataGrid/PendingChangesBar.h"
+#include "Tovra/DataGrid/ResultNote.h"
+#include "Tovra/Model/QueryDocument.h"
+#include "Tovra/Model/QueryRunner.h"
+#include "Tovra/Query/ResultChart.h"
+#include "Tovra/Query/ResultTabs.h"
+#include "TovraCore/Base/Text.h"
+
+#include <QStackedLayout>
+
+namespace tovra {
+
+ResultsView::ResultsView(QueryDocument &document)
+    : m_document(document), m_tabs(new ResultTabs(document.runner().results())),
+      m_omitted(new Label({}, TextStyle::subheadline, Palette::tertiary)),
+      m_mode(named(new SegmentedControl({"Grid", "Chart"}), "resultMode", "Show the result as")),
+      m_export(iconButton("square.and.arrow.up", "Export…")), m_error(named(new Banner, "resultError")),
+      m_grid(new DataGrid), m_placeholder(new StateView), m_limitNote(named(new Pill, "limitNote")),
+      m_editNote(new ResultNote), m_pending(new PendingChangesBar), m_header(makeHeader()),
+      m_errorStrip(Column{m_error}.margins(8).widget()), m_footer(makeFooter())
+{
+    auto *body = new QWidget;
+    m_body = new QStackedLayout(body);
+    m_body->addWidget(m_placeholder);
+    m_body->addWidget(m_grid);
+    body->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    Column{m_header, m_errorStrip, grow(body), m_footer}.spacing(0).attachTo(this);
+
+    m_grid->onExport([this](const std::optional<RowSet> &rows) { exportRows(rows); });
+    m_pending->setAlwaysAsks(true);
+    addShortcut(this, "⌘S", [this] { m_pending->commitWithSafety(); });
+    connect(&document.runner().results(), &QueryResults::changed, this, &ResultsView::showSelected);
+    connect(&document.runner(), &QueryRunner::changed, this, &ResultsView::showPlaceholder);
+    connect(&document, &QueryDocument::showChartChanged, this, &ResultsView::showBody);
+    showSelected();
+}
+
+QWidget *ResultsView::makeHeader()
+{
+    m_mode->onPick([this](int index) { m_document.setShowChart(index == 1); });
+    m_export->onClick([this] { exportRows(std::nullopt); });
+    return Column{
+        Row{grow(m_tabs), m_omitted, aligned(m_mode, Qt::AlignVCenter), m_export}.margins(8, 0),
+        new Hairline,
+    }
+        .spacing(0)
+        .on(Surface::Level::panel);
+}
+
+QWidget *ResultsView::makeFooter()
+{
+    QWidget *line = Row{aligned(m_limitNote, Qt::AlignVCenter), m_editNote, stretch, m_pending}.margins(10, 0, 8, 0).widget();
+    Theme::follow(line, [line] { line->setFixedHeight(scaled(30)); });
+    return Column{new Hairline, line}.spacing(0).on(Surface::Level::panel);
+}
+
+void ResultsView::showSelected()
+{
+    const QueryResults &results = m_document.runner().results();
+    if (StatementResult *selected = results.selected(); selected != m_shown) {
+        if (m_shown)
+            disconnect(m_shown, nullptr, this, nullptr);
+        m_shown = selected;
+        m_grid->setState(selected);
+        m_pending->setState(selected);
+        if (selected) {
+            connect(selected, &ResultState::changed, this, &ResultsView::showNotes);
+            connect(selected, &ResultState::rowsReplaced, this, &ResultsView::showSelected);
+        }
+    }
+    m_tabs->refresh();
+    m_header->setVisible(results.count() > 0);
+    m_omitted->setText(grouped(results.omittedCount()) + " earlier not kept");
+    m_omitted->setVisible(results.omittedCount() > 0);
+    showBody();
+    showNotes();
+}
+
+void ResultsView::showBody()
+{
+    const bool hasRows = m_shown && m_shown->result().isResultSet();
+    const bool showsChart = hasRows && m_document.showChart();
+    m_mode->setCurrentIndex(m_document.showChart());
+    m_mode->setVisible(hasRows);
+    m_export->setVisible(hasRows);
+    m_footer->setVisible(hasRows);
+    if (showsChart && !m_chart)
+        m_body->addWidget(m_chart = new ResultChart);
+    if (m_chart)
+        m_chart->setResult(showsChart ? m_shown->result() : QueryResult());
+    m_body->setCurrentWidget(showsChart ? static_cast<QWidget *>(m_chart)
+                             : hasRows  ? static_cast<QWidget *>(m_grid)
+                                        : m_placeholder);
+    showPlaceholder();
+}
+
+void ResultsView::showPlaceholder()
+{
+    const QueryRunner &runner = m_document.runner();
+    if (m_shown && m_shown->result().isResultSet())
+        return;
+    if (m_shown) {
+        m_placeholder->showEmpty("checkmark.circle", rowSummary(*m_shown),
+                                 shortened(m_shown->result().sql.left(1000).simplified(), 120));
+    } else if (runner.running()) {
+        m_placeholder->showLoading(runner.progress().value_or(runner.isExplaining() ? "Explaining" : "Running") + "…");
+    } else if (runner.error() || runner.stoppedNote()) {
+        m_placeholder->showEmpty("tablecells", "No results");
+    } else {
+        m_placeholder->showEmpty("tablecells", "Results appear here",
+                                 "⌘↩ runs the statement at the cursor, and ⇧⌘↩ runs them all.");
+    }
+}
+
+void ResultsView::showNotes()
+{
+    m_error->setText(m_shown ? m_shown->error() : QString());
+    m_errorStrip->setVisible(!m_error->text().isEmpty());
+    if (!m_shown)
+        return;
+    const auto limit = m_shown->limitNote();
+    m_limitNote->set(limit.value_or(QString()), Palette::warning);
+    m_limitNote->setVisible(limit.has_value());
+
+    auto note = m_shown->note();
+    if (!note && m_shown->isEditable() && !m_shown->edits().hasChanges())
+        note = {ResultState::Note::Kind::editable, *m_shown->editNote()};
+    m_editNote->setNote(note);
+}
+
+void ResultsView::exportRows(const std::optional<RowSet> &)
+{
+}
+
+} // namespace tovra
