@@ -107,7 +107,7 @@ void PendingChangesBar::commitWithSafety()
     m_state->finishEditing();
     if (!m_state->edits().hasChanges() || m_state->isBusy() || isAsking())
         return;
-    if (m_state->session().profile().safeMode || m_state->mayBeSaved())
+    if (m_alwaysAsks || m_state->session().profile().safeMode || m_state->mayBeSaved())
         confirmCommit();
     else
         commit();
@@ -147,10 +147,10 @@ void PendingChangesBar::ask(const Confirmation &question, std::function<void()> 
 void PendingChangesBar::confirmCommit()
 {
     const bool isRetry = m_state->mayBeSaved();
-    const QString safeMode =
-        "Safe mode is on for " + m_state->session().profile().displayName() + ". All changes run in one transaction.";
+    const ConnectionProfile &profile = m_state->session().profile();
+    const QString safeMode = profile.safeMode ? "Safe mode is on for " + profile.displayName() + ". " : QString();
     ask({.title = "Commit " + counted(m_state->edits().changeCount(), "change") + " to " + m_state->rows().table + '?',
-         .message = isRetry ? QString(mayBeSavedWarning) : safeMode,
+         .message = isRetry ? QString(mayBeSavedWarning) : safeMode + "All changes run in one transaction.",
          .action = "Commit",
          .destructive = isRetry,
          .alternative = "Review SQL…",

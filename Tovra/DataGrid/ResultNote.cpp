@@ -4,6 +4,26 @@
 
 namespace tovra {
 
+namespace {
+
+std::pair<const char *, Ink> lookOf(ResultState::Note::Kind kind)
+{
+    using enum ResultState::Note::Kind;
+    switch (kind) {
+    case readOnlyConnection:
+        return {"lock.fill", Palette::warning};
+    case weakKey:
+        return {"exclamationmark.triangle", Palette::warning};
+    case noKey:
+        return {"lock", Palette::secondary};
+    case editable:
+        return {"pencil.line", Palette::secondary};
+    }
+    Q_UNREACHABLE();
+}
+
+} // namespace
+
 ResultNote::ResultNote()
     : m_symbol(new SymbolView("lock", Palette::secondary, 11)),
       m_text((new Label({}, TextStyle::subheadline))->eliding())
@@ -18,12 +38,8 @@ void ResultNote::setNote(const std::optional<ResultState::Note> &note)
     m_text->setVisible(note.has_value());
     if (!note)
         return;
-    using enum ResultState::Note::Kind;
-    const Ink ink = note->kind == noKey ? Palette::secondary : Palette::warning;
-    m_symbol->setSymbol(note->kind == weakKey ? "exclamationmark.triangle"
-                        : note->kind == noKey ? "lock"
-                                              : "lock.fill",
-                        ink);
+    const auto [symbol, ink] = lookOf(note->kind);
+    m_symbol->setSymbol(symbol, ink);
     m_text->setText(note->text);
     m_text->setInk(ink);
 }

@@ -35,7 +35,7 @@ public:
     /// Why the rows can't be edited, or what to know before editing them.
     struct Note
     {
-        enum class Kind { readOnlyConnection, weakKey, noKey };
+        enum class Kind { readOnlyConnection, weakKey, noKey, editable };
 
         Kind kind;
         QString text;

@@ -1,10 +1,8 @@
 #include "Tovra/Query/QueryTab.h"
 
 #include "Tovra/Editor/QueryEditor.h"
-#include "Tovra/Library/LibraryActions.h"
 #include "Tovra/Model/AppModel.h"
 #include "Tovra/Model/QueryRunner.h"
-#include "Tovra/Query/AIPanel.h"
 #include "Tovra/Query/PlanView.h"
 #include "Tovra/Query/QueryQuestions.h"
 #include "Tovra/Query/QueryToolbar.h"
@@ -34,22 +32,15 @@ QueryTab::QueryTab(AppModel &app, QueryDocument &document)
     connect(runner, &QueryRunner::changed, this, &QueryTab::showMessages);
     connect(runner, &QueryRunner::changed, this, &QueryTab::showQuestion);
     connect(&document, &QueryDocument::planChanged, this, &QueryTab::showPlan);
-    connect(&document, &QueryDocument::showAIChanged, this, &QueryTab::showAssistant);
     addShortcut(this, "⌘.", [runner] { runner->stop(); });
     addShortcut(this, "⌘J", [this] { m_document.setShowAI(!m_document.showAI()); });
-    addShortcut(this, "⇧⌘S", [this] { saveQuery(this, m_app, m_document); });
     showMessages();
     showPlan();
-    if (document.showAI())
-        assistant();
 }
 
 QWidget *QueryTab::makeOutput()
 {
-    m_error->addTrailing(m_fix->onClick([this] {
-        const QueryRunner &runner = m_document.runner();
-        assistant().ask({SQLAssistant::Task::Kind::fix, runner.failedSQL(), runner.error().value_or(QString())});
-    }));
+    m_error->addTrailing(m_fix);
     m_messages = Column{m_error, m_stopped}.margins(8).widget();
     auto *pages = new QWidget;
     m_output = new QStackedLayout(pages);
@@ -67,10 +58,6 @@ void QueryTab::connectToolbar(QueryToolbar *toolbar)
     connect(toolbar, &QueryToolbar::runAllClicked, this, [this] { m_editor->run(EditorCommand::runAll); });
     connect(toolbar, &QueryToolbar::explainClicked, runner, [this, runner] { runner->explain(m_editor->currentSQL()); });
     connect(toolbar, &QueryToolbar::formatClicked, m_editor, &SQLEditor::format);
-    connect(toolbar, &QueryToolbar::saveClicked, this, [this] { saveQuery(this, m_app, m_document); });
-    connect(toolbar, &QueryToolbar::historyClicked, this, [this, runner](QWidget *anchor) {
-        showQueryLibrary(anchor, m_app, m_document, [runner](const QString &script) { runner->request(script); });
-    });
 }
 
 void QueryTab::showEvent(QShowEvent *)
@@ -103,27 +90,8 @@ void QueryTab::showPlan()
 {
     if (m_document.plan() && !m_plan) {
         m_output->addWidget(m_plan = new PlanView(m_document));
-        connect(m_plan, &PlanView::askAIClicked, this, [this] {
-            assistant().ask({SQLAssistant::Task::Kind::slow, m_document.planSQL(), m_document.plan()->rawJSON});
-        });
     }
     m_output->setCurrentIndex(m_document.plan().has_value());
-}
-
-AIPanel &QueryTab::assistant()
-{
-    if (!m_assistant) {
-        m_columns->addWidget(m_assistant = new AIPanel(m_app, m_document, *m_editor));
-        m_assistant->setVisible(m_document.showAI());
-    }
-    return *m_assistant;
-}
-
-void QueryTab::showAssistant()
-{
-    assistant().setVisible(m_document.showAI());
-    if (isVisible())
-        (m_document.showAI() ? static_cast<QWidget *>(m_assistant) : m_editor)->setFocus();
 }
 
 } // namespace tovra

@@ -1,5 +1,6 @@
 #include "Tovra/Workspace/TabContent.h"
 
+#include "Tovra/Query/QueryTab.h"
 #include "Tovra/Table/TableTab.h"
 
 #include <QWidget>
@@ -8,11 +9,13 @@ namespace tovra {
 
 using Kind = WorkspaceTab::Kind;
 
-QWidget *makeTabContent([[maybe_unused]] AppModel &app, ConnectionSession &session, const WorkspaceTab &tab)
+QWidget *makeTabContent(AppModel &app, ConnectionSession &session, const WorkspaceTab &tab)
 {
     switch (tab.kind) {
     case Kind::table:
         return new TableTab(session.tableState(tab.schema, tab.name));
+    case Kind::query:
+        return new QueryTab(app, *session.queryDoc(tab));
     default:
         return nullptr;
     }
