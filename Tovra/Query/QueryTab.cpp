@@ -1,8 +1,10 @@
 #include "Tovra/Query/QueryTab.h"
 
 #include "Tovra/Editor/QueryEditor.h"
+#include "Tovra/Library/LibraryActions.h"
 #include "Tovra/Model/AppModel.h"
 #include "Tovra/Model/QueryRunner.h"
+#include "Tovra/Query/AIPanel.h"
 #include "Tovra/Query/PlanView.h"
 #include "Tovra/Query/QueryQuestions.h"
 #include "Tovra/Query/QueryToolbar.h"
@@ -33,9 +35,18 @@ QueryTab::QueryTab(AppModel &app, QueryDocument &document)
     connect(runner, &QueryRunner::changed, this, &QueryTab::showQuestion);
     connect(&document, &QueryDocument::planChanged, this, &QueryTab::showPlan);
     addShortcut(this, "⌘.", [runner] { runner->stop(); });
-    addShortcut(this, "⌘J", [this] { m_document.setShowAI(!m_document.showAI()); });
+    addShortcut(this, "⌘J", [this] {
+        m_document.setShowAI(!m_document.showAI());
+        m_document.showAI() ? assistant().setFocus() : m_editor->setFocus();
+    });
+    addShortcut(this, "⇧⌘S", [this] { saveQuery(this, m_app, m_document); });
+    connect(&document, &QueryDocument::showAIChanged, this, &QueryTab::showAssistant);
+    m_fix->onClick([this, runner] {
+        assistant().ask({SQLAssistant::Task::Kind::fix, runner->failedSQL(), runner->error().value_or(QString())});
+    });
     showMessages();
     showPlan();
+    showAssistant();
 }
 
 QWidget *QueryTab::makeOutput()
@@ -56,8 +67,13 @@ void QueryTab::connectToolbar(QueryToolbar *toolbar)
     QueryRunner *runner = &m_document.runner();
     connect(toolbar, &QueryToolbar::runClicked, this, [this] { m_editor->run(EditorCommand::runSelection); });
     connect(toolbar, &QueryToolbar::runAllClicked, this, [this] { m_editor->run(EditorCommand::runAll); });
-    connect(toolbar, &QueryToolbar::explainClicked, runner, [this, runner] { runner->explain(m_editor->currentSQL()); });
+    connect(toolbar, &QueryToolbar::explainClicked, runner,
+            [this, runner] { runner->explain(m_editor->currentSQL()); });
     connect(toolbar, &QueryToolbar::formatClicked, m_editor, &SQLEditor::format);
+    connect(toolbar, &QueryToolbar::saveClicked, this, [this] { saveQuery(this, m_app, m_document); });
+    connect(toolbar, &QueryToolbar::historyClicked, this, [this, runner](QWidget *anchor) {
+        showQueryLibrary(anchor, m_app, m_document, [runner](const QString &script) { runner->request(script); });
+    });
 }
 
 void QueryTab::showEvent(QShowEvent *)
@@ -86,10 +102,26 @@ void QueryTab::showQuestion()
         m_question = askRunnerQuestion(this, m_document);
 }
 
+AIPanel &QueryTab::assistant()
+{
+    if (!m_assistant)
+        m_columns->addWidget(m_assistant = new AIPanel(m_app, m_document, *m_editor));
+    return *m_assistant;
+}
+
+void QueryTab::showAssistant()
+{
+    if (m_assistant || m_document.showAI())
+        assistant().setVisible(m_document.showAI());
+}
+
 void QueryTab::showPlan()
 {
     if (m_document.plan() && !m_plan) {
         m_output->addWidget(m_plan = new PlanView(m_document));
+        connect(m_plan, &PlanView::askAIClicked, this, [this] {
+            assistant().ask({SQLAssistant::Task::Kind::slow, m_document.planSQL(), m_document.plan()->rawJSON});
+        });
     }
     m_output->setCurrentIndex(m_document.plan().has_value());
 }
