@@ -119,9 +119,8 @@ bool QueryRunner::accept(const QString &text, bool isScript, bool explains)
     if (running() || m_question || m_results->isCommitting() || QStringView(text).trimmed().isEmpty())
         return false;
     const Settings &settings = Settings::shared();
-    m_script = {.text = text,
-                .isOneStatement = !isScript,
-                .bulkThreshold = settings.get(Preferences::bulkWriteThreshold)};
+    m_script = {
+        .text = text, .isOneStatement = !isScript, .bulkThreshold = settings.get(Preferences::bulkWriteThreshold)};
     if (const qint64 rows = settings.get(Preferences::autoLimitRows); rows > 0 && settings.get(Preferences::autoLimit))
         m_script.autoLimit = rows;
     m_isExplaining = explains;
@@ -178,7 +177,8 @@ void QueryRunner::start()
     m_question.reset();
     m_runStarted.start();
     const Work work{m_script, m_isExplaining, session.catalog(), this, ++m_serial};
-    const auto done = [&session, tab = m_document.tab(), self = work.runner, serial = m_serial](Outcome<Ending> ending) {
+    const auto done = [&session, tab = m_document.tab(), self = work.runner,
+                       serial = m_serial](Outcome<Ending> ending) {
         if (const auto *report = ending ? std::get_if<Script::Report>(&*ending) : nullptr)
             follow(session, tab, *report);
         if (self && self->m_serial == serial)

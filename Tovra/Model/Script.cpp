@@ -185,7 +185,8 @@ Script::Report Script::run(MySQLClient &client, const QStringList &statements, s
                                 .connectionName = client.profile().displayName(),
                                 .schema = client.currentDatabase()};
         const QString keyword = SQL::leadingKeyword(entry.sql).value_or(QString());
-        const QString sent = autoLimit && keyword == "SELECT" ? SQL::applyingDefaultLimit(entry.sql, *autoLimit) : entry.sql;
+        const QString sent =
+            autoLimit && keyword == "SELECT" ? SQL::applyingDefaultLimit(entry.sql, *autoLimit) : entry.sql;
 
         QElapsedTimer timer;
         timer.start();

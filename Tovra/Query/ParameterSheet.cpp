@@ -52,7 +52,8 @@ ParameterSheet::ParameterSheet(QWidget *owner, QueryRunner::ParameterQuestion qu
         fields->setFixedHeight(rowsWithoutScrolling * (Metrics::controlHeight() + 10));
     }
     Column{
-        sheetHeader("curlybraces", "Query parameters", "Auto writes numbers and NULL as they are, and quotes the rest."),
+        sheetHeader("curlybraces", "Query parameters",
+                    "Auto writes numbers and NULL as they are, and quotes the rest."),
         fields,
         m_preview,
         Row{stretch, cancelButton(this),

@@ -146,14 +146,19 @@ PlanView::PlanView(QueryDocument &document)
     body->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
 
     auto *mode = named(new SegmentedControl({"Steps", "JSON"}), "planMode", "Show the plan as");
-    QWidget *header = Row{
-        (new Label("Execution plan", TextStyle::callout))->weight(QFont::DemiBold)->eliding(),
-        aligned(m_cost, Qt::AlignVCenter),
-        grow(m_statement),
-        (new Button("Ask AI why", Button::Role::plain, "sparkles"))->small()->onClick([this] { emit askAIClicked(); }),
-        aligned(mode->onPick([this](int index) { m_body->setCurrentIndex(index); }), Qt::AlignVCenter),
-        iconButton("xmark", "Close the plan")->onClick([this] { m_document.setPlan(std::nullopt); }),
-    }.margins(14, 0, 8, 0).on(Surface::Level::panel);
+    QWidget *header =
+        Row{
+            (new Label("Execution plan", TextStyle::callout))->weight(QFont::DemiBold)->eliding(),
+            aligned(m_cost, Qt::AlignVCenter),
+            grow(m_statement),
+            (new Button("Ask AI why", Button::Role::plain, "sparkles"))->small()->onClick([this] {
+                emit askAIClicked();
+            }),
+            aligned(mode->onPick([this](int index) { m_body->setCurrentIndex(index); }), Qt::AlignVCenter),
+            iconButton("xmark", "Close the plan")->onClick([this] { m_document.setPlan(std::nullopt); }),
+        }
+            .margins(14, 0, 8, 0)
+            .on(Surface::Level::panel);
     m_statement->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     Theme::follow(header, [header] { header->setFixedHeight(scaled(34)); });
     Column{header, new Hairline, grow(body)}.spacing(0).attachTo(this);

@@ -43,8 +43,8 @@ Sheet *writeSheet(QWidget *owner, const QueryDocument &document, const QueryRunn
     const QString title = question.statementCount == 1
                               ? QString("Run this statement?")
                               : "Run these " + counted(question.statementCount, "statement") + '?';
-    const QString reason = count == 1 ? question.concerns.front().reason
-                                      : grouped(count) + " of them need a second look.";
+    const QString reason =
+        count == 1 ? question.concerns.front().reason : grouped(count) + " of them need a second look.";
     auto *sheet = named(new Sheet(owner, 560), "confirmation", title);
     Button *cancel = cancelButton(sheet);
     Column{
@@ -71,11 +71,12 @@ Sheet *askRunnerQuestion(QWidget *owner, QueryDocument &document)
     };
     const Overloaded open{
         [&](const QueryRunner::DiscardQuestion &question) {
-            return agreeing(confirm(owner,
-                                    {.title = "Discard " + counted(question.changeCount, "pending change") + '?',
-                                     .message = "A new run replaces the results, with the edits that aren't committed yet.",
-                                     .action = "Discard and Run"},
-                                    [] {}));
+            return agreeing(
+                confirm(owner,
+                        {.title = "Discard " + counted(question.changeCount, "pending change") + '?',
+                         .message = "A new run replaces the results, with the edits that aren't committed yet.",
+                         .action = "Discard and Run"},
+                        [] {}));
         },
         [&](const QueryRunner::WriteQuestion &question) { return agreeing(writeSheet(owner, document, question)); },
         [&](const QueryRunner::ParameterQuestion &question) -> Sheet * {

@@ -130,7 +130,8 @@ void ResultTabs::paintEvent(QPaintEvent *)
             continue;
         const bool isSelected = index == m_results.selectedIndex();
         if (isSelected || index == hovered)
-            Painting::fillRounded(painter, area, Metrics::controlRadius, isSelected ? Palette::fill() : Palette::hover());
+            Painting::fillRounded(painter, area, Metrics::controlRadius,
+                                  isSelected ? Palette::fill() : Palette::hover());
         if (isSelected && Painting::showsFocus(*this))
             Painting::focusRing(painter, area, Metrics::controlRadius);
 

@@ -52,7 +52,8 @@ QWidget *ResultsView::makeHeader()
 
 QWidget *ResultsView::makeFooter()
 {
-    QWidget *line = Row{aligned(m_limitNote, Qt::AlignVCenter), m_editNote, stretch, m_pending}.margins(10, 0, 8, 0).widget();
+    QWidget *line =
+        Row{aligned(m_limitNote, Qt::AlignVCenter), m_editNote, stretch, m_pending}.margins(10, 0, 8, 0).widget();
     Theme::follow(line, [line] { line->setFixedHeight(scaled(30)); });
     return Column{new Hairline, line}.spacing(0).on(Surface::Level::panel);
 }
@@ -131,8 +132,6 @@ void ResultsView::showNotes()
     m_editNote->setNote(note);
 }
 
-void ResultsView::exportRows(const std::optional<RowSet> &)
-{
-}
+void ResultsView::exportRows(const std::optional<RowSet> &) {}
 
 } // namespace tovra

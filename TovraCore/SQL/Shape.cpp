@@ -83,7 +83,8 @@ bool selectsTableRows(const Reading &reading)
             continue;
         if (isKeyword(tokens[i].text, "FROM"))
             isInFrom = hasTable = tokens[i + 1].isName() && !tokens[i + 2].isSymbol('(');
-        else if (isOneOf(tokens[i].text, {"WHERE", "HAVING", "ORDER", "LIMIT"}) && !isKeyword(tokens[i - 1].text, "FOR"))
+        else if (isOneOf(tokens[i].text, {"WHERE", "HAVING", "ORDER", "LIMIT"})
+                 && !isKeyword(tokens[i - 1].text, "FOR"))
             isInFrom = false;
     }
     return hasTable && isKeyword(tokens[0].text, "SELECT");
