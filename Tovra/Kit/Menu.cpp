@@ -20,6 +20,13 @@ QAction *Menu::add(const UIText &title, std::function<void()> run, const QString
     return item;
 }
 
+QAction *Menu::addDestructive(const UIText &title, std::function<void()> run, const QString &symbol)
+{
+    QAction *item = add(title, std::move(run));
+    item->setIcon(Symbols::icon(symbol, Palette::danger));
+    return item;
+}
+
 QAction *Menu::addChecked(const UIText &title, bool checked, std::function<void()> run)
 {
     QAction *item = add(title, std::move(run));

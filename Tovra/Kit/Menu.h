@@ -19,6 +19,8 @@ public:
     explicit Menu(QWidget *parent, const UIText &title = {});
 
     QAction *add(const UIText &title, std::function<void()> run, const QString &symbol = {});
+    /// Its symbol is red.
+    QAction *addDestructive(const UIText &title, std::function<void()> run, const QString &symbol = "trash");
     QAction *addChecked(const UIText &title, bool checked, std::function<void()> run);
     /// A line that cannot be chosen: a heading or a hint.
     QAction *addNote(const UIText &text);

@@ -22,7 +22,9 @@ struct ListRow
     std::optional<bool> expanded; ///< with one, a chevron leads the row
     int indent = 0;
     bool heading = false; ///< a small title over a group; `RowList` never selects one
+    bool isNote = false;  ///< with `heading`: a quiet remark instead, such as "No match"
     bool dimmed = false;
+    bool accentBar = false; ///< at its right edge while it is selected: for the row of the page on screen
     bool monospaced = false;
     QString toolTip;
 

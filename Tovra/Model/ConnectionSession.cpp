@@ -41,13 +41,6 @@ std::vector<DBObject> readableObjects(MySQLClient &client, const QString &databa
     return objects;
 }
 
-QString firstUserDatabase(const SchemaCatalog &catalog)
-{
-    const auto found = std::ranges::find_if(
-        catalog.schemas, [](const QString &name) { return !SchemaCatalog::systemSchemas().contains(name); });
-    return found == catalog.schemas.end() ? QString() : *found;
-}
-
 /// Calls `done` with the outcome's error, unless there is no `done` or its owner has gone.
 template <class T>
 void complete(const QPointer<const QObject> &owner, const ConnectionSession::Completion &done,
@@ -78,7 +71,7 @@ struct ConnectionSession::Opening
     {
         isAllowed([&] { client.use(wanted); });
         Opening opening{Contents::load(client, client.currentDatabase())};
-        if (const QString first = firstUserDatabase(opening.contents.catalog);
+        if (const QString first = opening.contents.catalog.userSchemas().value(0);
             client.currentDatabase().isEmpty() && !first.isEmpty() && isAllowed([&] { client.use(first); }))
             opening.contents = Contents::load(client, first);
         isAllowed([&] { opening.version = client.scalar("SELECT @@version").value_or(QString()); });
@@ -197,9 +190,14 @@ void ConnectionSession::setState(State state, const QString &failure)
         emit stateChanged();
 }
 
-void ConnectionSession::execute(const QObject *owner, const QStringList &statements, bool refresh, Completion done)
+void ConnectionSession::execute(const QObject *owner, const QStringList &statements, bool refresh, Completion done, std::stop_token stop)
 {
-    const auto work = [statements](MySQLClient &client) {
+    const auto work = [=](MySQLClient &client, const TaskContext &task) {
+        const std::stop_callback forward(stop, [&] { task.requestStop(); });
+        if (refresh && client.inTransaction()) {
+            throw TovraError::preflight("A transaction is open on this connection, and changing the schema would "
+                                        "commit it. Run COMMIT or ROLLBACK first.");
+        }
         for (const QString &statement : statements)
             client.query(statement);
     };

@@ -1,6 +1,7 @@
 #include "Tovra/Workspace/SessionView.h"
 
 #include "Tovra/Kit/Kit.h"
+#include "Tovra/Sidebar/Sidebar.h"
 #include "Tovra/Workspace/ConnectionStateView.h"
 #include "Tovra/Workspace/EmptyWorkspace.h"
 #include "Tovra/Workspace/RowInspector.h"
@@ -12,9 +13,9 @@ namespace tovra {
 
 namespace {
 
-QWidget *makeSidebar([[maybe_unused]] AppModel &app, [[maybe_unused]] ConnectionSession &session)
+QWidget *makeSidebar(AppModel &app, ConnectionSession &session)
 {
-    return nullptr;
+    return new Sidebar(app, session);
 }
 
 QWidget *makeInspector(AppModel &, ConnectionSession &session)

@@ -3,6 +3,7 @@
 #include "Tovra/Kit/Kit.h"
 #include "Tovra/Model/AppEvents.h"
 #include "Tovra/Model/ResultState.h"
+#include "Tovra/Sidebar/DatabaseSwitcher.h"
 #include "Tovra/Workspace/ActivityRail.h"
 #include "Tovra/Workspace/SessionView.h"
 #include "Tovra/Workspace/StatusBar.h"
@@ -75,10 +76,12 @@ void WorkspaceShell::showRowKeyNote(ConnectionSession &session)
     m_statusBar->setRowKeyNote(note && note->kind == ResultState::Note::Kind::weakKey ? note->text : QString());
 }
 
-void WorkspaceShell::switchDatabase([[maybe_unused]] ConnectionSession &session)
+void WorkspaceShell::switchDatabase(ConnectionSession &session)
 {
     if (m_view->showsSidebar())
         emit AppEvents::shared().openDatabasePopover();
+    else
+        DatabaseSwitcher::openSheet(this, session);
 }
 
 } // namespace tovra

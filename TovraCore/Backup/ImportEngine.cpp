@@ -10,13 +10,13 @@ namespace tovra::ImportEngine {
 namespace {
 
 /// Judged by the first line end outside quotes.
-bool endsLinesWithLineFeed(const QString &path)
+bool endsLinesWithLineFeed(const TableImport &import)
 {
-    QFile file(path);
+    QFile file(import.file);
     const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(4 << 20) : QByteArray();
     bool quoted = false;
     for (qsizetype i = 0; i < head.size(); ++i) {
-        if (head[i] == '\\')
+        if (head[i] == '\\' && !import.backslashIsText)
             ++i;
         else if (head[i] == '"')
             quoted = !quoted;
@@ -31,9 +31,9 @@ void load(TableImport import, const ConnectionProfile &profile, RunRecord &recor
     if (profile.readOnly)
         throw TovraError::readOnly("importing writes to the server.");
     // These two end their lines with CR LF only, and would take such a file for one long line.
-    if (import.dialect == "csv" && endsLinesWithLineFeed(import.file))
+    if (import.dialect == "csv" && endsLinesWithLineFeed(import))
         import.dialect = "csv-unix";
-    else if (import.dialect == "tsv" && endsLinesWithLineFeed(import.file))
+    else if (import.dialect == "tsv" && endsLinesWithLineFeed(import))
         import.lineEnd = "\n";
 
     const QString script = ShellScript::importTable(import, std::clamp(QThread::idealThreadCount(), 2, 8));

@@ -127,4 +127,11 @@ const QStringList &SchemaCatalog::systemSchemas()
     return names;
 }
 
+QStringList SchemaCatalog::userSchemas() const
+{
+    QStringList names = schemas;
+    names.removeIf([](const QString &name) { return systemSchemas().contains(name); });
+    return names;
+}
+
 } // namespace tovra

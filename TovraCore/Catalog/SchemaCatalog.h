@@ -61,6 +61,8 @@ public:
     std::span<const OwnedColumn> columnsNamed(const QString &name) const;
 
     static const QStringList &systemSchemas();
+    /// `schemas` without those.
+    QStringList userSchemas() const;
 
 private:
     struct Database;

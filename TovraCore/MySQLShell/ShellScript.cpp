@@ -43,6 +43,23 @@ QString compressionText(const DumpOptions &options)
                                                     : name + ";level=" + QString::number(options.compressionLevel);
 }
 
+/// A number in the list of columns stands for a variable, @1 for 1, that takes the field.
+void addImportColumns(QJsonObject &options, const TableImport &import)
+{
+    QJsonArray columns;
+    QJsonObject decoded;
+    for (const QString &name : import.columns) {
+        const qint64 variable = columns.size() + 1;
+        if (import.decoders.contains(name))
+            decoded[name] = import.decoders[name].arg('@' + QString::number(variable));
+        columns << (name.isEmpty() || decoded.contains(name) ? QJsonValue(variable) : name);
+    }
+    if (!columns.isEmpty())
+        options["columns"] = columns;
+    if (!decoded.isEmpty())
+        options["decodeColumns"] = decoded;
+}
+
 } // namespace
 
 QString json(const QJsonValue &value)
@@ -103,11 +120,13 @@ QString importTable(const TableImport &import, int threads)
     QJsonObject opts{{"schema", import.schema},
                      {"table", import.table},
                      {"dialect", import.dialect},
-                     {"skipRows", import.skipHeader ? 1 : 0},
+                     {"skipRows", import.skipHeader ? import.linesBeforeHeader + 1 : 0},
                      {"threads", std::max(threads, 1)},
                      {"showProgress", true},
                      {"replaceDuplicates", import.replaceDuplicates}};
-    addUnlessEmpty(opts, "columns", import.columns);
+    addImportColumns(opts, import);
+    if (import.backslashIsText)
+        opts["fieldsEscapedBy"] = "";
     addUnlessEmpty(opts, "linesTerminatedBy", import.lineEnd);
     return wrap(opts, "importTable", {import.file});
 }

@@ -13,9 +13,12 @@ struct TableImport
     QString table;
     QString dialect; ///< MySQL Shell's name for the format, such as "csv"
     bool skipHeader = false;
-    QStringList columns; ///< in the file's order; empty is the table's own
+    QStringList columns; ///< in the file's order, an empty name passing its field over; none is the table's own
     bool replaceDuplicates = false;
     QString lineEnd; ///< empty is the dialect's own
+    int linesBeforeHeader = 0;
+    bool backslashIsText = false;    ///< as opposed to the dialect's escape character
+    QMap<QString, QString> decoders; ///< by name in `columns`: SQL that makes the value out of the field, %1
 };
 
 /// The JavaScript programs that MySQL Shell runs. Each makes one utility call and prints one of the two markers.

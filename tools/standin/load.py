@@ -11,7 +11,7 @@ LOAD_OPTIONS = storage.OPTIONS + ["threads", "showProgress", "progressFile", "re
                                   "analyzeTables", "skipBinlog", "ignoreVersion", "ignoreExistingObjects", "loadUsers",
                                   "handleGrantErrors", "schema", "includeSchemas"]
 IMPORT_OPTIONS = ["schema", "table", "dialect", "skipRows", "threads", "showProgress", "replaceDuplicates", "columns",
-                  "linesTerminatedBy"]
+                  "linesTerminatedBy", "fieldsEscapedBy", "decodeColumns"]
 
 # What ends a field, encloses it, escapes a character and ends a line.
 DIALECTS = {"default": ("\t", "", "\\", "\n"), "csv": (",", '"', "\\", "\r\n"), "csv-unix": (",", '"', "\\", "\n"),
@@ -38,8 +38,10 @@ def table(session, path, options):
     prepare(session)
     field_end, quote, escape, line_end = DIALECTS[options["dialect"]]
     line_end = options.get("linesTerminatedBy", line_end)
+    escape = options.get("fieldsEscapedBy", escape)
     size, literal = Path(path).stat().st_size, session.literal
-    columns = ", ".join(map(ident, options.get("columns", [])))
+    columns = ", ".join(f"@{c}" if isinstance(c, int) else ident(c) for c in options.get("columns", []))
+    decoded = ", ".join(f"{ident(name)} = {sql}" for name, sql in options.get("decodeColumns", {}).items())
     progress = Progress("importing", 1)
     progress.show(0, 0, 0)
     with worker("Fatal error during import"):
@@ -47,7 +49,8 @@ def table(session, path, options):
             f"LOAD DATA LOCAL INFILE {literal(path)} {'REPLACE' if options['replaceDuplicates'] else 'IGNORE'} "
             f"INTO TABLE {ident(options['schema'])}.{ident(options['table'])} CHARACTER SET utf8mb4 "
             f"FIELDS TERMINATED BY {literal(field_end)} ENCLOSED BY {literal(quote)} ESCAPED BY {literal(escape)} "
-            f"LINES TERMINATED BY {literal(line_end)} IGNORE {options['skipRows']} LINES ({columns})")
+            f"LINES TERMINATED BY {literal(line_end)} IGNORE {options['skipRows']} LINES ({columns})"
+            + (f" SET {decoded}" if decoded else ""))
     progress.show(1, size, 1)
     say("")
 

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Tovra/Sidebar/ActionSheet.h"
+
+namespace tovra {
+
+/// Stands in front of what cannot be undone: its button, which Return does not press, works only once the expected
+/// text is typed exactly. A success is announced as "<actionLabel>: <expected>".
+class TypeToConfirm : public ActionSheet
+{
+    Q_OBJECT
+
+public:
+    struct Request
+    {
+        UIText title;
+        UIText detail;
+        QString expected;
+        UIText actionLabel;
+        SidebarAction run;
+    };
+
+    /// The field's object name is "typed".
+    TypeToConfirm(QWidget *owner, Request request);
+
+private:
+    Attempt attempt() const override;
+
+    const Request m_request;
+};
+
+} // namespace tovra
