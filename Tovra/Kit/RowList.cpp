@@ -47,7 +47,8 @@ void paintTrailing(QPainter &painter, const ListRow &row, QRect &area)
 void paintTexts(QPainter &painter, const ListRow &row, QRect area)
 {
     if (row.heading) {
-        const QFont font = row.isNote ? Font::kStyle(TextStyle::callout) : Font::kStyle(TextStyle::subheadline, QFont::DemiBold);
+        const QFont font =
+            row.isNote ? Font::kStyle(TextStyle::callout) : Font::kStyle(TextStyle::subheadline, QFont::DemiBold);
         Painting::text(painter, area, row.title, font, Palette::secondary());
         return;
     }
@@ -79,7 +80,8 @@ void ListRow::paint(QPainter &painter, const QRect &area, bool selected, bool ho
     else if (hovered && (!heading || expanded))
         Painting::fillRounded(painter, face, Metrics::controlRadius, Palette::hover());
     if (selected && accentBar)
-        Painting::fillRounded(painter, QRect(face.right() - 2, face.top() + 5, 3, face.height() - 10), 1.5, Palette::accent());
+        Painting::fillRounded(painter, QRect(face.right() - 2, face.top() + 5, 3, face.height() - 10), 1.5,
+                              Palette::accent());
 
     painter.save();
     painter.setOpacity(dimmed ? 0.5 : 1);

@@ -190,7 +190,8 @@ void ConnectionSession::setState(State state, const QString &failure)
         emit stateChanged();
 }
 
-void ConnectionSession::execute(const QObject *owner, const QStringList &statements, bool refresh, Completion done, std::stop_token stop)
+void ConnectionSession::execute(const QObject *owner, const QStringList &statements, bool refresh, Completion done,
+                                std::stop_token stop)
 {
     const auto work = [=](MySQLClient &client, const TaskContext &task) {
         const std::stop_callback forward(stop, [&] { task.requestStop(); });

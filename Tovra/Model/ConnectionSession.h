@@ -69,7 +69,8 @@ public:
     /// Runs the statements of an action in the current database, up to the first that fails, and then reloads the
     /// catalog if asked. They run even if `owner` goes away meanwhile; only `done` is dropped then.
     /// `refresh` marks a change of the schema, which is refused inside a transaction because it would commit that.
-    void execute(const QObject *owner, const QStringList &statements, bool refresh, Completion done, std::stop_token stop = {});
+    void execute(const QObject *owner, const QStringList &statements, bool refresh, Completion done,
+                 std::stop_token stop = {});
 
     // What the server holds
 

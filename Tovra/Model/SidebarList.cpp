@@ -60,7 +60,8 @@ int SidebarList::rowOf(const WorkspaceTab &tab) const
 {
     const auto found = std::ranges::find_if(m_rows, [&](const Row &row) {
         if (const auto *table = std::get_if<const TableInfo *>(&row))
-            return tab.kind == WorkspaceTab::Kind::table && tab.name == (*table)->name && tab.schema == (*table)->schema;
+            return tab.kind == WorkspaceTab::Kind::table && tab.name == (*table)->name
+                   && tab.schema == (*table)->schema;
         const auto *object = std::get_if<const DBObject *>(&row);
         return object && tab == WorkspaceTab::object((*object)->kind, (*object)->schema, (*object)->name);
     });

@@ -60,7 +60,8 @@ private:
 SidebarHeader::SidebarHeader(const SidebarSheets &sheets)
     : m_sheets(sheets), m_database(named(new DatabaseButton(sheets.session), "database"))
 {
-    Button *refresh = named(iconButton("arrow.clockwise", "Refresh databases, tables and objects (⇧⌘R)"), "refreshCatalog");
+    Button *refresh =
+        named(iconButton("arrow.clockwise", "Refresh databases, tables and objects (⇧⌘R)"), "refreshCatalog");
     Button *create = (new Button("New", Button::Role::plain, "plus"))->tip("Create a query or a database");
     Column{
         Row{

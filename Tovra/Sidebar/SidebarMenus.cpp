@@ -72,7 +72,8 @@ void fillTableMenu(Menu &menu, const SidebarSheets &sheets, const TableInfo &tab
                  "text.cursor");
     menu.addSeparator();
     menu.add("Copy Name", std::bind_front(copy, table.name), "doc.on.doc");
-    menu.add("Copy CREATE Statement", std::bind_front(copyCreateStatement, std::ref(session), table), "doc.text.magnifyingglass");
+    menu.add("Copy CREATE Statement", std::bind_front(copyCreateStatement, std::ref(session), table),
+             "doc.text.magnifyingglass");
     menu.addSeparator();
     menu.add("Export…", sheet(&SidebarSheets::exportTable), "square.and.arrow.up");
     if (!table.isView) {
@@ -106,9 +107,11 @@ void fillObjectMenu(Menu &menu, ConnectionSession &session, const DBObject &obje
 
 void fillCreateMenu(Menu &menu, const SidebarSheets &sheets)
 {
-    menu.add("New Query", [sheets] { sheets.session.newQuery(); }, "text.cursor");
+    menu.add(
+        "New Query", [sheets] { sheets.session.newQuery(); }, "text.cursor");
     menu.addSeparator();
-    menu.add("New Database…", [sheets] { sheets.createDatabase(); }, "cylinder");
+    menu.add(
+        "New Database…", [sheets] { sheets.createDatabase(); }, "cylinder");
 }
 
 } // namespace tovra

@@ -60,7 +60,8 @@ private:
     {
         if (m_table.estimatedRows.value_or(0) <= 1'000'000)
             return {};
-        return '~' + grouped(*m_table.estimatedRows) + " rows — copying may take a while and locks reads on the source.";
+        return '~' + grouped(*m_table.estimatedRows)
+               + " rows — copying may take a while and locks reads on the source.";
     }
 
     Attempt attempt() const override
@@ -85,12 +86,13 @@ public:
         m_collation->setItems(DatabaseDDL::collations(ServerFlavor::parse(session.serverVersion())));
         m_collation->setItemText(0, "Default");
         m_collation->setCurrentText("utf8mb4_0900_ai_ci"); // where the server has it
-        setContent(sheetHeader("cylinder", accessibleName()),
-                   Column{
-                       Form{{"Name", m_name}, {"Character set", m_charset}, {"Collation", m_collation}},
-                       Row{m_statement->monospaced()->wrapping()->selectable()}.margins(12, 10).on(Surface::Level::well),
-                   }
-                       .spacing(16));
+        setContent(
+            sheetHeader("cylinder", accessibleName()),
+            Column{
+                Form{{"Name", m_name}, {"Character set", m_charset}, {"Collation", m_collation}},
+                Row{m_statement->monospaced()->wrapping()->selectable()}.margins(12, 10).on(Surface::Level::well),
+            }
+                .spacing(16));
         m_name->onEdit([this](const QString &) { refresh(); });
         for (Picker *picker : {m_charset, m_collation})
             picker->onPick([this](int) { refresh(); });
@@ -103,7 +105,8 @@ private:
     void refresh()
     {
         const QString name = m_name->text();
-        m_statement->setText(DatabaseDDL::create(name.isEmpty() ? "name" : name, m_charset->currentText(), collation()));
+        m_statement->setText(
+            DatabaseDDL::create(name.isEmpty() ? "name" : name, m_charset->currentText(), collation()));
         setReady(!name.isEmpty());
     }
 
@@ -135,7 +138,8 @@ void SidebarSheets::createDatabase() const
 
 void SidebarSheets::dropDatabase(const QString &name) const
 {
-    const QString detail = "Every table, view and routine in " + name + " is deleted permanently. Consider a backup first.";
+    const QString detail =
+        "Every table, view and routine in " + name + " is deleted permanently. Consider a backup first.";
     present(new TypeToConfirm(owner, {"Drop database " + name + '?', detail, name, "Drop Database",
                                       SidebarActions::dropDatabase(session, name)}));
 }

@@ -14,7 +14,8 @@ TypeToConfirm::TypeToConfirm(QWidget *owner, Request request)
     setContent(sheetHeader("exclamationmark.triangle.fill", m_request.title, m_request.detail, Palette::danger),
                Column{Row{new Label("Type"), name, new Label("to confirm:"), stretch}.spacing(4), typed});
 
-    connect(typed, &QLineEdit::textChanged, this, [this](const QString &text) { setReady(text == m_request.expected); });
+    connect(typed, &QLineEdit::textChanged, this,
+            [this](const QString &text) { setReady(text == m_request.expected); });
     setReady(expected.isEmpty());
 }
 

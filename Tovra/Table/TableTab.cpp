@@ -4,6 +4,7 @@
 #include "Tovra/DataGrid/PendingChangesBar.h"
 #include "Tovra/Kit/Kit.h"
 #include "Tovra/Model/Assign.h"
+#include "Tovra/Sidebar/ExportSheet.h"
 #include "Tovra/Table/FilterBar.h"
 #include "Tovra/Table/TableFooter.h"
 
@@ -64,6 +65,11 @@ void TableTab::showPlaceholder()
         m_placeholder->showEmpty("tablecells", "This table is empty");
 }
 
-void TableTab::exportRows(const std::optional<RowSet> &) {}
+void TableTab::exportRows(const std::optional<RowSet> &rows)
+{
+    const ExportRequest request =
+        rows ? ExportRequest::selection(m_state, *rows) : ExportRequest::table(m_state.session(), m_state.query());
+    (new ExportSheet(this, request))->open();
+}
 
 } // namespace tovra

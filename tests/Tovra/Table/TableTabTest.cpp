@@ -242,6 +242,29 @@ TEST_F(TableTabTest, ReloadsWhenItsRowsAreChangedFromOutside)
     EXPECT_TRUE(shows(tab, "This table is empty"));
 }
 
+TEST_F(TableTabTest, ExportsStoredValuesUnderTheTabsFiltersAndOrder)
+{
+    start("items");
+    tab->state().applyFilters({{"id", TableQuery::FilterOp::greater, "1"}});
+    clickHeader(grid, "name");
+    idle();
+    typeIntoCell(grid, 0, "size", "99\n");
+    const auto copied = [](const QString &title) {
+        QGuiApplication::clipboard()->clear();
+        Sheet *sheet = awaitSheet();
+        EXPECT_TRUE(shows(sheet, title));
+        EXPECT_TRUE(eventually([&] { return button(sheet, "Copy to Clipboard")->isEnabled(); }));
+        click(sheet, "Copy to Clipboard");
+        EXPECT_TRUE(eventually([] { return !topSheet(); }));
+        return QGuiApplication::clipboard()->text().trimmed();
+    };
+
+    click(tab, "Export table…");
+    EXPECT_EQ(copied("Export items (filtered)"), "id,name,size\n3,lamp,3\n2,stove,2");
+    choose(contextMenu(grid, cellPoint(grid, 0, "name")), {"Export Selected Rows…"});
+    EXPECT_EQ(copied("Export 1 selected row"), "id,name,size\n3,lamp,3");
+}
+
 TEST_F(TableTabTest, AReadOnlyProfileCanChangeNothing)
 {
     start("items", [](ConnectionProfile &profile) { profile.readOnly = true; });
