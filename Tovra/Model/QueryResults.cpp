@@ -19,10 +19,10 @@ TableRows readOnlyRows(QueryResult result, const QString &reason)
 
 constexpr auto notPlain = "Read-only: result isn't a plain single-table SELECT";
 
-QString titleOf(const QueryResult &result)
+QString titleOf(const Script::Output &output)
 {
-    const auto source = TableRows::source(result);
-    return source ? source->second : SQL::leadingKeyword(result.sql).value_or("Result");
+    const auto source = output.isTableRows ? TableRows::source(output.result) : std::nullopt;
+    return source ? source->second : SQL::leadingKeyword(output.result.sql).value_or("Result");
 }
 
 bool describes(const TableInfo &table, const QueryResult &result)
@@ -50,7 +50,7 @@ bool hasRows(const StatementResult *result)
 } // namespace
 
 StatementResult::StatementResult(ConnectionSession &session, WorkspaceTab tab, Script::Output output, QObject *parent)
-    : ResultState(session, std::move(tab), parent), m_output(std::move(output)), m_title(titleOf(m_output.result))
+    : ResultState(session, std::move(tab), parent), m_output(std::move(output)), m_title(titleOf(m_output))
 {
     m_isPrepared = !m_output.isTableRows || !TableRows::source(m_output.result);
     setRows(readOnlyRows(std::exchange(m_output.result, {}), m_isPrepared ? notPlain : ""));

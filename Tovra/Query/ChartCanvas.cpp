@@ -136,7 +136,6 @@ ChartCanvas::ChartCanvas() : m_view(new QChartView), m_chart(m_view->chart())
 {
     m_chart->setBackgroundVisible(false);
     m_chart->layout()->setContentsMargins(0, 0, 0, 0);
-    m_chart->setMargins({10, 10, 16, 6});
     m_chart->legend()->setMarkerShape(QLegend::MarkerShapeCircle);
     m_view->setRenderHint(QPainter::Antialiasing);
     m_view->setFrameShape(QFrame::NoFrame);
@@ -174,6 +173,15 @@ void ChartCanvas::rebuild()
     (isPie ? addPie : m_data.kind == Kind::bar ? addBars : addLines)(*m_chart, m_data);
     if (!isPie)
         addAxes();
+    arrange();
+}
+
+void ChartCanvas::arrange()
+{
+    // A pie stays beside its legend however wide the chart is.
+    const int side = m_data.kind == Kind::pie ? std::max(0, width() - height() - scaled(320)) / 2 : 0;
+    m_chart->setMargins({side + 10, m_chart->legend()->isVisible() ? 4 : 20, side + 16, 6});
+    placeLabels();
 }
 
 void ChartCanvas::addAxes()
@@ -193,7 +201,6 @@ void ChartCanvas::addAxes()
     }
     values->setRange(marks.front(), marks.back());
     m_labels->setRange(-0.5, last);
-    placeLabels();
 }
 
 // As many labels as there is room for, evenly spaced.

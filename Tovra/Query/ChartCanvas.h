@@ -35,12 +35,13 @@ public:
     void setData(Data data);
 
 protected:
-    void resizeEvent(QResizeEvent *) override { placeLabels(); }
+    void resizeEvent(QResizeEvent *) override { arrange(); }
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void rebuild();
     void addAxes();
+    void arrange();
     void placeLabels();
 
     Data m_data;

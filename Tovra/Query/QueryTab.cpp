@@ -35,10 +35,7 @@ QueryTab::QueryTab(AppModel &app, QueryDocument &document)
     connect(runner, &QueryRunner::changed, this, &QueryTab::showQuestion);
     connect(&document, &QueryDocument::planChanged, this, &QueryTab::showPlan);
     addShortcut(this, "⌘.", [runner] { runner->stop(); });
-    addShortcut(this, "⌘J", [this] {
-        m_document.setShowAI(!m_document.showAI());
-        m_document.showAI() ? assistant().setFocus() : m_editor->setFocus();
-    });
+    addShortcut(this, "⌘J", [this] { toggleAssistant(); });
     addShortcut(this, "⇧⌘S", [this] { saveQuery(this, m_app, m_document); });
     connect(&document, &QueryDocument::showAIChanged, this, &QueryTab::showAssistant);
     m_fix->onClick([this, runner] {
@@ -52,7 +49,7 @@ QueryTab::QueryTab(AppModel &app, QueryDocument &document)
 QWidget *QueryTab::makeOutput()
 {
     m_error->addTrailing(m_fix);
-    m_messages = Column{m_error, m_stopped}.margins(8).widget();
+    m_messages = Column{Column{m_error, m_stopped}.margins(8), new Hairline}.spacing(0).widget();
     auto *pages = new QWidget;
     m_output = new QStackedLayout(pages);
     m_output->addWidget(m_results);
@@ -70,6 +67,7 @@ void QueryTab::connectToolbar(QueryToolbar *toolbar)
     connect(toolbar, &QueryToolbar::explainClicked, runner,
             [this, runner] { runner->explain(m_editor->currentSQL()); });
     connect(toolbar, &QueryToolbar::formatClicked, m_editor, &SQLEditor::format);
+    connect(toolbar, &QueryToolbar::assistantClicked, this, &QueryTab::toggleAssistant);
     connect(toolbar, &QueryToolbar::saveClicked, this, [this] { saveQuery(this, m_app, m_document); });
     connect(toolbar, &QueryToolbar::historyClicked, this, [this, runner](QWidget *anchor) {
         showQueryLibrary(anchor, m_app, m_document, [runner](const QString &script) { runner->request(script); });
@@ -107,6 +105,15 @@ AIPanel &QueryTab::assistant()
     if (!m_assistant)
         m_columns->addWidget(m_assistant = new AIPanel(m_app, m_document, *m_editor));
     return *m_assistant;
+}
+
+void QueryTab::toggleAssistant()
+{
+    m_document.setShowAI(!m_document.showAI());
+    if (m_document.showAI())
+        assistant().setFocus();
+    else
+        m_editor->setFocus();
 }
 
 void QueryTab::showAssistant()

@@ -37,6 +37,7 @@ private:
     void showMessages();
     void showQuestion();
     void showPlan();
+    void toggleAssistant();
     void showAssistant();
     AIPanel &assistant();
 

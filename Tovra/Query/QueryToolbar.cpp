@@ -59,7 +59,7 @@ QueryToolbar::QueryToolbar(QueryDocument &document)
         stretch,
         history->onClick([this, history] { emit historyClicked(history); }),
         tool("Save…", "bookmark", "Save query (⇧⌘S)")->onClick([this] { emit saveClicked(); }),
-        m_assistant->onToggle([this](bool shown) { m_document.setShowAI(shown); }),
+        m_assistant->onToggle([this](bool) { emit assistantClicked(); }),
     }
         .spacing(spacing)
         .margins(8, 0)

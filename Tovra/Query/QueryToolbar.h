@@ -25,6 +25,7 @@ signals:
     void formatClicked();
     void historyClicked(QWidget *anchor);
     void saveClicked();
+    void assistantClicked();
 
 protected:
     void resizeEvent(QResizeEvent *) override { fit(); }

@@ -10,17 +10,24 @@ namespace {
 
 using Kind = ChartCanvas::Kind;
 
-/// More rows than this can't be told apart.
-qsizetype mostRows(Kind kind)
+// More than these can't be told apart.
+constexpr qsizetype mostBars = 100, mostPoints = 2000, mostSlices = 10;
+
+/// Puts the rows that get no slice of their own into the last, so that the shares stay true.
+void gatherRest(ChartCanvas::Data &pie, const QueryResult &result, qsizetype column)
 {
-    return kind == Kind::bar ? 100 : kind == Kind::line ? 2000 : 12;
+    double rest = 0;
+    for (qsizetype row = mostSlices - 1; row < result.rowCount(); ++row)
+        rest += std::max(0.0, ChartSuggestion::number(result.bytes(row, column)).value_or(0));
+    pie.labels.back() = grouped(result.rowCount() - mostSlices + 1) + " others";
+    pie.series.front().values.back() = rest;
 }
 
 Kind suitingKind(const QueryResult &result, qsizetype x)
 {
     static const QRegularExpression date(R"(^\d{4}-\d\d)");
     const bool isOverTime = result.rowCount() > 2 && result.text(0, x).value_or("").contains(date);
-    return isOverTime || result.rowCount() > mostRows(Kind::bar) ? Kind::line : Kind::bar;
+    return isOverTime || result.rowCount() > mostBars ? Kind::line : Kind::bar;
 }
 
 Label *caption(const char *text)
@@ -85,18 +92,22 @@ void ResultChart::draw()
         return m_empty->showEmpty("chart.bar", "Nothing to chart", "A chart needs rows with a column of numbers.");
 
     ChartCanvas::Data data{.kind = Kind(m_kind->currentIndex())};
-    const qsizetype rows = std::min(m_result.rowCount(), mostRows(data.kind));
+    const bool isPie = data.kind == Kind::pie;
+    const qsizetype rows = std::min(m_result.rowCount(), isPie ? mostSlices : data.kind == Kind::bar ? mostBars : mostPoints);
     for (qsizetype row = 0; row < rows; ++row)
         data.labels << shortened(m_result.displayText(row, m_axes.x).value_or("NULL"), 60);
     QStringList names;
-    for (const qsizetype column : m_axes.y | std::views::take(data.kind == Kind::pie ? 1 : m_axes.y.size())) {
+    for (const qsizetype column : m_axes.y | std::views::take(isPie ? 1 : m_axes.y.size())) {
         ChartCanvas::Series &series = data.series.emplace_back(m_result.columns[column].name);
         for (qsizetype row = 0; row < rows; ++row)
             series.values.push_back(ChartSuggestion::number(m_result.bytes(row, column)));
         names << series.name;
     }
+    const bool isCut = rows < m_result.rowCount();
+    if (isCut && isPie)
+        gatherRest(data, m_result, m_axes.y.front());
     m_series->setTitle(shortened(names.join(", "), 40));
-    m_note->setText(rows < m_result.rowCount() ? "First " + grouped(rows) + " of " + counted(m_result.rowCount(), "row")
+    m_note->setText(isCut && !isPie ? "First " + grouped(rows) + " of " + counted(m_result.rowCount(), "row")
                                                : QString());
     m_canvas->setData(std::move(data));
 }

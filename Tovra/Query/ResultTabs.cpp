@@ -59,6 +59,7 @@ void ResultTabs::refresh()
                     + Painting::textWidth(tab.detail, detailFont());
         if (!tab.number.isEmpty())
             tab.width += Painting::textWidth(tab.number, detailFont()) + wordGap;
+        tab.hasEdits = result.edits().hasChanges();
         left += tab.width + tabGap;
         m_tabs.push_back(std::move(tab));
     }
@@ -96,8 +97,7 @@ qsizetype ResultTabs::tabAt(const QPoint &point) const
 
 void ResultTabs::scrollTo(int offset)
 {
-    const int extent = m_tabs.empty() ? 0 : m_tabs.back().left + m_tabs.back().width;
-    m_offset = std::clamp(offset, 0, std::max(0, extent - width()));
+    m_offset = std::clamp(offset, 0, std::max(0, extent() - width()));
     update();
 }
 
@@ -141,9 +141,23 @@ void ResultTabs::paintEvent(QPaintEvent *)
                 area.setLeft(area.left() + Painting::text(painter, area, text, font, color) + wordGap);
         };
         write(tab.number, detailFont(), isSelected ? Palette::accent() : Palette::tertiary());
-        write(tab.title, titleFont(), isSelected ? Palette::text() : Palette::secondary());
+        write(tab.title, titleFont(), tab.hasEdits ? Palette::warning() : isSelected ? Palette::text() : Palette::secondary());
         write(tab.detail, detailFont(), isSelected ? Palette::secondary() : Palette::tertiary());
     }
+    fadeCutEnds(painter);
+}
+
+void ResultTabs::fadeCutEnds(QPainter &painter) const
+{
+    const auto fade = [&](int from, int to) {
+        QLinearGradient gradient(from, 0, to, 0);
+        gradient.setStops({{0, Palette::panel()}, {1, faded(Palette::panel(), 0)}});
+        painter.fillRect(std::min(from, to), 0, std::abs(to - from), height(), gradient);
+    };
+    if (m_offset > 0)
+        fade(0, scaled(28));
+    if (m_offset + width() < extent())
+        fade(width(), width() - scaled(28));
 }
 
 void ResultTabs::mousePressEvent(QMouseEvent *event)

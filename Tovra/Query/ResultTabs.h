@@ -44,10 +44,13 @@ private:
         QString detail;
         int left = 0;
         int width = 0;
+        bool hasEdits = false;
     };
 
     qsizetype tabAt(const QPoint &point) const;
+    int extent() const { return m_tabs.empty() ? 0 : m_tabs.back().left + m_tabs.back().width; }
     void scrollTo(int offset);
+    void fadeCutEnds(QPainter &painter) const;
 
     QueryResults &m_results;
     std::vector<Tab> m_tabs;

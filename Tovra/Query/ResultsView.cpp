@@ -15,7 +15,7 @@ namespace tovra {
 
 ResultsView::ResultsView(QueryDocument &document)
     : m_document(document), m_tabs(new ResultTabs(document.runner().results())),
-      m_omitted(new Label({}, TextStyle::subheadline, Palette::tertiary)),
+      m_status((new Label({}, TextStyle::subheadline, Palette::secondary))->eliding()),
       m_mode(named(new SegmentedControl({"Grid", "Chart"}), "resultMode", "Show the result as")),
       m_export(iconButton("square.and.arrow.up", "Export…")), m_error(named(new Banner, "resultError")),
       m_grid(new DataGrid), m_placeholder(new StateView), m_limitNote(named(new Pill, "limitNote")),
@@ -32,10 +32,12 @@ ResultsView::ResultsView(QueryDocument &document)
     m_grid->onExport([this](const std::optional<RowSet> &rows) { exportRows(rows); });
     m_pending->setAlwaysAsks(true);
     addShortcut(this, "⌘S", [this] { m_pending->commitWithSafety(); });
-    connect(&document.runner().results(), &QueryResults::changed, this, &ResultsView::showSelected);
-    connect(&document.runner(), &QueryRunner::changed, this, &ResultsView::showPlaceholder);
+    connect(&document.runner().results(), &QueryResults::changed, this, &ResultsView::showList);
+    connect(&document.runner(), &QueryRunner::changed, this, &ResultsView::showProgress);
     connect(&document, &QueryDocument::showChartChanged, this, &ResultsView::showBody);
-    showSelected();
+    showList();
+    showBody();
+    showNotes();
 }
 
 QWidget *ResultsView::makeHeader()
@@ -43,7 +45,7 @@ QWidget *ResultsView::makeHeader()
     m_mode->onPick([this](int index) { m_document.setShowChart(index == 1); });
     m_export->onClick([this] { exportRows(std::nullopt); });
     return Column{
-        Row{grow(m_tabs), m_omitted, aligned(m_mode, Qt::AlignVCenter), m_export}.margins(8, 0),
+        Row{grow(m_tabs), m_status, aligned(m_mode, Qt::AlignVCenter), m_export}.margins(8, 0),
         new Hairline,
     }
         .spacing(0)
@@ -58,24 +60,26 @@ QWidget *ResultsView::makeFooter()
     return Column{new Hairline, line}.spacing(0).on(Surface::Level::panel);
 }
 
-void ResultsView::showSelected()
+void ResultsView::showList()
 {
     const QueryResults &results = m_document.runner().results();
-    if (StatementResult *selected = results.selected(); selected != m_shown) {
-        if (m_shown)
-            disconnect(m_shown, nullptr, this, nullptr);
-        m_shown = selected;
-        m_grid->setState(selected);
-        m_pending->setState(selected);
-        if (selected) {
-            connect(selected, &ResultState::changed, this, &ResultsView::showNotes);
-            connect(selected, &ResultState::rowsReplaced, this, &ResultsView::showSelected);
-        }
-    }
-    m_tabs->refresh();
     m_header->setVisible(results.count() > 0);
-    m_omitted->setText(grouped(results.omittedCount()) + " earlier not kept");
-    m_omitted->setVisible(results.omittedCount() > 0);
+    m_tabs->refresh();
+    if (results.selected() != m_shown)
+        showSelected();
+}
+
+void ResultsView::showSelected()
+{
+    if (m_shown)
+        disconnect(m_shown, nullptr, this, nullptr);
+    m_shown = m_document.runner().results().selected();
+    m_grid->setState(m_shown);
+    m_pending->setState(m_shown);
+    if (m_shown) {
+        connect(m_shown, &ResultState::changed, this, &ResultsView::showNotes);
+        connect(m_shown, &ResultState::rowsReplaced, this, &ResultsView::showBody);
+    }
     showBody();
     showNotes();
 }
@@ -95,12 +99,16 @@ void ResultsView::showBody()
     m_body->setCurrentWidget(showsChart ? static_cast<QWidget *>(m_chart)
                              : hasRows  ? static_cast<QWidget *>(m_grid)
                                         : m_placeholder);
-    showPlaceholder();
+    showProgress();
 }
 
-void ResultsView::showPlaceholder()
+void ResultsView::showProgress()
 {
     const QueryRunner &runner = m_document.runner();
+    const qsizetype omitted = runner.results().omittedCount();
+    m_status->setText(runner.progress().value_or(omitted > 0 ? grouped(omitted) + " more not kept" : QString()));
+    m_status->setVisible(!m_status->text().isEmpty());
+
     if (m_shown && m_shown->result().isResultSet())
         return;
     if (m_shown) {
@@ -112,7 +120,7 @@ void ResultsView::showPlaceholder()
         m_placeholder->showEmpty("tablecells", "No results");
     } else {
         m_placeholder->showEmpty("tablecells", "Results appear here",
-                                 "⌘↩ runs the statement at the cursor, and ⇧⌘↩ runs them all.");
+                                 "⌘↩ runs the statement at the cursor.\n⇧⌘↩ runs them all.");
     }
 }
 
@@ -122,6 +130,7 @@ void ResultsView::showNotes()
     m_errorStrip->setVisible(!m_error->text().isEmpty());
     if (!m_shown)
         return;
+    m_tabs->refresh();
     const auto limit = m_shown->limitNote();
     m_limitNote->set(limit.value_or(QString()), Palette::warning);
     m_limitNote->setVisible(limit.has_value());

@@ -28,16 +28,17 @@ public:
 private:
     QWidget *makeHeader();
     QWidget *makeFooter();
+    void showList();
     void showSelected();
     void showBody();
-    void showPlaceholder();
+    void showProgress();
     void showNotes();
     void exportRows(const std::optional<RowSet> &rows);
 
     QueryDocument &m_document;
     QPointer<StatementResult> m_shown;
     ResultTabs *m_tabs;
-    Label *m_omitted;
+    Label *m_status;
     SegmentedControl *m_mode;
     Button *m_export;
     Banner *m_error;

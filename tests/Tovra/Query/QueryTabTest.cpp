@@ -7,7 +7,7 @@
 #include "Tovra/Query/ChartCanvas.h"
 #include "Tovra/Query/PlanView.h"
 #include "Tovra/Query/ResultTabs.h"
-#include "tests/support/widgets/AppWindow.h"
+#include "tests/support/widgets/GridDriver.h"
 
 using namespace tovra;
 using namespace tovra::test;
@@ -61,12 +61,9 @@ protected:
                != "0";
     }
 
-    void editCell(DataGrid::Position cell, const QString &text)
+    void editCell(int row, const QString &column, const QString &text)
     {
-        auto *grid = find<DataGrid>(window());
-        doubleClick(grid->viewport(), grid->cellRect(cell).center());
-        press("⌘A");
-        type(text + '\n');
+        typeIntoCell(find<DataGrid>(window()), row, column, text + '\n');
     }
 
     Shop db;
@@ -189,7 +186,7 @@ TEST_F(QueryTabTest, EditedResultCommitsAfterAskingAndIsReadAgain)
 {
     run("SELECT id, email AS mail FROM customers ORDER BY id");
     EXPECT_TRUE(shows(window(), "Editable · double-click a cell"));
-    editCell({2, 1}, "new@example.com");
+    editCell(2, "mail", "new@example.com");
     snapshot(window(), "query-edited");
 
     start(document().text());
@@ -202,6 +199,38 @@ TEST_F(QueryTabTest, EditedResultCommitsAfterAskingAndIsReadAgain)
 
     run("SELECT name FROM customers");
     EXPECT_TRUE(shows(window(), "Read-only: include id in the SELECT to edit"));
+}
+
+TEST_F(QueryTabTest, ForeignKeyInAJoinLeadsToItsRow)
+{
+    run("SELECT o.customer_id AS buyer, i.quantity FROM orders o JOIN order_items i ON i.order_id = o.id WHERE o.id = 1");
+    const QString buyer = *shown().text(0, 0);
+    clickLink(find<DataGrid>(window()), 0, "buyer");
+    auto *grid = find<DataGrid>(app.page<TableTab>());
+    awaitIdle(*grid->state());
+    EXPECT_THAT(columnTexts(grid, "id"), ElementsAre(buyer));
+}
+
+TEST_F(QueryTabTest, RunAndItsQuestionOutlastTheWidget)
+{
+    QueryDocument &first = document();
+    const QPointer<QWidget> widget = app.page<QueryTab>();
+    start(blocker() + " AS got");
+    ASSERT_TRUE(eventually([&] { return isBlocked(); }));
+    for (size_t i = 0; i < AppModel::liveTabLimit; ++i) {
+        app.session().newQuery();
+        settle();
+    }
+    ASSERT_TRUE(eventually([&] { return !widget; }));
+    release();
+    ASSERT_TRUE(eventually([&] { return !first.runner().running(); }));
+    first.runner().request("TRUNCATE order_items");
+    ASSERT_TRUE(eventually([&] { return first.runner().question().has_value(); }));
+    EXPECT_FALSE(topSheet());
+
+    app.session().open(first.tab(), true);
+    EXPECT_TRUE(shows(awaitSheet(), "TRUNCATE deletes every row"));
+    EXPECT_THAT(columnTexts(find<DataGrid>(window()), "got"), ElementsAre("1"));
 }
 
 TEST_F(QueryTabTest, ExplainShowsAdviceThatOnlyOpensInAnEditor)
@@ -235,6 +264,7 @@ TEST_F(QueryTabTest, ChartStartsFromTheSuggestionAndFollowsTheDocument)
     snapshot(window(), "query-chart-bar");
     pick(find(window(), "chartKind"), "Pie");
     EXPECT_EQ(chart.series.size(), 1);
+    EXPECT_EQ(chart.labels.last(), "3 others");
     snapshot(window(), "query-chart-pie");
 
     run("SELECT '2024-01-01' + INTERVAL seq DAY AS day, ROUND(SIN(seq / 9) * 900 + seq * 20) AS n FROM seq_1_to_90");
@@ -280,7 +310,7 @@ TEST_F(QueryTabTest, FitsASmallWindowWithLargeText)
     Settings::shared().set(Preferences::appTextScale, 1.3);
     app.window()->resize(960, 600);
     run("SELECT 1; SELECT * FROM countries; SELECT 3; SELECT * FROM products; SELECT * FROM orders");
-    editCell({1, 2}, "paid");
+    editCell(1, "status", "paid");
     snapshot(window(), "query-small");
     EXPECT_EQ(window()->size(), QSize(960, 600));
     const QWidget *tab = app.page<QueryTab>();
