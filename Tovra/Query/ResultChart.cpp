@@ -93,7 +93,9 @@ void ResultChart::draw()
 
     ChartCanvas::Data data{.kind = Kind(m_kind->currentIndex())};
     const bool isPie = data.kind == Kind::pie;
-    const qsizetype rows = std::min(m_result.rowCount(), isPie ? mostSlices : data.kind == Kind::bar ? mostBars : mostPoints);
+    const qsizetype rows = std::min(m_result.rowCount(), isPie                    ? mostSlices
+                                                         : data.kind == Kind::bar ? mostBars
+                                                                                  : mostPoints);
     for (qsizetype row = 0; row < rows; ++row)
         data.labels << shortened(m_result.displayText(row, m_axes.x).value_or("NULL"), 60);
     QStringList names;
@@ -108,7 +110,7 @@ void ResultChart::draw()
         gatherRest(data, m_result, m_axes.y.front());
     m_series->setTitle(shortened(names.join(", "), 40));
     m_note->setText(isCut && !isPie ? "First " + grouped(rows) + " of " + counted(m_result.rowCount(), "row")
-                                               : QString());
+                                    : QString());
     m_canvas->setData(std::move(data));
 }
 

@@ -141,7 +141,10 @@ void ResultTabs::paintEvent(QPaintEvent *)
                 area.setLeft(area.left() + Painting::text(painter, area, text, font, color) + wordGap);
         };
         write(tab.number, detailFont(), isSelected ? Palette::accent() : Palette::tertiary());
-        write(tab.title, titleFont(), tab.hasEdits ? Palette::warning() : isSelected ? Palette::text() : Palette::secondary());
+        write(tab.title, titleFont(),
+              tab.hasEdits ? Palette::warning()
+              : isSelected ? Palette::text()
+                           : Palette::secondary());
         write(tab.detail, detailFont(), isSelected ? Palette::secondary() : Palette::tertiary());
     }
     fadeCutEnds(painter);

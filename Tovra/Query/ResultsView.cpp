@@ -7,6 +7,7 @@
 #include "Tovra/Model/QueryRunner.h"
 #include "Tovra/Query/ResultChart.h"
 #include "Tovra/Query/ResultTabs.h"
+#include "Tovra/Sidebar/ExportSheet.h"
 #include "TovraCore/Base/Text.h"
 
 #include <QStackedLayout>
@@ -141,6 +142,11 @@ void ResultsView::showNotes()
     m_editNote->setNote(note);
 }
 
-void ResultsView::exportRows(const std::optional<RowSet> &) {}
+void ResultsView::exportRows(const std::optional<RowSet> &rows)
+{
+    const ExportRequest request =
+        rows ? ExportRequest::selection(*m_shown, *rows) : ExportRequest::rows("Export result", m_shown->rows());
+    (new ExportSheet(this, request))->open();
+}
 
 } // namespace tovra

@@ -69,6 +69,12 @@ bool mergesRows(const TokenList &tokens, qsizetype i)
                                        "STRAIGHT_JOIN", "PROCEDURE", "SYSTEM_TIME"});
 }
 
+/// The server describes the result of DEFAULT(a) or VALUE(a) as the column itself.
+bool posesAsColumn(const TokenList &tokens, qsizetype i)
+{
+    return isOneOf(tokens[i].text, {"DEFAULT", "VALUE", "VALUES"}) && tokens[i + 1].isSymbol('(');
+}
+
 bool selectsTableRows(const Reading &reading)
 {
     const TokenList tokens = withoutSubqueries(TokenList(reading));
@@ -77,7 +83,7 @@ bool selectsTableRows(const Reading &reading)
     int depth = 0;
     for (qsizetype i = 0; i < tokens.size(); ++i) {
         depth += tokens[i].isSymbol('(') - tokens[i].isSymbol(')');
-        if (mergesRows(tokens, i) || (isInFrom && depth == 0 && tokens[i].isSymbol(',')))
+        if (mergesRows(tokens, i) || posesAsColumn(tokens, i) || (isInFrom && depth == 0 && tokens[i].isSymbol(',')))
             return false;
         if (depth > 0 || tokens[i - 1].isSymbol('.'))
             continue;

@@ -256,10 +256,11 @@ std::vector<QueryResult::Column> Connector::columns() const
     if (!m_result)
         return columns;
     for (const MYSQL_FIELD &field : std::span(mysql_fetch_fields(m_result.get()), m_row.size())) {
+        // MariaDB may give a computed column its alias as an origin, which would pass for the column of that name.
         columns.push_back({.name = field.name,
                            .schema = field.db,
                            .table = field.org_table,
-                           .orgName = field.org_name,
+                           .orgName = field.org_table_length > 0 ? field.org_name : "",
                            .isPrimaryKey = (field.flags & PRI_KEY_FLAG) != 0,
                            .type = valueType(field),
                            .tableAlias = field.table});

@@ -25,7 +25,8 @@ const bench::Benchmark tabSwitch("tab-switch", [] {
         await([&] { return !document.runner().running(); });
     }
     const auto drain = [&] {
-        const Task last = session.run(&session, {}, [](MySQLClient &) {}, [](auto) {});
+        const Task last = session.run(
+            &session, {}, [](MySQLClient &) {}, [](auto) {});
         await([&] { return !last.isRunning(); });
     };
     drain();

@@ -24,7 +24,8 @@ class QueryRunnerTest : public testing::Test
 protected:
     void SetUp() override
     {
-        QObject::connect(&session, &ConnectionSession::statementsRan, [this](auto entries) { runs.push_back(entries); });
+        QObject::connect(&session, &ConnectionSession::statementsRan,
+                         [this](auto entries) { runs.push_back(entries); });
         session.connectToServer();
         settle();
     }
@@ -32,7 +33,8 @@ protected:
     void settle()
     {
         for (int round = 0; round < 2; ++round) {
-            const Task last = session.run(&session, {}, [](MySQLClient &) {}, [](auto) {});
+            const Task last = session.run(
+                &session, {}, [](MySQLClient &) {}, [](auto) {});
             ASSERT_TRUE(eventually([&] { return !last.isRunning(); }));
         }
     }
@@ -84,7 +86,7 @@ TEST_F(QueryRunnerTest, AsksAboutWritesAsTheConnectionDemands)
 
     reconnect([](auto &profile) { profile.readOnly = true; });
     EXPECT_EQ(reasons("DROP TABLE t"), "");
-    EXPECT_THAT(runner.error().value_or(""), Has("read-only"));
+    EXPECT_THAT(runner.error().value_or(""), Has("Read-only connection"));
     run("SELECT * FROM t");
     EXPECT_EQ(shown().editNote(), "Read-only connection");
 }
@@ -159,6 +161,8 @@ TEST_F(QueryRunnerTest, OnlyRowsOfATableAreEditable)
         run(sql);
         EXPECT_EQ(shown().editNote(), "Read-only: result isn't a plain single-table SELECT") << sql;
     }
+    run("SELECT id + 1 AS id, a FROM t ORDER BY RAND()");
+    EXPECT_EQ(shown().editNote(), "Read-only: include id in the SELECT to edit");
     run("SELECT a AS id, id AS a FROM t");
     shown().edit(0, 0, "77");
     EXPECT_THAT(shown().pendingSQL(), ElementsAre(testing::AllOf(Has("SET `a` = "), Has("WHERE `id` = "))));

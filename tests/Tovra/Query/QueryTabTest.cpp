@@ -9,6 +9,8 @@
 #include "Tovra/Query/ResultTabs.h"
 #include "tests/support/widgets/GridDriver.h"
 
+#include <QClipboard>
+
 using namespace tovra;
 using namespace tovra::test;
 using testing::ElementsAre;
@@ -203,12 +205,26 @@ TEST_F(QueryTabTest, EditedResultCommitsAfterAskingAndIsReadAgain)
 
 TEST_F(QueryTabTest, ForeignKeyInAJoinLeadsToItsRow)
 {
-    run("SELECT o.customer_id AS buyer, i.quantity FROM orders o JOIN order_items i ON i.order_id = o.id WHERE o.id = 1");
+    run("SELECT o.customer_id AS buyer, i.quantity FROM orders o JOIN order_items i ON i.order_id = o.id WHERE o.id = "
+        "1");
     const QString buyer = *shown().text(0, 0);
     clickLink(find<DataGrid>(window()), 0, "buyer");
     auto *grid = find<DataGrid>(app.page<TableTab>());
     awaitIdle(*grid->state());
     EXPECT_THAT(columnTexts(grid, "id"), ElementsAre(buyer));
+}
+
+TEST_F(QueryTabTest, ExportsTheSelectedResult)
+{
+    run("SELECT 'chosen' AS word; SELECT 'other' AS word");
+    results().select(0);
+    click(app.page<QueryTab>(), "Export…");
+    Sheet *sheet = awaitSheet();
+    ASSERT_TRUE(eventually([&] { return button(sheet, "Copy to Clipboard")->isEnabled(); }));
+    snapshot(window(), "query-export");
+    click(sheet, "Copy to Clipboard");
+    ASSERT_TRUE(eventually([] { return !topSheet(); }));
+    EXPECT_EQ(QGuiApplication::clipboard()->text().simplified(), "word chosen");
 }
 
 TEST_F(QueryTabTest, RunAndItsQuestionOutlastTheWidget)

@@ -6,9 +6,10 @@ using namespace tovra;
 
 TEST(SQLShape, OnlyPlainSelectsGiveTableRows)
 {
-    for (const char *sql : {"SELECT * FROM t", "select a AS b, c + 1 FROM db.`t` x WHERE a IN (1, 2) ORDER BY a, c LIMIT 1, 5",
-                            "SELECT id, (SELECT COUNT(*) FROM u, v GROUP BY k) FROM t WHERE id IN (SELECT 1 UNION SELECT 2)",
-                            "SELECT t.group, 'JOIN', EXTRACT(YEAR FROM d), a FROM t USE INDEX (i, j) -- , u"})
+    for (const char *sql :
+         {"SELECT * FROM t", "select a AS b, c + 1 FROM db.`t` x WHERE a IN (1, 2) ORDER BY a, c LIMIT 1, 5",
+          "SELECT id, (SELECT COUNT(*) FROM u, v GROUP BY k) FROM t WHERE id IN (SELECT 1 UNION SELECT 2)",
+          "SELECT t.group, 'JOIN', EXTRACT(YEAR FROM d), a FROM t USE INDEX (i, j) -- , u"})
         EXPECT_TRUE(SQL::selectsTableRows(sql)) << sql;
 
     for (const char *sql :
@@ -16,8 +17,8 @@ TEST(SQLShape, OnlyPlainSelectsGiveTableRows)
           "SELECT t.* FROM (t, u)", "SELECT t.* FROM t USE INDEX FOR ORDER BY (i), u", "SELECT DISTINCT a FROM t",
           "SELECT id, a FROM t GROUP BY a", "SELECT id, ROUND(MAX(a)) FROM t", "SELECT * FROM t UNION SELECT * FROM t",
           "SELECT * FROM (SELECT id + 1 AS id FROM t) t", "WITH t AS (SELECT 1 AS id) SELECT * FROM t",
-          "SELECT * FROM t FOR SYSTEM_TIME ALL", "SELECT * FROM t /*!50000 GROUP BY a */",
-          "SELECT * FROM JSON_TABLE('[]', '$' COLUMNS (a INT PATH '$')) j"})
+          "SELECT * FROM t FOR SYSTEM_TIME ALL", "SELECT DEFAULT(id), a FROM t",
+          "SELECT * FROM t /*!50000 GROUP BY a */", "SELECT * FROM JSON_TABLE('[]', '$' COLUMNS (a INT PATH '$')) j"})
         EXPECT_FALSE(SQL::selectsTableRows(sql)) << sql;
 }
 
