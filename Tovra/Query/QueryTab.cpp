@@ -17,7 +17,7 @@ namespace tovra {
 
 QueryTab::QueryTab(AppModel &app, QueryDocument &document)
     : m_app(app), m_document(document), m_editor(new QueryEditor(document)), m_error(named(new Banner, "queryError")),
-      m_fix((new Button("Fix with AI", Button::Role::secondary, "sparkles"))->small()),
+      m_fix((named(new Button({}, Button::Role::secondary, "sparkles"), "fix", "Fix with AI"))->small()),
       m_stopped(named(new Banner(Banner::Tone::warning), "stoppedNote")), m_results(new ResultsView(document))
 {
     auto *toolbar = new QueryToolbar(document);
@@ -102,8 +102,11 @@ void QueryTab::showQuestion()
 
 AIPanel &QueryTab::assistant()
 {
-    if (!m_assistant)
+    if (!m_assistant) {
         m_columns->addWidget(m_assistant = new AIPanel(m_app, m_document, *m_editor));
+        const int share = std::min(m_assistant->sizeHint().width(), width() * 2 / 5);
+        m_columns->setSizes({width() - share, share});
+    }
     return *m_assistant;
 }
 
@@ -120,6 +123,7 @@ void QueryTab::showAssistant()
 {
     if (m_assistant || m_document.showAI())
         assistant().setVisible(m_document.showAI());
+    m_fix->setTitle(m_document.showAI() ? "Fix" : "Fix with AI");
 }
 
 void QueryTab::showPlan()

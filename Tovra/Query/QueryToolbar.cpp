@@ -74,7 +74,6 @@ QueryToolbar::QueryToolbar(QueryDocument &document)
     m_assistant->setChecked(document.showAI());
     Settings::shared().watch(Preferences::autoLimit, this, [this] { showLimit(); });
     Settings::shared().watch(Preferences::autoLimitRows, this, [this] { showLimit(); });
-    showRunState();
     Theme::follow(this, [this] {
         setFixedHeight(Metrics::barHeight());
         showLimit();
@@ -92,12 +91,14 @@ void QueryToolbar::showRunState()
 {
     const QueryRunner &runner = m_document.runner();
     const bool showsStop = runner.running() && runner.elapsed() >= stopDelay;
-    if (showsStop)
+    if (!m_hasRoomForRunAll)
+        m_stop->setTitle("Stop");
+    else if (showsStop)
         m_stop->setTitle(runner.stopping() ? QString("Stopping…") : "Stop  " + clockText(runner.elapsed()));
     m_stop->setEnabled(!runner.stopping());
     m_stop->setVisible(showsStop);
     m_run->setVisible(!showsStop);
-    m_runAll->setVisible(!showsStop);
+    m_runAll->setVisible(!showsStop && m_hasRoomForRunAll);
     m_explain->setEnabled(!showsStop);
     if (!runner.running() || !isVisible())
         m_clock.stop();
@@ -116,8 +117,13 @@ void QueryToolbar::showLimit()
 
 void QueryToolbar::fit()
 {
-    // Stop takes the place of both run buttons, so that nothing else moves.
-    m_stop->setFixedWidth(m_run->sizeHint().width() + spacing + m_runAll->sizeHint().width());
+    const auto makeRoomForRunAll = [this](bool hasRoom) {
+        m_hasRoomForRunAll = hasRoom;
+        // Stop takes the place of the run buttons, so that nothing else moves.
+        m_stop->setFixedWidth(m_run->sizeHint().width() + (hasRoom ? spacing + m_runAll->sizeHint().width() : 0));
+        showRunState();
+    };
+    makeRoomForRunAll(true);
     const auto fits = [this] {
         layout()->invalidate();
         return layout()->sizeHint().width() <= width();
@@ -131,6 +137,7 @@ void QueryToolbar::fit()
     m_limitRows->setVisible(fits());
     if (!fits())
         m_limits->setText({});
+    makeRoomForRunAll(fits());
 }
 
 } // namespace tovra

@@ -47,6 +47,7 @@ private:
     Button *m_limitRows;
     Button *m_assistant;
     QTimer m_clock;
+    bool m_hasRoomForRunAll = true;
 };
 
 } // namespace tovra

@@ -337,6 +337,16 @@ TEST_F(QueryTabTest, FitsASmallWindowWithLargeText)
     click(window(), "Explain");
     ASSERT_TRUE(shows(window(), "Execution plan"));
     snapshot(window(), "query-small-plan");
+
+    results().selected()->discard();
+    document().setShowAI(true);
+    run("SELECT * FROM orders; SELECT nope");
+    snapshot(window(), "query-small-assistant");
+    Settings::shared().set(Preferences::showInspector, true);
+    document().setShowAI(false);
+    document().setShowChart(true);
+    snapshot(window(), "query-small-inspector");
+    EXPECT_EQ(window()->size(), QSize(960, 600));
 }
 
 } // namespace
