@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TovraCore/Base/FindBy.h"
+
 #include <QUuid>
 
 #include <vector>
@@ -12,8 +14,7 @@ namespace tovra {
 template <class List>
 auto *findByID(List &records, const QUuid &id)
 {
-    const auto found = std::ranges::find(records, id, &List::value_type::id);
-    return found == records.end() ? nullptr : &*found;
+    return findBy(records, &List::value_type::id, id);
 }
 
 template <class Record>
