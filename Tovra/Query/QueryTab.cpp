@@ -17,7 +17,9 @@ namespace tovra {
 
 QueryTab::QueryTab(AppModel &app, QueryDocument &document)
     : m_app(app), m_document(document), m_editor(new QueryEditor(document)), m_error(named(new Banner, "queryError")),
-      m_fix((named(new Button({}, Button::Role::secondary, "sparkles"), "fix", "Fix with AI"))->small()),
+      m_fix((named(new Button({}, Button::Role::secondary, "sparkles"), "fix", "Fix with AI"))
+                ->small()
+                ->tip("Fix with AI")),
       m_stopped(named(new Banner(Banner::Tone::warning), "stoppedNote")), m_results(new ResultsView(document))
 {
     auto *toolbar = new QueryToolbar(document);
@@ -55,7 +57,7 @@ QWidget *QueryTab::makeOutput()
     m_output->addWidget(m_results);
 
     QWidget *output = Column{m_messages, grow(pages)}.spacing(0).widget();
-    output->setMinimumSize(200, 120);
+    Theme::follow(output, [output] { output->setMinimumSize(scaled(220), 120); });
     return output;
 }
 
@@ -104,7 +106,7 @@ AIPanel &QueryTab::assistant()
 {
     if (!m_assistant) {
         m_columns->addWidget(m_assistant = new AIPanel(m_app, m_document, *m_editor));
-        const int share = std::min(m_assistant->sizeHint().width(), width() * 2 / 5);
+        const int share = std::min(m_assistant->sizeHint().width(), width() / 2);
         m_columns->setSizes({width() - share, share});
     }
     return *m_assistant;
@@ -123,7 +125,8 @@ void QueryTab::showAssistant()
 {
     if (m_assistant || m_document.showAI())
         assistant().setVisible(m_document.showAI());
-    m_fix->setTitle(m_document.showAI() ? "Fix" : "Fix with AI");
+    // Beside the assistant, the message needs the room.
+    m_fix->setTitle(m_document.showAI() ? "" : "Fix with AI");
 }
 
 void QueryTab::showPlan()

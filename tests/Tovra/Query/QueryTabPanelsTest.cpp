@@ -71,6 +71,19 @@ TEST_F(QueryTabPanelsTest, TheAssistantRepairsAFailedQuery)
     EXPECT_FALSE(findVisible(app.window(), "aiPanel"));
 }
 
+TEST_F(QueryTabPanelsTest, TheAssistantIsAskedAboutAPlan)
+{
+    const ScriptedProvider provider({{"It reads every row."}});
+    app.model().setAI(provider.config());
+    document().setText("SELECT id FROM people WHERE email = 'x'");
+    document().runner().explain(document().text());
+    ASSERT_TRUE(shows(app.window(), "Ask AI why"));
+    click(app.window(), "Ask AI why");
+    ASSERT_TRUE(shows(app.window(), "It reads every row."));
+    EXPECT_THAT(provider.chats().at(0).body, testing::AllOf(Has("WHERE email = 'x'"), Has("query_block")));
+    snapshot(app.window(), "small-ai-plan");
+}
+
 TEST_F(QueryTabPanelsTest, AQuerySavedInAFolderRunsAfterARestart)
 {
     document().setText("SELECT email FROM people");
