@@ -28,6 +28,7 @@ ImportSheet::ImportSheet(QWidget *owner, AppModel &app, ConnectionSession &sessi
             {"", m_skipHeader},
             {"", m_matchNames},
             {"", named(m_header, "header")->monospaced()->wrapping()},
+            {"", m_nullNote},
             {"", m_escapes},
             {"", toggle("Replace rows with duplicate keys", &ImportOptions::replace)},
         },
@@ -93,6 +94,7 @@ void ImportSheet::refresh()
     m_matchNames->setVisible(!header.isEmpty());
     m_header->setVisible(!header.isEmpty());
     m_header->setText(shortened(header.join(", "), 110));
+    m_nullNote->setVisible(!header.isEmpty() && m_options.useHeaderColumns && m_options.readsEmptyTextAsNull());
     const QStringList missing = m_file ? m_options.missingColumns(*m_file, m_table) : QStringList();
     m_missing->setText(missing.isEmpty() ? QString() : "Not in table: " + shortened(missing.join(", "), 200));
 

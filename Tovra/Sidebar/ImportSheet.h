@@ -35,6 +35,7 @@ private:
     CheckBox *m_skipHeader = toggle("First line is a header", &ImportOptions::skipHeader);
     CheckBox *m_matchNames = toggle("Match columns by header names", &ImportOptions::useHeaderColumns);
     Label *m_header = new Label({}, TextStyle::subheadline, Palette::secondary);
+    Label *m_nullNote = note("Empty fields become NULL where the column allows it.");
     CheckBox *m_escapes = toggle("Backslashes are escapes, as in \\N for NULL", &ImportOptions::backslashEscapes);
     Banner *m_missing = new Banner(Banner::Tone::warning);
     Banner *m_shellProblem = new Banner(Banner::Tone::warning);

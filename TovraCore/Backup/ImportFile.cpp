@@ -40,19 +40,19 @@ FirstLine firstLine(const QString &text, QChar separator)
 }
 
 /// SQL that turns the field %1 into the column's value; empty when the field is the value.
-QString decoder(const ColumnInfo &column)
+QString decoder(const ColumnInfo &column, bool emptyTextIsNull)
 {
     using enum TypeFamily;
     const TypeFamily family = typeFamily(column.type);
     const bool isBytes = family == binary || family == blob || family == bit || family == geometry;
     const bool canBeEmpty =
         family == string || family == text || family == binary || family == blob || column.type.startsWith("set");
-    // Several empty texts in a unique column would be taken for duplicates, and their rows dropped.
-    const bool emptyIsNull = column.nullable && (!canBeEmpty || column.key == "UNI");
+    const bool emptyIsNull = column.nullable && (emptyTextIsNull || !canBeEmpty);
 
     const QString field = emptyIsNull ? "IF(LENGTH(%1) = 0, NULL, %1)" : "%1";
+    // Without the cast, the decoded bytes would be converted to the field's character set.
     if (isBytes)
-        return "COALESCE(IF(LEFT(%1, 2) = '0x', UNHEX(SUBSTRING(%1, 3)), NULL), " + field + ')';
+        return "COALESCE(IF(LEFT(%1, 2) = '0x', UNHEX(SUBSTRING(%1, 3)), NULL), CAST(" + field + " AS BINARY))";
     return emptyIsNull ? field : QString();
 }
 
@@ -111,6 +111,12 @@ QStringList ImportOptions::missingColumns(const ImportFile &file, const TableInf
     return names;
 }
 
+// As empty text, such a NULL could break a unique key or a JSON column's check, and the importer drops those rows.
+bool ImportOptions::readsEmptyTextAsNull() const
+{
+    return (dialect == ImportDialect::csv || dialect == ImportDialect::csvUnix) && !backslashEscapes;
+}
+
 TableImport ImportOptions::import(const ImportFile &file, const TableInfo &table) const
 {
     TableImport import{.file = file.path(),
@@ -126,7 +132,7 @@ TableImport ImportOptions::import(const ImportFile &file, const TableInfo &table
         const ColumnInfo *column = table.column(name);
         if (column && column->isGenerated())
             name.clear();
-        else if (const QString sql = column ? decoder(*column) : QString(); !sql.isEmpty())
+        else if (const QString sql = column ? decoder(*column, readsEmptyTextAsNull()) : QString(); !sql.isEmpty())
             import.decoders.insert(name, sql);
     }
     return import;

@@ -57,9 +57,11 @@ struct ImportOptions
     QStringList columns(const ImportFile &file) const;
     /// Those of them that the table doesn't have.
     QStringList missingColumns(const ImportFile &file, const TableInfo &table) const;
-    /// Fields that are matched by name are read as an export writes them: an empty one is NULL unless the column can
-    /// hold empty text, and "0x…" in a binary column is its bytes. Those without a name, and those of generated
-    /// columns, are passed over.
+    /// Whether the format has no other way to write NULL than an empty field.
+    bool readsEmptyTextAsNull() const;
+    /// Fields that are matched by name are read as an export writes them: an empty one is NULL where the column allows
+    /// that, in a text column only if `readsEmptyTextAsNull`, and "0x…" in a binary column is its bytes. Those without
+    /// a name, and those of generated columns, are passed over.
     TableImport import(const ImportFile &file, const TableInfo &table) const;
 };
 
