@@ -28,7 +28,8 @@ TableFooter::TableFooter(TableState &state)
       m_delete(iconButton("minus", "Delete selected rows (⌫)")), m_note(new ResultNote), m_hint(new Hint),
       m_pending(new PendingChangesBar(&state)),
       m_position(named(new Label({}, TextStyle::subheadline, Palette::secondary), "position")),
-      m_previous(iconButton("chevron.left", "Previous page")), m_next(iconButton("chevron.right", "Next page"))
+      m_previous(iconButton("chevron.left", "Previous page")), m_next(iconButton("chevron.right", "Next page")),
+      m_mode(named(new SegmentedControl({"Data", "Structure"}), "mode"))
 {
     m_add->small()->onClick([this] {
         m_state.addRow();
@@ -59,9 +60,13 @@ TableFooter::TableFooter(TableState &state)
         }
             .spacing(2)
             .widget();
-    Theme::follow(tools, [tools] { tools->setFixedHeight(Metrics::controlHeight()); });
-    Column{m_error, tools}.spacing(4).margins(8, 3).attachTo(named(this, "footer"));
+    m_tools = tools;
+    m_mode->onPick([this](int mode) { m_state.setShowsStructure(mode == 1); });
+    auto *bar = Row{withWidth(m_mode, 150), grow(tools)}.spacing(8).widget();
+    Theme::follow(bar, [bar] { bar->setFixedHeight(Metrics::controlHeight()); });
+    Column{m_error, bar}.spacing(4).margins(8, 3).attachTo(named(this, "footer"));
 
+    connect(&state, &TableState::modeChanged, this, &TableFooter::refresh);
     connect(&state, &ResultState::changed, this, &TableFooter::refresh);
     refresh();
 }
@@ -70,8 +75,11 @@ void TableFooter::refresh()
 {
     constexpr qsizetype longestError = 400;
     const bool hasChanges = m_state.edits().hasChanges();
+    m_mode->setCurrentIndex(m_state.showsStructure() ? 1 : 0);
+    m_tools->setVisible(!m_state.showsStructure());
     // Before there is a page, the error stands in its place.
-    m_error->setText(m_state.isLoaded() ? shortened(m_state.error(), longestError) : QString());
+    m_error->setText(m_state.isLoaded() && !m_state.showsStructure() ? shortened(m_state.error(), longestError)
+                                                                      : QString());
     m_add->setEnabled(m_state.canEdit());
     m_delete->setEnabled(m_state.canEdit() && !m_state.selection().empty());
     m_note->setNote(m_state.note());
