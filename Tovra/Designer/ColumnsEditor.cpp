@@ -36,15 +36,11 @@ public:
                              {"A_I", CellKind::check, 44},
                              {"Default", CellKind::defaultValue, 220},
                              {"Comment", CellKind::text, 0}})
-    {
-    }
+    {}
 
     const std::vector<ColumnDef> &columns() const { return state().design().columns; }
 
-    int rowCount(const QModelIndex &parent = {}) const override
-    {
-        return parent.isValid() ? 0 : int(columns().size());
-    }
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(columns().size()); }
 
     QString text(int row, int cell) const override
     {
@@ -55,7 +51,8 @@ public:
         case type:
             return column.type;
         case defaultValue: {
-            const bool hasText = column.defaultValue.kind == Kind::value || column.defaultValue.kind == Kind::expression;
+            const bool hasText =
+                column.defaultValue.kind == Kind::value || column.defaultValue.kind == Kind::expression;
             return kindLabel(column.defaultValue) + '\n' + (hasText ? column.defaultValue.text : QString()) + '\n'
                    + column.onUpdate;
         }
@@ -109,7 +106,8 @@ public:
         const ColumnDef &column = columns()[size_t(row)];
         static const QStringList kinds{"None", "NULL", "Value", "Expression"};
         const QString current = kinds[int(column.defaultValue.kind)];
-        return {kinds + QStringList{"-", column.onUpdate.isEmpty() ? "ON UPDATE CURRENT_TIMESTAMP" : "Remove ON UPDATE"},
+        return {kinds
+                    + QStringList{"-", column.onUpdate.isEmpty() ? "ON UPDATE CURRENT_TIMESTAMP" : "Remove ON UPDATE"},
                 current};
     }
 
@@ -216,9 +214,8 @@ void ColumnsEditor::add()
 {
     const auto &columns = m_state.design().columns;
     qsizetype number = std::ssize(columns) + 1;
-    while (std::ranges::any_of(columns, [&](const ColumnDef &column) {
-        return column.name == "column_" + QString::number(number);
-    }))
+    while (std::ranges::any_of(
+        columns, [&](const ColumnDef &column) { return column.name == "column_" + QString::number(number); }))
         ++number;
     ColumnDef column{.name = "column_" + QString::number(number), .type = "varchar(255)"};
     const auto selected = m_selection ? std::ranges::find(columns, *m_selection, &ColumnDef::id) : columns.end();

@@ -74,6 +74,9 @@ class OptionsEditor : public QWidget
 public:
     explicit OptionsEditor(DesignState &state);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void refresh();
 

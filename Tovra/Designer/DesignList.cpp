@@ -179,7 +179,8 @@ void DesignDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
         if (text.isEmpty() && rows->kind(column) == CellKind::text)
             Painting::text(*painter, area, "—", font, Palette::tertiary());
         else
-            Painting::text(*painter, area, text, font, rows->kind(column) == CellKind::text ? Palette::secondary() : ink);
+            Painting::text(*painter, area, text, font,
+                           rows->kind(column) == CellKind::text ? Palette::secondary() : ink);
         if (rows->kind(column) == CellKind::type)
             Symbols::paint(*painter, "chevron.down", area.adjusted(area.width() - scaled(12), 0, 0, 0),
                            Palette::tertiary(), scaled(9));
@@ -199,8 +200,8 @@ void DesignDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
         const QString text = rows->choices(row, column).current;
         Painting::text(*painter, area.adjusted(0, 0, -scaled(14), 0), text,
                        Font::kStyle(TextStyle::body, Font::Design::monospaced), ink);
-        Symbols::paint(*painter, "chevron.down", area.adjusted(area.width() - scaled(12), 0, 0, 0),
-                       Palette::tertiary(), scaled(9));
+        Symbols::paint(*painter, "chevron.down", area.adjusted(area.width() - scaled(12), 0, 0, 0), Palette::tertiary(),
+                       scaled(9));
         break;
     }
     case CellKind::chips: {
@@ -233,7 +234,8 @@ void DesignDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
         break;
     }
     case CellKind::remove:
-        Symbols::paint(*painter, "trash", option.rect, enabled ? Palette::secondary() : Palette::tertiary(), scaled(13));
+        Symbols::paint(*painter, "trash", option.rect, enabled ? Palette::secondary() : Palette::tertiary(),
+                       scaled(13));
         break;
     }
 }
@@ -254,7 +256,8 @@ QWidget *DesignDelegate::createEditor(QWidget *parent, const QStyleOptionViewIte
     if (cell != CellKind::text)
         field->monospaced();
     // Every keystroke goes into the design, so the pending statements follow as the user types.
-    connect(field, &QLineEdit::textEdited, this, [this, field] { emit const_cast<DesignDelegate *>(this)->commitData(field); });
+    connect(field, &QLineEdit::textEdited, this,
+            [this, field] { emit const_cast<DesignDelegate *>(this)->commitData(field); });
     if (cell == CellKind::type) {
         QAction *types = field->addAction(Symbols::icon("chevron.down"), QLineEdit::TrailingPosition);
         types->setToolTip("Common types");
@@ -280,7 +283,8 @@ QWidget *DesignDelegate::createEditor(QWidget *parent, const QStyleOptionViewIte
                     if (item == "-")
                         menu.addSeparator();
                     else
-                        menu.addChecked(item, item == choices.current, [=] { rows->choose(at.row(), at.column(), item); });
+                        menu.addChecked(item, item == choices.current,
+                                        [=] { rows->choose(at.row(), at.column(), item); });
                 }
             });
         });
@@ -304,7 +308,8 @@ void DesignDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, co
         model->setData(index, text, Qt::EditRole);
 }
 
-void DesignDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &) const
+void DesignDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                                          const QModelIndex &) const
 {
     editor->setGeometry(option.rect.adjusted(scaled(4), 2, -scaled(4), -2));
 }

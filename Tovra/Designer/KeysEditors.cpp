@@ -39,14 +39,10 @@ public:
                              {"Kind", CellKind::menu, 120},
                              {"Columns", CellKind::chips, 0},
                              {"", CellKind::remove, 36}})
-    {
-    }
+    {}
 
     const std::vector<IndexDef> &indexes() const { return state().design().indexes; }
-    int rowCount(const QModelIndex &parent = {}) const override
-    {
-        return parent.isValid() ? 0 : int(indexes().size());
-    }
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(indexes().size()); }
 
     void edit(int row, const std::function<bool(IndexDef &)> &change)
     {
@@ -120,8 +116,7 @@ public:
                              {"On delete", CellKind::menu, 110},
                              {"On update", CellKind::menu, 110},
                              {"", CellKind::remove, 36}})
-    {
-    }
+    {}
 
     const std::vector<ForeignKeyDef> &keys() const { return state().design().foreignKeys; }
     int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(keys().size()); }
@@ -225,9 +220,8 @@ IndexesEditor::IndexesEditor(DesignState &state)
         rows->insert(rows->rowCount(),
                      {.name = "idx_" + QString::number(rows->rowCount() + 1), .columns = firstColumn()});
     });
-    m_addPrimary->small()->onClick([=] {
-        rows->insert(0, {.name = "PRIMARY", .kind = IndexDef::Kind::primary, .columns = firstColumn()});
-    });
+    m_addPrimary->small()->onClick(
+        [=] { rows->insert(0, {.name = "PRIMARY", .kind = IndexDef::Kind::primary, .columns = firstColumn()}); });
     Column{grow(m_list), new Hairline, Row{add, m_addPrimary, stretch}.margins(8).widget()}.spacing(0).attachTo(this);
     connect(&state, &DesignState::changed, this, &IndexesEditor::refresh);
     refresh();

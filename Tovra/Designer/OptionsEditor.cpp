@@ -32,9 +32,8 @@ OptionsEditor::OptionsEditor(DesignState &state)
     m_name->onEdit([=](const QString &text) { edit([&](TableDesign &design) { return assign(design.name, text); }); });
     m_comment->onEdit(
         [=](const QString &text) { edit([&](TableDesign &design) { return assign(design.comment, text); }); });
-    m_engine->onPick([=, this](int) {
-        edit([&](TableDesign &design) { return assign(design.engine, m_engine->currentText()); });
-    });
+    m_engine->onPick(
+        [=, this](int) { edit([&](TableDesign &design) { return assign(design.engine, m_engine->currentText()); }); });
     m_charset->onPick([=, this](int) {
         // The collation belongs to the character set: it goes back to the server's default for the new one.
         edit([&](TableDesign &design) {
@@ -46,22 +45,28 @@ OptionsEditor::OptionsEditor(DesignState &state)
         edit([&](TableDesign &design) { return assign(design.collation, collation); });
     });
 
-    auto *form = Form{
-        {"Name", m_name},
-        {"Engine", m_engine},
-        {"Charset", m_charset},
-        {"Collation", m_collation},
-        {"Comment", m_comment},
-    }
-                     .widget();
+    auto *form =
+        Form{
+            {"Name", m_name},           {"Engine", m_engine},   {"Charset", m_charset},
+            {"Collation", m_collation}, {"Comment", m_comment},
+        }
+            .widget();
     form->setMaximumWidth(scaled(560));
     Column{aligned(form, Qt::AlignHCenter | Qt::AlignTop), stretch}.margins(24).attachTo(this);
     connect(&state, &DesignState::changed, this, &OptionsEditor::refresh);
     refresh();
 }
 
+void OptionsEditor::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    refresh();
+}
+
 void OptionsEditor::refresh()
 {
+    if (!isVisible())
+        return;
     const TableDesign &design = m_state.design();
     m_name->showText(design.name);
     m_comment->showText(design.comment);

@@ -15,6 +15,8 @@ namespace tovra {
 namespace {
 
 constexpr int margin = 24;
+/// Around a cached card, for its shadow.
+constexpr double cardBleed = 10;
 
 } // namespace
 
@@ -27,6 +29,7 @@ ERDCanvas::ERDCanvas(Actions actions) : m_actions(std::move(actions)), m_style(E
     setFocusPolicy(Qt::StrongFocus);
     Theme::follow(this, [this] {
         m_style = ERDStyle::current();
+        m_cards.clear();
         viewport()->update();
     });
 }
@@ -34,6 +37,7 @@ ERDCanvas::ERDCanvas(Actions actions) : m_actions(std::move(actions)), m_style(E
 void ERDCanvas::setModel(ERDModel model)
 {
     m_model = std::move(model);
+    m_cards.clear();
     m_byName.clear();
     for (const TableInfo &table : m_model.tables)
         m_byName.insert(table.name, &table);
@@ -77,6 +81,7 @@ void ERDCanvas::setZoom(double zoom)
     if (zoom == m_zoom)
         return;
     m_zoom = zoom;
+    m_cards.clear();
     updateScrollBars();
     viewport()->update();
     emit zoomChanged(m_zoom);
@@ -146,9 +151,25 @@ void ERDCanvas::paintEvent(QPaintEvent *event)
         if (!visible.intersects(QRectF(topLeft, QSizeF(ERDLayout::cardWidth, ERDDrawing::cardHeight(table)))
                                     .adjusted(-10, -10, 10, 12)))
             continue;
-        ERDDrawing::drawCard(painter, table, topLeft, isEmphasized(table), m_hovered && !m_related.contains(table.name),
-                             m_style);
+        const QImage &image = cardImage(table, isEmphasized(table));
+        painter.setOpacity(m_hovered && !m_related.contains(table.name) ? 0.35 : 1);
+        painter.drawImage(QRectF(topLeft - QPointF(cardBleed, cardBleed), image.deviceIndependentSize()), image);
     }
+}
+
+const QImage &ERDCanvas::cardImage(const TableInfo &table, bool emphasized)
+{
+    QImage &image = m_cards[{table.name, emphasized}];
+    if (image.isNull()) {
+        const double scale = m_zoom * devicePixelRatioF();
+        const QSizeF size(ERDLayout::cardWidth + 2 * cardBleed, ERDDrawing::cardHeight(table) + 2 * cardBleed + 2);
+        image = QImage((size * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        ERDDrawing::drawCard(painter, table, {cardBleed, cardBleed}, emphasized, false, m_style);
+    }
+    return image;
 }
 
 void ERDCanvas::resizeEvent(QResizeEvent *event)
@@ -165,8 +186,10 @@ void ERDCanvas::scrollContentsBy(int, int)
 void ERDCanvas::changeEvent(QEvent *event)
 {
     QAbstractScrollArea::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
         m_style = ERDStyle::current();
+        m_cards.clear();
+    }
 }
 
 void ERDCanvas::setHovered(const std::optional<QString> &table)

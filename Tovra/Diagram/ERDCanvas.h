@@ -85,6 +85,8 @@ private:
     void setHovered(const std::optional<QString> &table);
     void updateScrollBars();
     void save();
+    /// The card as drawn at the current zoom, with room for its shadow around it.
+    const QImage &cardImage(const TableInfo &table, bool emphasized);
 
     Actions m_actions;
     ERDModel m_model;
@@ -101,6 +103,7 @@ private:
     std::optional<Drag> m_drag;
     std::optional<double> m_pinchBase;
     ERDStyle m_style;
+    QHash<std::pair<QString, bool>, QImage> m_cards;
 };
 
 } // namespace tovra

@@ -79,7 +79,7 @@ void TableFooter::refresh()
     m_tools->setVisible(!m_state.showsStructure());
     // Before there is a page, the error stands in its place.
     m_error->setText(m_state.isLoaded() && !m_state.showsStructure() ? shortened(m_state.error(), longestError)
-                                                                      : QString());
+                                                                     : QString());
     m_add->setEnabled(m_state.canEdit());
     m_delete->setEnabled(m_state.canEdit() && !m_state.selection().empty());
     m_note->setNote(m_state.note());

@@ -1,8 +1,8 @@
 #include "Tovra/Table/TableTab.h"
 
 #include "Tovra/DataGrid/DataGrid.h"
-#include "Tovra/Designer/TableDesigner.h"
 #include "Tovra/DataGrid/PendingChangesBar.h"
+#include "Tovra/Designer/TableDesigner.h"
 #include "Tovra/Kit/Kit.h"
 #include "Tovra/Model/Assign.h"
 #include "Tovra/Sidebar/ExportSheet.h"
@@ -46,8 +46,8 @@ void TableTab::showMode()
     const bool structure = m_state.showsStructure();
     if (structure && !m_designer) {
         ConnectionSession &session = m_state.session();
-        m_designer = new TableDesigner(session.designState(WorkspaceTab::design(m_state.schema(), m_state.table())),
-                                       true);
+        m_designer =
+            new TableDesigner(session.designState(WorkspaceTab::design(m_state.schema(), m_state.table())), true);
         static_cast<QBoxLayout *>(layout())->insertWidget(1, m_designer, 1);
     }
     m_data->setVisible(!structure);
