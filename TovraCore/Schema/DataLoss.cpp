@@ -92,8 +92,10 @@ bool narrows(const QString &from, const QString &to)
         }
         if (family(a.base) && family(a.base)->first == "int")
             return false; // the display width
+        // Fractional seconds are 0 when not given.
+        const bool isTime = a.base == "datetime" || a.base == "timestamp" || a.base == "time";
         for (qsizetype i = 0; i < a.sizes.size(); ++i) {
-            if (b.sizes.value(i, a.sizes[i]) < a.sizes[i])
+            if (b.sizes.value(i, isTime ? 0 : a.sizes[i]) < a.sizes[i])
                 return true;
         }
         return a.sizes.isEmpty() && !b.sizes.isEmpty() && a.base != "datetime" && a.base != "timestamp"
