@@ -232,8 +232,14 @@ void ColumnsEditor::removeSelected()
         return;
     const auto &columns = m_state.design().columns;
     const auto selected = std::ranges::find(columns, *m_selection, &ColumnDef::id);
-    if (selected != columns.end())
-        m_list->rows()->removeRowAt(int(selected - columns.begin()));
+    if (selected == columns.end())
+        return;
+    // The selection stays with the column that is gone: a second press removes nothing more.
+    const QUuid removed = *m_selection;
+    m_list->rows()->removeRowAt(int(selected - columns.begin()));
+    m_list->clearSelection();
+    m_selection = removed;
+    m_remove->setEnabled(true);
 }
 
 } // namespace tovra

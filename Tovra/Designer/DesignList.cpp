@@ -336,6 +336,18 @@ bool DesignDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const
         if (auto *list = qobject_cast<DesignList *>(parent()))
             list->openMenu(index);
         return true;
+    case CellKind::defaultValue: {
+        // The kind's mark at the left drops down the kinds; the rest of the cell is the value's text.
+        const QString label = defaultLabel(rows->text(index.row(), index.column()));
+        const int markEnd = inset(option.rect).left()
+                            + Painting::textWidth(label, Font::kStyle(TextStyle::caption, Font::Design::monospaced))
+                            + scaled(6);
+        if (mouse->position().x() > markEnd)
+            return QStyledItemDelegate::editorEvent(event, model, option, index);
+        if (auto *list = qobject_cast<DesignList *>(parent()))
+            list->openMenu(index);
+        return true;
+    }
     default:
         return QStyledItemDelegate::editorEvent(event, model, option, index);
     }
@@ -436,6 +448,10 @@ void DesignList::openMenu(const QModelIndex &index)
         }
         const DesignRows::Choices choices = m_rows->choices(row, column);
         for (const QString &item : choices.items) {
+            if (item == "-") {
+                menu.addSeparator();
+                continue;
+            }
             menu.addChecked(item, item == choices.current, [=, this] {
                 m_rows->choose(row, column, item);
                 emit m_rows->dataChanged(m_rows->index(row, 0), m_rows->index(row, m_rows->columnCount() - 1));

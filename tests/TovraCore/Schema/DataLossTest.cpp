@@ -1,4 +1,5 @@
 #include "TovraCore/Schema/DataLoss.h"
+
 #include "tests/support/Test.h"
 
 namespace tovra::test {
