@@ -51,7 +51,7 @@ OptionsEditor::OptionsEditor(DesignState &state)
             {"Collation", m_collation}, {"Comment", m_comment},
         }
             .widget();
-    form->setMaximumWidth(scaled(560));
+    form->setFixedWidth(std::min(scaled(560), scaled(480)));
     Column{aligned(form, Qt::AlignHCenter | Qt::AlignTop), stretch}.margins(24).attachTo(this);
     connect(&state, &DesignState::changed, this, &OptionsEditor::refresh);
     refresh();

@@ -254,7 +254,8 @@ void ERDCanvas::mouseMoveEvent(QMouseEvent *event)
         return;
     if (!m_drag->moving) {
         m_drag->moving = true;
-        m_explicit = m_resolved;
+        // Every card shown keeps its place from now on; those of tables out of view stay as they were.
+        m_explicit.insert(m_resolved);
     }
     const QPointF position(std::max(0.0, m_drag->start.x() + moved.x() / m_zoom),
                            std::max(0.0, m_drag->start.y() + moved.y() / m_zoom));

@@ -28,7 +28,8 @@ Task write(const QObject *owner, ERDModel model, QHash<QString, QPointF> positio
     const auto work = [=, model = std::move(model), positions = std::move(positions)] {
         const QSizeF size = ERDDrawing::imageSize(model, positions);
         const double scale = scaleFor(size);
-        QImage image((size * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+        const QSize pixels(int(size.width() * scale), int(size.height() * scale));
+        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
         if (image.isNull())
             throw Error("There isn't enough memory for an image of " + QString::number(image.width()) + " × "
                         + QString::number(image.height()) + " pixels.");

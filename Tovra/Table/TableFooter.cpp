@@ -62,7 +62,7 @@ TableFooter::TableFooter(TableState &state)
             .widget();
     m_tools = tools;
     m_mode->onPick([this](int mode) { m_state.setShowsStructure(mode == 1); });
-    auto *bar = Row{withWidth(m_mode, 150), grow(tools)}.spacing(8).widget();
+    auto *bar = Row{withWidth(m_mode, 150), grow(tools, 1000), stretch}.spacing(8).widget();
     Theme::follow(bar, [bar] { bar->setFixedHeight(Metrics::controlHeight()); });
     Column{m_error, bar}.spacing(4).margins(8, 3).attachTo(named(this, "footer"));
 
