@@ -93,6 +93,8 @@ void TableDesigner::refresh()
     m_sections->setCurrentIndex(section);
     showSection(section);
     m_spinner->setVisible(m_state.isLoading() || m_state.isApplying());
+    // Nothing can be edited while the design is being read or applied.
+    m_content->setEnabled(!m_state.isLoading() && !m_state.isApplying());
 
     if (!m_state.error().isEmpty()) {
         m_status->setText(m_state.error());

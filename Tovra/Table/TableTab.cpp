@@ -46,8 +46,13 @@ void TableTab::showMode()
     const bool structure = m_state.showsStructure();
     if (structure && !m_designer) {
         ConnectionSession &session = m_state.session();
-        m_designer =
-            new TableDesigner(session.designState(WorkspaceTab::design(m_state.schema(), m_state.table())), true);
+        DesignState &design = session.designState(WorkspaceTab::design(m_state.schema(), m_state.table()));
+        m_designer = new TableDesigner(design, true);
+        // Closing the table's design tab drops the design: this mode then starts from a fresh one.
+        connect(&design, &QObject::destroyed, this, [this] {
+            delete std::exchange(m_designer, nullptr);
+            showMode();
+        });
         static_cast<QBoxLayout *>(layout())->insertWidget(1, m_designer, 1);
     }
     m_data->setVisible(!structure);
