@@ -129,6 +129,7 @@ TEST(AccountPlan, AltersOnlyWhatChanged)
         app, "8.4.0",
         {
             {[](auto &draft) { draft.details.ssl = SSLRequirement::specified; }, ""},
+            {[](auto &draft) { draft.details.name.user = " "; }, "Enter a user name."},
             {[](auto &draft) {
                  draft.details.name.host = "h", draft.details.locked = true, draft.details.comment.clear();
              },
@@ -160,6 +161,23 @@ TEST(AccountPlan, AltersOnlyWhatChanged)
             {[](auto &draft) { draft.password = "p"; }, "ALTER USER APP IDENTIFIED VIA ed25519 USING PASSWORD('p')"},
             {[](auto &draft) { draft.password = "p", draft.details.plugin = "mysql_native_password"; },
              "ALTER USER APP IDENTIFIED BY 'p'"},
+        });
+}
+
+TEST(AccountPlan, AnAnonymousAccountCanBeEditedButNotMade)
+{
+    const AccountDraft anonymous =
+        AccountDraft::of({.name = {"", "localhost"}}, AccountGrants::parse({"GRANT USAGE ON *.* TO ``@`localhost`"}));
+    expectPlans(
+        anonymous, "10.11.6-MariaDB",
+        {
+            {[](auto &) {}, ""},
+            {[](auto &draft) { draft.update(GrantScope::database("shop"), [](auto &grant) { grant.all = true; }); },
+             "GRANT ALL PRIVILEGES ON `shop`.* TO ''@'localhost'"},
+            {[](auto &draft) { draft.details.name.user = "guest"; },
+             "RENAME USER ''@'localhost' TO 'guest'@'localhost'"},
+            {[](auto &draft) { draft.details.name.host = "%"; }, "Enter a user name."},
+            {[](auto &draft) { draft.isNew = true, draft.noPassword = true; }, "Enter a user name."},
         });
 }
 
