@@ -164,21 +164,31 @@ TEST(AccountPlan, AltersOnlyWhatChanged)
         });
 }
 
-TEST(AccountPlan, AnAnonymousAccountCanBeEditedButNotMade)
+TEST(AccountPlan, AnAccountIsEditedUnderTheNameItHasAlthoughNoNewOneCouldTakeIt)
 {
     const AccountDraft anonymous =
         AccountDraft::of({.name = {"", "localhost"}}, AccountGrants::parse({"GRANT USAGE ON *.* TO ``@`localhost`"}));
-    expectPlans(
-        anonymous, "10.11.6-MariaDB",
-        {
-            {[](auto &) {}, ""},
-            {[](auto &draft) { draft.update(GrantScope::database("shop"), [](auto &grant) { grant.all = true; }); },
-             "GRANT ALL PRIVILEGES ON `shop`.* TO ''@'localhost'"},
-            {[](auto &draft) { draft.details.name.user = "guest"; },
-             "RENAME USER ''@'localhost' TO 'guest'@'localhost'"},
-            {[](auto &draft) { draft.details.name.host = "%"; }, "Enter a user name."},
-            {[](auto &draft) { draft.isNew = true, draft.noPassword = true; }, "Enter a user name."},
-        });
+    const auto grantAll = [](AccountDraft &draft) {
+        draft.update(GrantScope::database("shop"), [](auto &grant) { grant.all = true; });
+    };
+    expectPlans(anonymous, "10.11.6-MariaDB",
+                {
+                    {[](auto &) {}, ""},
+                    {grantAll, "GRANT ALL PRIVILEGES ON `shop`.* TO ''@'localhost'"},
+                    {[](auto &draft) { draft.details.name.user = "guest"; },
+                     "RENAME USER ''@'localhost' TO 'guest'@'localhost'"},
+                    {[](auto &draft) { draft.details.name.host = "%"; }, "Enter a user name."},
+                    {[](auto &draft) { draft.isNew = true, draft.noPassword = true; }, "Enter a user name."},
+                });
+
+    // MariaDB takes user names longer than MySQL's limit.
+    const QString longName(40, u'u');
+    const AccountDraft existing = AccountDraft::of({.name = {longName, "%"}}, {});
+    expectPlans(existing, "10.11.6-MariaDB",
+                {
+                    {grantAll, "GRANT ALL PRIVILEGES ON `shop`.* TO '" + longName + "'@'%'"},
+                    {[](auto &draft) { draft.details.name.host = "h"; }, "User names can be at most 32 characters."},
+                });
 }
 
 TEST(UserAdminCapabilities, FollowTheServersVersion)
