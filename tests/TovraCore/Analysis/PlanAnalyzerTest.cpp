@@ -173,7 +173,7 @@ TEST(PlanAnalyzer, EveryTableOfMariaDBsPlansIsANode)
     const QString forms[] = {
         // Grouping views, materialized beside the join's buffer or looked up by a key of their own.
         "SELECT * FROM by_flag v, items i WHERE v.n < i.price",
-        "SELECT * FROM items i, by_flag v WHERE v.biggest > i.price AND i.note > 'n4'",
+        "SELECT * FROM items i STRAIGHT_JOIN by_flag v ON v.biggest > i.price WHERE i.note > 'n4'",
         "SELECT * FROM by_flag v, items i WHERE v.flag = i.price",
         // Semi-joins and subqueries that MariaDB materializes.
         "SELECT * FROM events WHERE flag IN (SELECT MAX(price) FROM items GROUP BY note)",
@@ -222,7 +222,14 @@ TEST(PlanAnalyzer, EveryTableOfMariaDBsPlansIsANode)
     const QueryPlan notIn = warnings(forms[4]);
     EXPECT_THAT(notIn.warnings(), testing::Contains(test::Has("Full scan of items")));
     EXPECT_THAT(notIn.advice, testing::Contains(testing::Field(&IndexAdvice::columns, ElementsAre("note"))));
-    EXPECT_THAT(warnings(forms[10]).root.children, ElementsAre(testing::Field(&PlanNode::title, "events")));
+    const std::pair<int, QString> outlines[] = {
+        {1, "Query(i <derived2>(Derived table(Sort(events))))"},
+        {4, "Query(events Subquery(items))"},
+        {9, "Query(e Subquery(i x))"},
+        {10, "Query(events)"},
+    };
+    for (const auto &[form, expected] : outlines)
+        EXPECT_EQ(outline(warnings(forms[form]).root), expected) << forms[form];
 }
 
 TEST(PlanAnalyzer, EveryTableOfMySQLsPlansIsANode)
