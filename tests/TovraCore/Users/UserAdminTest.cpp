@@ -203,8 +203,8 @@ TEST_F(Accounts, ARoleIsNeverTakenForTheUserOfTheSameNameOrForARoleItHolds)
 
 TEST_F(Accounts, AnAnonymousAccountLoadsAndCanBeEdited)
 {
-    // Locked, so that no login of the other tests can end up in it.
-    const AccountName anonymous[] = {{"", "localhost"}, {"", "%"}};
+    // Locked, so that no login of the other tests can end up in them, and on hosts that no other test uses.
+    const AccountName anonymous[] = {{"", "localhost"}, {"", uniqueName("host") + ".%"}};
     const auto dropAll = [&] {
         for (const AccountName &name : anonymous)
             db.run("DROP USER IF EXISTS " + name.sql());
