@@ -4,6 +4,7 @@
 #include "Tovra/Diagram/ERDTab.h"
 #include "Tovra/Query/QueryTab.h"
 #include "Tovra/Table/TableTab.h"
+#include "Tovra/Workspace/Hub.h"
 
 #include <QWidget>
 
@@ -23,6 +24,16 @@ QWidget *makeTabContent(AppModel &app, ConnectionSession &session, const Workspa
         return new TableDesigner(session.designState(tab), false);
     case Kind::erd:
         return new ERDTab(app, session);
+    case Kind::server:
+    case Kind::console:
+        return makeServerHub(app, session);
+    case Kind::compare:
+    case Kind::transfer:
+        return makeSyncHub(app, session);
+    case Kind::backups:
+    case Kind::restore:
+    case Kind::activity:
+        return makeBackupHub(app, session);
     default:
         return nullptr;
     }
