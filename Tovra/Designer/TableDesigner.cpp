@@ -118,7 +118,7 @@ void TableDesigner::refresh()
         m_status->weight(QFont::Normal);
     }
     m_revert->setVisible(!isNew);
-    m_revert->setEnabled(!statements.isEmpty() && !m_state.isApplying());
+    m_revert->setEnabled(!statements.isEmpty() && !m_state.isApplying() && !m_state.isLoading());
     m_preview->setEnabled(isNew || !statements.isEmpty());
     m_apply->setTitle(isNew ? "Create Table" : "Apply");
     m_apply->setEnabled(m_state.canApply());

@@ -164,6 +164,10 @@ void DesignState::load()
         return;
     setLoading(true);
     const auto read = [schema = m_schema, table = *m_table](MySQLClient &client) {
+        const auto kind = client.scalar("SELECT TABLE_TYPE FROM information_schema.TABLES WHERE TABLE_SCHEMA = "
+                                        + SQL::literal(schema) + " AND TABLE_NAME = " + SQL::literal(table));
+        if (kind == "SEQUENCE")
+            throw Error(table + " is a sequence, which has no columns to design.");
         return TableDesign::load(client, schema, table);
     };
     m_load = m_session.run(this, {}, read, [this](Outcome<TableDesign> design) {
@@ -229,6 +233,7 @@ void DesignState::finishApply(const Review &review, const Outcome<> &outcome, co
     if (!outcome) {
         // What ran before the failure has taken effect: the next statements start from what the server now holds.
         m_error = outcome.error();
+        m_loading = m_table.has_value();
         emit changed();
         if (m_table) {
             m_load = m_session.run(
@@ -240,8 +245,9 @@ void DesignState::finishApply(const Review &review, const Outcome<> &outcome, co
                     if (design && !design->columns.empty()) {
                         m_original = std::move(*design);
                         m_statements.reset();
-                        emit changed();
                     }
+                    m_loading = false;
+                    emit changed();
                 });
         }
         if (done)

@@ -83,7 +83,11 @@ protected:
 
     [[nodiscard]] testing::AssertionResult fails(TableDesigner *designer, const QString &text)
     {
-        if (eventually([&] { return !designer->state().isApplying() && status(designer).contains(text); }))
+        // Once the table has been read again, for the next statements start from what it now holds.
+        if (eventually([&] {
+                return !designer->state().isApplying() && !designer->state().isLoading()
+                       && status(designer).contains(text);
+            }))
             return testing::AssertionSuccess();
         return testing::AssertionFailure() << "The status is '" << status(designer) << "'.";
     }
