@@ -1,4 +1,6 @@
+#include "Tovra/Model/Preferences.h"
 #include "Tovra/Table/TableTab.h"
+#include "TovraCore/Platform/Settings.h"
 #include "tests/Tovra/Designer/DesignerFixture.h"
 #include "tests/support/widgets/GridDriver.h"
 
@@ -270,4 +272,47 @@ TEST_F(DesignerTest, EditsColumnsIndexesAndOptionsInPlace)
     section(designer, "Relations");
     EXPECT_TRUE(shows(designer, "items and the 1 table it's connected to"));
     snapshot(app->window(), "designer-relations");
+
+    Settings::shared().set(Preferences::appTextScale, 1.3);
+    app->window()->resize(960, 600);
+    section(designer, "Columns");
+    snapshot(app->window(), "designer-small");
+    EXPECT_LE(designer->minimumSizeHint().width(), designer->width());
+}
+
+TEST_F(DesignerTest, TheSidebarOpensDesignsAndTheReviewRunsWhatItShows)
+{
+    launch();
+    auto *objects = find<RowList>(find(app->window(), "sidebar"), "objects");
+    choose(contextMenu(objects, rowPoint(objects, "items")), {"Structure"});
+    TableDesigner *designer = awaitLoaded();
+    EXPECT_EQ(session().selectedTab(), WorkspaceTab::design(db.name(), "items"));
+    EXPECT_TRUE(app->tabTitles().contains("items — structure"));
+
+    editCell(list(designer, "columns"), 2, commentCell, "how big");
+    click(designer, "Preview SQL");
+    Sheet *review = awaitSheet();
+    EXPECT_THAT(find<QPlainTextEdit>(review, "reviewedSQL")->toPlainText().toStdString(),
+                testing::HasSubstr("COMMENT 'how big'"));
+    snapshot(review, "designer-review");
+    click(review, "confirm");
+    EXPECT_TRUE(toasts("Saved items"));
+    EXPECT_EQ(db.value("SELECT COLUMN_COMMENT FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() "
+                       "AND TABLE_NAME = 'items' AND COLUMN_NAME = 'size'"),
+              "how big");
+
+    // ⌘S asks first, in the designer on screen.
+    editCell(list(designer, "columns"), 2, commentCell, "");
+    press("⌘S");
+    EXPECT_TRUE(shows(awaitSheet(), "Apply changes to items?"));
+    press("Esc");
+    settle();
+
+    // An empty database offers to create a table.
+    db.run("DROP TABLE items, customers");
+    session().refreshCatalog();
+    session().newQuery();
+    EXPECT_TRUE(eventually([&] { return rowTitles(objects).contains("No tables in " + db.name() + " yet."); }));
+    clickRow(objects, "No tables in " + db.name() + " yet.");
+    EXPECT_EQ(session().selectedTab()->kind, WorkspaceTab::Kind::newTable);
 }

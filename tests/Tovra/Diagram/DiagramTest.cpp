@@ -132,6 +132,13 @@ TEST_F(DiagramTest, ADragWhileFocusedKeepsTheOtherTablesPlaces)
     EXPECT_TRUE(stored(shop.name()).isEmpty());
     click(find(tab, "unfocus"));
     EXPECT_NE(canvas->positions().value("notes"), notes);
+
+    // A double-click opens the table's rows; the menu also opens its structure.
+    EXPECT_EQ(menuTitles(contextMenu(canvas, canvas->cardPoint("notes"))),
+              QStringList({"Open Data", "Edit Structure", "Focus on notes and Related"}));
+    openMenu()->close();
+    doubleClick(canvas->viewport(), canvas->cardPoint("notes"));
+    EXPECT_EQ(app->session().selectedTab(), WorkspaceTab::table(shop.name(), "notes"));
 }
 
 TEST_F(DiagramTest, ExportingFiveHundredTablesWritesAnImageWithinTheCap)
