@@ -122,6 +122,14 @@ void ERDTab::refresh()
 void ERDTab::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (event->spontaneous()) // the window came back, not the tab
+        return;
+    // Coming back to the diagram shows all of it, at full size, with the places as stored.
+    m_focus.reset();
+    m_search->clear();
+    m_canvas->setZoom(1);
+    refresh();
+    m_canvas->reloadPositions();
     ensureTables();
 }
 
