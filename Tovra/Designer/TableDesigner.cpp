@@ -176,9 +176,10 @@ void TableDesigner::showReview()
 
 void TableDesigner::apply(const DesignState::Review &review)
 {
-    m_state.apply(review, [this](bool applied) {
-        if (applied)
-            emit AppEvents::shared().notice("Saved " + m_state.design().name);
+    // The screen may be gone by then: a rename replaces the tab that shows it.
+    m_state.apply(review, [state = QPointer(&m_state)](bool applied) {
+        if (applied && state)
+            emit AppEvents::shared().notice("Saved " + state->design().name);
     });
 }
 

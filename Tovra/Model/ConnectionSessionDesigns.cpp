@@ -50,6 +50,9 @@ void ConnectionSession::renameTableTabs(const QString &schema, const QString &fr
         m_pinnedTabs.insert(renamed(tab));
     if (DesignState *design = m_designStates.take(WorkspaceTab::design(schema, from)))
         m_designStates.insert(WorkspaceTab::design(schema, to), design);
+    // A table tab that showed the structure shows it under the new name too.
+    if (const TableState *old = existingTableState(schema, from))
+        tableState(schema, to).setShowsStructure(old->showsStructure());
     savePinnedTabs();
     emit tabsChanged();
 }

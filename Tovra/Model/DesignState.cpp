@@ -65,6 +65,11 @@ DesignState::DesignState(ConnectionSession &session, QString schema, std::option
       m_loaded(!m_table)
 {}
 
+DesignState::~DesignState()
+{
+    m_apply.detach();
+}
+
 const QStringList &DesignState::statements() const
 {
     if (!m_statements) {

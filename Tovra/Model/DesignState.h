@@ -28,6 +28,8 @@ public:
 
     /// With a table, the design is empty until `load` has read it; without one it is a new table's starter.
     DesignState(ConnectionSession &session, QString schema, std::optional<QString> table);
+    /// An apply under way runs to its end; only its answer is dropped.
+    ~DesignState() override;
 
     ConnectionSession &session() const { return m_session; }
     const QString &schema() const { return m_schema; }

@@ -87,7 +87,9 @@ TEST_F(DesignerTest, CreatesATableThenRenamesItAndChangesItWithItsRowsIntact)
     // The tabs follow the new name.
     EXPECT_TRUE(session().hasTab(WorkspaceTab::table(db.name(), "purchases")));
     EXPECT_FALSE(session().hasTab(WorkspaceTab::table(db.name(), "orders")));
-    EXPECT_EQ(designer->state().table(), "purchases");
+    // The design moved along, and the tab under the new name shows it in the same mode.
+    EXPECT_EQ(session().designState(WorkspaceTab::design(db.name(), "purchases")).table(), "purchases");
+    EXPECT_TRUE(session().tableState(db.name(), "purchases").showsStructure());
 }
 
 TEST_F(DesignerTest, AForeignKeyWhoseReAddFailedIsAddedByTheNextApply)
