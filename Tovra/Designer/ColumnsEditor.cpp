@@ -101,9 +101,11 @@ public:
         });
     }
 
-    Choices choices(int row, int) const override
+    Choices choices(int row, int cell) const override
     {
         const ColumnDef &column = columns()[size_t(row)];
+        if (cell == type)
+            return {ColumnDef::commonTypes(), column.type};
         static const QStringList kinds{"None", "NULL", "Value", "Expression"};
         const QString current = kinds[int(column.defaultValue.kind)];
         return {kinds
@@ -111,8 +113,12 @@ public:
                 current};
     }
 
-    void choose(int row, int, const QString &item) override
+    void choose(int row, int cell, const QString &item) override
     {
+        if (cell == type) {
+            setText(row, cell, item); // the whole type, whatever was typed before
+            return;
+        }
         edit(row, [&](ColumnDef &column) {
             const QString text = column.defaultValue.kind == Kind::value || column.defaultValue.kind == Kind::expression
                                      ? column.defaultValue.text

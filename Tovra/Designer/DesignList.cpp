@@ -336,6 +336,13 @@ bool DesignDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const
         if (auto *list = qobject_cast<DesignList *>(parent()))
             list->openMenu(index);
         return true;
+    case CellKind::type:
+        // The chevron at the right drops down the common types; the rest of the cell is typed in.
+        if (mouse->position().x() < inset(option.rect).right() - scaled(14))
+            return QStyledItemDelegate::editorEvent(event, model, option, index);
+        if (auto *list = qobject_cast<DesignList *>(parent()))
+            list->openMenu(index);
+        return true;
     case CellKind::defaultValue: {
         // The kind's mark at the left drops down the kinds; the rest of the cell is the value's text.
         const QString label = defaultLabel(rows->text(index.row(), index.column()));

@@ -59,8 +59,12 @@ protected:
         list->scrollTo(index);
         const QRect cell = list->visualRect(index);
         // A default's menu hangs from the mark of its kind, at the left.
-        const bool atMark = list->rows()->kind(column) == CellKind::defaultValue;
-        click(list->viewport(), atMark ? QPoint(cell.left() + scaled(10), cell.center().y()) : cell.center());
+        // A type's hangs from the chevron at the right.
+        const CellKind kind = list->rows()->kind(column);
+        const QPoint at = kind == CellKind::defaultValue ? QPoint(cell.left() + scaled(10), cell.center().y())
+                          : kind == CellKind::type       ? QPoint(cell.right() - scaled(12), cell.center().y())
+                                                         : cell.center();
+        click(list->viewport(), at);
         choose(openMenu(), {item});
         settle();
     }

@@ -227,6 +227,8 @@ TEST_F(DesignerTest, EditsColumnsIndexesAndOptionsInPlace)
     EXPECT_EQ(designer->state().design().columns[2].onUpdate, "CURRENT_TIMESTAMP");
     chooseInCell(columns, 2, defaultCell, "Remove ON UPDATE");
     EXPECT_EQ(designer->state().design().columns[2].onUpdate, "");
+    chooseInCell(columns, 2, typeCell, "datetime(3)");
+    EXPECT_EQ(rows.text(2, typeCell), "datetime(3)");
     click(columns->viewport(), columns->visualRect(rows.index(2, nullCell)).center());
     EXPECT_FALSE(designer->state().design().columns[2].nullable);
 
