@@ -24,8 +24,8 @@ struct Method
 
 /// Every login method the client uses. A server that asks for any other, by its greeting or by a switch, gets nothing.
 inline constexpr Method methods[] = {
-    {"mysql_native_password", Needs::nothing}, {"client_ed25519", Needs::nothing},
-    {"caching_sha2_password", Needs::tls},     {"sha256_password", Needs::tls},
+    {"mysql_native_password", Needs::nothing},    {"client_ed25519", Needs::nothing},
+    {"caching_sha2_password", Needs::tls},        {"sha256_password", Needs::tls},
     {"mysql_clear_password", Needs::verifiedTLS}, {"dialog", Needs::verifiedTLS},
 };
 

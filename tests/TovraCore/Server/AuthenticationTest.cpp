@@ -70,8 +70,8 @@ protected:
         profile.port = std::exchange(output, {}).trimmed().toInt();
         profile.host = route == Route::verified ? "localhost" : "127.0.0.1";
         profile.tls = route == Route::off ? disabled : route == Route::verified ? verifyIdentity : preferred;
-        const ScopedVariable trust("SSL_CERT_FILE", route == Route::verified ? std::optional(m_certificate)
-                                                                              : std::nullopt);
+        const ScopedVariable trust("SSL_CERT_FILE",
+                                   route == Route::verified ? std::optional(m_certificate) : std::nullopt);
         Conversation conversation{.error = errorOf([&] { MySQLClient::connect(profile, QString(password)); })};
         EXPECT_TRUE(eventually([&] { return printed("end\n"); })) << output.toStdString();
         conversation.steps = QString::fromLatin1(output).split('\n', Qt::SkipEmptyParts);
@@ -135,14 +135,14 @@ TEST_F(Login, SendsThePasswordOnlyWhereTheRulesAllow)
          false},
         {"mysql_native_password", "mysql_old_password", verified, "mysql_old_password, whose answer can be cracked",
          false},
-        {"mysql_native_password", "auth_gssapi_client", verified, "Tovra doesn't use",
-         false},
+        {"mysql_native_password", "auth_gssapi_client", verified, "Tovra doesn't use", false},
     };
     for (const Case &row : cases) {
         const Conversation conversation = converse(row.greets, row.switches, row.route);
         const QString label = QString("%1 → %2, route %3").arg(row.greets, row.switches).arg(int(row.route));
         EXPECT_THAT(conversation.error, Has(row.says)) << label;
-        EXPECT_EQ(conversation.revealsPassword(), row.reveals) << label << '\n' << conversation.steps.join('\n').toStdString();
+        EXPECT_EQ(conversation.revealsPassword(), row.reveals) << label << '\n'
+                                                               << conversation.steps.join('\n').toStdString();
         if (row.says != accepted && row.says != notEncrypted && QString(row.switches) != none) {
             EXPECT_FALSE(conversation.hasStep("switch")) << label << ": answered a switch it refused";
         }
