@@ -20,24 +20,11 @@ auto endpointOf(const ConnectionProfile &profile)
                       profile.ssh.isUsable() ? profile.ssh.summary() : QString());
 }
 
-/// Runs `work` and tells whether the server allowed it. A stop or a lost connection is still thrown.
-bool isAllowed(const std::function<void()> &work)
-{
-    try {
-        work();
-        return true;
-    } catch (const ServerError &error) {
-        if (error.isConnectionLost())
-            throw;
-        return false;
-    }
-}
-
 std::vector<DBObject> readableObjects(MySQLClient &client, const QString &database)
 {
     std::vector<DBObject> objects;
     if (!database.isEmpty())
-        isAllowed([&] { objects = DBObject::list(client, database); });
+        unlessRefused([&] { objects = DBObject::list(client, database); });
     return objects;
 }
 
@@ -69,12 +56,12 @@ struct ConnectionSession::Opening
 {
     static Opening load(MySQLClient &client, const QString &wanted)
     {
-        isAllowed([&] { client.use(wanted); });
+        unlessRefused([&] { client.use(wanted); });
         Opening opening{Contents::load(client, client.currentDatabase())};
         if (const QString first = opening.contents.catalog.userSchemas().value(0);
-            client.currentDatabase().isEmpty() && !first.isEmpty() && isAllowed([&] { client.use(first); }))
+            client.currentDatabase().isEmpty() && !first.isEmpty() && unlessRefused([&] { client.use(first); }))
             opening.contents = Contents::load(client, first);
-        isAllowed([&] { opening.version = client.scalar("SELECT @@version").value_or(QString()); });
+        unlessRefused([&] { opening.version = client.scalar("SELECT @@version").value_or(QString()); });
         return opening;
     }
 

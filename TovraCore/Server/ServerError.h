@@ -15,10 +15,39 @@ public:
     int number() const { return m_number; }
     /// The connection is gone, so whether the statement ran is unknown.
     bool isConnectionLost() const;
+    /// The server turned the statement down, as it does a missing table or a missing right: neither a lost
+    /// connection nor a stop.
+    bool isRefusal() const { return !isConnectionLost() && m_number != interrupted; }
 
 private:
     int m_number;
 };
+
+/// Whether the work ended because it was asked to: by a stop of ours, or by a kill of its statement.
+bool wasStopped(const std::exception &error);
+
+/// Runs one of our own statements that the caller can do without, and returns what it returned, or nothing when
+/// the server refused it (for `void` work: whether it ran). A lost connection and a stop are thrown on.
+template <class Work>
+auto unlessRefused(Work &&work)
+{
+    using Value = std::invoke_result_t<Work>;
+    try {
+        if constexpr (std::is_void_v<Value>) {
+            work();
+            return true;
+        } else {
+            return std::optional<Value>(work());
+        }
+    } catch (const ServerError &error) {
+        if (!error.isRefusal())
+            throw;
+        if constexpr (std::is_void_v<Value>)
+            return false;
+        else
+            return std::optional<Value>();
+    }
+}
 
 /// A statement that had to match one row matched none or several.
 class RowCountError : public Error

@@ -28,7 +28,9 @@ private:
 class StatementStopper
 {
 public:
-    StatementStopper(Connector &target, const Login &login, std::optional<qint64> threadID, std::stop_token stop);
+    /// After a stop, it gives the statement `grace` to end by itself before it kills it.
+    StatementStopper(Connector &target, const Login &login, std::optional<qint64> threadID, std::stop_token stop,
+                     std::chrono::milliseconds grace = {});
     ~StatementStopper() { finish(); }
 
     /// As if the stop had been requested. Any thread; never blocks.
@@ -49,6 +51,7 @@ private:
     Connector &m_target;
     const Login &m_login;
     const std::optional<qint64> m_threadID;
+    const std::chrono::milliseconds m_grace;
     bool m_sentKill = false;
     std::optional<QString> m_cutReason;
 
