@@ -44,8 +44,7 @@ struct MySQLClient::State
     void followSession(const IssuedStatement &statement);
     /// One of our own statements, unlogged, which a stop ends like any other.
     void runStoppable(QByteArrayView sql);
-    /// Whether the error is that of a stop, which may have had to cut the connection.
-    bool endedByStop(const std::exception &error) const;
+
     QueryResult readResult(const QString &sql, qsizetype rowLimit);
     qint64 runInTransaction(const QString &sql, Expect expect);
     bool rollBack();
@@ -185,12 +184,6 @@ void MySQLClient::State::runStoppable(QByteArrayView sql)
 {
     StatementStopper stopper(connector, login, connectionID, stop);
     connector.run(sql);
-}
-
-bool MySQLClient::State::endedByStop(const std::exception &error) const
-{
-    const auto *failure = dynamic_cast<const ServerError *>(&error);
-    return stop.stop_requested() && (wasStopped(error) || (failure && failure->isConnectionLost()));
 }
 
 /// False when the server says that a table kept its changes. A lost connection rolls back by itself, so a server
@@ -366,7 +359,7 @@ std::vector<qint64> MySQLClient::transaction(const QStringList &statements, Expe
     try {
         m_state->runStoppable("START TRANSACTION");
     } catch (const std::exception &error) {
-        if (m_state->endedByStop(error))
+        if (endedByStop(error, m_state->stop))
             throw TovraError::interrupted();
         throw;
     }
@@ -391,7 +384,7 @@ std::vector<qint64> MySQLClient::transaction(const QStringList &statements, Expe
         if (!m_state->rollBack() || committedEarly)
             throw UncertainTransactionError(partial, "Some changes couldn't be rolled back: " + errorText(error));
         // Nothing was committed, and a connection that had to be cut took its changes with it.
-        if (m_state->endedByStop(error))
+        if (endedByStop(error, m_state->stop))
             throw TovraError::interrupted();
         throw;
     }

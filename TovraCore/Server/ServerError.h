@@ -2,6 +2,9 @@
 
 #include "TovraCore/Base/Error.h"
 
+#include <optional>
+#include <stop_token>
+
 namespace tovra {
 
 /// A refusal by the server or a failure of the connection, in the server's or the connector's own words.
@@ -25,6 +28,8 @@ private:
 
 /// Whether the work ended because it was asked to: by a stop of ours, or by a kill of its statement.
 bool wasStopped(const std::exception &error);
+/// Whether the error came of the stop, which cuts the connection of a server that takes no kill.
+bool endedByStop(const std::exception &error, const std::stop_token &stop);
 
 /// Runs one of our own statements that the caller can do without, and returns what it returned, or nothing when
 /// the server refused it (for `void` work: whether it ran). A lost connection and a stop are thrown on.

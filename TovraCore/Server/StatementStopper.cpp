@@ -29,6 +29,15 @@ bool arrivesWithin(const std::stop_token &stop, std::chrono::milliseconds durati
 
 } // namespace
 
+LateStop::LateStop(std::stop_token stop, std::chrono::milliseconds grace)
+    : m_onStop(std::move(stop), [this, grace] {
+          m_timer = std::jthread([this, grace](std::stop_token over) {
+              if (!arrivesWithin(over, grace))
+                  m_late.request_stop();
+          });
+      })
+{}
+
 KillConnection::KillConnection(const Login &login, std::stop_token stop)
     : m_profile(login.profile), m_connector(withoutDatabase(login), killTimeouts, stop)
 {}
