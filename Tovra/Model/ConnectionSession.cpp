@@ -62,11 +62,16 @@ struct ConnectionSession::Opening
             client.currentDatabase().isEmpty() && !first.isEmpty() && unlessRefused([&] { client.use(first); }))
             opening.contents = Contents::load(client, first);
         unlessRefused([&] { opening.version = client.scalar("SELECT @@version").value_or(QString()); });
+        unlessRefused([&] {
+            const auto cipher = client.strings("SHOW SESSION STATUS LIKE 'Ssl_cipher'");
+            opening.isEncrypted = !cipher.empty() && !field(cipher.front(), 1).isEmpty();
+        });
         return opening;
     }
 
     Contents contents;
     QString version;
+    bool isEncrypted = false;
 };
 
 ConnectionSession::ConnectionSession(ConnectionProfile profile, QObject *parent)
@@ -126,6 +131,7 @@ void ConnectionSession::finishConnecting(const QString &askedSchema, Outcome<Ope
         return setState(State::failed, opening.error());
 
     m_serverVersion = opening->version;
+    m_isEncrypted = opening->isEncrypted;
     if (const QString opened = opening->contents.catalog.currentSchema;
         m_schema == askedSchema && opened != askedSchema) {
         rememberSchema(opened);
