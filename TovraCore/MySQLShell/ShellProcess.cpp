@@ -2,6 +2,7 @@
 
 #include "TovraCore/Platform/Keychain.h"
 #include "TovraCore/Server/SSHTunnel.h"
+#include "TovraCore/Server/ServerCertificate.h"
 
 namespace tovra {
 
@@ -14,7 +15,7 @@ QString sslMode(const ConnectionProfile &profile)
     using enum ConnectionProfile::TLSMode;
     if (profile.tls != verifyIdentity)
         return profile.tls == disabled ? "DISABLED" : "PREFERRED";
-    // The near end of a tunnel is not the name on the certificate.
+    // The near end of a tunnel is not the name on the certificate, which is checked before MySQL Shell starts.
     return profile.ssh.isUsable() ? "VERIFY_CA" : "VERIFY_IDENTITY";
 }
 
@@ -22,6 +23,10 @@ Command command(const QString &program, ShellProcess::Language language, const Q
                 const ConnectionProfile &profile, const QMap<QString, QString> &environment, std::stop_token stop)
 {
     const auto [host, port] = endpoint(profile, std::nullopt, stop);
+    // MySQL Shell can check only the authority behind the certificate that the tunnel's far end presents. That the
+    // certificate is also the one for the profile's host is checked here, before it has the password.
+    if (profile.tls == ConnectionProfile::TLSMode::verifyIdentity && profile.ssh.isUsable())
+        ServerCertificate::verifiedFingerprint(port, profile.host, 15s);
     const QString password = Keychain::password(profile.id).value_or(QString());
     if (stop.stop_requested())
         throw TovraError::cancelled();
