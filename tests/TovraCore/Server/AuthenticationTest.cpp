@@ -58,7 +58,7 @@ protected:
         const bool offersTLS = route != Route::plain;
         ChildProcess server({"/usr/bin/python3",
                              {sourcePath("tests/TovraCore/Server/login_server.py"), greets, switches,
-                              offersTLS ? "offer" : "none", m_certificate}});
+                              offersTLS ? "offer" : "none", m_certificate, password}});
         QByteArray output;
         const auto printed = [&](const QByteArray &ending) {
             server.readFor(10ms, [&](QByteArrayView bytes) { output += bytes; });
@@ -130,7 +130,9 @@ TEST_F(Login, SendsThePasswordOnlyWhereTheRulesAllow)
         {"mysql_native_password", none, plain, accepted, false},
         {"caching_sha2_password", "mysql_native_password", plain, accepted, false},
         {"mysql_native_password", "client_ed25519", plain, accepted, false},
+        {"caching_sha2_password", "fast", plain, "", false}, // let in by the scramble alone
         // Never: a crackable scramble, or a plugin nobody vetted.
+        {"mysql_old_password", none, plain, "mysql_old_password, whose answer can be cracked", false},
         {"mysql_native_password", "mysql_old_password", plain, "mysql_old_password, whose answer can be cracked",
          false},
         {"mysql_native_password", "mysql_old_password", verified, "mysql_old_password, whose answer can be cracked",
@@ -140,7 +142,10 @@ TEST_F(Login, SendsThePasswordOnlyWhereTheRulesAllow)
     for (const Case &row : cases) {
         const Conversation conversation = converse(row.greets, row.switches, row.route);
         const QString label = QString("%1 → %2, route %3").arg(row.greets, row.switches).arg(int(row.route));
-        EXPECT_THAT(conversation.error, Has(row.says)) << label;
+        if (*row.says == '\0')
+            EXPECT_EQ(conversation.error, "") << label;
+        else
+            EXPECT_THAT(conversation.error, Has(row.says)) << label;
         EXPECT_EQ(conversation.revealsPassword(), row.reveals) << label << '\n'
                                                                << conversation.steps.join('\n').toStdString();
         if (row.says != accepted && row.says != notEncrypted && QString(row.switches) != none) {

@@ -1,6 +1,7 @@
-"""login_server.py PLUGIN SWITCH TLS KEYFILE: greets one client like a MySQL server and prints what it learns.
+"""login_server.py PLUGIN SWITCH TLS KEYFILE [PASSWORD]: greets one client like a MySQL server and prints what it learns.
 
-It greets with the login plugin PLUGIN and, unless SWITCH is "none", switches the client to that plugin. TLS "offer"
+It greets with the login plugin PLUGIN and, unless SWITCH is "none", switches the client to that plugin. With SWITCH
+"fast" it lets a caching_sha2_password client in by its scramble, if that proves PASSWORD, and refuses every statement. TLS "offer"
 offers TLS with the key and certificate in KEYFILE; "none" offers none. It prints its port, then one line
 "<step> <hex>" for each packet it receives ("rsa" for what it decrypted with its key), and "end" once the client is
 done. It asks for the full password wherever a plugin has a way to, and hands out its own public key when asked.
@@ -8,10 +9,12 @@ done. It asks for the full password wherever a plugin has a way to, and hands ou
 import socket
 import ssl
 import struct
+import hashlib
 import subprocess
 import sys
 
 plugin, switch, tls, key_file = sys.argv[1:5]
+password = sys.argv[5].encode() if len(sys.argv) > 5 else b""
 scrambles = [b"abcdefghij0123456789", b"ZYXWVUTSRQ9876543210"]
 
 
@@ -70,6 +73,18 @@ def report(step, payload):
     print(step, payload.hex(), flush=True)
 
 
+def fast_proof(scramble):
+    once = hashlib.sha256(password).digest()
+    mix = hashlib.sha256(hashlib.sha256(once).digest() + scramble).digest()
+    return bytes(a ^ b for a, b in zip(once, mix))
+
+
+def serve_statements(link):
+    while True:
+        link.receive()
+        link.send(b"\xff\x28\x04#42000Statements are refused here")
+
+
 def converse(link):
     link.send(greeting(tls == "offer"))
     answer = link.receive()
@@ -82,7 +97,14 @@ def converse(link):
     answer = login_data(answer)
 
     current, scramble = plugin, scrambles[0]
-    if switch != "none":
+    if switch == "fast":
+        if answer != fast_proof(scramble):
+            link.send(b"\xff\x15\x04#28000Wrong scramble")
+            return
+        link.send(b"\x01\x03")
+        link.send(b"\x00\x00\x00\x02\x00\x00\x00")
+        serve_statements(link)
+    if switch not in ("none", "fast"):
         current, scramble = switch, scrambles[1]
         data = {"dialog": b"\x04Password: ", "client_ed25519": scramble + scramble[:12]}.get(switch, scramble + b"\0")
         link.send(b"\xfe" + switch.encode() + b"\0" + data)
