@@ -1,9 +1,9 @@
 #include "Tovra/Kit/Label.h"
 #include "Tovra/Workspace/TabButton.h"
 #include "Tovra/Workspace/TabStrip.h"
-#include "TovraCore/Platform/ChildProcess.h"
 #include "TovraCore/Platform/Keychain.h"
 #include "TovraCore/Store/Stores.h"
+#include "tests/support/Certificate.h"
 #include "tests/support/PrivateServer.h"
 #include "tests/support/widgets/AppWindow.h"
 
@@ -52,11 +52,7 @@ protected:
 TEST(Connecting, TheStatusBarTellsAnEncryptedSessionFromAPlainOne)
 {
     QTemporaryDir folder;
-    const QString certificate = folder.filePath("certificate.pem");
-    const auto made =
-        runProcess({"openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=Test", "-keyout", "-"}});
-    ASSERT_EQ(made.exitCode, 0) << QString(made.errors);
-    Files::writeAtomically(certificate, made.output);
+    const QString certificate = throwAwayCertificate(folder.path());
     const PrivateServer server({"--ssl-cert=" + certificate, "--ssl-key=" + certificate});
     TestDatabase database;
 

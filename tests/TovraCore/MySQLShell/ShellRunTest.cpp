@@ -4,6 +4,7 @@
 #include "TovraCore/MySQLShell/ShellProcess.h"
 #include "TovraCore/MySQLShell/ShellScript.h"
 #include "TovraCore/Platform/TovraPaths.h"
+#include "tests/support/Certificate.h"
 #include "tests/support/Dumps.h"
 #include "tests/support/FakeProgram.h"
 #include "tests/support/Paths.h"
@@ -64,12 +65,7 @@ TEST(ShellRun, HandsThePasswordOverOnStandardInputOnly)
 TEST(ShellRun, ThroughATunnelTheCertificateMustBeTheHostsBeforeTheShellStarts)
 {
     const QTemporaryDir folder;
-    const QString certificate = folder.filePath("certificate.pem");
-    const auto made = runProcess({"openssl",
-                                  {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=Test", "-addext",
-                                   "subjectAltName=DNS:localhost", "-keyout", "-"}});
-    ASSERT_EQ(made.exitCode, 0) << QString(made.errors);
-    Files::writeAtomically(certificate, made.output);
+    const QString certificate = test::throwAwayCertificate(folder.path());
     const test::PrivateServer server({"--ssl-cert=" + certificate, "--ssl-key=" + certificate});
     const test::SSHServer sshd;
     const test::ScopedVariable trust("SSL_CERT_FILE", certificate);

@@ -1,5 +1,6 @@
 #include "TovraCore/Platform/ChildProcess.h"
 #include "TovraCore/Platform/Files.h"
+#include "tests/support/Certificate.h"
 #include "tests/support/FakeProgram.h"
 #include "tests/support/Paths.h"
 #include "tests/support/Test.h"
@@ -44,15 +45,6 @@ struct Conversation
 class Login : public testing::Test
 {
 protected:
-    Login()
-    {
-        const auto made = runProcess({"openssl",
-                                      {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=Test", "-addext",
-                                       "subjectAltName=DNS:localhost", "-keyout", "-"}});
-        EXPECT_EQ(made.exitCode, 0) << QString(made.errors);
-        Files::writeAtomically(m_certificate, made.output);
-    }
-
     Conversation converse(const QString &greets, const QString &switches, Route route)
     {
         const bool offersTLS = route != Route::plain;
@@ -80,7 +72,7 @@ protected:
 
 private:
     QTemporaryDir m_folder;
-    const QString m_certificate = m_folder.filePath("certificate.pem");
+    const QString m_certificate = throwAwayCertificate(m_folder.path());
 };
 
 } // namespace
