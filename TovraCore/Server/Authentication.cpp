@@ -74,6 +74,34 @@ bool isEncrypted(MYSQL *mysql)
     return mysql_get_ssl_cipher(mysql) != nullptr;
 }
 
+Needs needsOf(const char *plugin)
+{
+    const auto method =
+        std::ranges::find_if(methods, [&](const Method &known) { return qstrcmp(known.plugin, plugin) == 0; });
+    return method == std::end(methods) ? Needs::verifiedTLS : method->needs;
+}
+
+/// Whether the method's table row lets the password itself go out now.
+bool mayReveal(const char *plugin, MYSQL *mysql)
+{
+    switch (needsOf(plugin)) {
+    case Needs::nothing:
+        return true;
+    case Needs::tls:
+        return isEncrypted(mysql);
+    case Needs::verifiedTLS:
+        // The handshake goes no further unless TLS starts with a verified certificate, even before it has started.
+        return certificateVerified;
+    }
+    return false;
+}
+
+/// Refuses to send the password by that method, saying what it would need.
+int refuseFor(MYSQL *mysql, const char *plugin)
+{
+    return refuse(mysql, needsOf(plugin) == Needs::tls ? sendsOnlyOverTLS(plugin) : sendsOnlyToVerified(plugin));
+}
+
 QByteArray passwordOf(const MYSQL *mysql)
 {
     return mysql->passwd ? QByteArray(mysql->passwd) : QByteArray();
@@ -168,8 +196,8 @@ int cachingSHA2(MYSQL_PLUGIN_VIO *vio, MYSQL *mysql)
         return CR_OK;
     if (*answer != QByteArray(1, char(fullAuthenticationWanted)))
         return CR_SERVER_HANDSHAKE_ERR;
-    if (!isEncrypted(mysql))
-        return refuse(mysql, sendsOnlyOverTLS("caching_sha2_password"));
+    if (!mayReveal("caching_sha2_password", mysql))
+        return refuseFor(mysql, "caching_sha2_password");
     return write(vio, terminated(password));
 }
 
@@ -183,7 +211,7 @@ int sha256Password(MYSQL_PLUGIN_VIO *vio, MYSQL *mysql)
     const QByteArray password = passwordOf(mysql);
     if (password.isEmpty())
         return write(vio, QByteArrayView("", 1));
-    if (isEncrypted(mysql))
+    if (mayReveal("sha256_password", mysql))
         return write(vio, terminated(password));
 
     if (write(vio, QByteArrayView("\1", 1)) != CR_OK)
@@ -191,8 +219,8 @@ int sha256Password(MYSQL_PLUGIN_VIO *vio, MYSQL *mysql)
     auto key = read(vio);
     if (!key)
         return CR_ERROR;
-    if (!isEncrypted(mysql))
-        return refuse(mysql, sendsOnlyOverTLS("sha256_password"));
+    if (!mayReveal("sha256_password", mysql))
+        return refuseFor(mysql, "sha256_password");
     if (key->startsWith(char(publicKeyWanted)))
         key->remove(0, 1);
     const auto sealed = wrapped(password, *scramble, *key);
@@ -204,16 +232,16 @@ int sha256Password(MYSQL_PLUGIN_VIO *vio, MYSQL *mysql)
 /// Sends the password in clear text, so only to a server whose certificate was verified.
 int clearPassword(MYSQL_PLUGIN_VIO *vio, MYSQL *mysql)
 {
-    if (!certificateVerified)
-        return refuse(mysql, sendsOnlyToVerified("mysql_clear_password"));
+    if (!mayReveal("mysql_clear_password", mysql))
+        return refuseFor(mysql, "mysql_clear_password");
     return write(vio, terminated(passwordOf(mysql)));
 }
 
 /// Answers the server's password questions, as a PAM login asks them; other questions have no answer here.
 int dialog(MYSQL_PLUGIN_VIO *vio, MYSQL *mysql)
 {
-    if (!certificateVerified)
-        return refuse(mysql, sendsOnlyToVerified("dialog"));
+    if (!mayReveal("dialog", mysql))
+        return refuseFor(mysql, "dialog");
     for (bool first = true;; first = false) {
         const auto question = read(vio);
         if (!question)
