@@ -64,8 +64,11 @@ QString sendsOnlyToVerified(const QString &plugin)
 
 int refuse(MYSQL *mysql, const QString &sentence)
 {
+    // As the library's own macro does, which names a table that the library doesn't export.
     const QByteArray text = sentence.toUtf8();
-    SET_CLIENT_ERROR(mysql, CR_AUTH_PLUGIN_ERR, "28000", text.constData());
+    mysql->net.last_errno = CR_AUTH_PLUGIN_ERR;
+    qstrncpy(mysql->net.sqlstate, "28000", sizeof mysql->net.sqlstate);
+    qstrncpy(mysql->net.last_error, text.constData(), sizeof mysql->net.last_error);
     return CR_ERROR;
 }
 
