@@ -39,7 +39,8 @@ ShellRun::Result ShellRun::run(std::stop_token stop, const ProgressSink &onProgr
     collector.flush();
 
     const bool succeeded = *exitCode == 0 && collector.sawOK();
-    return {succeeded, *exitCode, succeeded ? std::nullopt : collector.errorMessage(), log.fileName()};
+    return {succeeded, *exitCode, succeeded ? std::nullopt : collector.errorMessage(), log.fileName(),
+            collector.importCounts()};
 }
 
 } // namespace tovra

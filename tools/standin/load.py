@@ -45,7 +45,7 @@ def table(session, path, options):
     progress = Progress("importing", 1)
     progress.show(0, 0, 0)
     with worker("Fatal error during import"):
-        session.execute(
+        cursor = session.execute(
             f"LOAD DATA LOCAL INFILE {literal(path)} {'REPLACE' if options['replaceDuplicates'] else 'IGNORE'} "
             f"INTO TABLE {ident(options['schema'])}.{ident(options['table'])} CHARACTER SET utf8mb4 "
             f"FIELDS TERMINATED BY {literal(field_end)} ENCLOSED BY {literal(quote)} ESCAPED BY {literal(escape)} "
@@ -53,6 +53,10 @@ def table(session, path, options):
             + (f" SET {decoded}" if decoded else ""))
     progress.show(1, size, 1)
     say("")
+    # The server's own account, "Records: 3  Deleted: 0  Skipped: 1  Warnings: 1", as MySQL Shell prints it.
+    counts = (cursor.connection._result.message or b"").decode()
+    say(f"File '{path}' ({size} bytes) was imported in {progress.elapsed():.4f} sec")
+    say(f"Total rows affected in {options['schema']}.{options['table']}: {counts}")
 
 
 class Load:
