@@ -5,6 +5,7 @@ from pathlib import Path
 
 import pymysql
 
+from .dump import CONTENTS
 from . import Failure, Progress, describe, ident, refuse_unknown, say, storage, worker
 
 LOAD_OPTIONS = storage.OPTIONS + ["threads", "showProgress", "progressFile", "resetProgress", "deferTableIndexes",
@@ -79,7 +80,7 @@ class Load:
 
     def chosen_schemas(self):
         wanted = self.options.get("includeSchemas")
-        schemas = [schema for schema in json.loads(self.storage.read("contents.json"))
+        schemas = [schema for schema in json.loads(self.storage.read(CONTENTS))
                    if not wanted or schema["name"] in wanted]
         if "schema" in self.options:
             if len(schemas) != 1:
