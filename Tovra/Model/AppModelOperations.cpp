@@ -86,7 +86,7 @@ void AppModel::remove(BackupJob job)
 void AppModel::reloadHistory()
 {
     m_historyLoad = runInBackground(
-        this, [] { return Stores::history().load(); },
+        this, [] { return loadHistory(); },
         [this](auto records) {
             if (records && assign(m_history, std::move(*records)))
                 emit historyChanged();
