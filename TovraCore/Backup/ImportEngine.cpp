@@ -39,7 +39,7 @@ std::optional<QString> problems(const ImportCounts &counts)
         parts << counted(counts.deleted, "stored row") + " replaced";
     if (counts.warnings > 0)
         parts << counted(counts.warnings, "warning");
-    return parts.join(", ") + ". The log has the details.";
+    return parts.join(", ") + '.';
 }
 
 void load(TableImport import, const ConnectionProfile &profile, RunRecord &record, const RunContext &context)
