@@ -78,30 +78,32 @@ TEST_F(Schedules, EachKindBecomesAValidTimer)
                                         Has("StandardError=append:" + TovraPaths::logs() + "/scheduler.log\n")));
 }
 
-TEST_F(Schedules, ATimeThatTheClocksSkipStillRunsThatDayAsTheNextRunSays)
+TEST_F(Schedules, OnTheDaysTheClocksChangeSystemdRunsWhenTheNextRunSays)
 {
     const test::ScopedVariable zoneName("TZ", "Europe/Berlin");
     const QTimeZone zone("Europe/Berlin");
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    QDate springDay;
-    for (const QTimeZone::OffsetData &change : zone.transitions(now, now.addYears(2))) {
-        if (!springDay.isValid() && change.offsetFromUtc > zone.offsetFromUtc(change.atUtc.addSecs(-1)))
-            springDay = change.atUtc.toTimeZone(zone).date();
-    }
-    ASSERT_TRUE(springDay.isValid());
+    // The first day on which they go forward, so that 02:30 doesn't exist, and the first on which it comes twice.
+    std::map<bool, QDate> changes;
+    for (const QTimeZone::OffsetData &change : zone.transitions(now, now.addYears(2)))
+        changes.try_emplace(change.offsetFromUtc > zone.offsetFromUtc(change.atUtc.addSecs(-1)),
+                            change.atUtc.toTimeZone(zone).date());
+    ASSERT_EQ(changes.size(), 2u);
 
-    const int weekday = springDay.dayOfWeek() % 7 + 1;
-    for (const Schedule &schedule : {Schedule{Schedule::Daily{2, 30}}, Schedule{Schedule::Weekly{weekday, 2, 30}},
-                                     Schedule{Schedule::Daily{2, 0}}, Schedule{Schedule::Daily{3, 0}}}) {
-        job.schedule = schedule;
-        Scheduler::sync(job, "/bin/true");
-        EXPECT_EQ(verification(), "");
-        QDateTime after(springDay.addDays(-1), QTime(12, 0), zone);
-        for (int run = 0; run < 3; ++run) {
-            const QDateTime expected = *schedule.nextRun(after, zone);
-            EXPECT_EQ(systemdNextRun(after, zone).toString(Qt::ISODate), expected.toUTC().toString(Qt::ISODate))
-                << schedule.summary().toStdString();
-            after = expected;
+    for (const QDate day : {changes[true], changes[false]}) {
+        const int weekday = day.dayOfWeek() % 7 + 1;
+        for (const Schedule &schedule : {Schedule{Schedule::Daily{2, 30}}, Schedule{Schedule::Weekly{weekday, 2, 30}},
+                                         Schedule{Schedule::Daily{2, 0}}, Schedule{Schedule::Daily{3, 0}}}) {
+            job.schedule = schedule;
+            Scheduler::sync(job, "/bin/true");
+            EXPECT_EQ(verification(), "");
+            QDateTime after(day.addDays(-1), QTime(12, 0), zone);
+            for (int run = 0; run < 3; ++run) {
+                const QDateTime expected = *schedule.nextRun(after, zone);
+                EXPECT_EQ(systemdNextRun(after, zone).toString(Qt::ISODate), expected.toUTC().toString(Qt::ISODate))
+                    << schedule.summary().toStdString() << " after " << after.toString().toStdString();
+                after = expected;
+            }
         }
     }
 }
