@@ -195,6 +195,12 @@ TEST_F(Run, WithoutAKeyringTheRunSaysThePasswordWasNotRead)
     const ProcessResult result = run({{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + folder.filePath("no-bus")}});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_THAT(result.errors, AllOf(Has("The password could not be read from the keyring ("), Has("1045")));
+
+    const test::TestBucket bucket;
+    job.cloud = bucket.target();
+    const ProcessResult cloud = run({{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + folder.filePath("no-bus")}});
+    EXPECT_EQ(cloud.exitCode, 1);
+    EXPECT_THAT(cloud.errors, Has("The cloud secret key could not be read from the keyring ("));
 }
 
 TEST_F(Run, AKilledRunLeavesNoShellBehindAndReadsInterrupted)
