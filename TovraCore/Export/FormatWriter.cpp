@@ -69,12 +69,13 @@ public:
     }
 
 private:
-    /// A loader reads a bare NULL as SQL NULL, so text that spells it is quoted.
+    /// A loader reads a bare NULL, or \N where backslashes escape, as SQL NULL, so text that spells one is quoted.
     void appendField(size_t column, QByteArrayView field, bool isText = true)
     {
         if (column > 0)
             m_out += m_separator;
-        const bool spellsNull = isText && field.size() == 4 && field.compare("NULL", Qt::CaseInsensitive) == 0;
+        const bool spellsNull =
+            isText && (field == "\\N" || (field.size() == 4 && field.compare("NULL", Qt::CaseInsensitive) == 0));
         if (spellsNull || std::ranges::any_of(field, [this](uchar byte) { return m_needsQuotes[byte]; }))
             m_out.append('"').append(field.toByteArray().replace('"', "\"\"")).append('"');
         else

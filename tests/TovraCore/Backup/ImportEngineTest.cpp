@@ -82,7 +82,7 @@ TEST_F(Import, TellsWhyNothingWasImported)
 
 TEST_F(Import, AnExportComesBackWithTextThatSpellsNullAsText)
 {
-    database.run("INSERT INTO t VALUES (1, 'NULL'), (2, NULL), (3, 'null'), (4, ''), (5, 'x')");
+    database.run("INSERT INTO t VALUES (1, 'NULL'), (2, NULL), (3, 'null'), (4, ''), (5, '\\\\N')");
     const QString sql = "SELECT id, ISNULL(word), word FROM t";
     const QStringList stored = database.rows(sql);
     const TableInfo table = loadTableColumns(database.client(), database.name(), "t");
@@ -91,15 +91,17 @@ TEST_F(Import, AnExportComesBackWithTextThatSpellsNullAsText)
         Exporter{}.save(dialect == ImportDialect::csv ? ExportFormat::csv : ExportFormat::tsv, database.client(),
                         {database.name(), "t"}, file);
         database.run("DELETE FROM t");
-        const RunRecord record =
-            ImportEngine::run(ImportOptions{.dialect = dialect}.import(ImportFile::read(file), table), profile);
+        // As the import sheet does.
+        const ImportFile head = ImportFile::read(file);
+        const ImportOptions options{.dialect = dialect, .backslashEscapes = head.escapesWithBackslash()};
+        const RunRecord record = ImportEngine::run(options.import(head, table), profile);
         EXPECT_EQ(record.status, RunRecord::Status::succeeded) << record.message.value_or("");
         // CSV has no way to tell empty text from NULL, and reads it as NULL.
         QStringList expected = stored;
         if (dialect == ImportDialect::csv)
             expected[3] = "4|1|NULL";
         EXPECT_EQ(database.rows(sql), expected) << Files::read(file).toStdString();
-        database.run("DELETE FROM t; INSERT INTO t VALUES (1, 'NULL'), (2, NULL), (3, 'null'), (4, ''), (5, 'x')");
+        database.run("DELETE FROM t; INSERT INTO t VALUES (1, 'NULL'), (2, NULL), (3, 'null'), (4, ''), (5, '\\\\N')");
     }
 }
 

@@ -75,9 +75,9 @@ TEST(Exporter, ReplayingSQLRestoresAHostileTable)
 
 TEST(Exporter, TextThatSpellsNullIsQuotedAndOnlyAbsentValuesAreBare)
 {
-    const auto rows = QueryResult::fromText({"a", "b"}, {{"NULL", {}}, {"null", "NULLS"}});
-    EXPECT_EQ(Exporter{.includeHeader = false}.render(csv, rows), "\"NULL\",\n\"null\",NULLS");
-    EXPECT_EQ(Exporter{.includeHeader = false}.render(tsv, rows), "\"NULL\"\tNULL\n\"null\"\tNULLS");
+    const auto rows = QueryResult::fromText({"a", "b"}, {{"NULL", {}}, {"null", "NULLS"}, {"\\N", "\\n"}});
+    EXPECT_EQ(Exporter{.includeHeader = false}.render(csv, rows), "\"NULL\",\n\"null\",NULLS\n\"\\N\",\\n");
+    EXPECT_EQ(Exporter{.includeHeader = false}.render(tsv, rows), "\"NULL\"\tNULL\n\"null\"\tNULLS\n\"\\N\"\t\\n");
 }
 
 TEST(Exporter, ATableScriptWritesIntoTheDatabaseItIsLoadedInto)
