@@ -20,14 +20,21 @@ QString sslMode(const ConnectionProfile &profile)
 }
 
 Command command(const QString &program, ShellProcess::Language language, const QString &scriptPath,
-                const ConnectionProfile &profile, const QMap<QString, QString> &environment, std::stop_token stop)
+                const ConnectionProfile &profile, const QMap<QString, QString> &environment, std::stop_token stop,
+                std::optional<QString> &keyringProblem)
 {
     const auto [host, port] = endpoint(profile, std::nullopt, stop);
     // MySQL Shell can check only the authority behind the certificate that the tunnel's far end presents. That the
     // certificate is also the one for the profile's host is checked here, before it has the password.
     if (profile.tls == ConnectionProfile::TLSMode::verifyIdentity && profile.ssh.isUsable())
         ServerCertificate::verifiedFingerprint(port, profile.host, 15s);
-    const QString password = Keychain::password(profile.id).value_or(QString());
+    QString password;
+    try {
+        password = Keychain::readPassword(profile.id).value_or(QString());
+    } catch (const Error &error) {
+        // The account may need no password, so the server has the last word.
+        keyringProblem = error.message();
+    }
     if (stop.stop_requested())
         throw TovraError::cancelled();
     Command command{
@@ -48,7 +55,7 @@ ShellProcess::ShellProcess(const QString &program, Language language, const QStr
                            const ConnectionProfile &profile, const QMap<QString, QString> &environment,
                            std::stop_token stop)
     : m_stop(stop), m_script(language == Language::python ? "%1.py" : "%1.js", script.toUtf8()),
-      m_process(command(program, language, m_script.path(), profile, environment, stop))
+      m_process(command(program, language, m_script.path(), profile, environment, stop, m_keyringProblem))
 {}
 
 QStringList ShellProcess::arguments(Language language, const QString &scriptPath, const ConnectionProfile &profile,

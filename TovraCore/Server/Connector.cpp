@@ -145,7 +145,14 @@ Connector::Connector(const Login &login, Timeouts timeouts, std::stop_token stop
 {
     const ConnectionProfile &profile = login.profile;
     const Endpoint dialled = endpoint(profile, login.sshSecret, stop);
-    const QString password = login.password ? *login.password : Keychain::password(profile.id).value_or(QString());
+    QString password;
+    std::optional<QString> keyringProblem;
+    try {
+        password = login.password ? *login.password : Keychain::readPassword(profile.id).value_or(QString());
+    } catch (const Error &error) {
+        // The account may need no password, so the server has the last word.
+        keyringProblem = error.message();
+    }
     const ServerCertificate::NameIndication name(profile.host);
     configure(handle(), timeouts);
     configureTLS(handle(), profile, dialled, timeouts.connect);
@@ -159,6 +166,10 @@ Connector::Connector(const Login &login, Timeouts timeouts, std::stop_token stop
         database.isEmpty() ? nullptr : database.constData(), dialled.port, nullptr, CLIENT_MULTI_RESULTS);
     if (stop.stop_requested())
         throw TovraError::cancelled();
+    if (!connected && keyringProblem) {
+        const ServerError server = connectError(handle());
+        throw ServerError(server.number(), Keychain::unreadablePassword(*keyringProblem) + ' ' + server.message());
+    }
     if (!connected)
         throw connectError(handle());
     mysql_optionsv(handle(), MARIADB_OPT_IO_WAIT, nullptr);
