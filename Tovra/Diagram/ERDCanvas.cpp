@@ -27,6 +27,15 @@ ERDCanvas::ERDCanvas(Actions actions) : m_actions(std::move(actions)), m_style(E
     viewport()->setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
+    m_warmUp.setSingleShot(true);
+    connect(&m_warmUp, &QTimer::timeout, this, [this] {
+        for (int drawn = 0; drawn < 6 && !m_unlit.isEmpty(); ++drawn) {
+            if (const TableInfo *table = m_byName.value(m_unlit.takeLast()))
+                cardImage(*table, true);
+        }
+        if (!m_unlit.isEmpty())
+            m_warmUp.start();
+    });
     Theme::follow(this, [this] {
         m_style = ERDStyle::current();
         m_cards.clear();
@@ -38,9 +47,11 @@ void ERDCanvas::setModel(ERDModel model)
 {
     m_model = std::move(model);
     m_cards.clear();
+    m_unlit.clear();
     m_byName.clear();
     for (const TableInfo &table : m_model.tables)
         m_byName.insert(table.name, &table);
+    m_edgeEnds = ERDDrawing::edgeEnds(m_model);
     if (m_hovered && !m_byName.contains(*m_hovered))
         m_hovered.reset();
     m_related = m_hovered ? m_model.related(*m_hovered) << *m_hovered : QSet<QString>();
@@ -140,21 +151,27 @@ bool ERDCanvas::isEmphasized(const TableInfo &table) const
 
 void ERDCanvas::paintEvent(QPaintEvent *event)
 {
+    m_unlit.clear();
     QPainter painter(viewport());
     painter.fillRect(event->rect(), m_style.base);
     painter.translate(origin());
     painter.scale(m_zoom, m_zoom);
     const QRectF visible = painter.transform().inverted().mapRect(QRectF(event->rect()));
-    ERDDrawing::drawEdges(painter, m_model, m_resolved, m_hovered, m_style, visible);
+    ERDDrawing::drawEdges(painter, m_model, m_edgeEnds, m_resolved, m_hovered, m_style, visible);
     for (const TableInfo &table : m_model.tables) {
         const QPointF topLeft = m_resolved.value(table.name);
         if (!visible.intersects(QRectF(topLeft, QSizeF(ERDLayout::cardWidth, ERDDrawing::cardHeight(table)))
                                     .adjusted(-10, -10, 10, 12)))
             continue;
-        const QImage &image = cardImage(table, isEmphasized(table));
+        const bool emphasized = isEmphasized(table);
+        const QImage &image = cardImage(table, emphasized);
+        if (!emphasized && !m_cards.contains({table.name, true}))
+            m_unlit << table.name;
         painter.setOpacity(m_hovered && !m_related.contains(table.name) ? 0.35 : 1);
         painter.drawImage(QRectF(topLeft - QPointF(cardBleed, cardBleed), image.deviceIndependentSize()), image);
     }
+    if (!m_unlit.isEmpty())
+        m_warmUp.start();
 }
 
 const QImage &ERDCanvas::cardImage(const TableInfo &table, bool emphasized)
@@ -259,14 +276,36 @@ void ERDCanvas::mouseMoveEvent(QMouseEvent *event)
     }
     const QPointF position(std::max(0.0, m_drag->start.x() + moved.x() / m_zoom),
                            std::max(0.0, m_drag->start.y() + moved.y() / m_zoom));
+    // Only the card and its edges change: what they covered before and after is drawn again.
+    QRectF dirty = draggedArea();
     m_explicit.insert(m_drag->table, position);
     m_resolved.insert(m_drag->table, position);
+    dirty |= draggedArea();
     const QSizeF content = ERDDrawing::contentSize(m_model, m_resolved);
     if (content != m_content) {
         m_content = content;
         updateScrollBars();
     }
-    viewport()->update();
+    const QRectF shown = QRectF(origin() + dirty.topLeft() * m_zoom, dirty.size() * m_zoom);
+    viewport()->update(shown.toAlignedRect().adjusted(-2, -2, 2, 2));
+}
+
+QRectF ERDCanvas::draggedArea() const
+{
+    const TableInfo *table = m_byName.value(m_drag->table);
+    if (!table)
+        return {};
+    const QPointF topLeft = m_resolved.value(table->name);
+    QRectF area(topLeft - QPointF(cardBleed, cardBleed),
+                QSizeF(ERDLayout::cardWidth + 2 * cardBleed, ERDDrawing::cardHeight(*table) + 2 * cardBleed + 2));
+    const QString key = table->name.toLower();
+    for (const ERDModel::Edge &edge : m_model.edges) {
+        if (edge.from.toLower() != key && edge.to.toLower() != key)
+            continue;
+        if (const auto shape = ERDDrawing::geometry(edge, m_edgeEnds, m_resolved))
+            area |= shape->bounds();
+    }
+    return area;
 }
 
 void ERDCanvas::mouseReleaseEvent(QMouseEvent *event)

@@ -3,6 +3,7 @@
 #include "Tovra/Diagram/ERDDrawing.h"
 
 #include <QAbstractScrollArea>
+#include <QTimer>
 #include <QUuid>
 
 #include <functional>
@@ -85,6 +86,8 @@ private:
     void setHovered(const std::optional<QString> &table);
     void updateScrollBars();
     void save();
+    /// What the dragged card and its edges cover, in diagram units.
+    QRectF draggedArea() const;
     /// The card as drawn at the current zoom, with room for its shadow around it.
     const QImage &cardImage(const TableInfo &table, bool emphasized);
 
@@ -93,6 +96,7 @@ private:
     QHash<QString, QPointF> m_explicit;
     QHash<QString, QPointF> m_resolved;
     QHash<QString, const TableInfo *> m_byName;
+    QHash<QString, const TableInfo *> m_edgeEnds;
     QSizeF m_content;
     std::optional<std::pair<QUuid, QString>> m_storage;
     bool m_coversAll = true;
@@ -104,6 +108,9 @@ private:
     std::optional<double> m_pinchBase;
     ERDStyle m_style;
     QHash<std::pair<QString, bool>, QImage> m_cards;
+    /// Cards on screen whose lit look isn't drawn yet, drawn while the canvas idles so that hovering is quick.
+    QStringList m_unlit;
+    QTimer m_warmUp;
 };
 
 } // namespace tovra

@@ -113,38 +113,57 @@ double rowY(const TableInfo &table, const QString &column, double top)
     return top + headerHeight + double(std::min<qsizetype>(index, maxRows - 1)) * rowHeight + rowHeight / 2 + 4;
 }
 
-void drawEdges(QPainter &painter, const ERDModel &model, const QHash<QString, QPointF> &positions,
-               const std::optional<QString> &hovered, const ERDStyle &style, const QRectF &visible)
+QHash<QString, const TableInfo *> edgeEnds(const ERDModel &model)
 {
     QHash<QString, const TableInfo *> byName;
-    for (const TableInfo &table : model.tables)
+    for (const TableInfo &table : model.tables) {
         if (!byName.contains(table.name.toLower()))
             byName.insert(table.name.toLower(), &table);
+    }
+    return byName;
+}
 
+std::optional<EdgeGeometry> geometry(const ERDModel::Edge &edge, const QHash<QString, const TableInfo *> &ends,
+                                     const QHash<QString, QPointF> &positions)
+{
+    const TableInfo *source = ends.value(edge.from.toLower());
+    const TableInfo *target = ends.value(edge.to.toLower());
+    if (!source || !target || !positions.contains(source->name) || !positions.contains(target->name))
+        return std::nullopt;
+    const QPointF a = positions.value(source->name), b = positions.value(target->name);
+    EdgeGeometry shape{.source = source, .target = target};
+    shape.y1 = rowY(*source, edge.fromColumns.value(0), a.y());
+    shape.y2 = rowY(*target, edge.toColumns.value(0), b.y());
+    const bool rightward = a.x() + cardWidth <= b.x();
+    shape.x1 = rightward ? a.x() + cardWidth : a.x();
+    shape.d1 = rightward ? 1 : -1;
+    const bool leftward = b.x() + cardWidth <= a.x();
+    shape.x2 = leftward ? b.x() + cardWidth : b.x();
+    shape.d2 = leftward ? 1 : -1;
+    shape.c = std::max(std::abs(shape.x2 - shape.x1) * 0.5, 40.0);
+    return shape;
+}
+
+QRectF EdgeGeometry::bounds() const
+{
+    return QRectF(QPointF(std::min(x1, x2) - c - 2, std::min(y1, y2) - 8),
+                  QPointF(std::max(x1, x2) + c + 2, std::max(y1, y2) + 8));
+}
+
+void drawEdges(QPainter &painter, const ERDModel &model, const QHash<QString, const TableInfo *> &ends,
+               const QHash<QString, QPointF> &positions, const std::optional<QString> &hovered, const ERDStyle &style,
+               const QRectF &visible)
+{
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
     for (const ERDModel::Edge &edge : model.edges) {
-        const TableInfo *source = byName.value(edge.from.toLower());
-        const TableInfo *target = byName.value(edge.to.toLower());
-        if (!source || !target || !positions.contains(source->name) || !positions.contains(target->name))
+        const auto shape = geometry(edge, ends, positions);
+        if (!shape || (visible.isValid() && !shape->bounds().intersects(visible)))
             continue;
-        const QPointF a = positions.value(source->name), b = positions.value(target->name);
+        const auto [source, target, x1, y1, d1, x2, y2, d2, c] = *shape;
         const bool active = !hovered || *hovered == source->name || *hovered == target->name;
         const QColor color = active ? style.accent : style.faint;
-        const double y1 = rowY(*source, edge.fromColumns.value(0), a.y());
-        const double y2 = rowY(*target, edge.toColumns.value(0), b.y());
-        const bool rightward = a.x() + cardWidth <= b.x();
-        const double x1 = rightward ? a.x() + cardWidth : a.x(), d1 = rightward ? 1 : -1;
-        const bool leftward = b.x() + cardWidth <= a.x();
-        const double x2 = leftward ? b.x() + cardWidth : b.x(), d2 = leftward ? 1 : -1;
-        const double c = std::max(std::abs(x2 - x1) * 0.5, 40.0);
-        if (visible.isValid()) {
-            const QRectF bounds = QRectF(QPointF(std::min(x1, x2) - c, std::min(y1, y2) - 8),
-                                         QPointF(std::max(x1, x2) + c, std::max(y1, y2) + 8));
-            if (!bounds.intersects(visible))
-                continue;
-        }
         QPainterPath curve({x1, y1});
         curve.cubicTo(x1 + c * d1, y1, x2 + c * d2, y2, x2, y2);
         painter.setPen(QPen(color, hovered && active ? 2.0 : 1.4));
@@ -168,12 +187,13 @@ void drawCard(QPainter &painter, const TableInfo &table, QPointF topLeft, bool e
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(dimmed ? 0.35 : 1);
 
-    // The shadow, then the surface with the content clipped to it.
-    const double shadowRadius = emphasized ? 8 : 3;
-    for (int step = int(shadowRadius); step > 0; --step) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(faded(style.shadow, 1.0 / (shadowRadius + 1)));
-        painter.drawRoundedRect(card.translated(0, 2).adjusted(-step, -step, step, step), 8 + step, 8 + step);
+    // The shadow, in three soft rings that reach further for an emphasized card, then the surface with the content
+    // clipped to it.
+    const double reach = emphasized ? 8 : 3;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(faded(style.shadow, 0.3));
+    for (const double ring : {reach, reach * 2 / 3, reach / 3}) {
+        painter.drawRoundedRect(card.translated(0, 2).adjusted(-ring, -ring, ring, ring), 8 + ring, 8 + ring);
     }
     QPainterPath outline;
     outline.addRoundedRect(card, 8, 8);
@@ -248,7 +268,7 @@ void drawImage(QPainter &painter, const ERDModel &model, const QHash<QString, QP
     painter.fillRect(QRectF(QPointF(), imageSize(model, positions)), style.base);
     painter.save();
     painter.translate(20, 20);
-    drawEdges(painter, model, positions, std::nullopt, style);
+    drawEdges(painter, model, edgeEnds(model), positions, std::nullopt, style);
     for (const TableInfo &table : model.tables) {
         if (const auto found = positions.find(table.name); found != positions.end())
             drawCard(painter, table, *found, false, false, style);

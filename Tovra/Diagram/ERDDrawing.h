@@ -37,10 +37,28 @@ double cardHeight(const TableInfo &table);
 /// Where an edge meets a card: the middle of the column's row, or of the first row for a column not shown.
 double rowY(const TableInfo &table, const QString &column, double top);
 
+/// Where an edge runs: from (x1, y1) leaving in direction d1 to (x2, y2) entering from d2, bulging by c.
+struct EdgeGeometry
+{
+    const TableInfo *source, *target;
+    double x1, y1, d1, x2, y2, d2, c;
+
+    /// What its curve and end marks cover.
+    QRectF bounds() const;
+};
+
+/// The model's tables by lower-case name, the first of a name winning: where edges end.
+QHash<QString, const TableInfo *> edgeEnds(const ERDModel &model);
+
+/// Nothing when an end of the edge has no table or no position.
+std::optional<EdgeGeometry> geometry(const ERDModel::Edge &edge, const QHash<QString, const TableInfo *> &ends,
+                                     const QHash<QString, QPointF> &positions);
+
 /// Every edge whose ends have positions. With a hovered table its own edges stand out and the others fade.
-/// Edges that lie wholly outside `visible`, when one is given, are skipped.
-void drawEdges(QPainter &painter, const ERDModel &model, const QHash<QString, QPointF> &positions,
-               const std::optional<QString> &hovered, const ERDStyle &style, const QRectF &visible = {});
+/// Edges that lie wholly outside `visible`, when one is given, are skipped. `ends` comes from `edgeEnds`.
+void drawEdges(QPainter &painter, const ERDModel &model, const QHash<QString, const TableInfo *> &ends,
+               const QHash<QString, QPointF> &positions, const std::optional<QString> &hovered, const ERDStyle &style,
+               const QRectF &visible = {});
 void drawCard(QPainter &painter, const TableInfo &table, QPointF topLeft, bool emphasized, bool dimmed,
               const ERDStyle &style);
 

@@ -19,6 +19,15 @@ QString writableDefinition(const ColumnDef &column, const ServerFlavor &flavor)
     return definition;
 }
 
+/// Whether the two write the same clause, told without writing it: all but what identifies them agrees.
+bool sameClause(const ColumnDef &a, const ColumnDef &b)
+{
+    return a.name == b.name && a.type == b.type && a.nullable == b.nullable && a.defaultValue == b.defaultValue
+           && a.autoIncrement == b.autoIncrement && a.onUpdate == b.onUpdate && a.comment == b.comment
+           && a.generated == b.generated && a.stored == b.stored && a.collation == b.collation
+           && a.attributes == b.attributes && a.check == b.check && a.unreadable == b.unreadable;
+}
+
 /// Works out the clauses that turn `old` into `design`.
 class Alteration
 {
@@ -131,7 +140,8 @@ private:
         for (const ColumnDef &column : m_new.columns) {
             if (const ColumnDef *old = original(column)) {
                 const bool moved = oldOrder.value(old->name, -1) != keptSoFar++;
-                const bool differs = column.definition(m_new.flavor) != old->definition(m_new.flavor);
+                const bool differs =
+                    !sameClause(column, *old) && column.definition(m_new.flavor) != old->definition(m_new.flavor);
                 if (moved || differs || (restatesText && column.holdsText() && column.collation.isEmpty())) {
                     clauses << "CHANGE COLUMN " + SQL::ident(old->name) + ' ' + writableDefinition(column, m_new.flavor)
                                    + (moved ? place : QString());

@@ -72,7 +72,8 @@ const bench::Benchmark diagram("diagram", [] {
     QWidget *viewport = canvas->viewport();
     const auto repaint = [&] { viewport->repaint(); };
 
-    // Hovering from card to card, each change lighting another neighbourhood.
+    // Hovering from card to card, each change lighting another neighbourhood, once the window has idled a moment.
+    test::settle();
     std::vector<double> hovers;
     for (const QString name : {"table_000", "table_001", "table_002", "table_003", "table_005", "table_006"}) {
         const QPoint at = canvas->cardPoint(name);
@@ -87,15 +88,28 @@ const bench::Benchmark diagram("diagram", [] {
         throw Error("Too few cards are on screen to hover.");
     bench::report("diagram-hover", *std::ranges::max_element(hovers), "ms", 16);
 
+    // A drag step is the move and the painting that it asks for, which is counted to be sure it happens.
+    struct PaintCounter : QObject
+    {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    viewport->installEventFilter(&counter);
     const QPoint start = canvas->cardPoint("table_001");
     send(viewport, QEvent::MouseButtonPress, start, Qt::LeftButton);
     std::vector<double> steps;
     for (int step = 1; step <= 60; ++step) {
         steps.push_back(bench::milliseconds([&] {
             send(viewport, QEvent::MouseMove, start + QPoint(step * 7, step * 4), Qt::LeftButton);
-            repaint();
+            test::settle();
         }));
     }
+    if (counter.paints < 60)
+        throw Error("The drag painted " + QString::number(counter.paints) + " times in 60 steps.");
     send(viewport, QEvent::MouseButtonRelease, start + QPoint(420, 240), Qt::NoButton);
     if (canvas->positions().value("table_001") == QPointF())
         throw Error("The card didn't move.");
