@@ -14,6 +14,7 @@
 
 namespace tovra {
 
+class ObjectDocument;
 class ResultState;
 class TableState;
 
@@ -113,6 +114,9 @@ public:
     QueryDocument *queryDoc(const WorkspaceTab &tab) const { return m_queryDocs.value(tab); }
     QueryDocument *selectedQueryDoc() const { return m_selectedTab ? queryDoc(*m_selectedTab) : nullptr; }
 
+    /// The document of an object or new-object tab, made on first use and kept until the tab closes.
+    ObjectDocument &objectDoc(const WorkspaceTab &tab);
+
     bool isPinned(const WorkspaceTab &tab) const { return m_pinnedTabs.contains(tab); }
     void togglePin(WorkspaceTab tab);
     /// Writes the pinned tabs to the settings if they changed.
@@ -206,6 +210,7 @@ private:
     std::optional<WorkspaceTab> m_lastDataTab;
     HubSections m_sections;
     QHash<WorkspaceTab, QueryDocument *> m_queryDocs;
+    QHash<WorkspaceTab, ObjectDocument *> m_objectDocs;
     QHash<WorkspaceTab, TableState *> m_tableStates;
     std::vector<FKCrumb> m_fkTrail;
     qsizetype m_fkTrailIndex = 0;
