@@ -99,10 +99,14 @@ QString ProcessListState::text(const QueryResult &rows, qsizetype row, const QSt
 void ProcessListState::showRows()
 {
     const auto command = column("Command");
+    const auto id = column("Id");
     QueryResult shown;
     shown.sql = m_all.sql;
     shown.columns = m_all.columns;
-    std::vector<CellView> cells(size_t(m_all.columnCount()));
+    // Tovra's own connections are marked in a column of their own, behind the server's.
+    shown.columns.push_back({.name = "Opened by"});
+    static const QByteArray tovra = "Tovra";
+    std::vector<CellView> cells(size_t(m_all.columnCount()) + 1);
     for (qsizetype row = 0; row < m_all.rowCount(); ++row) {
         if (m_hidesSleeping && command) {
             const CellView value = m_all.bytes(row, *command);
@@ -111,11 +115,13 @@ void ProcessListState::showRows()
         }
         for (qsizetype column = 0; column < m_all.columnCount(); ++column)
             cells[size_t(column)] = m_all.bytes(row, column);
+        const bool isOwn = id && m_ownIDs.contains(m_all.text(row, *id).value_or(QString()).toLongLong());
+        cells.back() = isOwn ? CellView(tovra) : CellView(QByteArrayView());
         shown.appendRow(cells);
     }
 
     RowSet selection;
-    if (const auto id = column("Id")) {
+    if (id) {
         const QSet<QString> ids(m_selectedIDs.begin(), m_selectedIDs.end());
         for (qsizetype row = 0; row < shown.rowCount(); ++row) {
             if (ids.contains(shown.text(row, *id).value_or(QString())))
