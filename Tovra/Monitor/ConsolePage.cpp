@@ -94,7 +94,8 @@ public:
 
         const QFont sql = sqlFont();
         const int line = QFontMetrics(sql).lineSpacing();
-        QRect text(area.left(), meta.bottom() + scaled(3), area.width(), line * (entry.error ? sqlLines - 1 : sqlLines));
+        QRect text(area.left(), meta.bottom() + scaled(3), area.width(),
+                   line * (entry.error ? sqlLines - 1 : sqlLines));
         painter->setFont(sql);
         painter->setPen(isOwn ? Palette::secondary() : Palette::text());
         painter->setClipRect(text);
@@ -160,8 +161,8 @@ ConsolePage::ConsolePage(AppModel &app, ConnectionSession &session)
       m_thisConnection(named(new CheckBox("This connection only", true), "thisConnection")),
       m_search(named(new SearchField("Filter SQL"), "search")),
       m_clear(named(iconButton("trash", "Clear the live console"), "clear")),
-      m_reveal(named(iconButton("folder", "Show writes.jsonl in Finder"), "reveal")),
-      m_model(new Model(this, m_state)), m_list(named(new QListView, "entries")), m_empty(new StateView),
+      m_reveal(named(iconButton("folder", "Show writes.jsonl in Finder"), "reveal")), m_model(new Model(this, m_state)),
+      m_list(named(new QListView, "entries")), m_empty(new StateView),
       m_footer(named((new Label({}, TextStyle::caption, Palette::tertiary))->eliding(Qt::ElideMiddle), "footer"))
 {
     auto *source = static_cast<EnumChoice<ConsoleSource, SegmentedControl> *>(m_source);
@@ -174,7 +175,9 @@ ConsolePage::ConsolePage(AppModel &app, ConnectionSession &session)
     m_search->onEdit([this](const QString &text) { m_state.setSearch(text); });
     m_clear->onClick([this] { m_state.clearLive(); });
     m_reveal->onClick([] {
-        runInBackground(nullptr, [] { FileManager::reveal(QueryLog::writeLog()); }, [](Outcome<>) {}).detach();
+        runInBackground(
+            nullptr, [] { FileManager::reveal(QueryLog::writeLog()); }, [](Outcome<>) {})
+            .detach();
     });
 
     m_list->setModel(m_model);
@@ -189,12 +192,13 @@ ConsolePage::ConsolePage(AppModel &app, ConnectionSession &session)
         m_state.openInQuery(m_state.entries()[size_t(m_state.shown()[size_t(index.row())])]);
     });
 
-    auto *bar = Row{
-        m_source, m_filter, m_thisConnection, stretch, withWidth(m_search, 220), m_clear, m_reveal,
-    }
-                    .spacing(10)
-                    .margins(12, 8)
-                    .on(Surface::Level::panel);
+    auto *bar =
+        Row{
+            m_source, m_filter, m_thisConnection, stretch, withWidth(m_search, 220), m_clear, m_reveal,
+        }
+            .spacing(10)
+            .margins(12, 8)
+            .on(Surface::Level::panel);
     auto *footer = Row{grow(m_footer)}.margins(6).on(Surface::Level::panel);
     Column{bar, new Hairline, grow(m_list), grow(m_empty), new Hairline, footer}.spacing(0).attachTo(
         named(this, "console"));
@@ -233,8 +237,10 @@ void ConsolePage::showMenu(Menu &menu, const QPoint &point)
     if (!index.isValid())
         return;
     const QueryLogEntry entry = m_state.entries()[size_t(m_state.shown()[size_t(index.row())])];
-    menu.add("Copy SQL", [sql = entry.sql] { QGuiApplication::clipboard()->setText(sql); }, "doc.on.doc");
-    menu.add("Open in New Query Tab", [this, entry] { m_state.openInQuery(entry); }, "text.cursor");
+    menu.add(
+        "Copy SQL", [sql = entry.sql] { QGuiApplication::clipboard()->setText(sql); }, "doc.on.doc");
+    menu.add(
+        "Open in New Query Tab", [this, entry] { m_state.openInQuery(entry); }, "text.cursor");
 }
 
 } // namespace tovra

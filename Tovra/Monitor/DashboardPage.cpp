@@ -49,13 +49,12 @@ QString DashboardPage::decimal(double value)
 QString DashboardPage::duration(double seconds)
 {
     const qint64 minutes = qint64(seconds) / 60;
-    const std::pair<qint64, const char *> units[] = {{minutes / 1440, "d"}, {minutes / 60 % 24, "h"}, {minutes % 60, "m"}};
+    const std::pair<qint64, const char *> units[] = {
+        {minutes / 1440, "d"}, {minutes / 60 % 24, "h"}, {minutes % 60, "m"}};
     QStringList parts;
     for (const auto &[value, unit] : units) {
         if (value > 0 && parts.size() < 2)
             parts << QString::number(value) + unit;
-        else if (!parts.isEmpty())
-            break;
     }
     return parts.isEmpty() ? "0m" : parts.join(' ');
 }
@@ -82,15 +81,16 @@ public:
         };
         for (const auto &[title, symbol] : tiles) {
             auto *value = (new Label("—", TextStyle::title3))->weight(QFont::DemiBold)->eliding();
-            auto *card = Column{
-                Row{new SymbolView(symbol, Palette::secondary, 12),
-                    grow(new Label(title, TextStyle::caption, Palette::secondary))}
-                    .spacing(4),
-                value,
-            }
-                             .spacing(4)
-                             .margins(16)
-                             .on(Surface::Level::card);
+            auto *card =
+                Column{
+                    Row{new SymbolView(symbol, Palette::secondary, 12),
+                        grow(new Label(title, TextStyle::caption, Palette::secondary))}
+                        .spacing(4),
+                    value,
+                }
+                    .spacing(4)
+                    .margins(16)
+                    .on(Surface::Level::card);
             value->setAccessibleName(title);
             m_tiles.push_back({card, named(value, title)});
         }
@@ -130,8 +130,8 @@ class DashboardPage::Chart : public QWidget
 {
 public:
     explicit Chart(const UIText &title)
-        : m_view(new QChartView), m_line(new QLineSeries), m_area(new QAreaSeries(m_line)),
-          m_time(new QDateTimeAxis), m_values(new QValueAxis)
+        : m_view(new QChartView), m_line(new QLineSeries), m_area(new QAreaSeries(m_line)), m_time(new QDateTimeAxis),
+          m_values(new QValueAxis)
     {
         QChart *chart = m_view->chart();
         chart->setBackgroundVisible(false);
@@ -280,56 +280,61 @@ DashboardPage::DashboardPage(ConnectionSession &session)
 
     auto *charts = Row{grow(card(m_queries)), grow(card(m_running))}.spacing(10).widget();
     charts->setFixedHeight(scaled(150));
-    m_replicaCard = Row{
-        new SymbolView("arrow.triangle.branch", Palette::secondary),
-        m_replicaHost,
-        m_replicaLag,
-        m_replicaThreads,
-        grow(m_replicaError),
-    }
-                        .spacing(16)
-                        .margins(16)
-                        .on(Surface::Level::card);
-    m_longCard = Column{
-        Row{new Label("Running longer than 5 seconds", TextStyle::headline), stretch, m_kill},
-        m_long,
-    }
-                     .spacing(6)
-                     .margins(16)
-                     .on(Surface::Level::card);
-    auto *topCard = Column{
-        Row{new Label("Heaviest queries", TextStyle::headline),
-            new Label("by total time since the server started", TextStyle::caption, Palette::secondary), stretch,
-            openTop}
-            .spacing(8),
-        m_topNote,
-        m_top,
-    }
-                        .spacing(6)
-                        .margins(16)
-                        .on(Surface::Level::card);
-    auto *tablesCard = Column{
-        new Label("Largest tables", TextStyle::headline),
-        m_tables,
-        new Label("Dark: data · light: indexes. Row counts are InnoDB estimates.", TextStyle::caption,
-                  Palette::tertiary),
-    }
-                           .spacing(6)
-                           .margins(16)
-                           .on(Surface::Level::card);
-    auto *content = Column{
-        Row{m_caption, grow(m_error), m_pause}.spacing(8),
-        m_tiles,
-        charts,
-        m_replicaCard,
-        m_longCard,
-        topCard,
-        tablesCard,
-        stretch,
-    }
-                        .spacing(16)
-                        .margins(16)
-                        .widget();
+    m_replicaCard =
+        Row{
+            new SymbolView("arrow.triangle.branch", Palette::secondary),
+            m_replicaHost,
+            m_replicaLag,
+            m_replicaThreads,
+            grow(m_replicaError),
+        }
+            .spacing(16)
+            .margins(16)
+            .on(Surface::Level::card);
+    m_longCard =
+        Column{
+            Row{new Label("Running longer than 5 seconds", TextStyle::headline), stretch, m_kill},
+            m_long,
+        }
+            .spacing(6)
+            .margins(16)
+            .on(Surface::Level::card);
+    auto *topCard =
+        Column{
+            Row{new Label("Heaviest queries", TextStyle::headline),
+                new Label("by total time since the server started", TextStyle::caption, Palette::secondary), stretch,
+                openTop}
+                .spacing(8),
+            m_topNote,
+            m_top,
+        }
+            .spacing(6)
+            .margins(16)
+            .on(Surface::Level::card);
+    auto *tablesCard =
+        Column{
+            new Label("Largest tables", TextStyle::headline),
+            m_tables,
+            new Label("Dark: data · light: indexes. Row counts are InnoDB estimates.", TextStyle::caption,
+                      Palette::tertiary),
+        }
+            .spacing(6)
+            .margins(16)
+            .on(Surface::Level::card);
+    auto *content =
+        Column{
+            Row{m_caption, grow(m_error), m_pause}.spacing(8),
+            m_tiles,
+            charts,
+            m_replicaCard,
+            m_longCard,
+            topCard,
+            tablesCard,
+            stretch,
+        }
+            .spacing(16)
+            .margins(16)
+            .widget();
     Column{grow(new ScrollArea(content))}.spacing(0).attachTo(named(this, "dashboard"));
     connect(&m_state, &DashboardState::changed, this, &DashboardPage::refresh);
     refresh();

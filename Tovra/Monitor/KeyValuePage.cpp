@@ -19,17 +19,18 @@ KeyValuePage::KeyValuePage(ConnectionSession &session, const QString &sql, bool 
     if (m_state.isEditable())
         connect(m_list, &RowList::doubleChosen, this, &KeyValuePage::edit);
     connect(m_list, &RowList::currentRowChanged, this, &KeyValuePage::refresh);
-    auto *bar = Row{
-        withWidth(m_search, 300),
-        gap(8),
-        grow(m_error),
-        m_count,
-        m_edit,
-        iconButton("arrow.clockwise", "Load again")->small()->onClick([this] { m_state.load(); }),
-    }
-                    .spacing(8)
-                    .margins(8)
-                    .on(Surface::Level::panel);
+    auto *bar =
+        Row{
+            withWidth(m_search, 300),
+            gap(8),
+            grow(m_error),
+            m_count,
+            m_edit,
+            iconButton("arrow.clockwise", "Load again")->small()->onClick([this] { m_state.load(); }),
+        }
+            .spacing(8)
+            .margins(8)
+            .on(Surface::Level::panel);
     Column{bar, new Hairline, grow(m_list)}.spacing(0).attachTo(named(this, "keyValues"));
     connect(&m_state, &KeyValueState::changed, this, &KeyValuePage::refresh);
     refresh();

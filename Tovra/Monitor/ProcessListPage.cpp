@@ -36,20 +36,21 @@ ProcessListPage::ProcessListPage(ConnectionSession &session)
     m_auto->onToggle([this](bool on) { m_state.setRefreshesAutomatically(on); });
     m_killQuery->small()->tip("Stop the running statement of each selected thread")->onClick([this] { kill(true); });
     m_killConnection->small()->tip("Close each selected connection")->onClick([this] { kill(false); });
-    auto *bar = Row{
-        m_hideSleeping,
-        m_auto,
-        gap(8),
-        grow(m_error),
-        m_count,
-        gap(4),
-        m_killQuery,
-        m_killConnection,
-        iconButton("arrow.clockwise", "List again")->small()->onClick([this] { m_state.refresh(); }),
-    }
-                    .spacing(8)
-                    .margins(8)
-                    .on(Surface::Level::panel);
+    auto *bar =
+        Row{
+            m_hideSleeping,
+            m_auto,
+            gap(8),
+            grow(m_error),
+            m_count,
+            gap(4),
+            m_killQuery,
+            m_killConnection,
+            iconButton("arrow.clockwise", "List again")->small()->onClick([this] { m_state.refresh(); }),
+        }
+            .spacing(8)
+            .margins(8)
+            .on(Surface::Level::panel);
     Column{grow(m_grid), new Hairline, bar}.spacing(0).attachTo(named(this, "processList"));
     connect(&m_state, &ProcessListState::changed, this, &ProcessListPage::refresh);
     refresh();

@@ -32,27 +32,29 @@ ObjectEditor::ObjectEditor(AppModel &app, ObjectDocument &document)
     m_revert->small()->onClick([this] { m_document.revert(); });
     m_drop->small()->onClick([this] { askToDrop(); });
     m_apply->small()->onClick([this] { save(true); });
-    auto *header = Row{
-        new SymbolView(enumCase(kind).symbol, Palette::accent),
-        m_title,
-        m_edited,
-        stretch,
-        m_revert,
-        m_drop,
-        m_apply,
-    }
-                       .spacing(10)
-                       .margins(12, 8)
-                       .on(Surface::Level::panel);
-    m_errorArea = Column{
-        new Hairline,
-        Row{aligned(new SymbolView("xmark.octagon.fill", Palette::danger), Qt::AlignTop), grow(m_error)}.margins(10),
-    }
-                      .spacing(0)
-                      .widget();
-    auto *footer = Row{grow(new Label(footerText(kind), TextStyle::caption, Palette::secondary))}
-                       .margins(12, 5)
-                       .on(Surface::Level::panel);
+    auto *header =
+        Row{
+            new SymbolView(enumCase(kind).symbol, Palette::accent),
+            m_title,
+            m_edited,
+            stretch,
+            m_revert,
+            m_drop,
+            m_apply,
+        }
+            .spacing(10)
+            .margins(12, 8)
+            .on(Surface::Level::panel);
+    m_errorArea =
+        Column{
+            new Hairline,
+            Row{aligned(new SymbolView("xmark.octagon.fill", Palette::danger), Qt::AlignTop), grow(m_error)}.margins(
+                10),
+        }
+            .spacing(0)
+            .widget();
+    auto *footer = Row{grow(new Label(footerText(kind), TextStyle::caption, Palette::secondary))}.margins(12, 5).on(
+        Surface::Level::panel);
     Column{header, new Hairline, grow(m_editor), m_errorArea, new Hairline, footer}.spacing(0).attachTo(
         named(this, "objectEditor"));
     setFocusProxy(m_editor);

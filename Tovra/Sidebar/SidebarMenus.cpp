@@ -103,7 +103,8 @@ void fillObjectMenu(Menu &menu, ConnectionSession &session, const DBObject &obje
 {
     const QString call = SQL::ident(object.name) + "();";
     menu.add(
-        "Edit", [&session, object] { session.open(WorkspaceTab::object(object.kind, object.schema, object.name), true); },
+        "Edit",
+        [&session, object] { session.open(WorkspaceTab::object(object.kind, object.schema, object.name), true); },
         "pencil.line");
     if (object.kind == ObjectKind::procedure)
         addQueryItem(menu, "Call in Query Tab", session, object.schema, "CALL " + call, "text.cursor");
