@@ -76,7 +76,12 @@ void ProcessListState::finishListing(Outcome<QueryResult> listing)
         emit changed();
         return;
     }
-    m_all = std::move(*listing);
+    showListing(std::move(*listing));
+}
+
+void ProcessListState::showListing(QueryResult listing)
+{
+    m_all = std::move(listing);
     m_columns = m_all.columnNames();
     m_ownIDs = MySQLClient::ownConnectionIDs(m_session.profile());
     m_error.reset();
@@ -90,10 +95,10 @@ std::optional<qsizetype> ProcessListState::column(const QString &name) const
     return found == m_columns.end() ? std::nullopt : std::optional(found - m_columns.begin());
 }
 
-QString ProcessListState::text(const QueryResult &rows, qsizetype row, const QString &name) const
+QString ProcessListState::shownText(qsizetype row, const QString &name) const
 {
     const auto position = column(name);
-    return position ? rows.text(row, *position).value_or(QString()) : QString();
+    return position ? m_grid.rows().result.text(row, *position + 1).value_or(QString()) : QString();
 }
 
 void ProcessListState::showRows()
@@ -103,8 +108,8 @@ void ProcessListState::showRows()
     QueryResult shown;
     shown.sql = m_all.sql;
     shown.columns = m_all.columns;
-    // Tovra's own connections are marked in a column of their own, behind the server's.
-    shown.columns.push_back({.name = "Opened by"});
+    // Tovra's own connections are marked in a column of their own, before the server's.
+    shown.columns.insert(shown.columns.begin(), {.name = "Opened by"});
     static const QByteArray tovra = "Tovra";
     std::vector<CellView> cells(size_t(m_all.columnCount()) + 1);
     for (qsizetype row = 0; row < m_all.rowCount(); ++row) {
@@ -114,9 +119,9 @@ void ProcessListState::showRows()
                 continue;
         }
         for (qsizetype column = 0; column < m_all.columnCount(); ++column)
-            cells[size_t(column)] = m_all.bytes(row, column);
+            cells[size_t(column) + 1] = m_all.bytes(row, column);
         const bool isOwn = id && m_ownIDs.contains(m_all.text(row, *id).value_or(QString()).toLongLong());
-        cells.back() = isOwn ? CellView(tovra) : CellView(QByteArrayView());
+        cells.front() = isOwn ? CellView(tovra) : CellView(QByteArrayView());
         shown.appendRow(cells);
     }
 
@@ -124,13 +129,15 @@ void ProcessListState::showRows()
     if (id) {
         const QSet<QString> ids(m_selectedIDs.begin(), m_selectedIDs.end());
         for (qsizetype row = 0; row < shown.rowCount(); ++row) {
-            if (ids.contains(shown.text(row, *id).value_or(QString())))
+            if (ids.contains(shown.text(row, *id + 1).value_or(QString())))
                 selection.insert(row);
         }
     }
     m_isShowing = true;
-    if (hashOf(shown) != hashOf(m_grid.rows().result) || shown.columns != m_grid.rows().result.columns)
+    if (const size_t hash = hashOf(shown); hash != m_shownHash || shown.columns != m_grid.rows().result.columns) {
+        m_shownHash = hash;
         m_grid.setRows({shown});
+    }
     if (selection != m_grid.selection())
         m_grid.setSelection(selection);
     m_isShowing = false;
@@ -144,7 +151,7 @@ void ProcessListState::adoptGridSelection()
     QStringList ids;
     for (const qsizetype row : m_grid.selection()) {
         if (row < shown.rowCount())
-            ids << text(shown, row, "Id");
+            ids << shownText(row, "Id");
     }
     if (assign(m_selectedIDs, ids))
         emit changed();
@@ -163,16 +170,16 @@ ProcessListState::KillPlan ProcessListState::plan(bool query) const
     const QueryResult &shown = m_grid.rows().result;
     const QSet<QString> ids(m_selectedIDs.begin(), m_selectedIDs.end());
     for (qsizetype row = 0; row < shown.rowCount(); ++row) {
-        const QString id = text(shown, row, "Id");
+        const QString id = shownText(row, "Id");
         bool isNumber = false;
         const qint64 number = id.toLongLong(&isNumber);
-        if (!isNumber || !ids.contains(id) || isSystemThread(text(shown, row, "User"), text(shown, row, "Command")))
+        if (!isNumber || !ids.contains(id) || isSystemThread(shownText(row, "User"), shownText(row, "Command")))
             continue;
-        QStringList parts{'#' + id, text(shown, row, "User")};
-        if (const QString database = text(shown, row, "db"); !database.isEmpty())
+        QStringList parts{'#' + id, shownText(row, "User")};
+        if (const QString database = shownText(row, "db"); !database.isEmpty())
             parts << database;
-        parts << text(shown, row, "Command");
-        if (const QString info = text(shown, row, "Info").simplified(); !info.isEmpty())
+        parts << shownText(row, "Command");
+        if (const QString info = shownText(row, "Info").simplified(); !info.isEmpty())
             parts << (info.size() > 60 ? info.left(59) + "…" : info);
         plan.targets.push_back({QString::number(number), parts.join(" · "), m_ownIDs.contains(number)});
     }

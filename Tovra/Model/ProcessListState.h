@@ -61,6 +61,8 @@ public:
 
     /// Lists once more now.
     void refresh();
+    /// What a listing that arrives does, on the main thread.
+    void showListing(QueryResult listing);
     /// The selected threads that are shown and may be killed: none of the server's own, such as the event scheduler.
     KillPlan plan(bool query) const;
     /// Kills each of them in turn, then lists again. Does nothing while a kill runs.
@@ -77,7 +79,8 @@ private:
     void showRows();
     void adoptGridSelection();
     std::optional<qsizetype> column(const QString &name) const;
-    QString text(const QueryResult &rows, qsizetype row, const QString &column) const;
+    /// The value of a listed column in a shown row, which has a column of Tovra's own first.
+    QString shownText(qsizetype row, const QString &column) const;
 
     ConnectionSession &m_session;
     SideConnection m_connection;
@@ -91,6 +94,7 @@ private:
     bool m_isShowing = false;
     QStringList m_selectedIDs;
     std::set<qint64> m_ownIDs;
+    size_t m_shownHash = 0;
     QTimer m_timer;
     Task m_listing;
     Task m_kill;

@@ -107,7 +107,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override
     {
         QWidget::resizeEvent(event);
-        place(std::clamp(width() / scaled(160), 1, 6));
+        // Rows of equal length: six, three, two or one to a row.
+        const int fits = width() / scaled(160);
+        place(fits >= 6 ? 6 : fits >= 3 ? 3 : std::max(1, fits));
     }
 
 private:
