@@ -10,7 +10,7 @@ namespace {
 QString starterTable(const ConnectionSession &session, const QString &schema)
 {
     for (const TableInfo &table : session.catalog().tables(schema)) {
-        if (!table.isView)
+        if (!table.isView && !table.isSequence)
             return table.name;
     }
     return "my_table";

@@ -257,6 +257,10 @@ DashboardPage::DashboardPage(ConnectionSession &session)
       m_topNote(named((new Label({}, TextStyle::caption, Palette::secondary))->wrapping(), "topNote")),
       m_top(named(new RowList, "heaviest")), m_tables(named(new TableBars, "largestTables"))
 {
+    m_errorRow =
+        Row{aligned(new SymbolView("exclamationmark.triangle.fill", Palette::danger), Qt::AlignTop), grow(m_error)}
+            .spacing(6)
+            .widget();
     m_pause->small()->onClick([this] { m_state.setPaused(!m_state.isPaused()); });
     m_kill->small()->tip("Stop this statement (the connection stays open)")->onClick([this] {
         const int row = m_long->currentRow();
@@ -325,7 +329,7 @@ DashboardPage::DashboardPage(ConnectionSession &session)
             .on(Surface::Level::card);
     auto *content =
         Column{
-            Row{m_caption, grow(m_error), m_pause}.spacing(8),
+            Row{m_caption, grow(m_errorRow), m_pause}.spacing(8),
             m_tiles,
             charts,
             m_replicaCard,
@@ -350,8 +354,8 @@ QWidget *DashboardPage::card(QWidget *content)
 void DashboardPage::refresh()
 {
     const DashboardState &state = m_state;
-    m_error->setText(state.error() ? "⚠ " + *state.error() : QString());
-    m_error->setVisible(state.error().has_value());
+    m_error->setText(state.error().value_or(QString()));
+    m_errorRow->setVisible(state.error().has_value());
     m_caption->setVisible(!state.error());
     m_caption->setText(state.isPaused() ? "Paused" : "Live · every 2 s");
     m_pause->setTitle(state.isPaused() ? "Resume" : "Pause");

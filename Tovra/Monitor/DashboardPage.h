@@ -38,6 +38,7 @@ private:
     DashboardState m_state;
     Label *m_caption;
     Label *m_error;
+    QWidget *m_errorRow = nullptr;
     Button *m_pause;
     Tiles *m_tiles;
     Chart *m_queries;

@@ -83,6 +83,7 @@ struct TableInfo
     std::optional<qint64> dataBytes;
     std::vector<ColumnInfo> columns;
     std::vector<ForeignKey> foreignKeys; ///< by name
+    bool isSequence = false;             ///< a MariaDB sequence, which no trigger or view can be built on
 
     /// "shop.orders". For showing: names may hold dots, so it is no key.
     QString id() const { return schema + u'.' + name; }

@@ -142,6 +142,36 @@ TEST_F(Monitor, AFailedSetGlobalStaysOnScreen)
     EXPECT_FALSE(status->state().isEditable());
 }
 
+TEST(ProcessListState, HidesOnlyIdleThreadsAndKillsOnlyThoseWithAnId)
+{
+    ConnectionSession session({});
+    ProcessListState state(session);
+    const auto listing = [](const QStringList &columns, const std::vector<TextRow> &rows) {
+        return QueryResult::fromText(columns, rows);
+    };
+    const QStringList columns{"Id", "User", "Command"};
+    state.showListing(listing(columns, {{"1", "a", "Sleep"},
+                                        {"2", "b", "Daemon"},
+                                        {"3", "c", "sleep"},
+                                        {"4", "d", std::nullopt},
+                                        {"5", "event_scheduler", "Query"},
+                                        {std::nullopt, "f", "Query"}}));
+    EXPECT_EQ(state.shownCount(), 4);
+    state.setSelectedIDs({"1", "3", "4", "5"});
+    // The hidden idle thread and the server's own are not offered.
+    EXPECT_EQ(state.plan(true).targets.size(), 2u);
+    state.setHidesSleeping(false);
+    EXPECT_EQ(state.shownCount(), 6);
+    EXPECT_EQ(state.plan(false).targets.size(), 3u);
+
+    state.showListing(listing({"Id", "User"}, {{"1", "a"}, {"2", "b"}}));
+    state.setHidesSleeping(true);
+    EXPECT_EQ(state.shownCount(), 2);
+    state.showListing(listing({"ID", "User", "Command"}, {{"1", "a", "Query"}}));
+    state.setSelectedIDs({"1"});
+    EXPECT_TRUE(state.plan(true).targets.empty());
+}
+
 TEST(KeyValueState, SendsNumbersAndSwitchesBareAndAnythingElseQuoted)
 {
     for (const char *bare : {"100", "-1", "1e3", "0x1A", "inf", "on", "Off", "1.5"})

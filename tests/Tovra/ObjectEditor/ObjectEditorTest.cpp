@@ -164,5 +164,21 @@ TEST_F(ObjectEditing, DropAsksThenClosesTheTab)
               "0");
 }
 
+TEST(ObjectDocument, ANewObjectStartsOnTheFirstTableThatIsNeitherViewNorSequence)
+{
+    TestDatabase database("CREATE SEQUENCE a_seq; CREATE VIEW b_view AS SELECT 1 AS x; CREATE TABLE c_table (id INT)");
+    AppWindow app(database.profile(), {960, 600});
+    ASSERT_TRUE(eventually([&] { return !app.session().catalog().tables(database.name()).empty(); }));
+    ObjectDocument &trigger = app.session().objectDoc(WorkspaceTab::newObject(ObjectKind::trigger));
+    EXPECT_THAT(trigger.text(), Has("ON `c_table`"));
+    EXPECT_TRUE(trigger.isDirty());
+    EXPECT_TRUE(trigger.isLoaded());
+
+    database.run("DROP TABLE c_table");
+    app.session().refreshCatalog();
+    ASSERT_TRUE(eventually([&] { return app.session().catalog().tables(database.name()).size() == 2; }));
+    EXPECT_THAT(app.session().objectDoc(WorkspaceTab::newObject(ObjectKind::view)).text(), Has("FROM `my_table`"));
+}
+
 } // namespace
 } // namespace tovra::test
