@@ -276,7 +276,7 @@ DashboardPage::DashboardPage(ConnectionSession &session)
                 [this, id] { m_state.stopStatement(id); });
     });
     connect(m_long, &RowList::currentRowChanged, this, &DashboardPage::refresh);
-    auto *openTop = iconButton("text.cursor", "Open in a query tab (then Explain it)")->small();
+    auto *openTop = m_openTop = iconButton("text.cursor", "Open in a query tab (then Explain it)")->small();
     const auto openQuery = [this, &session] {
         if (const int row = m_top->currentRow(); row >= 0 && row < std::ssize(m_state.top()))
             session.newQuery(m_state.top()[size_t(row)].text);
@@ -451,6 +451,7 @@ void DashboardPage::refresh()
     }
     m_top->setRows(std::move(topRows));
     m_top->setVisible(!state.top().empty());
+    m_openTop->setVisible(!state.top().empty());
     m_tables->set(state.tables());
 }
 

@@ -53,6 +53,7 @@ private:
     Button *m_kill;
     Label *m_topNote;
     RowList *m_top;
+    Button *m_openTop = nullptr;
     TableBars *m_tables;
 };
 
