@@ -24,6 +24,8 @@ public:
 
     /// Loads at once.
     KeyValueState(ConnectionSession &session, QString sql, bool editable, QObject *parent = nullptr);
+    /// A change under way still runs to its end.
+    ~KeyValueState() override { m_set.detach(); }
 
     const QString &sql() const { return m_sql; }
     /// Whether values may be changed: asked for, and the profile is not read-only.

@@ -40,6 +40,8 @@ public:
 
     /// Starts listing at once.
     explicit ProcessListState(ConnectionSession &session, QObject *parent = nullptr);
+    /// A kill under way still runs to its end.
+    ~ProcessListState() override { m_kill.detach(); }
 
     ConnectionSession &session() const { return m_session; }
     /// The shown rows, for the grid, and their selection.

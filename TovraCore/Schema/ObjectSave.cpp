@@ -351,6 +351,17 @@ ObjectSaveResult save(MySQLClient &client, const ObjectSaveRequest &request)
     const QString statement = statementToSave(request);
     ObjectSaveResult result{ObjectDDL::name(statement).value_or(request.name.value_or(QString()))};
     client.use(request.schema);
+    if (request.name) {
+        // What the user edited must still be what the server holds, or the fall-back would undo another's change.
+        const auto current = read(client, request.kind, request.schema, *request.name);
+        if (!current)
+            throw Error("There is no " + rawValue(request.kind) + ' ' + *request.name + " in " + request.schema
+                        + " any more, so nothing was changed.");
+        if (current->sql != request.original->sql)
+            throw Error(*request.name
+                        + " was changed on the server after it was read, so nothing was changed. Reload "
+                          "it, and make your edit again.");
+    }
     const SessionModes modes(client, request.original);
 
     if (request.kind == ObjectKind::view) {

@@ -130,6 +130,7 @@ TEST_F(Monitor, AFailedSetGlobalStaysOnScreen)
     page->edit(row - state.shown().begin());
     Sheet *sheet = awaitSheet();
     fill(find<TextField>(sheet, "value"), "maybe");
+    snapshot(app.window(), "variables-set");
     click(sheet, "set");
     ASSERT_TRUE(eventually([&] { return !topSheet() && !state.isSetting() && !state.isLoading(); }));
     EXPECT_THAT(state.error().value_or(""), Has("maybe"));
@@ -139,6 +140,7 @@ TEST_F(Monitor, AFailedSetGlobalStaysOnScreen)
     auto *status = show<KeyValuePage>(ServerSection::status);
     ASSERT_TRUE(eventually([&] { return !status->state().items().empty(); }));
     EXPECT_FALSE(findVisible(status, "edit"));
+    snapshot(app.window(), "status");
     EXPECT_FALSE(status->state().isEditable());
 }
 

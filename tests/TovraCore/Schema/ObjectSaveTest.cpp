@@ -177,7 +177,7 @@ TEST(ObjectSave, AViewIsReplacedInPlaceOrCreatedUnderItsNewNameBeforeTheOldGoes)
               QStringList{"w"});
 }
 
-TEST(ObjectSave, NeverReplacesWhatCouldNotBeRead)
+TEST(ObjectSave, NeverReplacesWhatCouldNotBeReadOrHasChangedSince)
 {
     TestDatabase db("CREATE PROCEDURE p() SELECT 7");
     for (const std::optional<ObjectDefinition> &original :
@@ -185,6 +185,13 @@ TEST(ObjectSave, NeverReplacesWhatCouldNotBeRead)
         const ObjectSaveRequest request{ObjectKind::procedure, db.name(), "p", original, "CREATE PROCEDURE p() SELECT"};
         EXPECT_THAT(errorOf([&] { ObjectSave::save(db.client(), request); }), Has("couldn't be read"));
     }
+    const ObjectSaveRequest stale =
+        edit(db.client(), ObjectKind::procedure, db.name(), "p", "CREATE PROCEDURE p() SELECT 9");
+    db.run("DROP PROCEDURE p; CREATE PROCEDURE p() SELECT 8");
+    EXPECT_THAT(errorOf([&] { ObjectSave::save(db.client(), stale); }), Has("changed on the server"));
+    db.run("DROP PROCEDURE p");
+    EXPECT_THAT(errorOf([&] { ObjectSave::save(db.client(), stale); }), Has("any more"));
+    db.run("CREATE PROCEDURE p() SELECT 7");
     EXPECT_EQ(db.value("CALL p()"), "7");
 }
 
