@@ -35,8 +35,14 @@ void ConsoleState::setThisConnectionOnly(bool only)
 
 void ConsoleState::setSearch(const QString &search)
 {
-    if (assign(m_search, search))
-        refilter();
+    const QString previous = m_search;
+    if (!assign(m_search, search))
+        return;
+    if (previous.isEmpty() || !search.startsWith(previous, Qt::CaseInsensitive))
+        return refilter();
+    // A longer search keeps a part of what the shorter one kept, as a keystroke does.
+    std::erase_if(m_shown, [this](qsizetype i) { return !passes(m_entries[size_t(i)]); });
+    emit changed();
 }
 
 void ConsoleState::reload()

@@ -1,3 +1,4 @@
+#include "Tovra/Model/ObjectDocument.h"
 #include "Tovra/Workspace/TabButton.h"
 #include "Tovra/Workspace/TabStrip.h"
 #include "TovraCore/Platform/Keychain.h"
@@ -148,7 +149,9 @@ TEST_F(Workspace, ThePaletteOpensAnythingByKeyboard)
 
     press("⌘K");
     type("order_total\n");
-    EXPECT_TRUE(eventually([&] { return app.session().selectedQueryDoc()->text().contains("RETURN 42"); }));
+    const WorkspaceTab function = WorkspaceTab::object(ObjectKind::function, database.name(), "order_total");
+    ASSERT_TRUE(app.session().selectedTab() == function);
+    EXPECT_TRUE(eventually([&] { return app.session().objectDoc(function).text().contains("RETURN 42"); }));
 }
 
 TEST_F(Workspace, TabsArePreviewedKeptPinnedAndWalked)

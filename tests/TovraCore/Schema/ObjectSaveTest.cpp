@@ -136,7 +136,8 @@ TEST(ObjectSave, ATriggerKeepsItsPlaceInTheFiringOrder)
     }
     for (const char *name : {"a", "b", "c"}) {
         ObjectSaveRequest request = edit(db.client(), ObjectKind::trigger, db.name(), name, {});
-        request.text = request.original->sql.replace(QString("'%1'").arg(name), QString("'%1'").arg(name).toUpper());
+        request.text =
+            QString(request.original->sql).replace(QString("'%1'").arg(name), QString("'%1'").arg(name).toUpper());
         ObjectSave::save(db.client(), request);
     }
     db.run("INSERT INTO t (id) VALUES (1)");
@@ -152,7 +153,7 @@ TEST(ObjectSave, RunsUnderTheObjectsOwnModeAndPutsTheSessionsBack)
     function.text = function.original->sql + " -- edited";
     ObjectSave::save(db.client(), function);
     ObjectSaveRequest event = edit(db.client(), ObjectKind::event, db.name(), "e", {});
-    event.text = event.original->sql.replace("SET @x = 1", "SET @x = 2");
+    event.text = QString(event.original->sql).replace("SET @x = 1", "SET @x = 2");
     ObjectSave::save(db.client(), event);
 
     EXPECT_EQ(db.value("SELECT f()"), "ab");
