@@ -164,6 +164,31 @@ TEST_F(ObjectEditing, DropAsksThenClosesTheTab)
               "0");
 }
 
+TEST_F(ObjectEditing, TheSidebarEditsViewsAndObjectsAndMakesNewOnes)
+{
+    database.run("CREATE VIEW v AS SELECT id FROM t");
+    app->session().refreshCatalog();
+    auto *list = find<RowList>(find(app->window(), "sidebar"), "objects");
+    ASSERT_TRUE(eventually([&] { return rowTitles(list).contains("v"); }));
+    choose(contextMenu(list, rowPoint(list, "v")), {"Edit View"});
+    EXPECT_TRUE(app->session().selectedTab() == WorkspaceTab::object(ObjectKind::view, database.name(), "v"));
+    EXPECT_TRUE(shows(app->page<ObjectEditor>(), "Saved with CREATE OR REPLACE VIEW."));
+
+    choose(contextMenu(list, rowPoint(list, "p")), {"Edit"});
+    EXPECT_TRUE(app->session().selectedTab() == WorkspaceTab::object(ObjectKind::procedure, database.name(), "p"));
+    EXPECT_NE(app->session().previewTab(), app->session().selectedTab());
+
+    click(find(app->window(), "sidebar"), "New");
+    QMenu *menu = openMenu();
+    EXPECT_THAT(menuTitles(menu),
+                testing::IsSupersetOf({QString("New View"), QString("New Procedure"), QString("New Function"),
+                                       QString("New Trigger"), QString("New Event")}));
+    choose(menu, {"New View"});
+    click(find(app->window(), "sidebar"), "New");
+    choose(openMenu(), {"New View"});
+    EXPECT_EQ(app->tabTitles().count("New view"), 2);
+}
+
 TEST(ObjectDocument, ANewObjectStartsOnTheFirstTableThatIsNeitherViewNorSequence)
 {
     TestDatabase database("CREATE SEQUENCE a_seq; CREATE VIEW b_view AS SELECT 1 AS x; CREATE TABLE c_table (id INT)");
