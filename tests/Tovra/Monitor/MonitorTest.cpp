@@ -239,11 +239,32 @@ TEST_F(Monitor, TheDashboardPollsItsOwnConnectionAndSaysWhyDigestsAreMissing)
     DashboardState &state = page->state();
     ASSERT_TRUE(eventually([&] { return state.rates().has_value(); }));
     EXPECT_EQ(state.history().size(), 1u);
+    EXPECT_TRUE(state.longRunning().empty());
     EXPECT_EQ(state.digestState(), DashboardState::DigestState::switchedOff);
     EXPECT_TRUE(shows(page, "performance_schema is off on this server"));
     EXPECT_TRUE(shows(page, "Live · every 2 s"));
     EXPECT_NE(find<Label>(page, "Queries / sec")->text(), "—");
     snapshot(app.window(), "dashboard");
+
+    // A statement that runs long shows, and its Kill stops it, after asking since it is one of this process's.
+    database.loadSample();
+    std::atomic<bool> isSleeping = true;
+    std::jthread sleeper([&, profile = database.profile()] {
+        try {
+            MySQLClient::connect(profile)->query("SELECT SLEEP(30) AS long_one");
+        } catch (const Error &) {
+        }
+        isSleeping = false;
+    });
+    ASSERT_TRUE(
+        eventually([&] { return !state.longRunning().empty() && !state.tables().empty(); }, std::chrono::seconds(30)));
+    auto *list = find<RowList>(page, "longRunning");
+    clickRow(list, rowTitles(list).front());
+    snapshot(app.window(), "dashboard-long");
+    click(page, "kill");
+    click(awaitSheet(), "confirm");
+    ASSERT_TRUE(eventually([&] { return !isSleeping; }, std::chrono::seconds(20)));
+    EXPECT_TRUE(eventually([&] { return state.longRunning().empty(); }, std::chrono::seconds(10)));
 
     click(page, "pause");
     EXPECT_TRUE(shows(page, "Paused"));
