@@ -174,6 +174,36 @@ TEST(ProcessListState, HidesOnlyIdleThreadsAndKillsOnlyThoseWithAnId)
     EXPECT_TRUE(state.plan(true).targets.empty());
 }
 
+TEST(MonitorReadOnly, KillsAreRefusedAndVariablesCannotBeEdited)
+{
+    TestDatabase database;
+    ConnectionProfile profile = database.profile();
+    profile.readOnly = true;
+    AppWindow app(profile, {960, 600});
+    const auto victim = MySQLClient::connect(database.profile());
+    const QString victimID = QString::number(*victim->connectionID());
+    HubSections sections;
+    sections.server = ServerSection::processes;
+    app.session().setSections(sections);
+    app.session().open({.kind = Kind::server}, true);
+    auto *page = find<ProcessListPage>(app.page<Hub>());
+    page->state().setHidesSleeping(false);
+    page->state().setSelectedIDs({victimID});
+    ASSERT_TRUE(eventually([&] { return !page->state().plan(true).targets.empty(); }));
+    click(page, "killQuery");
+    click(awaitSheet(), "confirm");
+    ASSERT_TRUE(eventually([&] { return page->state().killError().has_value(); }));
+    EXPECT_THAT(*page->state().killError(), Has("KILL"));
+    EXPECT_TRUE(shows(page, "#" + victimID));
+    EXPECT_EQ(victim->scalar("SELECT 1"), "1");
+
+    sections.server = ServerSection::variables;
+    app.session().setSections(sections);
+    auto *variables = find<KeyValuePage>(app.page<Hub>());
+    ASSERT_TRUE(eventually([&] { return !variables->state().items().empty(); }));
+    EXPECT_FALSE(findVisible(variables, "edit"));
+}
+
 TEST(KeyValueState, SendsNumbersAndSwitchesBareAndAnythingElseQuoted)
 {
     for (const char *bare : {"100", "-1", "1e3", "0x1A", "inf", "on", "Off", "1.5"})
