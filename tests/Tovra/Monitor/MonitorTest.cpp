@@ -238,6 +238,28 @@ TEST_F(Monitor, AMaskedStatementFromTheConsoleCannotRunUnedited)
     EXPECT_FALSE(document->isHeld());
 }
 
+TEST_F(Monitor, AStatementOfAnotherConnectionOpensInThatConnection)
+{
+    ConnectionSession &mine = app.session();
+    ConnectionSession &other = app.open(sandboxProfile(database.name()));
+    ASSERT_NE(&mine, &other);
+    other.execute(nullptr, {"DO 'from_the_other'"}, false, {});
+    app.model().activate(mine, {.kind = Kind::server});
+    auto *page = show<ConsolePage>(ServerSection::console);
+    ConsoleState &state = page->state();
+    fill(find<TextField>(page, "search"), "from_the_other");
+    EXPECT_TRUE(state.shown().empty());
+    click(findVisible(page, "thisConnection"));
+    ASSERT_TRUE(eventually([&] { return state.shown().size() == 1; }));
+    EXPECT_EQ(state.entries()[size_t(state.shown()[0])].connectionID, other.profile().id);
+
+    QListView *list = page->list();
+    doubleClick(list->viewport(), list->visualRect(list->model()->index(0, 0)).center());
+    EXPECT_EQ(app.model().activeSession(), &other);
+    ASSERT_TRUE(other.selectedQueryDoc());
+    EXPECT_EQ(other.selectedQueryDoc()->text(), "DO 'from_the_other'");
+}
+
 TEST_F(Monitor, TheConsoleFiltersByOriginConnectionAndText)
 {
     database.run("SELECT 'from_tovra' AS x");
