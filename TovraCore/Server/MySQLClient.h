@@ -103,7 +103,6 @@ public:
     /// The thread ids of this process's open connections to the profile's server. Any thread.
     static std::set<qint64> ownConnectionIDs(const ConnectionProfile &profile);
 
-    static bool isInterrupted(const std::exception &error);
     static bool isIPAddress(const QString &text);
 
 private:
