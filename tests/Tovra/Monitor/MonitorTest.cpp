@@ -227,6 +227,7 @@ TEST_F(Monitor, AMaskedStatementFromTheConsoleCannotRunUnedited)
     snapshot(app.window(), "console");
 
     QListView *list = page->list();
+    settle();
     doubleClick(list->viewport(), list->visualRect(list->model()->index(0, 0)).center());
     QueryDocument *document = app.session().selectedQueryDoc();
     ASSERT_TRUE(document);
@@ -254,6 +255,7 @@ TEST_F(Monitor, AStatementOfAnotherConnectionOpensInThatConnection)
     EXPECT_EQ(state.entries()[size_t(state.shown()[0])].connectionID, other.profile().id);
 
     QListView *list = page->list();
+    settle();
     doubleClick(list->viewport(), list->visualRect(list->model()->index(0, 0)).center());
     EXPECT_EQ(app.model().activeSession(), &other);
     ASSERT_TRUE(other.selectedQueryDoc());
