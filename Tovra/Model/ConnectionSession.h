@@ -15,6 +15,7 @@
 namespace tovra {
 
 class DesignState;
+class ObjectDocument;
 class ResultState;
 class TableState;
 
@@ -115,6 +116,9 @@ public:
     /// Null when there is no such query tab.
     QueryDocument *queryDoc(const WorkspaceTab &tab) const { return m_queryDocs.value(tab); }
     QueryDocument *selectedQueryDoc() const { return m_selectedTab ? queryDoc(*m_selectedTab) : nullptr; }
+
+    /// The document of an object or new-object tab, made on first use and kept until the tab closes.
+    ObjectDocument &objectDoc(const WorkspaceTab &tab);
 
     bool isPinned(const WorkspaceTab &tab) const { return m_pinnedTabs.contains(tab); }
     void togglePin(WorkspaceTab tab);
@@ -220,6 +224,7 @@ private:
     std::optional<WorkspaceTab> m_lastDataTab;
     HubSections m_sections;
     QHash<WorkspaceTab, QueryDocument *> m_queryDocs;
+    QHash<WorkspaceTab, ObjectDocument *> m_objectDocs;
     QHash<WorkspaceTab, TableState *> m_tableStates;
     QHash<WorkspaceTab, DesignState *> m_designStates;
     std::vector<FKCrumb> m_fkTrail;

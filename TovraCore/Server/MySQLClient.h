@@ -6,6 +6,7 @@
 #include "TovraCore/Store/ConnectionProfile.h"
 
 #include <functional>
+#include <set>
 #include <stop_token>
 
 namespace tovra {
@@ -98,6 +99,9 @@ public:
     static void kill(qint64 threadID, const ConnectionProfile &profile,
                      const std::optional<QString> &password = std::nullopt,
                      const std::optional<QString> &sshSecret = std::nullopt);
+
+    /// The thread ids of this process's open connections to the profile's server. Any thread.
+    static std::set<qint64> ownConnectionIDs(const ConnectionProfile &profile);
 
     static bool isIPAddress(const QString &text);
 
