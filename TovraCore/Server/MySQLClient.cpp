@@ -383,6 +383,25 @@ void MySQLClient::guardWrite(const QString &sql)
     m_state->guard(statement);
 }
 
+void MySQLClient::ensureStillReadOnly()
+{
+    if (!profile().readOnly || isClosed())
+        return;
+    // MySQL 8 has only the new name, and MariaDB before 11.1 only the old one.
+    const QByteArrayView question =
+        flavor().isMariaDB ? "SELECT @@session.tx_read_only" : "SELECT @@session.transaction_read_only";
+    try {
+        if (field(m_state->connector.run(question), 0) == u"1")
+            return;
+    } catch (const ServerError &error) {
+        if (error.isConnectionLost())
+            return;
+    }
+    close();
+    throw TovraError::preflight("The session was no longer read-only, so the connection was closed. Something that "
+                                "ran switched read-only off and may have changed data.");
+}
+
 void MySQLClient::stopRunningQuery()
 {
     if (!m_state->connectionID)
