@@ -16,6 +16,8 @@ using Kind = SQLToken::Kind;
 using Token = SQLScanner::Token;
 using Tokens = std::span<const Token>;
 
+const QString unjudgeable = "This statement has too many version comments to tell what it does.";
+
 bool isAt(Tokens tokens, size_t index, Keywords keywords)
 {
     return index < tokens.size() && isOneOf(tokens[index].text, keywords);
@@ -272,16 +274,20 @@ bool returnsRows(const QString &sql)
 
 bool isRowWrite(const QString &sql)
 {
-    return std::ranges::all_of(possibleReadings(sql), [](const Reading &reading) {
-        const Tokens tokens = fromFirstWord(reading);
-        return isAt(isAt(tokens, 0, {"WITH"}) ? fromVerb(tokens) : tokens, 0, {"UPDATE", "DELETE"});
-    });
+    const auto readings = possibleReadings(sql);
+    return readings && std::ranges::all_of(*readings, [](const Reading &reading) {
+               const Tokens tokens = fromFirstWord(reading);
+               return isAt(isAt(tokens, 0, {"WITH"}) ? fromVerb(tokens) : tokens, 0, {"UPDATE", "DELETE"});
+           });
 }
 
 Risk risk(const QString &sql)
 {
+    const auto readings = possibleReadings(sql);
+    if (!readings)
+        return {Risk::Level::destructive, unjudgeable};
     Risk worst;
-    for (const Reading &reading : possibleReadings(sql)) {
+    for (const Reading &reading : *readings) {
         if (Risk risk = riskOf(reading); risk.level > worst.level)
             worst = std::move(risk);
     }
@@ -293,7 +299,10 @@ std::optional<QString> readOnlyViolation(const QString &sql)
     // Every statement is judged for the log, and a bulk INSERT need not be read to its end.
     if (const auto keyword = leadingKeyword(sql); keyword == "INSERT" || keyword == "REPLACE")
         return *keyword + " can change data.";
-    for (const Reading &reading : possibleReadings(sql)) {
+    const auto readings = possibleReadings(sql);
+    if (!readings)
+        return unjudgeable;
+    for (const Reading &reading : *readings) {
         if (auto violation = violationOf(reading))
             return violation;
     }
@@ -302,10 +311,10 @@ std::optional<QString> readOnlyViolation(const QString &sql)
 
 QString applyingDefaultLimit(const QString &sql, qint64 limit)
 {
-    const std::vector<Reading> readings = possibleReadings(sql);
-    const auto position = limitPosition(readings.front());
+    const auto readings = possibleReadings(sql);
+    const auto position = readings ? limitPosition(readings->front()) : std::nullopt;
     if (!position
-        || std::ranges::any_of(readings, [&](const Reading &other) { return limitPosition(other) != position; }))
+        || std::ranges::any_of(*readings, [&](const Reading &other) { return limitPosition(other) != position; }))
         return sql;
     QStringView rest = QStringView(sql).sliced(*position);
     while (rest.trimmed().startsWith(u';'))

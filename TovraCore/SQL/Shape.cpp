@@ -89,12 +89,14 @@ bool hasSideEffects(const Reading &reading)
 
 bool selectsTableRows(const QString &sql)
 {
-    return std::ranges::all_of(possibleReadings(sql), [](const Reading &reading) { return selectsTableRows(reading); });
+    const auto readings = possibleReadings(sql);
+    return readings && std::ranges::all_of(*readings, [](const Reading &reading) { return selectsTableRows(reading); });
 }
 
 bool hasSideEffects(const QString &sql)
 {
-    return std::ranges::any_of(possibleReadings(sql), [](const Reading &reading) { return hasSideEffects(reading); });
+    const auto readings = possibleReadings(sql);
+    return !readings || std::ranges::any_of(*readings, [](const Reading &reading) { return hasSideEffects(reading); });
 }
 
 } // namespace tovra::SQL

@@ -1,5 +1,6 @@
 #include "TovraCore/SQL/Rules.h"
 
+#include "TovraCore/SQL/Reading.h"
 #include "tests/support/Test.h"
 
 using namespace tovra;
@@ -173,6 +174,24 @@ TEST(ReadOnlyRule, RefusesWhatChangesSequencesOrLocksRows)
     for (const char *sql :
          {"SELECT t.for, t.lock FROM t", "EXPLAIN SELECT * FROM t FOR UPDATE", "SELECT * FROM t FOR SYSTEM_TIME ALL"})
         EXPECT_EQ(SQL::readOnlyViolation(sql), std::nullopt) << sql;
+}
+
+TEST(Rules, AStatementWithMoreVersionsThanAreReadGetsTheCautiousAnswer)
+{
+    const auto withVersions = [](int count) {
+        QString sql = "SELECT * FROM t";
+        for (int i = 0; i < count; ++i)
+            sql += QString(" /*!%1 WHERE 1*/").arg(50'000 + i);
+        return sql;
+    };
+    const QString judged = withVersions(SQL::maxVersions), unjudged = withVersions(SQL::maxVersions + 1);
+    EXPECT_EQ(SQL::readOnlyViolation(judged), std::nullopt);
+    EXPECT_EQ(SQL::risk(judged).level, Level::none);
+    EXPECT_NE(SQL::applyingDefaultLimit(judged, 9), judged);
+
+    EXPECT_EQ(SQL::readOnlyViolation(unjudged), "This statement has too many version comments to tell what it does.");
+    EXPECT_EQ(SQL::risk(unjudged).level, Level::destructive);
+    EXPECT_EQ(SQL::applyingDefaultLimit(unjudged, 9), unjudged);
 }
 
 TEST(DefaultLimit, GoesWhereTheServerAcceptsIt)
