@@ -181,7 +181,7 @@ TEST(Rules, AStatementWithMoreVersionsThanAreReadGetsTheCautiousAnswer)
     const auto withVersions = [](int count) {
         QString sql = "SELECT * FROM t";
         for (int i = 0; i < count; ++i)
-            sql += QString(" /*!%1 WHERE 1*/").arg(50'000 + i);
+            sql += QString(" /*!%1 */").arg(50'000 + i);
         return sql;
     };
     const QString judged = withVersions(SQL::maxVersions), unjudged = withVersions(SQL::maxVersions + 1);
