@@ -5,6 +5,7 @@
 #include "TovraCore/SQL/Reading.h"
 #include "TovraCore/SQL/Words.h"
 
+#include <array>
 #include <span>
 
 namespace tovra::SQL {
@@ -238,6 +239,18 @@ std::optional<QString> violationOf(Tokens reading)
     return isAt(tokens, 0, {"SET"}) ? setViolation(tokens) : std::nullopt;
 }
 
+/// Whether the text ends outside quotes and block comments, whichever way backslashes work.
+bool endsOutsideQuotesAndComments(QStringView sql)
+{
+    using enum SQLScanner::Escapes;
+    return std::ranges::all_of(std::array{inStrings, inSingleQuotes, nowhere}, [sql](SQLScanner::Escapes escapes) {
+        SQLScanner scanner(sql, SQLScanner::Open::nothing, escapes);
+        while (scanner.next()) {
+        }
+        return scanner.open() == SQLScanner::Open::nothing;
+    });
+}
+
 /// Where a default LIMIT belongs; nothing when the statement takes none.
 std::optional<qsizetype> limitPosition(Tokens tokens)
 {
@@ -311,6 +324,8 @@ std::optional<QString> readOnlyViolation(const QString &sql)
 
 QString applyingDefaultLimit(const QString &sql, qint64 limit)
 {
+    if (!endsOutsideQuotesAndComments(sql))
+        return sql;
     const auto readings = possibleReadings(sql);
     const auto position = readings ? limitPosition(readings->front()) : std::nullopt;
     if (!position

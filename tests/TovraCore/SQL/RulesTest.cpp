@@ -209,6 +209,9 @@ TEST(DefaultLimit, GoesWhereTheServerAcceptsIt)
         EXPECT_EQ(SQL::applyingDefaultLimit(sql, 9), limited);
     for (const char *sql : {"", "SELECT 1", "SELECT a FROM t UNION SELECT b FROM u", "SELECT a INTO @x FROM t",
                             "SELECT * FROM t WHERE id IN (SELECT id FROM u LIMIT 3)", "DELETE FROM t",
-                            "SELECT * FROM t FETCH FIRST 3 ROWS ONLY", "SELECT * FROM t OFFSET 3 ROWS"})
+                            "SELECT * FROM t FETCH FIRST 3 ROWS ONLY", "SELECT * FROM t OFFSET 3 ROWS",
+                            // Whatever was appended would be inside the quote or the comment.
+                            "SELECT FROM'", "SELECT * FROM t WHERE a = \"b", "SELECT * FROM t /* note",
+                            "SELECT * FROM t WHERE a = 'c:\\'", "SELECT * FROM `t"})
         EXPECT_EQ(SQL::applyingDefaultLimit(sql, 9), sql);
 }
