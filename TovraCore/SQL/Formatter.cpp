@@ -105,10 +105,11 @@ private:
             return true;
         if (token.isSymbol('('))
             return touchesPrevious() && previous.isName();
+        // A dot that touched a name stays with it, since the name was read as a qualifier, not as a keyword.
         if (token.isSymbol('.'))
-            return isQualifyingDot(0);
+            return isQualifyingDot(0) || (touchesPrevious() && previous.isName());
         if (previous.isSymbol('.'))
-            return isQualifyingDot(-1);
+            return isQualifyingDot(-1) || (touchesPrevious() && token.isName());
         // The characters of one operator, such as <= or ->>.
         const bool startsOperand =
             token.isSymbol('@') || (token.isSymbol(':') && at(1).kind == Kind::word && !previous.isSymbol(':'));
@@ -215,17 +216,21 @@ QString formatStatement(QStringView script, qsizetype start, qsizetype end, cons
     return comments == tokens.end() ? text : text + u' ' + Layout({comments, tokens.end()}).text();
 }
 
-/// The length of the comment that ends the text's first line, with the blanks before it; 0 when there is none.
+/// The length of the comments that follow on the text's first line, with the blanks before them; 0 when there are
+/// none. They stay behind the delimiter, where formatting puts the comments that end a statement.
 qsizetype trailingCommentLength(QStringView text)
 {
+    qsizetype length = 0;
     SQLScanner scanner(text);
     while (const auto token = scanner.next()) {
+        if (token->kind == Kind::comment && !token->isCodeComment() && scanner.open() == SQLScanner::Open::nothing)
+            length = token->end();
+        else if (token->kind != Kind::whitespace || token->text.contains(u'\n'))
+            break;
         if (token->isLineComment())
-            return token->end();
-        if (token->kind != Kind::whitespace || token->text.contains(u'\n'))
             break;
     }
-    return 0;
+    return length;
 }
 
 QStringList delimitersOf(QStringView script, bool backslashEscapes)

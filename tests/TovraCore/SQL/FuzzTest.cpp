@@ -116,6 +116,17 @@ TEST(Fuzz, RewritesLeaveTheVerdictAlone)
     }
 }
 
+TEST(Fuzz, FormattingAndMaskingTwiceChangeNothingMore)
+{
+    Scripts scripts;
+    for (int round = 0; round < rounds; ++round) {
+        const QString script = scripts.next();
+        const QString formatted = SQLFormatter::format(script), masked = SQL::redactingSecrets(script);
+        EXPECT_EQ(SQLFormatter::format(formatted), formatted) << script;
+        EXPECT_EQ(SQL::redactingSecrets(masked), masked) << script;
+    }
+}
+
 TEST(Fuzz, AFinderThatFollowsEditsAgreesWithAFreshOne)
 {
     Scripts scripts;
