@@ -19,6 +19,6 @@ Reading usualReading(QStringView sql, qsizetype wordLimit = std::numeric_limits<
 /// and the caller takes its most cautious answer. Linear in the length of the statement.
 std::optional<std::vector<Reading>> possibleReadings(QStringView sql);
 
-constexpr qsizetype maxVersions = 16;
+constexpr qsizetype maxVersions = 8;
 
 } // namespace tovra::SQL

@@ -387,9 +387,10 @@ void MySQLClient::ensureStillReadOnly()
 {
     if (!profile().readOnly || isClosed())
         return;
-    // MySQL 8 has only the new name, and MariaDB before 11.1 only the old one.
+    // MySQL 8 and MariaDB from 11.1 know the new name, and MariaDB before that only the old one.
+    const bool hasNewName = !flavor().isMariaDB || flavor().version >= QVersionNumber(11, 1);
     const QByteArrayView question =
-        flavor().isMariaDB ? "SELECT @@session.tx_read_only" : "SELECT @@session.transaction_read_only";
+        hasNewName ? "SELECT @@session.transaction_read_only" : "SELECT @@session.tx_read_only";
     try {
         if (field(m_state->connector.run(question), 0) == u"1")
             return;
