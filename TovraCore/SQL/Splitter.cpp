@@ -22,11 +22,13 @@ const WordSet
     continuers("UNION INTERSECT EXCEPT ALL DISTINCT AND OR NOT XOR AS ON BY IN IS LIKE BETWEEN JOIN FROM WHERE "
                "HAVING SET VALUES INTO SELECT WHEN THEN ELSE CASE OVER PARTITION FOR DO , ( = < > + - * / %");
 
-/// The token's text; for a code comment, the first word that it holds.
+/// The token's text; for a code comment, the first word that it holds, and for another comment nothing.
 QStringView codeOf(const Token &token)
 {
     if (token.kind != Kind::comment)
         return token.text;
+    if (!token.isCodeComment())
+        return {};
     const auto word = std::ranges::find_if(token.text.sliced(3).begin(), token.text.end(),
                                            [](QChar unit) { return unit.isLetter(); });
     return {word, std::find_if_not(word, token.text.end(), SQLScanner::isWordUnit)};
