@@ -99,6 +99,16 @@ TEST_F(QueryRunnerTest, AsksAboutWritesAsTheConnectionDemands)
     EXPECT_EQ(shown().editNote(), "Read-only connection");
 }
 
+TEST_F(QueryRunnerTest, AReadOnlyScriptStopsWhereTheSessionStoppedBeingReadOnly)
+{
+    db.run("DELIMITER //\nCREATE FUNCTION frw() RETURNS INT BEGIN SET SESSION tx_read_only = 0; RETURN 1; END//\n"
+           "DELIMITER ;\nCREATE VIEW opens AS SELECT frw() AS a; CREATE VIEW writes AS SELECT noted() AS a");
+    reconnect([](auto &profile) { profile.readOnly = true; });
+    run("SELECT * FROM opens; SELECT * FROM writes");
+    EXPECT_THAT(runner.error().value_or(""), Has("no longer read-only, so the connection was closed"));
+    EXPECT_EQ(db.value("SELECT COUNT(*) FROM calls"), "0");
+}
+
 TEST_F(QueryRunnerTest, EstimatesFollowUseAndLeaveNoTrace)
 {
     TestDatabase small("CREATE TABLE t (id INT PRIMARY KEY, a INT)");
