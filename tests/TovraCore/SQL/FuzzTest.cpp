@@ -25,7 +25,8 @@ public:
                 "select |from |where |and |set |values|union all |explain |with |insert |begin |left join |count|"
                 "t|end|x|1|1e|2.|.|.|,|(|)|;|;|$$|@|:|=|<|-|-|+|*|/|\\|'a;b'|'it''s'|'\\''|\"q\"|`n m`|'|`|é😀| | | |"
                 "\n|\n\n|\r\n|\f|-- c\n|#c\n|/* c */|/*!50000 a */|/*|\nDELIMITER $$\n|\nDELIMITER ;\n|"
-                "identified by |password")
+                "identified by |password|PASSWORD=|start slave |ed25519_password(|\nDELIMITER /*!*/;\n|/*!*/;|"
+                "\nDELIMITER 'x'\n|'x'|\n\nwith |\n\ndesc|\n\nlock |grant |alter table |create table |fglob(")
                 .split('|');
         return pieces[below(pieces.size())];
     }
@@ -60,6 +61,8 @@ QStringList essence(const QString &script)
             texts << token.text.trimmed();
     }
     texts.removeAll("\f");
+    // The delimiter /*!*/; reads as a comment, and formatting adds it where it was left out.
+    texts.removeAll("/*!*/");
     return texts;
 }
 
