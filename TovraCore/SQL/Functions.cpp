@@ -127,9 +127,11 @@ bool opensColumnsOfCTE(Tokens reading, qsizetype open)
 bool isCall(Tokens reading, qsizetype i)
 {
     const Token token = at(reading, i), next = at(reading, i + 1);
-    const bool isQuotedName =
-        token.kind == Kind::quotedIdent || (token.kind == Kind::string && token.text.startsWith(u'"'));
-    if (!next.isSymbol('(') || !(token.kind == Kind::word || isQuotedName))
+    // A name may begin with digits, as 1f does, and a double-quoted one is a name under ANSI_QUOTES.
+    const bool isOtherName =
+        token.kind == Kind::quotedIdent || (token.kind == Kind::string && token.text.startsWith(u'"'))
+        || (token.kind == Kind::number && !std::ranges::all_of(token.text, [](QChar unit) { return unit.isDigit(); }));
+    if (!next.isSymbol('(') || !(token.kind == Kind::word || isOtherName))
         return false;
     const Token before = at(reading, i - 1);
     if (before.isSymbol('@'))
@@ -139,7 +141,7 @@ bool isCall(Tokens reading, qsizetype i)
     // The name of a derived table or a CTE, with its columns.
     if (isKeyword(before.text, "AS") || opensColumnsOfCTE(reading, i + 1))
         return false;
-    if (isQuotedName)
+    if (isOtherName)
         return true;
     if (touchingOnly.contains(token.text))
         return next.location != token.end();

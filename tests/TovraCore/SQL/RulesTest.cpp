@@ -129,6 +129,7 @@ TEST(ReadOnlyRule, RefusesFunctionsThatAreNotBuiltIn)
              "SELECT `upper`(a) FROM t",
              "SELECT \"fglob\"()",
              "SELECT fglob /* pause */ ()",
+             "SELECT 1fglob()",
              "SELECT COUNT (*) FROM t",
              "SELECT 1 /*!50000 + fglob() */",
              "VALUES ROW(fglob())",
