@@ -225,6 +225,19 @@ TEST(ReadOnlyProfile, RunsNoStoredFunction)
     EXPECT_THAT(db.rows("SELECT a FROM t"), ElementsAre("1"));
 }
 
+TEST(ReadOnlyProfile, NeitherDrawsFromSequencesNorLocksRows)
+{
+    TestDatabase db("CREATE SEQUENCE s; CREATE TABLE t (a INT) ENGINE=InnoDB; INSERT INTO t VALUES (1)");
+    ConnectionProfile profile = db.profile();
+    profile.readOnly = true;
+    const auto client = MySQLClient::connect(profile);
+    for (const char *sql : {"SELECT NEXTVAL(s)", "SELECT NEXT VALUE FOR s", "SELECT SETVAL(s, 100)",
+                            "SELECT * FROM t FOR UPDATE", "SELECT * FROM t LOCK IN SHARE MODE"})
+        EXPECT_THAT(errorOf([&] { client->query(sql); }), Has("Read-only connection: ")) << sql;
+    EXPECT_EQ(client->scalar("SELECT LASTVAL(s)"), std::nullopt);
+    EXPECT_EQ(db.value("SELECT NEXTVAL(s)"), "1");
+}
+
 TEST(ReadOnlyProfile, AConnectionThatStoppedBeingReadOnlyIsClosed)
 {
     // A view hides the call from the text of the statement.
