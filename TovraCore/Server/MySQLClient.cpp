@@ -387,8 +387,8 @@ void MySQLClient::ensureStillReadOnly()
 {
     if (!profile().readOnly || isClosed())
         return;
-    // MySQL 8 and MariaDB from 11.1 know the new name, and MariaDB before that only the old one.
-    const bool hasNewName = !flavor().isMariaDB || flavor().version >= QVersionNumber(11, 1);
+    // MySQL from 5.7.20 and MariaDB from 11.1 know the new name, and the ones before only the old one.
+    const bool hasNewName = flavor().version >= (flavor().isMariaDB ? QVersionNumber(11, 1) : QVersionNumber(5, 7, 20));
     const QByteArrayView question =
         hasNewName ? "SELECT @@session.transaction_read_only" : "SELECT @@session.tx_read_only";
     try {
