@@ -14,6 +14,7 @@
 
 namespace tovra {
 
+class DesignState;
 class ResultState;
 class TableState;
 
@@ -126,6 +127,16 @@ public:
     TableState &tableState(const QString &schema, const QString &name);
     /// Forgets the page, filters and pending edits of one table, or of all in the database. One on screen reloads.
     void resetTableStates(const QString &schema, const std::optional<QString> &table = std::nullopt);
+    /// Null when the table has no state yet.
+    TableState *existingTableState(const QString &schema, const QString &name) const;
+    /// The designer of a design or new-table tab, made on first use and dropped when the tab closes. A new table is
+    /// made in the database that is current then.
+    DesignState &designState(const WorkspaceTab &tab);
+    /// Reloads the tables of a database: the catalog, if it is the current one.
+    void refreshTables(const QString &database);
+    /// The table was renamed: its tabs and designer follow it.
+    void renameTableTabs(const QString &schema, const QString &from, const QString &to);
+
     /// These two give null when the selected tab has none.
     TableState *selectedTableState();
     ResultState *selectedResult();
@@ -210,6 +221,7 @@ private:
     HubSections m_sections;
     QHash<WorkspaceTab, QueryDocument *> m_queryDocs;
     QHash<WorkspaceTab, TableState *> m_tableStates;
+    QHash<WorkspaceTab, DesignState *> m_designStates;
     std::vector<FKCrumb> m_fkTrail;
     qsizetype m_fkTrailIndex = 0;
 };
