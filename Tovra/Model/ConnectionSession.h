@@ -65,7 +65,7 @@ public:
         auto leased = [connection = m_connection, job = std::move(job),
                        work = std::move(work)](const TaskContext &task) mutable {
             const SessionConnection::Lease lease(*connection, job, task.stopToken());
-            return task.call(work, lease.client());
+            return lease.checked([&] { return task.call(work, lease.client()); });
         };
         return m_queue.run(context, std::move(leased), std::move(done));
     }

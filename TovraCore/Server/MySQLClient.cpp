@@ -446,6 +446,26 @@ void MySQLClient::guardWrite(const QString &sql)
     m_state->guard(statement);
 }
 
+void MySQLClient::ensureStillReadOnly()
+{
+    if (!profile().readOnly || isClosed())
+        return;
+    // MySQL from 5.7.20 and MariaDB from 11.1 know the new name, and the ones before only the old one.
+    const bool hasNewName = flavor().version >= (flavor().isMariaDB ? QVersionNumber(11, 1) : QVersionNumber(5, 7, 20));
+    const QByteArrayView question =
+        hasNewName ? "SELECT @@session.transaction_read_only" : "SELECT @@session.tx_read_only";
+    try {
+        if (field(m_state->connector.run(question), 0) == u"1")
+            return;
+    } catch (const ServerError &error) {
+        if (error.isConnectionLost())
+            return;
+    }
+    close();
+    throw TovraError::preflight("The session was no longer read-only, so the connection was closed. Something that "
+                                "ran switched read-only off and may have changed data.");
+}
+
 void MySQLClient::stopRunningQuery()
 {
     if (!m_state->connectionID)

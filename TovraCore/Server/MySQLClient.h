@@ -93,6 +93,10 @@ public:
 
     /// Logs and throws TovraError::readOnly when the profile forbids the statement.
     void guardWrite(const QString &sql);
+    /// On a read-only profile, asks the server whether the session still is read-only, since a stored routine can
+    /// switch that off. If it isn't, or the server can't tell, closes the connection and throws TovraError::preflight.
+    /// Does nothing on other profiles, or once the connection is closed.
+    void ensureStillReadOnly();
 
     /// Kills the running statement from a second connection. Any thread. Prefer a StopScope.
     void stopRunningQuery();
