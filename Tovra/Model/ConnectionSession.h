@@ -14,10 +14,13 @@
 
 namespace tovra {
 
+class CompareState;
+class DataCompareState;
 class DesignState;
 class ObjectDocument;
 class ResultState;
 class TableState;
+class TransferRun;
 
 /// One opened profile: its connection, what is known of the server, and its tabs. Main thread only.
 /// Database names are exact everywhere.
@@ -145,6 +148,15 @@ public:
     TableState *selectedTableState();
     ResultState *selectedResult();
 
+    // The compare hub's models, made on first use and kept as long as the session
+
+    CompareState &compare();
+    DataCompareState &dataCompare();
+    /// The latest copy of tables, running or ended; null before the first.
+    TransferRun *transfer() const { return m_transfer; }
+    /// Takes the run over, in place of the one before. Call `TransferRun::start` after.
+    void setTransfer(TransferRun *run);
+
     /// The way that foreign keys were followed, and the current step on it.
     const std::vector<FKCrumb> &fkTrail() const { return m_fkTrail; }
     qsizetype fkTrailIndex() const { return m_fkTrailIndex; }
@@ -172,6 +184,8 @@ signals:
     void trailChanged();
     /// A query tab has run these, oldest first.
     void statementsRan(const QueryHistory::Entries &entries);
+    /// Another copy of tables began, or the one there began or ended.
+    void transferChanged();
 
 private:
     struct Contents;
@@ -229,6 +243,9 @@ private:
     QHash<WorkspaceTab, DesignState *> m_designStates;
     std::vector<FKCrumb> m_fkTrail;
     qsizetype m_fkTrailIndex = 0;
+    CompareState *m_compare = nullptr;
+    DataCompareState *m_dataCompare = nullptr;
+    TransferRun *m_transfer = nullptr;
 };
 
 } // namespace tovra
