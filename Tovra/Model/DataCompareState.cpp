@@ -275,10 +275,18 @@ void DataCompareState::compare()
     };
     m_compare = runInBackground(this, work, [this](Outcome<Result> result) {
         m_progress.clear();
-        if (!result)
+        if (!result) {
             m_error = result.error();
-        else
+        } else {
             m_result = std::move(*result);
+            if (std::exchange(m_checksSync, false) && !differing().empty()) {
+                QStringList tables;
+                for (const TableDataDiff &diff : differing())
+                    tables << diff.table;
+                m_error = "The sync ran, but " + tables.join(", ")
+                          + " still differ: triggers of the target, or writes since, changed rows.";
+            }
+        }
         emit changed();
     });
     emit changed();
@@ -320,8 +328,10 @@ void DataCompareState::sync(std::function<void(const std::optional<QString> &)> 
             return done("Stopped part-way: " + report.error() + ". Compare again to see what's left.");
         const bool same = m_result && isSameEnd(m_result->source, compared.source)
                           && isSameEnd(m_result->target, compared.target);
-        if (same)
+        if (same) {
             compare();
+            m_checksSync = true;
+        }
         if (!report->failed.empty())
             return done(describe(*report));
         done(std::nullopt);

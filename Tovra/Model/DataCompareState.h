@@ -85,6 +85,7 @@ private:
     QStringList m_tables;
     QSet<QString> m_chosen;
     bool m_includeDeletes = false;
+    bool m_checksSync = false; ///< the compare under way follows a sync
     std::optional<Result> m_result;
     QString m_progress;
     QString m_error;
