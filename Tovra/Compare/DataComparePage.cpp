@@ -146,6 +146,12 @@ private:
 
     void refresh()
     {
+        // First, since anything that lays the page out asks the list for its rows.
+        const auto &result = m_state.result();
+        m_list->setRows(result ? int(result->tables.size()) : 0, [this](int row) {
+            const auto &result = m_state.result();
+            return result && row < std::ssize(result->tables) ? resultRow(result->tables[size_t(row)]) : ListRow();
+        });
         m_source->refresh();
         m_target->refresh();
         m_error->setText(m_state.error());
@@ -160,10 +166,7 @@ private:
         m_progress->setText(m_state.progress());
         m_deletes->setChecked(m_state.includesDeletes());
 
-        const auto &result = m_state.result();
         if (result && !result->tables.empty()) {
-            m_list->setRows(int(result->tables.size()),
-                            [this](int row) { return resultRow(m_state.result()->tables[size_t(row)]); });
             m_content->setCurrentIndex(1);
         } else {
             m_placeholder->showEmpty("tablecells", "Compare table data",

@@ -164,6 +164,11 @@ private:
 
     void refresh()
     {
+        // First, since anything that lays the page out asks the list for its rows.
+        m_list->setRows(int(m_state.changes().size()), [this](int row) {
+            const auto &changes = m_state.changes();
+            return row < std::ssize(changes) ? rowOf(changes[size_t(row)]) : ListRow();
+        });
         m_source->refresh();
         m_target->refresh();
         m_compare->setEnabled(m_state.canCompare());
@@ -186,8 +191,6 @@ private:
                                      "every difference and writes the migration SQL. Nothing runs until you apply it.");
             m_content->setCurrentIndex(0);
         }
-        const auto &changes = m_state.changes();
-        m_list->setRows(int(changes.size()), [this](int row) { return rowOf(m_state.changes()[size_t(row)]); });
         showChoice();
     }
 

@@ -213,6 +213,17 @@ private:
 
     void refresh()
     {
+        // First, since anything that lays the page out asks the list for its rows.
+        m_tableList->setRows(int(m_tables.size()), [this](int row) {
+            if (row >= std::ssize(m_tables))
+                return ListRow();
+            const SourceTable &table = m_tables[size_t(row)];
+            const bool ticked = m_chosen.contains(table.name);
+            return ListRow{.symbol = ticked ? "checkmark.square.fill" : "square",
+                           .tint = ticked ? Ink(Palette::accent) : Ink(Palette::secondary),
+                           .title = table.name,
+                           .trailing = "~" + grouped(table.rows)};
+        });
         m_sourceSide->refresh();
         m_targetSide->refresh();
         const QStringList known = m_lists->of(m_target.id());
@@ -226,14 +237,6 @@ private:
                              : m_source.database.isEmpty() ? nativeText("Pick a source database.")
                                                            : "No tables in " + m_source.database + '.');
         m_tableNote->setVisible(!m_tableNote->text().isEmpty());
-        m_tableList->setRows(int(m_tables.size()), [this](int row) {
-            const SourceTable &table = m_tables[size_t(row)];
-            const bool ticked = m_chosen.contains(table.name);
-            return ListRow{.symbol = ticked ? "checkmark.square.fill" : "square",
-                           .tint = ticked ? Ink(Palette::accent) : Ink(Palette::secondary),
-                           .title = table.name,
-                           .trailing = "~" + grouped(table.rows)};
-        });
 
         const std::optional<TransferPlan> plan = this->plan();
         const TransferRun *run = m_session.transfer();
