@@ -12,11 +12,11 @@ class EndpointSide : public QObject
     Q_OBJECT
 
 public:
-    /// `read` gives the end as the model has it and `write` hands it a new one. A null `database` control makes a
-    /// drop-down list of the databases.
+    /// `read` gives the end as the model has it and `write` hands it a new one. The database is picked from a list,
+    /// or, with `allowNew`, typed, with the list in a menu beside the field and a badge for a name not on it.
     EndpointSide(AppModel &app, DatabaseLists &lists, const UIText &title, const UIText &hint, const QString &name,
                  std::function<Endpoint()> read, std::function<void(const Endpoint &)> write,
-                 std::function<void(const QString &)> failed);
+                 std::function<void(const QString &)> failed, bool allowNew = false);
 
     EndpointCard *card() const { return m_card; }
     /// Shows the model's end.
@@ -30,12 +30,16 @@ public:
                             const std::function<void(const QString &)> &failed);
 
 private:
+    QWidget *databaseControl(const QString &name, bool allowNew);
+
     AppModel &m_app;
     DatabaseLists &m_lists;
     std::function<Endpoint()> m_read;
     std::function<void(const Endpoint &)> m_write;
     std::function<void(const QString &)> m_failed;
-    class Picker *m_database;
+    class Picker *m_database = nullptr;
+    class TextField *m_typed = nullptr;
+    class Pill *m_new = nullptr;
     EndpointCard *m_card;
 };
 

@@ -158,6 +158,7 @@ private:
             .trailing = unsafe ? (change.action == SchemaChange::Action::drop ? "drops" : "drops data") : QString(),
             .badge = unsafe ? Ink(Palette::danger) : Ink(),
             .trailingSymbol = changeSymbol(change.action),
+            .trailingTint = changeInk(change.action),
             .toolTip = change.details.join('\n'),
         };
     }

@@ -63,19 +63,13 @@ public:
                 refresh();
             },
             failed);
-        m_targetName = named(new TextField("name"), "targetName");
-        m_targetName->onEdit([this](const QString &text) {
-            m_target.database = text.trimmed();
-            refresh();
-        });
         m_targetSide = new EndpointSide(
             app, *m_lists, "To", "Tables are created or filled here.", "target", [this] { return m_target; },
             [this](const Endpoint &end) {
                 m_target = end;
-                m_targetName->setText(end.database);
                 refresh();
             },
-            failed);
+            failed, true);
         EndpointSide::setDefaults(
             session, *m_lists, {}, {},
             [this](const Endpoint &source, const Endpoint &target) {
@@ -130,9 +124,6 @@ public:
             .spacing(8)
             .margins(16)
             .attachTo(optionsCard);
-        auto *targetField = new QWidget;
-        Row{grow(m_targetName), m_newBadge = new Pill("new", Palette::success)}.spacing(4).attachTo(targetField);
-        Q_UNUSED(targetField)
 
         auto *content = new QWidget;
         Column{
@@ -141,7 +132,6 @@ public:
             Row{grow(m_sourceSide->card()), new SymbolView("arrow.right", Palette::secondary, 16),
                 grow(m_targetSide->card())}
                 .spacing(12),
-            Row{new Label("Target database"), grow(targetField)}.spacing(8),
             tablesCard,
             optionsCard,
             Row{m_warning, stretch, m_copy}.spacing(8),
@@ -151,7 +141,9 @@ public:
             .margins(24)
             .attachTo(content);
         content->setMaximumWidth(scaled(820));
-        auto *scroll = new ScrollArea(content);
+        auto *centred = new QWidget;
+        Row{stretch, grow(content, 100), stretch}.spacing(0).attachTo(centred);
+        auto *scroll = new ScrollArea(centred);
         Column{scroll}.spacing(0).attachTo(named(this, "transfer"));
 
         connect(m_lists, &DatabaseLists::changed, this, &TransferPage::refresh);
@@ -226,10 +218,6 @@ private:
         });
         m_sourceSide->refresh();
         m_targetSide->refresh();
-        const QStringList known = m_lists->of(m_target.id());
-        m_newBadge->setVisible(m_lists->has(m_target.id().value_or(QUuid())) && !m_target.database.isEmpty()
-                               && !known.contains(m_target.database));
-
         m_tableCount->setText(QString::number(m_chosen.size()) + " of " + QString::number(m_tables.size()));
         m_tableNote->setInk(m_loadError.isEmpty() ? Palette::secondary : Palette::danger);
         m_tableNote->setText(!m_loadError.isEmpty()      ? m_loadError
@@ -344,8 +332,6 @@ private:
     Task m_tablesLoad;
     EndpointSide *m_sourceSide;
     EndpointSide *m_targetSide;
-    TextField *m_targetName;
-    Pill *m_newBadge;
     Surface *m_runCard;
     Label *m_runTitle;
     Label *m_runDetail;

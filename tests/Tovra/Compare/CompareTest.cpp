@@ -157,7 +157,7 @@ TEST_F(Compare, AStoppedCopyShowsNoSuccessAndTheRailMarksTheCopyWhileItRuns)
     source.run("CREATE TABLE big (id INT PRIMARY KEY, v TEXT); INSERT INTO big SELECT seq, REPEAT('x', 200) FROM "
                "seq_1_to_200000");
     QWidget *page = show(SyncSection::transfer);
-    fill(find(page, "targetName"), target.name());
+    fill(find(page, "targetDatabase"), target.name());
     click(findVisible(page, "allTables"));
     EXPECT_TRUE(eventually([&] { return find<Button>(page, "copyTables")->isEnabled(); }));
     click(findVisible(page, "copyTables"));
