@@ -246,10 +246,22 @@ void CompareState::resetScript()
 const QString &CompareState::scriptText() const
 {
     if (!m_script) {
+        // As `SchemaCompare::script` writes it, without copying thousands of changes for each tick.
         QStringList statements;
-        if (m_result) {
-            for (const QString &statement : SchemaCompare::script(selected(), m_result->target.database))
-                statements << (statement.endsWith(';') ? statement : statement + ';');
+        const auto add = [&](const QString &statement) {
+            statements << (statement.endsWith(';') ? statement : statement + ';');
+        };
+        if (m_result && !m_chosen.isEmpty()) {
+            const QStringList frame = SchemaCompare::script({SchemaChange{}}, m_result->target.database);
+            for (qsizetype at = 0; at < frame.size() - 1; ++at)
+                add(frame[at]);
+            for (const SchemaChange &change : m_result->changes) {
+                if (m_chosen.contains(change.id())) {
+                    for (const QString &statement : change.statements)
+                        add(statement);
+                }
+            }
+            add(frame.last());
         }
         m_script = statements.join("\n\n");
     }
