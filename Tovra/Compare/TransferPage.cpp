@@ -303,7 +303,8 @@ private:
                        if (self)
                            self->start(plan);
                        done(std::nullopt);
-                   }});
+                   },
+                   false});
         sheet->open();
     }
 

@@ -57,6 +57,21 @@ private:
     const QString m_saved;
 };
 
+/// "procedure:name" to "user@host", for what runs as its definer.
+QHash<QString, QString> definers(MySQLClient &client, const QString &database)
+{
+    const QString in = SQL::literal(database);
+    QHash<QString, QString> found;
+    const auto add = [&](const QString &sql) {
+        for (const TextRow &row : client.strings(sql))
+            found.insert(field(row, 0).toLower() + ':' + field(row, 1), field(row, 2));
+    };
+    add("SELECT ROUTINE_TYPE, ROUTINE_NAME, DEFINER FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = " + in);
+    add("SELECT 'trigger', TRIGGER_NAME, DEFINER FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = " + in);
+    add("SELECT 'event', EVENT_NAME, DEFINER FROM information_schema.EVENTS WHERE EVENT_SCHEMA = " + in);
+    return found;
+}
+
 bool isSavedObject(const SchemaChange &change)
 {
     return change.action != SchemaChange::Action::drop
@@ -313,7 +328,10 @@ void CompareState::compare()
         const auto read = [](const Endpoint &end) {
             return SchemaSnapshot::load(*MySQLClient::connect(*end.profile), end.database);
         };
-        auto targetRead = std::async(std::launch::async, read, target);
+        auto targetRead = std::async(std::launch::async, [target] {
+            const std::unique_ptr<MySQLClient> client = MySQLClient::connect(*target.profile);
+            return std::pair(SchemaSnapshot::load(*client, target.database), definers(*client, target.database));
+        });
         std::optional<SchemaSnapshot> sourceSnapshot;
         try {
             sourceSnapshot = read(source);
@@ -321,8 +339,15 @@ void CompareState::compare()
             targetRead.wait();
             throw;
         }
-        SchemaSnapshot targetSnapshot = targetRead.get();
+        auto [targetSnapshot, runsAs] = targetRead.get();
         std::vector<SchemaChange> changes = SchemaCompare::diff(*sourceSnapshot, targetSnapshot);
+        for (SchemaChange &change : changes) {
+            if (!isSavedObject(change))
+                continue;
+            change.details << (change.action == SchemaChange::Action::alter && runsAs.contains(change.id())
+                                   ? "Runs as " + runsAs[change.id()] + ", as it does now"
+                                   : QString("Runs as the account that applies it"));
+        }
         QSet<QString> unsafe = SchemaApply::markUnsafe(changes, *sourceSnapshot, targetSnapshot);
         return Result{source, target, std::move(targetSnapshot), std::move(changes), std::move(unsafe)};
     };
