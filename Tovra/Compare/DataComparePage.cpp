@@ -51,10 +51,10 @@ class DataComparePage : public Surface
 public:
     DataComparePage(AppModel &app, ConnectionSession &session)
         : m_app(app), m_session(session), m_state(session.dataCompare()), m_error(named(new Banner, "dataError")),
-          m_tables(named(new Button({}), "tablesMenu")), m_progress(new Label({}, TextStyle::caption, Palette::secondary)),
-          m_spinner(new Spinner),
-          m_compare(named(new Button("Compare Data", Button::Role::primary, "arrow.triangle.2.circlepath"),
-                          "compareData")),
+          m_tables(named(new Button({}), "tablesMenu")),
+          m_progress(new Label({}, TextStyle::caption, Palette::secondary)), m_spinner(new Spinner),
+          m_compare(
+              named(new Button("Compare Data", Button::Role::primary, "arrow.triangle.2.circlepath"), "compareData")),
           m_content(new QStackedWidget), m_placeholder(new StateView), m_list(named(new RowList, "dataResults")),
           m_deletes(named(new CheckBox("Also delete rows that exist only in the target"), "includeDeletes")),
           m_copy(named(new Button("Copy SQL", Button::Role::secondary, "doc.on.doc"), "copySyncSQL")),
@@ -93,18 +93,21 @@ public:
             }
         });
         m_compare->onClick([this] { m_state.compare(); });
-        auto *header = Column{
-            Row{grow(m_source->card()), new SymbolView("arrow.right", Palette::secondary, 16), grow(m_target->card())}
-                .spacing(12),
-            Row{new Label("Tables", TextStyle::headline), m_tables, stretch}.spacing(8),
-            Row{note("Matched by primary key. Only a hash of each row is read to compare; full rows are read only for "
-                     "the SQL."),
-                stretch, m_spinner, m_progress, m_compare}
-                .spacing(8),
-        }
-                           .spacing(12)
-                           .margins(16)
-                           .on(Surface::Level::panel);
+        auto *header =
+            Column{
+                Row{grow(m_source->card()), new SymbolView("arrow.right", Palette::secondary, 16),
+                    grow(m_target->card())}
+                    .spacing(12),
+                Row{new Label("Tables", TextStyle::headline), m_tables, stretch}.spacing(8),
+                Row{note("Matched by primary key. Only a hash of each row is read to compare; full rows are read only "
+                         "for "
+                         "the SQL."),
+                    stretch, m_spinner, m_progress, m_compare}
+                    .spacing(8),
+            }
+                .spacing(12)
+                .margins(16)
+                .on(Surface::Level::panel);
 
         m_deletes->onToggle([this](bool on) { m_state.setIncludesDeletes(on); });
         m_copy->small()->onClick([this] {

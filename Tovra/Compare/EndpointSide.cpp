@@ -28,12 +28,12 @@ EndpointSide::EndpointSide(AppModel &app, DatabaseLists &lists, const UIText &ti
     }
     if (m_database)
         m_database->onPick([this](int index) {
-        const Endpoint end = m_read();
-        const QStringList names = m_lists.of(end.id());
-        const QString database = index > 0 && index <= names.size() ? names[index - 1] : QString();
-        if (database != end.database)
-            m_write({end.profile, database});
-    });
+            const Endpoint end = m_read();
+            const QStringList names = m_lists.of(end.id());
+            const QString database = index > 0 && index <= names.size() ? names[index - 1] : QString();
+            if (database != end.database)
+                m_write({end.profile, database});
+        });
     connect(&m_lists, &DatabaseLists::changed, this, &EndpointSide::refresh);
     connect(&m_app, &AppModel::connectionsChanged, this, &EndpointSide::refresh);
     refresh();
@@ -92,7 +92,7 @@ void EndpointSide::refresh()
 
 void EndpointSide::setDefaults(ConnectionSession &session, DatabaseLists &lists, Endpoint source, Endpoint target,
                                const std::function<void(const Endpoint &, const Endpoint &)> &write,
-                            const std::function<void(const QString &)> &failed)
+                               const std::function<void(const QString &)> &failed)
 {
     if (!source.profile)
         source = {session.profile(), session.schema()};

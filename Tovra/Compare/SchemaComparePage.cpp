@@ -44,14 +44,13 @@ class SchemaComparePage : public Surface
 {
 public:
     SchemaComparePage(AppModel &app, ConnectionSession &session)
-        : m_app(app), m_session(session), m_state(session.compare()),
-          m_error(named(new Banner, "compareError")), m_content(new QStackedWidget),
-          m_placeholder(named(new StateView, "compareState")), m_list(named(new RowList, "changes")),
+        : m_app(app), m_session(session), m_state(session.compare()), m_error(named(new Banner, "compareError")),
+          m_content(new QStackedWidget), m_placeholder(named(new StateView, "compareState")),
+          m_list(named(new RowList, "changes")),
           m_summary(named(new Label({}, TextStyle::caption, Palette::secondary), "changeSummary")),
           m_preview(named((new TextArea)->monospaced()->readOnly(), "migrationSQL")),
           m_compare(named(new Button("Compare", Button::Role::primary, "arrow.triangle.2.circlepath"), "compare")),
-          m_apply(named(new Button("Apply…", Button::Role::primary, "play.fill"), "apply")),
-          m_spinner(new Spinner)
+          m_apply(named(new Button("Apply…", Button::Role::primary, "play.fill"), "apply")), m_spinner(new Spinner)
     {
         const auto failed = [this](const QString &why) { m_state.setError(why); };
         m_source = new EndpointSide(
@@ -71,55 +70,62 @@ public:
         m_compare->onClick([this] { m_state.compare(); });
         auto *swap = named(iconButton("arrow.left.arrow.right", "Swap source and target"), "swap");
         swap->onClick([this] { m_state.swap(); });
-        auto *header = Column{
-            Row{grow(m_source->card()), swap, grow(m_target->card())}.spacing(12),
-            Row{note("Tovra lists every difference and writes the SQL that updates the target. Nothing runs until "
-                     "you apply it."),
-                stretch, m_compare},
-        }
-                           .spacing(12)
-                           .margins(16)
-                           .on(Surface::Level::panel);
+        auto *header =
+            Column{
+                Row{grow(m_source->card()), swap, grow(m_target->card())}.spacing(12),
+                Row{note("Tovra lists every difference and writes the SQL that updates the target. Nothing runs until "
+                         "you apply it."),
+                    stretch, m_compare},
+            }
+                .spacing(12)
+                .margins(16)
+                .on(Surface::Level::panel);
 
         m_list->setUniformItemSizes(false);
         connect(m_list, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) { toggle(index.row()); });
         connect(m_list, &QAbstractItemView::activated, this, [this](const QModelIndex &index) { toggle(index.row()); });
-        auto *choices = Row{
-            m_summary,
-            stretch,
-            named(new Button("All"), "chooseAll")->small()->onClick([this] { m_state.choose(CompareState::Choice::all); }),
-            named(new Button("Safe only"), "chooseSafe")
-                ->small()
-                ->tip("Everything except drops of tables, columns and code")
-                ->onClick([this] { m_state.choose(CompareState::Choice::safe); }),
-            named(new Button("None"), "chooseNone")->small()->onClick([this] { m_state.choose(CompareState::Choice::none); }),
-        }
-                            .spacing(4)
-                            .margins(12, 6, 12, 6)
-                            .on(Surface::Level::panel);
+        auto *choices =
+            Row{
+                m_summary,
+                stretch,
+                named(new Button("All"), "chooseAll")->small()->onClick([this] {
+                    m_state.choose(CompareState::Choice::all);
+                }),
+                named(new Button("Safe only"), "chooseSafe")
+                    ->small()
+                    ->tip("Everything except drops of tables, columns and code")
+                    ->onClick([this] { m_state.choose(CompareState::Choice::safe); }),
+                named(new Button("None"), "chooseNone")->small()->onClick([this] {
+                    m_state.choose(CompareState::Choice::none);
+                }),
+            }
+                .spacing(4)
+                .margins(12, 6, 12, 6)
+                .on(Surface::Level::panel);
         auto *changes = new QWidget;
         Column{choices, new Hairline, grow(m_list)}.spacing(0).attachTo(changes);
 
         m_apply->onClick([this] { confirmApply(); });
-        auto *bar = Row{
-            named(new Button("Copy", Button::Role::secondary, "doc.on.doc"), "copySQL")
-                ->small()
-                ->tip("Copy the migration SQL")
-                ->onClick([this] {
-                    QGuiApplication::clipboard()->setText(m_state.scriptText());
-                    m_app.show("Migration SQL copied");
-                }),
-            named(new Button("Edit", Button::Role::secondary, "text.cursor"), "editSQL")
-                ->small()
-                ->tip("Open the script in a query tab on the target connection, to review and run it yourself")
-                ->onClick([this] { openEditor(); }),
-            stretch,
-            m_spinner,
-            m_apply->small(),
-        }
-                        .spacing(8)
-                        .margins(10)
-                        .on(Surface::Level::panel);
+        auto *bar =
+            Row{
+                named(new Button("Copy", Button::Role::secondary, "doc.on.doc"), "copySQL")
+                    ->small()
+                    ->tip("Copy the migration SQL")
+                    ->onClick([this] {
+                        QGuiApplication::clipboard()->setText(m_state.scriptText());
+                        m_app.show("Migration SQL copied");
+                    }),
+                named(new Button("Edit", Button::Role::secondary, "text.cursor"), "editSQL")
+                    ->small()
+                    ->tip("Open the script in a query tab on the target connection, to review and run it yourself")
+                    ->onClick([this] { openEditor(); }),
+                stretch,
+                m_spinner,
+                m_apply->small(),
+            }
+                .spacing(8)
+                .margins(10)
+                .on(Surface::Level::panel);
         auto *preview = new QWidget;
         Column{grow(m_preview), new Hairline, bar}.spacing(0).attachTo(preview);
 
@@ -133,9 +139,8 @@ public:
         Column{header, new Hairline, m_error, grow(m_content)}.spacing(0).attachTo(named(this, "schemaCompare"));
         connect(&m_state, &CompareState::changed, this, &SchemaComparePage::refresh);
         connect(&m_state, &CompareState::choiceChanged, this, &SchemaComparePage::showChoice);
-        connect(&session, &ConnectionSession::catalogChanged, this, [this] {
-            m_state.databases().set(m_session.profile().id, m_session.catalog().userSchemas());
-        });
+        connect(&session, &ConnectionSession::catalogChanged, this,
+                [this] { m_state.databases().set(m_session.profile().id, m_session.catalog().userSchemas()); });
         refresh();
     }
 
@@ -246,7 +251,8 @@ private:
             return;
         const CompareState::Result &result = *m_state.result();
         const std::vector<SchemaChange> chosen = m_state.selected();
-        const bool unsafe = std::ranges::any_of(chosen, [&](const SchemaChange &change) { return m_state.isUnsafe(change); });
+        const bool unsafe =
+            std::ranges::any_of(chosen, [&](const SchemaChange &change) { return m_state.isUnsafe(change); });
         const qsizetype count = std::ssize(chosen);
         const QString detail =
             (unsafe ? QString("Some changes drop tables, columns or code that only exist in the target. That data "
@@ -258,8 +264,8 @@ private:
         auto *sheet = new TypeToConfirm(
             this, {"Apply " + QString::number(count) + (count == 1 ? " change" : " changes") + " to " + database + '?',
                    detail, database, "Apply",
-                   [state = QPointer(&m_state), app = &m_app, target = result.target](
-                       std::stop_token, ConnectionSession::Completion done) {
+                   [state = QPointer(&m_state), app = &m_app,
+                    target = result.target](std::stop_token, ConnectionSession::Completion done) {
                        if (!state)
                            return done("The compare is gone.");
                        state->apply([app, target, done](const std::optional<QString> &message) {

@@ -38,14 +38,14 @@ public:
         : m_app(app), m_session(session), m_lists(new DatabaseLists(this)),
           m_runCard(named(new Surface(Level::card), "runCard")),
           m_runTitle((new Label({}, TextStyle::headline))->selectable()->wrapping()),
-          m_runDetail((new Label({}, TextStyle::caption, Palette::secondary))->wrapping()),
-          m_runBar(new ProgressBar), m_stop(named(new Button("Stop"), "stopTransfer")),
+          m_runDetail((new Label({}, TextStyle::caption, Palette::secondary))->wrapping()), m_runBar(new ProgressBar),
+          m_stop(named(new Button("Stop"), "stopTransfer")),
           m_tableCount(new Label({}, TextStyle::body, Palette::secondary)),
           m_tableNote(named((new Label({}, TextStyle::caption, Palette::secondary))->wrapping(), "tablesNote")),
           m_tableList(named(new RowList, "transferTables")),
           m_existing(named(new Picker({nativeText(label(TransferPlan::Existing::skip)),
-                                        nativeText(label(TransferPlan::Existing::replace)),
-                                        nativeText(label(TransferPlan::Existing::append))}),
+                                       nativeText(label(TransferPlan::Existing::replace)),
+                                       nativeText(label(TransferPlan::Existing::append))}),
                            "existing")),
           m_copyRows(named(new Switch("Copy rows (off = structure only)"), "copyRows")),
           m_warning(named(new Label({}, TextStyle::callout, Palette::warning), "transferWarning")),
@@ -93,7 +93,8 @@ public:
         });
         m_copy->onClick([this] { copyPressed(); });
 
-        Column{Row{grow(m_runTitle), m_stop}.spacing(8), m_runBar, m_runDetail}.spacing(8).margins(16).attachTo(m_runCard);
+        Column{Row{grow(m_runTitle), m_stop}.spacing(8), m_runBar, m_runDetail}.spacing(8).margins(16).attachTo(
+            m_runCard);
         auto *tablesCard = new Surface(Level::card);
         Column{
             Row{new Label("Tables", TextStyle::headline), m_tableCount, stretch,
@@ -157,7 +158,9 @@ private:
     {
         if (!m_source.isComplete() || !m_target.isComplete() || m_chosen.isEmpty())
             return std::nullopt;
-        TransferPlan plan{.source = *m_source.profile, .sourceDB = m_source.database, .target = *m_target.profile,
+        TransferPlan plan{.source = *m_source.profile,
+                          .sourceDB = m_source.database,
+                          .target = *m_target.profile,
                           .targetDB = m_target.database};
         for (const SourceTable &table : m_tables) {
             if (m_chosen.contains(table.name))
@@ -220,8 +223,8 @@ private:
         m_targetSide->refresh();
         m_tableCount->setText(QString::number(m_chosen.size()) + " of " + QString::number(m_tables.size()));
         m_tableNote->setInk(m_loadError.isEmpty() ? Palette::secondary : Palette::danger);
-        m_tableNote->setText(!m_loadError.isEmpty()      ? m_loadError
-                             : !m_tables.empty()         ? QString()
+        m_tableNote->setText(!m_loadError.isEmpty()        ? m_loadError
+                             : !m_tables.empty()           ? QString()
                              : m_source.database.isEmpty() ? nativeText("Pick a source database.")
                                                            : "No tables in " + m_source.database + '.');
         m_tableNote->setVisible(!m_tableNote->text().isEmpty());
@@ -258,7 +261,8 @@ private:
         };
         if (run->isRunning() && run->progress()) {
             const TransferProgress &report = *run->progress();
-            const double within = report.estimatedRows >= 1 ? std::min(1.0, double(report.rows) / report.estimatedRows) : 0;
+            const double within =
+                report.estimatedRows >= 1 ? std::min(1.0, double(report.rows) / report.estimatedRows) : 0;
             m_runBar->setFraction((report.index + within) / double(std::max<qsizetype>(report.count, 1)));
             m_runTitle->setText(report.table + "  ·  table " + QString::number(report.index + 1) + " of "
                                 + QString::number(report.count));
@@ -275,9 +279,9 @@ private:
         } else if (run->result()) {
             const TransferResult &result = *run->result();
             m_runTitle->setInk(result.cancelled ? Palette::warning : Palette::success);
-            m_runTitle->setText(result.cancelled ? "Stopped — " + grouped(result.totalRows()) + " rows copied"
-                                                 : "Copied " + grouped(result.totalRows()) + " rows into "
-                                                       + run->plan().targetDB);
+            m_runTitle->setText(result.cancelled
+                                    ? "Stopped — " + grouped(result.totalRows()) + " rows copied"
+                                    : "Copied " + grouped(result.totalRows()) + " rows into " + run->plan().targetDB);
             m_runDetail->setText(tableList(result));
         }
         if (run->isRunning())
@@ -298,13 +302,14 @@ private:
         if (replaces)
             detail += " Tables with the same names are dropped first.";
         auto *sheet = new TypeToConfirm(
-            this, {(replaces ? "Replace tables in " : "Copy into ") + plan->targetDB + '?', detail, plan->targetDB,
-                   "Copy", [self = QPointer(this), plan = *plan](std::stop_token, ConnectionSession::Completion done) {
-                       if (self)
-                           self->start(plan);
-                       done(std::nullopt);
-                   },
-                   false});
+            this,
+            {(replaces ? "Replace tables in " : "Copy into ") + plan->targetDB + '?', detail, plan->targetDB, "Copy",
+             [self = QPointer(this), plan = *plan](std::stop_token, ConnectionSession::Completion done) {
+                 if (self)
+                     self->start(plan);
+                 done(std::nullopt);
+             },
+             false});
         sheet->open();
     }
 

@@ -96,8 +96,7 @@ QString withDefinerOf(const QString &createSQL, const QString &original)
     return "CREATE " + found.captured(1) + ' ' + createSQL.mid(head.capturedEnd());
 }
 
-QSet<QString> markUnsafe(std::vector<SchemaChange> &changes, const SchemaSnapshot &source,
-                         const SchemaSnapshot &target)
+QSet<QString> markUnsafe(std::vector<SchemaChange> &changes, const SchemaSnapshot &source, const SchemaSnapshot &target)
 {
     QSet<QString> unsafe;
     for (SchemaChange &change : changes) {
@@ -112,9 +111,9 @@ QSet<QString> markUnsafe(std::vector<SchemaChange> &changes, const SchemaSnapsho
                 change.details << "− " + loss;
             isUnsafe = isUnsafe || !losses.isEmpty();
         }
-        if (source.schema != target.schema
-            && std::ranges::any_of(change.statements,
-                                   [&](const QString &sql) { return namesDatabase(sql, source.schema); })) {
+        if (source.schema != target.schema && std::ranges::any_of(change.statements, [&](const QString &sql) {
+                return namesDatabase(sql, source.schema);
+            })) {
             change.details << "Still names " + source.schema + ": it would use the source database";
             isUnsafe = true;
         }
@@ -285,9 +284,8 @@ const QString &CompareState::scriptText() const
 
 bool CompareState::isRisky() const
 {
-    const bool unsafe = m_result && std::ranges::any_of(m_chosen, [&](const QString &id) {
-                            return m_result->unsafe.contains(id);
-                        });
+    const bool unsafe =
+        m_result && std::ranges::any_of(m_chosen, [&](const QString &id) { return m_result->unsafe.contains(id); });
     return unsafe || (m_result ? m_result->target : m_target).isProduction();
 }
 
@@ -378,8 +376,8 @@ void CompareState::apply(std::function<void(const std::optional<QString> &)> don
                          [started] { *started = true; });
     };
     m_apply = runInBackground(this, work, [this, compared, done, started](Outcome<> outcome) {
-        const bool sameResult = m_result && isSameEnd(m_result->target, compared.target)
-                                && isSameEnd(m_result->source, compared.source);
+        const bool sameResult =
+            m_result && isSameEnd(m_result->target, compared.target) && isSameEnd(m_result->source, compared.source);
         if (!outcome) {
             m_applyFailed = sameResult;
             emit changed();

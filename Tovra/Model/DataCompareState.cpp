@@ -101,12 +101,13 @@ DataCompareState::SyncReport run(const Endpoint &source, const Endpoint &target,
             restore = statements.last();
         }
         statements = statements.mid(1, statements.size() - 2);
-        const auto deletes = std::ranges::stable_partition(
-            statements, [](const QString &sql) { return sql.startsWith("DELETE "); });
+        const auto deletes =
+            std::ranges::stable_partition(statements, [](const QString &sql) { return sql.startsWith("DELETE "); });
         const qsizetype deleteCount = statements.size() - std::ssize(deletes);
         QStringList transaction;
         if (deleteCount > 0)
-            transaction << "SET FOREIGN_KEY_CHECKS = 1" << statements.mid(0, deleteCount) << "SET FOREIGN_KEY_CHECKS = 0";
+            transaction << "SET FOREIGN_KEY_CHECKS = 1" << statements.mid(0, deleteCount)
+                        << "SET FOREIGN_KEY_CHECKS = 0";
         transaction << statements.mid(deleteCount);
         try {
             const OriginScope origin(QueryOrigin::action);
@@ -115,7 +116,8 @@ DataCompareState::SyncReport run(const Endpoint &source, const Endpoint &target,
         } catch (const std::exception &error) {
             report.failed.emplace_back(table, errorText(error));
             const ServerError *server = dynamic_cast<const ServerError *>(&error);
-            report.stoppedAtDelete = deleteCount > 0 && server && (server->number() == 1451 || server->number() == 1217);
+            report.stoppedAtDelete =
+                deleteCount > 0 && server && (server->number() == 1451 || server->number() == 1217);
             try {
                 to->query("SET FOREIGN_KEY_CHECKS = 0");
             } catch (const std::exception &) {
@@ -266,8 +268,8 @@ void DataCompareState::compare()
                 if (self && assign(self->m_progress, text))
                     emit self->changed();
             });
-            result.tables.push_back(DataCompare::diff(tables[at], {*from, source.database}, {*to, target.database},
-                                                      task.stopToken()));
+            result.tables.push_back(
+                DataCompare::diff(tables[at], {*from, source.database}, {*to, target.database}, task.stopToken()));
         }
         std::ranges::sort(result.tables, {},
                           [](const TableDataDiff &diff) { return std::pair(group(diff), diff.table); });
@@ -321,13 +323,15 @@ void DataCompareState::sync(std::function<void(const std::optional<QString> &)> 
     const Result compared = *m_result;
     const std::vector<TableDataDiff> diffs = differing();
     const bool deletes = m_includeDeletes;
-    const auto work = [compared, diffs, deletes] { return DataSync::run(compared.source, compared.target, diffs, deletes); };
+    const auto work = [compared, diffs, deletes] {
+        return DataSync::run(compared.source, compared.target, diffs, deletes);
+    };
     m_sync = runInBackground(this, work, [this, compared, done](Outcome<SyncReport> report) {
         emit changed();
         if (!report)
             return done("Stopped part-way: " + report.error() + ". Compare again to see what's left.");
-        const bool same = m_result && isSameEnd(m_result->source, compared.source)
-                          && isSameEnd(m_result->target, compared.target);
+        const bool same =
+            m_result && isSameEnd(m_result->source, compared.source) && isSameEnd(m_result->target, compared.target);
         if (same) {
             compare();
             m_checksSync = true;

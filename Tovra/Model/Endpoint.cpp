@@ -42,7 +42,8 @@ void DatabaseLists::load(const ConnectionProfile &profile, std::function<void(co
 QStringList DatabaseLists::read(MySQLClient &client)
 {
     QStringList names;
-    for (const TextRow &row : client.strings("SELECT SCHEMA_NAME FROM information_schema.SCHEMATA ORDER BY SCHEMA_NAME")) {
+    for (const TextRow &row :
+         client.strings("SELECT SCHEMA_NAME FROM information_schema.SCHEMATA ORDER BY SCHEMA_NAME")) {
         if (!row.empty() && row[0] && !SchemaCatalog::systemSchemas().contains(*row[0]))
             names << *row[0];
     }

@@ -45,8 +45,10 @@ protected:
 
     std::optional<QString> sheetError(Sheet *sheet)
     {
-        if (!eventually([&] { return !topSheet() || visibleText(sheet).contains("part-way")
-                                     || visibleText(sheet).contains("changed after") || visibleText(sheet).contains("unchanged"); }))
+        if (!eventually([&] {
+                return !topSheet() || visibleText(sheet).contains("part-way")
+                       || visibleText(sheet).contains("changed after") || visibleText(sheet).contains("unchanged");
+            }))
             return std::nullopt;
         return topSheet() ? std::optional(visibleText(sheet)) : std::nullopt;
     }
@@ -66,7 +68,8 @@ TEST_F(Compare, ApplyingEveryChangeLeavesIdenticalStructureAndKeepsTheTargetsDef
     target.run("CREATE TABLE p (id INT PRIMARY KEY, name VARCHAR(40) NOT NULL, extra INT);"
                "CREATE TABLE gone (id INT);"
                "CREATE DEFINER = CURRENT_USER PROCEDURE hello() SELECT 'old' AS greeting;"
-               "GRANT EXECUTE ON PROCEDURE " + target.name() + ".hello TO CURRENT_USER");
+               "GRANT EXECUTE ON PROCEDURE "
+               + target.name() + ".hello TO CURRENT_USER");
     QWidget *page = show(SyncSection::structure);
     pickDatabase(page, "target", target.name());
     click(findVisible(page, "compare"));
@@ -87,9 +90,10 @@ TEST_F(Compare, ApplyingEveryChangeLeavesIdenticalStructureAndKeepsTheTargetsDef
     ASSERT_TRUE(shows(page, "Identical structure"));
     EXPECT_EQ(target.value("CALL hello()"), "new");
     EXPECT_THAT(target.rows("SHOW CREATE VIEW v").join("").toStdString(), HasSubstr("_utf8mb4' '"));
-    EXPECT_EQ(target.value("SELECT DELETE_RULE FROM information_schema.REFERENTIAL_CONSTRAINTS WHERE CONSTRAINT_SCHEMA = '"
-                           + target.name() + "'"),
-              "CASCADE");
+    EXPECT_EQ(
+        target.value("SELECT DELETE_RULE FROM information_schema.REFERENTIAL_CONSTRAINTS WHERE CONSTRAINT_SCHEMA = '"
+                     + target.name() + "'"),
+        "CASCADE");
     snapshot(page, "schema-compare-identical");
 }
 
@@ -116,8 +120,9 @@ TEST_F(Compare, AResultIsAppliedOnlyToTheTargetItWasComparedWithAsItWasThen)
     const std::optional<QString> refused = sheetError(sheet);
     ASSERT_TRUE(refused);
     EXPECT_THAT(refused->toStdString(), HasSubstr("changed after it was compared"));
-    EXPECT_EQ(target.value("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '" + target.name() + "'"),
-              "1");
+    EXPECT_EQ(
+        target.value("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '" + target.name() + "'"),
+        "1");
     // Until a new compare, nothing more can be applied.
     EXPECT_FALSE(state.applyRefusal().isEmpty());
     EXPECT_FALSE(find<Button>(page, "apply")->isEnabled());

@@ -1,6 +1,6 @@
 #include "TovraCore/Data/DataTransfer.h"
-#include "TovraCore/Platform/Keychain.h"
 
+#include "TovraCore/Platform/Keychain.h"
 #include "tests/support/HostileTable.h"
 #include "tests/support/PrivateServer.h"
 #include "tests/support/Test.h"
@@ -157,12 +157,14 @@ TEST(DataTransfer, AStopEndsEvenWhenTheTargetNoLongerAnswers)
 
 TEST(DataTransfer, AReplaceThatTheTargetCannotCreateLeavesTheOldTable)
 {
-    TestDatabase source("CREATE TABLE t (id INT PRIMARY KEY, v TEXT); INSERT INTO t VALUES (1, 'new');"
-                        "CREATE TABLE p (id INT PRIMARY KEY);"
-                        "CREATE TABLE c (id INT PRIMARY KEY, p INT, CONSTRAINT fk_c FOREIGN KEY (p) REFERENCES p (id))");
-    TestDatabase target("CREATE TABLE t (id INT PRIMARY KEY); INSERT INTO t VALUES (7);"
-                        "CREATE TABLE p (id INT PRIMARY KEY);"
-                        "CREATE TABLE c (id INT PRIMARY KEY, p INT, CONSTRAINT fk_c FOREIGN KEY (p) REFERENCES p (id))");
+    TestDatabase source(
+        "CREATE TABLE t (id INT PRIMARY KEY, v TEXT); INSERT INTO t VALUES (1, 'new');"
+        "CREATE TABLE p (id INT PRIMARY KEY);"
+        "CREATE TABLE c (id INT PRIMARY KEY, p INT, CONSTRAINT fk_c FOREIGN KEY (p) REFERENCES p (id))");
+    TestDatabase target(
+        "CREATE TABLE t (id INT PRIMARY KEY); INSERT INTO t VALUES (7);"
+        "CREATE TABLE p (id INT PRIMARY KEY);"
+        "CREATE TABLE c (id INT PRIMARY KEY, p INT, CONSTRAINT fk_c FOREIGN KEY (p) REFERENCES p (id))");
     // A replace whose proof passes keeps the foreign key, whose name the proof may not take.
     EXPECT_EQ(DataTransfer::run(plan(source, target, {"p", "c"})).tables, (Tables{{"p", 0}, {"c", 0}}));
     EXPECT_EQ(target.value("SELECT COUNT(*) FROM information_schema.REFERENTIAL_CONSTRAINTS WHERE CONSTRAINT_SCHEMA = '"
@@ -173,8 +175,9 @@ TEST(DataTransfer, AReplaceThatTheTargetCannotCreateLeavesTheOldTable)
     dropper.user = uniqueName("dropper");
     dropper.id = QUuid::createUuid();
     Keychain::setPassword("dropper-secret", dropper.id);
-    target.run("CREATE USER " + dropper.user + " IDENTIFIED BY 'dropper-secret'; GRANT SELECT, INSERT, DROP ON " + target.name() + ".* TO "
-               + dropper.user + "; GRANT SELECT ON " + source.name() + ".* TO " + dropper.user);
+    target.run("CREATE USER " + dropper.user + " IDENTIFIED BY 'dropper-secret'; GRANT SELECT, INSERT, DROP ON "
+               + target.name() + ".* TO " + dropper.user + "; GRANT SELECT ON " + source.name() + ".* TO "
+               + dropper.user);
     const QString error = errorOf([&] {
         DataTransfer::run({source.profile(), source.name(), dropper, target.name(), {"t"}, replace, true, false});
     });
