@@ -1,5 +1,6 @@
 #include "Tovra/Model/CompareState.h"
 #include "Tovra/Model/DataCompareState.h"
+#include "Tovra/Model/QueryRunner.h"
 #include "Tovra/Model/TransferRun.h"
 #include "Tovra/Workspace/Hub.h"
 #include "tests/support/widgets/AppWindow.h"
@@ -95,6 +96,33 @@ TEST_F(Compare, ApplyingEveryChangeLeavesIdenticalStructureAndKeepsTheTargetsDef
                      + target.name() + "'"),
         "CASCADE");
     snapshot(page, "schema-compare-identical");
+}
+
+TEST_F(Compare, TheScriptOpenedForEditingAndRunWhollyLeavesIdenticalStructure)
+{
+    target.run("CREATE TABLE p (id INT PRIMARY KEY, name VARCHAR(20) NOT NULL, extra INT)");
+    QWidget *page = show(SyncSection::structure);
+    pickDatabase(page, "target", target.name());
+    click(findVisible(page, "compare"));
+    CompareState &state = app.session().compare();
+    ASSERT_TRUE(eventually([&] { return state.result().has_value(); }));
+    click(findVisible(page, "chooseAll"));
+    click(findVisible(page, "editSQL"));
+
+    QueryDocument *query = app.session().selectedQueryDoc();
+    ASSERT_TRUE(query);
+    EXPECT_THAT(query->text().toStdString(), HasSubstr("-- Schema sync: " + source.name().toStdString() + " → "));
+    query->runner().request(query->text());
+    ASSERT_TRUE(eventually([&] { return query->runner().question() || !query->runner().running(); }));
+    if (query->runner().question())
+        query->runner().agree();
+    ASSERT_TRUE(eventually([&] { return !query->runner().running() && !query->runner().question(); }));
+    EXPECT_EQ(query->runner().error(), std::nullopt);
+
+    app.session().open({.kind = WorkspaceTab::Kind::compare}, true);
+    page = app.page<Hub>()->page();
+    click(findVisible(page, "compare"));
+    ASSERT_TRUE(shows(page, "Identical structure"));
 }
 
 TEST_F(Compare, AResultIsAppliedOnlyToTheTargetItWasComparedWithAsItWasThen)
