@@ -25,6 +25,10 @@ signals:
     void toggleInspector();
     /// Opens a query tab with this text in the active connection.
     void openQuery(const QString &sql);
+    /// Shows the guide at this page key; an empty one keeps the page that was shown last.
+    void openGuide(const QString &page = {});
+    void openSettings();
+    void openAbout();
 };
 
 } // namespace tovra

@@ -50,6 +50,7 @@ MenuBar::MenuBar(AppModel &app) : m_app(app)
     fillQueryMenu(addTopMenu("&Query"));
     fillDatabaseMenu(addTopMenu("&Database"));
     fillWindowMenu(addTopMenu("&Window"));
+    fillHelpMenu(addTopMenu("&Help"));
 }
 
 Menu &MenuBar::addTopMenu(const char *title)
@@ -106,6 +107,8 @@ void MenuBar::fillFileMenu(Menu &menu)
         menu, "Open SQL File…", "⌘O", [this] { openSQLFiles(window(), m_app); }, "doc.text");
     add(menu, "Close Tab", "⌘W", onTab(closeTab), "xmark");
     QAction *pin = add(menu, "Pin Tab", "⌥⌘P", onTab(&ConnectionSession::togglePin), "pin.fill");
+    menu.addSeparator();
+    add(menu, "Settings…", "⌘,", posting(&AppEvents::openSettings), "gearshape");
     menu.addSeparator();
     add(menu, "Quit", "⌘Q", [this] { window()->close(); });
 
@@ -230,6 +233,16 @@ void MenuBar::fillWindowMenu(Menu &menu)
         window()->activateWindow();
     };
     add(menu, "Tovra Workspace", "⌥⌘0", bringForward)->setShortcutContext(Qt::ApplicationShortcut);
+}
+
+void MenuBar::fillHelpMenu(Menu &menu)
+{
+    const auto guideAt = [](const QString &page) { return [page] { emit AppEvents::shared().openGuide(page); }; };
+    add(menu, "Tovra Guide", "⌘?", guideAt({}), "book");
+    add(menu, "Quick Tour", nullptr, guideAt(GuideState::tourPage), "play.circle");
+    add(menu, "Tovra vs. Other Apps", nullptr, guideAt(GuideState::comparisonPage), "tablecells");
+    menu.addSeparator();
+    add(menu, "About Tovra", nullptr, posting(&AppEvents::openAbout), "info.circle");
 }
 
 } // namespace tovra

@@ -1,5 +1,6 @@
 #include "TovraCore/Base/Text.h"
 
+#include "TovraCore/Base/BuildInfo.h"
 #include "TovraCore/Base/NativeText.h"
 #include "tests/support/Test.h"
 
@@ -28,11 +29,20 @@ TEST(NativeText, AMissingShellNamesWhereToGetItAndTheSettingThatFindsIt)
 {
     for (const QString &advice :
          {TovraError::shellNotFound().message(), TovraError::shellWrongArchitecture("/x").message()}) {
-        EXPECT_THAT(advice, test::Has("https://dev.mysql.com/downloads/shell/"));
+        EXPECT_THAT(advice, test::Has(BuildInfo::shellDownloadURL()));
         EXPECT_THAT(advice, test::Has("mysqlshPath"));
         for (const char *command : {"apt install", "brew", "sudo"})
             EXPECT_FALSE(advice.contains(command)) << advice.toStdString();
     }
+}
+
+TEST(BuildInfo, UnsetOptionsFallBackOrStayEmpty)
+{
+    EXPECT_FALSE(BuildInfo::version().isEmpty());
+    EXPECT_FALSE(BuildInfo::build().isEmpty());
+    EXPECT_TRUE(BuildInfo::shellDownloadURL().startsWith("https://"));
+    EXPECT_NE(BuildInfo::commit(), std::optional<QString>(""));
+    EXPECT_THAT(nativeText("brew install --cask mysql-shell"), test::Has(BuildInfo::shellDownloadURL()));
 }
 
 TEST(Text, ByteCountsRoundIntoTheNextUnit)

@@ -77,6 +77,18 @@ TEST(Notifier, DeliversTheLaunchArgumentsAsPlainText)
     EXPECT_EQ(call.arguments().value(4).toString(), "&lt;b&gt;a&lt;/b&gt; &amp;\nb");
 }
 
+TEST(Notifier, SaysWhetherAServiceAnswered)
+{
+    test::sandboxVariable("TOVRA_TEST_PORT");
+    EXPECT_FALSE(Notifier::post("Nobody", "listens"));
+    DesktopService desktop("org.freedesktop.Notifications");
+    bool posted = false;
+    std::jthread post([&] { posted = Notifier::post("Somebody", "listens"); });
+    desktop.callWith("Somebody");
+    post.join();
+    EXPECT_TRUE(posted);
+}
+
 TEST(FileManager, SelectsTheItemOrElseOpensItsFolder)
 {
     const test::FakeProgram opener("xdg-open");

@@ -6,7 +6,7 @@
 
 namespace tovra::test {
 
-AppWindow::AppWindow(QSize size) : m_size(size)
+AppWindow::AppWindow(QSize size, bool offersTour) : m_size(size), m_offersTour(offersTour)
 {
     launch();
 }
@@ -71,6 +71,8 @@ TabButton *AppWindow::tab(const QString &title)
 
 void AppWindow::launch()
 {
+    if (!m_offersTour && !Settings::shared().contains(GuideState::seen.name))
+        Settings::shared().set(GuideState::seen, true);
     m_model = std::make_unique<AppModel>();
     m_window = std::make_unique<MainWindow>(*m_model);
     m_window->start();
