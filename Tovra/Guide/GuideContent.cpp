@@ -454,8 +454,8 @@ const std::vector<ComparisonGroup> &comparison()
 
 const std::vector<QString> &competitors()
 {
-    static const std::vector<QString> content{"Multi-database IDE", "Vendor workbench", "Web admin panel",
-                                              "Terminal client", "Light GUI client"};
+    static const std::vector<QString> content{"Multi-DB IDE", "Vendor workbench", "Web admin", "Terminal client",
+                                              "Light GUI client"};
     return content;
 }
 

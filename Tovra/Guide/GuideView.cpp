@@ -150,10 +150,14 @@ private:
     void paintValue(QPainter &painter, const QRect &area, const QString &value, bool header) const
     {
         const QRect inside = area.adjusted(4, 0, -4, 0);
-        if (header)
-            Painting::text(painter, inside, value, Font::kStyle(TextStyle::caption, QFont::DemiBold), Palette::text(),
-                           Qt::AlignHCenter);
-        else if (value == "✓")
+        if (header) {
+            // Up to two lines, so that the kinds of tool keep their names.
+            painter.save();
+            painter.setFont(Font::kStyle(TextStyle::caption, QFont::DemiBold));
+            painter.setPen(Palette::text());
+            painter.drawText(inside, Qt::AlignCenter | Qt::TextWordWrap, value);
+            painter.restore();
+        } else if (value == "✓")
             Symbols::paint(painter, "checkmark", area, Palette::success(), scaled(13));
         else if (value == "—")
             Painting::text(painter, inside, "–", Font::kStyle(TextStyle::body), Palette::tertiary(), Qt::AlignHCenter);
@@ -308,7 +312,7 @@ void GuideView::showPage()
     m_shown = shown;
     QWidget *page = shown == GuideState::tourPage ? tourPage() : section ? sectionPage(*section) : comparisonPage();
     page->setMaximumWidth(scaled(860));
-    replaceContent(m_page, Column{Row{page, stretch}}.margins(28));
+    replaceContent(m_page, Column{Row{page, stretch}, stretch}.margins(28));
     // The button that was pressed is gone with the old page; Return goes on to the tour's next step.
     if (shown == GuideState::tourPage)
         page->findChild<QWidget *>("next")->setFocus();

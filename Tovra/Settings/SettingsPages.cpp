@@ -104,7 +104,7 @@ QWidget *page(std::initializer_list<LayoutItem> sections)
 QWidget *settingsSection(const char *title, QWidget *content)
 {
     return Column{
-        sectionTitle(title),
+        title ? sectionTitle(title) : nullptr,
         Column{content}.margins(16, 14).on(Surface::Level::card),
     }
         .spacing(8)
@@ -260,8 +260,8 @@ QWidget *shellSettings(AppModel &app)
             Form{{"Custom mysqlsh path", path}}.labelWidth(150),
             statusRow,
             Row{check, stretch},
-            settingsCaption("Backups, restores, imports and stored-procedure results use MySQL Shell. Install it with: "
-                            "brew install --cask mysql-shell"),
+            // While it is missing, the status line says where to get it.
+            settingsCaption("Backups, restores, imports and stored-procedure results use MySQL Shell."),
         }
             .spacing(12)
             .widget();

@@ -14,7 +14,7 @@ QWidget *safetySettings();
 QWidget *shellSettings(AppModel &app);
 QWidget *storageSettings();
 
-/// A titled group of controls on a card, as every page is made of.
+/// A group of controls on a card, as every page is made of; its title may be null.
 QWidget *settingsSection(const char *title, QWidget *content);
 /// The small explanation under a control.
 QWidget *settingsCaption(const char *text);

@@ -11,6 +11,15 @@ using testing::ElementsAre;
 
 namespace {
 
+/// Without connections a start asks for one; the pictures are clearer without that sheet behind.
+void closeConnectionManager()
+{
+    settle();
+    if (Sheet *sheet = topSheet(); sheet && sheet->objectName() == "connectionManager")
+        sheet->reject();
+    settle();
+}
+
 GuideView *awaitGuide()
 {
     GuideView *guide = nullptr;
@@ -118,18 +127,20 @@ TEST(Guide, TheTourShowsOnceOnAFreshDataFolderAndNeverAgainAfterItWasClosed)
 TEST(Guide, OpeningItFromTheMenuCountsAsSeenToo)
 {
     AppWindow app;
+    closeConnectionManager();
     Settings::shared().remove(GuideState::seen.name);
     choose(app.window(), {"Help", "Tovra vs. Other Apps"});
     GuideView *guide = awaitGuide();
     EXPECT_EQ(guide->shownPage(), "compare");
     EXPECT_TRUE(Settings::shared().get(GuideState::seen));
-    EXPECT_TRUE(shows(guide, "Multi-database IDE"));
+    EXPECT_TRUE(shows(guide, "Where the others are ahead"));
     snapshot(app.window(), "guide-comparison");
 }
 
 TEST(Guide, WalksTheTourAndKeepsItsStepWhileItStaysOpen)
 {
     AppWindow app;
+    closeConnectionManager();
     emit AppEvents::shared().openGuide("tour");
     GuideView *guide = awaitGuide();
     EXPECT_FALSE(button(guide, "back")->isEnabled());
@@ -159,6 +170,7 @@ TEST(Guide, WalksTheTourAndKeepsItsStepWhileItStaysOpen)
 TEST(Guide, APageKeyThatNamesNoPageShowsTheTourWithNoRowSelected)
 {
     AppWindow app;
+    closeConnectionManager();
     const std::pair<QString, QString> cases[] = {
         {"privacy", "privacy"}, {"Tour", "tour"}, {"nothing", "tour"}, {"compare", "compare"}};
     for (const auto &[key, shown] : cases) {

@@ -21,8 +21,18 @@ using testing::ElementsAreArray;
 
 namespace {
 
+/// Without connections a start asks for one; the pictures are clearer without that sheet behind.
+void closeConnectionManager()
+{
+    settle();
+    if (Sheet *sheet = topSheet(); sheet && sheet->objectName() == "connectionManager")
+        sheet->reject();
+    settle();
+}
+
 SettingsWindow *openSettings(AppWindow &app)
 {
+    closeConnectionManager();
     choose(app.window(), {"File", "Settings…"});
     return dynamic_cast<SettingsWindow *>(awaitSheet());
 }
@@ -30,6 +40,13 @@ SettingsWindow *openSettings(AppWindow &app)
 QString storedPage()
 {
     return Settings::shared().get(SettingsSearch::chosenPage);
+}
+
+/// Empty while there is none.
+QString testResult(const QWidget *settings)
+{
+    const Label *result = findVisible<Label>(settings, "testResult");
+    return result ? result->text() : QString();
 }
 
 void search(SettingsWindow *settings, const QString &query)
@@ -222,7 +239,7 @@ TEST(AlertSettings, AWebhookGetsTheTestAlertAndAFailureShowsItsText)
     EXPECT_EQ(AlertSettings::load().webhookURL, hook.url() + "/alert");
     EXPECT_TRUE(shows(settings, "any HTTPS endpoint"));
     click(test);
-    ASSERT_TRUE(eventually([&] { return find<Label>(settings, "testResult")->text() == "Sent"; }));
+    ASSERT_TRUE(eventually([&] { return testResult(settings) == "Sent"; })) << testResult(settings).toStdString();
     ASSERT_EQ(hook.requests().size(), 1U);
     const QJsonObject payload = QJsonDocument::fromJson(hook.requests()[0].body).object();
     EXPECT_EQ(payload["job"], "Test alert");
@@ -232,8 +249,8 @@ TEST(AlertSettings, AWebhookGetsTheTestAlertAndAFailureShowsItsText)
 
     status = 500;
     click(test);
-    EXPECT_TRUE(eventually([&] { return find<Label>(settings, "testResult")->text().contains("HTTP 500"); }));
-    EXPECT_THAT(find<Label>(settings, "testResult")->text(), Has("the channel is archived"));
+    EXPECT_TRUE(eventually([&] { return testResult(settings).contains("HTTP 500"); }));
+    EXPECT_THAT(testResult(settings), Has("the channel is archived"));
     snapshot(app.window(), "settings-alerts-failed");
 
     // The page starts from the file each time it is shown.
@@ -261,6 +278,7 @@ TEST(AlertSettings, AFailedWriteShowsInPlaceAndKeepsTheEdit)
 TEST(About, CopiesFourLinesWithTheBuildOptionsAndTheModelsState)
 {
     AppWindow app;
+    closeConnectionManager();
     choose(app.window(), {"Help", "About Tovra"});
     auto *about = dynamic_cast<AboutView *>(awaitSheet());
     ASSERT_TRUE(about);

@@ -345,8 +345,11 @@ TEST(Menus, NoKeysAreBoundTwiceAndNoCommandNeedsAConnection)
             EXPECT_FALSE(bound.contains(keys)) << keys.toString();
             bound << keys;
         }
+        // These open windows of their own, which need no connection either.
+        const QStringList ownWindows{"Settings…", "About Tovra", "Tovra Guide", "Quick Tour", "Tovra vs. Other Apps"};
         if (action->text() != "Quit" && !action->text().endsWith("Connection…")
-            && !action->text().endsWith("Connections…") && action->text() != "Open SQL File…")
+            && !action->text().endsWith("Connections…") && action->text() != "Open SQL File…"
+            && !ownWindows.contains(action->text()))
             action->trigger();
     }
     EXPECT_FALSE(topSheet());
