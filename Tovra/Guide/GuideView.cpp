@@ -15,7 +15,10 @@ namespace {
 class StepDots : public QWidget
 {
 public:
-    StepDots(int count, int current) : m_count(count), m_current(current) { setFixedSize(count * 13, 8); }
+    StepDots(int count, int current) : m_count(count), m_current(current)
+    {
+        setFixedSize(count * scaled(13), scaled(8));
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -25,7 +28,7 @@ protected:
         painter.setPen(Qt::NoPen);
         for (int index = 0; index < m_count; ++index) {
             painter.setBrush(index == m_current ? Palette::accent() : faded(Palette::secondary(), 0.3));
-            painter.drawEllipse(QRectF(index * 13, 0.5, 7, 7));
+            painter.drawEllipse(QRectF(index * scaled(13), 0.5, scaled(7), scaled(7)));
         }
     }
 
@@ -104,6 +107,17 @@ protected:
         painter.setClipPath(clip);
 
         const auto &others = GuideContent::competitors();
+        // One size for every feature, so that the column reads evenly.
+        QString longest;
+        for (const ComparisonGroup &group : GuideContent::comparison()) {
+            for (const ComparisonRow &row : group.rows) {
+                const QString feature = nativeText(row.feature);
+                if (QFontMetrics(Font::kStyle(TextStyle::body)).horizontalAdvance(feature)
+                    > QFontMetrics(Font::kStyle(TextStyle::body)).horizontalAdvance(longest))
+                    longest = feature;
+            }
+        }
+        m_featureFont = fitting(Font::kStyle(TextStyle::body), longest, featureWidth() - 16, 0.85);
         int y = 0;
         paintRow(painter, y, headerHeight(), {}, "Tovra", others, true, false);
         painter.fillRect(QRect(0, headerHeight() - 1, width(), 1), Palette::line());
@@ -124,18 +138,31 @@ protected:
     }
 
 private:
+    QFont m_featureFont;
+
     int headerHeight() const { return scaled(40); }
     int rowHeight() const { return scaled(30); }
     int groupHeight() const { return scaled(32); }
-    int featureWidth() const { return scaled(210); }
+    int featureWidth() const { return std::min(scaled(210), width() * 7 / 20); }
+
+    /// The font, made up to `least` of its size smaller when the text, or in a header its longest word, would not
+    /// fit otherwise.
+    static QFont fitting(QFont font, const QString &text, int width, double least = 0.8, bool byWord = false)
+    {
+        int widest = 0;
+        for (const QString &part : byWord ? text.split(' ') : QStringList{text})
+            widest = std::max(widest, QFontMetrics(font).horizontalAdvance(part));
+        if (widest > width)
+            font.setPixelSize(std::max(1, int(font.pixelSize() * std::max(least, double(width) / widest))));
+        return font;
+    }
 
     void paintRow(QPainter &painter, int y, int height, const QString &feature, const QString &tovra,
                   const std::vector<QString> &others, bool header, bool striped) const
     {
         if (striped)
             painter.fillRect(QRect(0, y, width(), height), faded(Palette::text(), 0.035));
-        Painting::text(painter, QRect(12, y, featureWidth() - 16, height), feature, Font::kStyle(TextStyle::body),
-                       Palette::text());
+        Painting::text(painter, QRect(12, y, featureWidth() - 16, height), feature, m_featureFont, Palette::text());
         const int cells = int(others.size()) + 1;
         const double cellWidth = double(width() - featureWidth()) / cells;
         const auto cell = [&](int index) {
@@ -153,7 +180,8 @@ private:
         if (header) {
             // Up to two lines, so that the kinds of tool keep their names.
             painter.save();
-            painter.setFont(Font::kStyle(TextStyle::caption, QFont::DemiBold));
+            painter.setFont(
+                fitting(Font::kStyle(TextStyle::caption, QFont::DemiBold), value, inside.width(), 0.8, true));
             painter.setPen(Palette::text());
             painter.drawText(inside, Qt::AlignCenter | Qt::TextWordWrap, value);
             painter.restore();
@@ -162,8 +190,8 @@ private:
         else if (value == "—")
             Painting::text(painter, inside, "–", Font::kStyle(TextStyle::body), Palette::tertiary(), Qt::AlignHCenter);
         else
-            Painting::text(painter, inside, value, Font::kStyle(TextStyle::caption), Palette::secondary(),
-                           Qt::AlignHCenter);
+            Painting::text(painter, inside, value, fitting(Font::kStyle(TextStyle::caption), value, inside.width()),
+                           Palette::secondary(), Qt::AlignHCenter);
     }
 };
 
@@ -175,13 +203,15 @@ Label *wrapped(const QString &text, TextStyle style, Ink ink = Palette::text)
 QWidget *featureCard(const GuideFeature &feature)
 {
     Column card{
-        Row{(new Label(nativeText(feature.title), TextStyle::headline))->weight(QFont::DemiBold), stretch,
-            feature.shortcut ? new KeyChip(nativeText(*feature.shortcut)) : nullptr},
+        Row{grow((new Label(nativeText(feature.title), TextStyle::headline))->weight(QFont::DemiBold)->wrapping()),
+            aligned(feature.shortcut ? new KeyChip(nativeText(*feature.shortcut)) : nullptr, Qt::AlignTop)}
+            .spacing(12),
     };
     if (!feature.detail.isEmpty())
         card.add(wrapped(feature.detail, TextStyle::body, Palette::secondary));
     if (feature.example) {
-        auto *example = (new Label(nativeText(*feature.example)))->monospaced()->selectable();
+        // It wraps rather than widen the page in a small window.
+        auto *example = (new Label(nativeText(*feature.example)))->monospaced()->selectable()->wrapping();
         card.add(Column{example}.margins(10).on(Surface::Level::well));
     }
     QWidget *widget = card.spacing(6).widget();
@@ -312,7 +342,7 @@ void GuideView::showPage()
     m_shown = shown;
     QWidget *page = shown == GuideState::tourPage ? tourPage() : section ? sectionPage(*section) : comparisonPage();
     page->setMaximumWidth(scaled(860));
-    replaceContent(m_page, Column{Row{page, stretch}, stretch}.margins(28));
+    replaceContent(m_page, Column{Row{grow(page, 100), stretch}, stretch}.margins(28));
     // The button that was pressed is gone with the old page; Return goes on to the tour's next step.
     if (shown == GuideState::tourPage)
         page->findChild<QWidget *>("next")->setFocus();

@@ -204,3 +204,22 @@ TEST(Guide, TheRailOpensItAtThePageShownLast)
     GuideView *guide = awaitGuide();
     EXPECT_EQ(guide->shownPage(), "backup");
 }
+
+TEST(Guide, EveryPageFitsASmallWindowAtLargeText)
+{
+    Settings::shared().set(Preferences::appTextScale, 1.3);
+    TestDatabase db;
+    AppWindow app(db.profile(), {960, 600});
+    QStringList pages{"tour", "compare"};
+    for (const GuideSection &section : GuideContent::sections())
+        pages << section.id;
+    for (const QString &page : pages) {
+        emit AppEvents::shared().openGuide(page);
+        GuideView *guide = awaitGuide();
+        settle();
+        auto *scroll = find<QScrollArea>(guide);
+        EXPECT_LE(scroll->widget()->minimumSizeHint().width(), scroll->viewport()->width()) << page.toStdString();
+        if (page == "tour" || page == "compare" || page == "connections")
+            snapshot(app.window(), "guide-small-" + page);
+    }
+}

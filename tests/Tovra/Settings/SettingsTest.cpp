@@ -303,3 +303,18 @@ TEST(About, CopiesFourLinesWithTheBuildOptionsAndTheModelsState)
     click(about, "Tovra Guide & comparison");
     EXPECT_TRUE(eventually([&] { return topSheet() && topSheet()->objectName() == "guide"; }));
 }
+
+TEST(SettingsWindow, EveryPageFitsASmallWindowAtLargeText)
+{
+    Settings::shared().set(Preferences::appTextScale, 1.3);
+    TestDatabase db;
+    AppWindow app(db.profile(), {960, 600});
+    SettingsWindow *settings = openSettings(app);
+    auto *scroll = find<QScrollArea>(settings);
+    for (const SettingsSearch::Page &page : SettingsSearch::pages()) {
+        clickRow(find<RowList>(settings, "pages"), page.title);
+        settle();
+        EXPECT_LE(scroll->widget()->minimumSizeHint().width(), scroll->viewport()->width()) << page.title.toStdString();
+        snapshot(app.window(), "settings-small-" + QString(page.symbol).replace('.', '-'));
+    }
+}
