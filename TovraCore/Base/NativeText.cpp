@@ -23,6 +23,7 @@ const std::vector<std::pair<QString, QString>> &wording()
              + " (Debian itself has no package of it), then point the setting mysqlshPath in settings.json, or "
                "$TOVRA_MYSQLSH, at the mysqlsh program unless it is in /usr/bin."},
         {"the Apple silicon build", "the build for this one"},
+        {"Install MySQL Shell once: brew install --cask mysql-shell", "Install MySQL Shell once, from " + downloads},
         {"brew install --cask mysql-shell", "the download at " + downloads},
         {"~/Library/Application Support/Tovra", "~/.local/share/Tovra"},
         {"Show in Finder", "Show in Folder"},

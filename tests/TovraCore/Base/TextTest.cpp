@@ -42,7 +42,10 @@ TEST(BuildInfo, UnsetOptionsFallBackOrStayEmpty)
     EXPECT_FALSE(BuildInfo::build().isEmpty());
     EXPECT_TRUE(BuildInfo::shellDownloadURL().startsWith("https://"));
     EXPECT_NE(BuildInfo::commit(), std::optional<QString>(""));
-    EXPECT_THAT(nativeText("brew install --cask mysql-shell"), test::Has(BuildInfo::shellDownloadURL()));
+    for (const char *advice :
+         {"brew install --cask mysql-shell", "Install MySQL Shell once: brew install --cask mysql-shell"})
+        EXPECT_THAT(nativeText(advice),
+                    testing::AllOf(test::Has(BuildInfo::shellDownloadURL()), testing::Not(test::Has("brew"))));
 }
 
 TEST(Text, ByteCountsRoundIntoTheNextUnit)
