@@ -1,0 +1,104 @@
+#include "Tovra/Backups/JobGrid.h"
+
+#include "Tovra/Backups/JobCard.h"
+#include "Tovra/Kit/Kit.h"
+
+#include <QScrollBar>
+
+namespace tovra {
+
+namespace {
+
+constexpr int minimumCardWidth = 340;
+constexpr int spacing = 14;
+
+} // namespace
+
+JobGrid::JobGrid(AppModel &app, std::function<void(const BackupJob &)> onEdit)
+    : m_app(app), m_onEdit(std::move(onEdit)), m_content(new QWidget)
+{
+    setObjectName("jobGrid");
+    setWidget(m_content);
+    setWidgetResizable(false);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setAutoFillBackground(false);
+    m_content->setAutoFillBackground(false);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &JobGrid::place);
+    Theme::follow(this, [this] {
+        m_cardHeight = 0;
+        place();
+    });
+}
+
+void JobGrid::setJobs(std::vector<BackupJob> jobs)
+{
+    m_jobs = std::move(jobs);
+    place();
+}
+
+void JobGrid::refresh()
+{
+    place();
+}
+
+void JobGrid::resizeEvent(QResizeEvent *event)
+{
+    QScrollArea::resizeEvent(event);
+    place();
+}
+
+int JobGrid::columns() const
+{
+    const int width = viewport()->width();
+    return std::max(1, (width + scaled(spacing)) / (scaled(minimumCardWidth) + scaled(spacing)));
+}
+
+int JobGrid::cardHeight() const
+{
+    if (!m_cardHeight) {
+        // The tallest a card gets: a message of three lines under the tiles.
+        JobCard sample(m_app, {});
+        sample.show(BackupJob{.name = "Sample", .schedule = {Schedule::Daily{}}});
+        auto *message = sample.findChild<QWidget *>("lastMessage");
+        message->setVisible(true);
+        auto *label = static_cast<QLabel *>(message);
+        label->setText("1\n2\n3");
+        m_cardHeight = sample.sizeHint().height();
+    }
+    return m_cardHeight;
+}
+
+void JobGrid::place()
+{
+    const int count = int(m_jobs.size());
+    const int perRow = columns();
+    const int gap = scaled(spacing);
+    const int height = cardHeight();
+    const int rows = (count + perRow - 1) / perRow;
+    const int width = viewport()->width();
+    m_content->resize(width, std::max(0, rows * (height + gap) - gap));
+
+    const int top = verticalScrollBar()->value();
+    const int firstRow = std::max(0, top / (height + gap));
+    const int lastRow = std::min(rows - 1, (top + viewport()->height()) / (height + gap));
+    const int cardWidth = (width - (perRow - 1) * gap) / perRow;
+
+    size_t used = 0;
+    for (int row = firstRow; row <= lastRow; ++row) {
+        for (int column = 0; column < perRow && row * perRow + column < count; ++column, ++used) {
+            if (used == m_cards.size()) {
+                m_cards.push_back(new JobCard(m_app, m_onEdit));
+                m_cards.back()->setParent(m_content);
+            }
+            JobCard *card = m_cards[used];
+            card->show(m_jobs[size_t(row * perRow + column)]);
+            card->setGeometry(column * (cardWidth + gap), row * (height + gap), cardWidth, height);
+            card->setVisible(true);
+        }
+    }
+    for (size_t spare = used; spare < m_cards.size(); ++spare)
+        m_cards[spare]->hide();
+}
+
+} // namespace tovra
