@@ -75,6 +75,7 @@ JobCard::JobCard(AppModel &app, std::function<void(const BackupJob &)> onEdit)
             .spacing(8),
         m_progress,
         grow(m_idle),
+        grow(m_runningSpace),
     }
         .spacing(12)
         .margins(16)
@@ -111,6 +112,7 @@ void JobCard::show(const BackupJob &job)
     m_progress->show(running);
     m_progress->setVisible(running);
     m_idle->setVisible(!running);
+    m_runningSpace->setVisible(running);
     if (running)
         return;
 

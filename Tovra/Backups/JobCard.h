@@ -43,6 +43,7 @@ private:
     Switch *m_switch;
     Label *m_switchLabel;
     ProgressCard *m_progress;
+    QWidget *m_runningSpace;
     QWidget *m_idle;
     Stat *m_schedule;
     Stat *m_lastRun;
