@@ -27,10 +27,9 @@ void ActivityView::refreshOperations()
     for (Operation *operation : m_app.operations()) {
         auto *progress = new ProgressCard;
         progress->show(operation);
-        cards.add(Column{(new Label(operation->title, TextStyle::headline))->eliding(), progress}
-                      .spacing(8)
-                      .margins(16)
-                      .on(Surface::Level::card));
+        cards.add(
+            Column{(new Label(operation->title, TextStyle::headline))->eliding(), progress}.spacing(8).margins(16).on(
+                Surface::Level::card));
     }
     replaceContent(m_operations, cards.spacing(10).margins(24, 0, 24, m_app.operations().empty() ? 0 : 12));
     m_operations->setVisible(!m_app.operations().empty());

@@ -64,7 +64,7 @@ std::vector<BackupJob> BackupsView::jobs() const
 
 BackupJob BackupsView::newJob() const
 {
-    const auto profile = m_connectionID ? m_app.connection(*m_connectionID)
+    const auto profile = m_connectionID                ? m_app.connection(*m_connectionID)
                          : m_app.connections().empty() ? std::nullopt
                                                        : std::optional(m_app.connections().front());
     return profile ? JobEditorState::newJob(m_app, *profile) : BackupJob{};

@@ -26,10 +26,13 @@ CloudFields::CloudFields(JobEditorState &state)
         services << label(provider);
     m_service->setItems(services);
     m_service->onPick([this](int index) {
-        m_state.editCloud([&](CloudTarget &cloud) { cloud.provider = allCases<CloudTarget::Provider>()[size_t(index)]; });
+        m_state.editCloud(
+            [&](CloudTarget &cloud) { cloud.provider = allCases<CloudTarget::Provider>()[size_t(index)]; });
     });
     const auto bind = [this](TextField *field, QString CloudTarget::*member) {
-        field->onEdit([this, member](const QString &text) { m_state.editCloud([&](CloudTarget &cloud) { cloud.*member = text; }); });
+        field->onEdit([this, member](const QString &text) {
+            m_state.editCloud([&](CloudTarget &cloud) { cloud.*member = text; });
+        });
     };
     bind(m_bucket, &CloudTarget::bucket);
     bind(m_prefix, &CloudTarget::prefix);

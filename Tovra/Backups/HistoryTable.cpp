@@ -72,7 +72,10 @@ public:
 
     const RunRecord &record(int row) const { return m_app.history()[size_t(row)]; }
 
-    int rowCount(const QModelIndex &parent) const override { return parent.isValid() ? 0 : int(m_app.history().size()); }
+    int rowCount(const QModelIndex &parent) const override
+    {
+        return parent.isValid() ? 0 : int(m_app.history().size());
+    }
     int columnCount(const QModelIndex &) const override { return HistoryTable::columnCount; }
 
     QVariant data(const QModelIndex &index, int role) const override
@@ -170,8 +173,8 @@ private:
                 break;
             text.setLineWidth(area.width());
             const QString rest = layout.text().mid(text.textStart());
-            const QString shown = line == 1 ? caption.elidedText(rest, Qt::ElideRight, area.width())
-                                            : rest.left(text.textLength());
+            const QString shown =
+                line == 1 ? caption.elidedText(rest, Qt::ElideRight, area.width()) : rest.left(text.textLength());
             painter.drawText(QPoint(area.left(), y + caption.ascent()), shown);
             y += caption.lineSpacing();
         }
@@ -210,15 +213,15 @@ HistoryTable::HistoryTable(AppModel &app) : m_app(app), m_model(new Model(app))
     horizontalHeader()->setSectionResizeMode(what, QHeaderView::Stretch);
     Theme::follow(this, [this] {
         verticalHeader()->setDefaultSectionSize(scaled(48));
-        for (const auto [column, width] : {std::pair{status, 32}, {when, 150}, {took, 80}, {size, 90}, {actions, 84}})
+        for (const auto &[column, width] : {std::pair{status, 32}, {when, 150}, {took, 80}, {size, 90}, {actions, 84}})
             horizontalHeader()->resizeSection(column, scaled(width));
     });
 }
 
 QString HistoryTable::logFile(const RunRecord &record)
 {
-    const QFileInfoList logs = QDir(TovraPaths::logs()).entryInfoList({uuidText(record.id) + "*.log"}, QDir::Files,
-                                                                      QDir::Time);
+    const QFileInfoList logs =
+        QDir(TovraPaths::logs()).entryInfoList({uuidText(record.id) + "*.log"}, QDir::Files, QDir::Time);
     return logs.isEmpty() ? QString() : logs.front().filePath();
 }
 
@@ -284,8 +287,8 @@ bool HistoryTable::viewportEvent(QEvent *event)
         tip = nativeText("Open log");
     else if (action == Action::dump)
         tip = isCloud(m_model->record(row)) ? "Copy " + m_model->record(row).path : nativeText("Show in Finder");
-    else if (const QModelIndex index = indexAt(help->pos()); index.isValid() && index.column() == actions
-                                                                && m_model->record(index.row()).scheduled)
+    else if (const QModelIndex index = indexAt(help->pos());
+             index.isValid() && index.column() == actions && m_model->record(index.row()).scheduled)
         tip = nativeText("Scheduled run");
     if (tip.isEmpty())
         QToolTip::hideText();

@@ -44,7 +44,7 @@ JobCard::JobCard(AppModel &app, std::function<void(const BackupJob &)> onEdit)
       m_destination((new Label({}, TextStyle::caption, Palette::tertiary))->eliding(Qt::ElideMiddle)),
       m_switch(named(new Switch, "scheduleSwitch")),
       m_switchLabel((new Label({}, TextStyle::caption))->weight(QFont::DemiBold)), m_progress(new ProgressCard),
-      m_schedule(new Stat), m_lastRun(new Stat), m_size(new Stat),
+      m_runningSpace(new QWidget), m_schedule(new Stat), m_lastRun(new Stat), m_size(new Stat),
       m_message(named((new Label({}, TextStyle::caption, Palette::secondary))->wrapping(), "lastMessage")),
       m_next(new Label({}, TextStyle::caption, Palette::secondary)), m_finding(new Spinner(12)),
       m_backUp(named(new Button("Back Up Now", Button::Role::secondary, "arrow.down.doc"), "backUpNow"))
@@ -56,16 +56,17 @@ JobCard::JobCard(AppModel &app, std::function<void(const BackupJob &)> onEdit)
     actions->withMenu([this](Menu &menu) { fillMenu(menu); });
     m_backUp->onClick([this] { m_app.runBackup(m_job); });
 
-    m_idle = Column{
-        Row{aligned(m_schedule, Qt::AlignTop), aligned(m_lastRun, Qt::AlignTop), aligned(m_size, Qt::AlignTop),
-            stretch}
-            .spacing(16),
-        m_message,
-        stretch,
-        Row{m_finding, grow(m_next), m_backUp},
-    }
-                 .spacing(10)
-                 .widget();
+    m_idle =
+        Column{
+            Row{aligned(m_schedule, Qt::AlignTop), aligned(m_lastRun, Qt::AlignTop), aligned(m_size, Qt::AlignTop),
+                stretch}
+                .spacing(16),
+            m_message,
+            stretch,
+            Row{m_finding, grow(m_next), m_backUp},
+        }
+            .spacing(10)
+            .widget();
     Column{
         Row{
             grow(Column{m_name, m_source, Row{m_destinationSymbol, grow(m_destination)}.spacing(4)}.spacing(3)),
@@ -145,14 +146,18 @@ void JobCard::show(const BackupJob &job)
 void JobCard::fillMenu(Menu &menu)
 {
     const BackupJob job = m_job;
-    menu.add("Edit…", [this, job] { m_onEdit(job); }, "pencil.line");
+    menu.add(
+        "Edit…", [this, job] { m_onEdit(job); }, "pencil.line");
     if (!job.schedule.isManual()) {
-        menu.add(job.enabled ? "Pause Schedule" : "Resume Schedule",
-                 [this, job] { m_app.setEnabled(job, !job.enabled); }, "calendar");
+        menu.add(
+            job.enabled ? "Pause Schedule" : "Resume Schedule", [this, job] { m_app.setEnabled(job, !job.enabled); },
+            "calendar");
     }
     if (!job.cloud)
-        menu.add("Show in Finder", [job] { FileManager::reveal(job.jobFolder()); }, "folder");
-    menu.add("Restore latest…", [this, job] { m_app.restoreLatest(job); }, "clock.arrow.circlepath");
+        menu.add(
+            "Show in Finder", [job] { FileManager::reveal(job.jobFolder()); }, "folder");
+    menu.add(
+        "Restore latest…", [this, job] { m_app.restoreLatest(job); }, "clock.arrow.circlepath");
     menu.addSeparator();
     menu.addDestructive("Delete", [this] { confirmDelete(); });
 }

@@ -42,11 +42,11 @@ JobEditor *JobEditor::present(QWidget *owner, AppModel &app, const BackupJob &jo
 }
 
 JobEditor::JobEditor(QWidget *owner, AppModel &app, const BackupJob &job)
-    : Sheet(owner, 520), m_app(app), m_state(new JobEditorState(app, job, this)),
-      m_name(named(new TextField, "name")), m_connection(named(new Picker, "connection")),
-      m_scope(named(new SegmentedControl, "scope")), m_schemaList(named(new RowList, "databases")),
-      m_schemaSpinner(new Spinner(12)), m_schemaStatus((new Label({}, TextStyle::callout))->wrapping()),
-      m_retry((new Button("Retry"))->small()), m_tables((new Label({}, TextStyle::callout))->wrapping()),
+    : Sheet(owner, 520), m_app(app), m_state(new JobEditorState(app, job, this)), m_name(named(new TextField, "name")),
+      m_connection(named(new Picker, "connection")), m_scope(named(new SegmentedControl, "scope")),
+      m_schemaList(named(new RowList, "databases")), m_schemaSpinner(new Spinner(12)),
+      m_schemaStatus((new Label({}, TextStyle::callout))->wrapping()), m_retry((new Button("Retry"))->small()),
+      m_tables((new Label({}, TextStyle::callout))->wrapping()),
       m_includeUsers(named(optionBox("Include users & grants", *m_state, &DumpOptions::includeUsers), "includeUsers")),
       m_storeIn(named(new SegmentedControl({nativeText("This Mac"), "Cloud storage"}), "storeIn")),
       m_folder(named((new Label({}, TextStyle::body, Palette::secondary))->eliding(Qt::ElideMiddle), "folder")),
@@ -60,8 +60,8 @@ JobEditor::JobEditor(QWidget *owner, AppModel &app, const BackupJob &job)
       m_level(named(new NumberField(1, 22), "level")),
       m_chunk(named(new Picker({"32M", "64M", "128M", "256M", "512M", "No chunking"}), "chunkSize")),
       m_consistent(named(optionBox("Consistent snapshot", *m_state, &DumpOptions::consistent), "consistent")),
-      m_skipChecks(named(optionBox("Skip lock consistency check", *m_state, &DumpOptions::skipConsistencyChecks),
-                         "skipChecks")),
+      m_skipChecks(
+          named(optionBox("Skip lock consistency check", *m_state, &DumpOptions::skipConsistencyChecks), "skipChecks")),
       m_checksum(optionBox("Write checksums", *m_state, &DumpOptions::checksum)),
       m_routines(optionBox("Routines", *m_state, &DumpOptions::includeRoutines)),
       m_events(optionBox("Events", *m_state, &DumpOptions::includeEvents)),
@@ -73,18 +73,19 @@ JobEditor::JobEditor(QWidget *owner, AppModel &app, const BackupJob &job)
     setObjectName("jobEditor");
     setContentsMargins({});
     hangFromTop();
-    auto *form = Column{
-        sheetHeader("externaldrive.badge.timemachine", m_state->isNew() ? "New backup" : "Edit backup"),
-        identitySection(),
-        whatSection(),
-        whereSection(),
-        whenSection(),
-        keepSection(),
-        advancedSection(),
-    }
-                     .spacing(20)
-                     .margins(20)
-                     .widget();
+    auto *form =
+        Column{
+            sheetHeader("externaldrive.badge.timemachine", m_state->isNew() ? "New backup" : "Edit backup"),
+            identitySection(),
+            whatSection(),
+            whereSection(),
+            whenSection(),
+            keepSection(),
+            advancedSection(),
+        }
+            .spacing(20)
+            .margins(20)
+            .widget();
     auto *scroll = new ScrollArea(form);
     Theme::follow(scroll, [scroll] { scroll->setFixedHeight(scaled(560)); });
     Column{scroll, new Hairline, footer()}.spacing(0).attachTo(this);
@@ -113,17 +114,16 @@ QWidget *JobEditor::whatSection()
         m_state->setTicked(name, !m_state->ticked().contains(name));
     });
     m_retry->onClick([this] { m_state->loadSchemas(); });
-    m_schemaBox = Column{
-        Row{m_schemaSpinner, grow(m_schemaStatus), aligned(m_retry, Qt::AlignTop)}.spacing(6),
-        Column{m_schemaList}.margins(1).on(Surface::Level::well),
-    }
-                      .spacing(8)
-                      .widget();
+    m_schemaBox =
+        Column{
+            Row{m_schemaSpinner, grow(m_schemaStatus), aligned(m_retry, Qt::AlignTop)}.spacing(6),
+            Column{m_schemaList}.margins(1).on(Surface::Level::well),
+        }
+            .spacing(8)
+            .widget();
     return Column{
-        sectionTitle("What"),
-        Form{{"Back up", aligned(m_scope, Qt::AlignLeft)}}.labelWidth(labelWidth),
-        m_schemaBox,
-        m_tables,
+        sectionTitle("What"), Form{{"Back up", aligned(m_scope, Qt::AlignLeft)}}.labelWidth(labelWidth),
+        m_schemaBox,          m_tables,
         m_includeUsers,
     }
         .spacing(8)
@@ -183,33 +183,34 @@ QWidget *JobEditor::advancedSection()
     });
     connect(m_level, &NumberField::valueChanged, this,
             [this](int level) { m_state->edit([&](BackupJob &job) { job.options.compressionLevel = level; }); });
-    m_chunk->onPick([this](int index) {
-        m_state->edit([&](BackupJob &job) { job.options.bytesPerChunk = chunkSizes[index]; });
-    });
-    m_maxRate->onEdit([this](const QString &rate) { m_state->edit([&](BackupJob &job) { job.options.maxRate = rate; }); });
+    m_chunk->onPick(
+        [this](int index) { m_state->edit([&](BackupJob &job) { job.options.bytesPerChunk = chunkSizes[index]; }); });
+    m_maxRate->onEdit(
+        [this](const QString &rate) { m_state->edit([&](BackupJob &job) { job.options.maxRate = rate; }); });
     m_enabled->onToggle([this](bool on) { m_state->edit([&](BackupJob &job) { job.enabled = on; }); });
     m_skipBox = Column{m_skipChecks,
                        note("Needed when the account lacks RELOAD/BACKUP_ADMIN on a busy server. Tovra retries with "
                             "this automatically if the check fails.")}
                     .spacing(4)
                     .widget();
-    m_advanced = Column{
-        Form{{"Threads", m_threads},
-             {"Compression", m_compression},
-             {"Level", m_level},
-             {"Chunk size", m_chunk},
-             {"Max rate per thread (e.g. 50M)", m_maxRate}}
-            .labelWidth(labelWidth),
-        m_consistent,
-        m_skipBox,
-        m_checksum,
-        m_routines,
-        m_events,
-        m_triggers,
-        m_enabled,
-    }
-                     .spacing(8)
-                     .widget();
+    m_advanced =
+        Column{
+            Form{{"Threads", m_threads},
+                 {"Compression", m_compression},
+                 {"Level", m_level},
+                 {"Chunk size", m_chunk},
+                 {"Max rate per thread (e.g. 50M)", m_maxRate}}
+                .labelWidth(labelWidth),
+            m_consistent,
+            m_skipBox,
+            m_checksum,
+            m_routines,
+            m_events,
+            m_triggers,
+            m_enabled,
+        }
+            .spacing(8)
+            .widget();
     m_advanced->hide();
     m_advancedToggle->onClick([this] {
         m_advanced->setVisible(!m_advanced->isVisible());
@@ -237,14 +238,15 @@ void JobEditor::pickConnection(int index)
         m_state->setConnection(profile.id, false);
         return;
     }
-    confirm(this,
-            {.title = "Back up another connection?",
-             .message = QString("“" + m_state->job().name + "” has backups of its connection. Backups of "
-                                + profile.displayName()
-                                + " go into a new folder, under a new name, so that the two never mix."),
-             .action = "Use New Folder",
-             .destructive = false},
-            [this, id = profile.id] { m_state->setConnection(id, true); }, [this] { refresh(); });
+    confirm(
+        this,
+        {.title = "Back up another connection?",
+         .message =
+             QString("“" + m_state->job().name + "” has backups of its connection. Backups of " + profile.displayName()
+                     + " go into a new folder, under a new name, so that the two never mix."),
+         .action = "Use New Folder",
+         .destructive = false},
+        [this, id = profile.id] { m_state->setConnection(id, true); }, [this] { refresh(); });
 }
 
 void JobEditor::chooseFolder()
@@ -286,9 +288,10 @@ void JobEditor::refresh()
     m_retry->setVisible(schemas.state == SchemaState::failed);
     m_schemaStatus->setInk(schemas.state == SchemaState::failed ? Palette::danger : Palette::secondary);
     const QStringList missing = m_state->missingSchemas();
-    m_schemaStatus->setText(schemas.state == SchemaState::loading  ? UIText("Loading databases…")
-                            : schemas.state == SchemaState::failed ? UIText("Couldn't list the databases: " + schemas.error)
-                                                                   : UIText());
+    m_schemaStatus->setText(schemas.state == SchemaState::loading ? UIText("Loading databases…")
+                            : schemas.state == SchemaState::failed
+                                ? UIText("Couldn't list the databases: " + schemas.error)
+                                : UIText());
     m_schemaStatus->setVisible(schemas.state != SchemaState::loaded);
     std::vector<ListRow> rows;
     for (const QString &name : schemas.names + missing) {

@@ -19,9 +19,8 @@ ShellBanner::ShellBanner(AppModel &app)
         QGuiApplication::clipboard()->setText(downloadAddress());
     });
     auto *check = (new Button("Check again"))->small()->onClick([this] { m_app.checkShell(); });
-    auto *download = (new Button("Download page"))->small()->onClick([] {
-        QDesktopServices::openUrl(QUrl(downloadAddress()));
-    });
+    auto *download =
+        (new Button("Download page"))->small()->onClick([] { QDesktopServices::openUrl(QUrl(downloadAddress())); });
     Row{
         aligned(new SymbolView("exclamationmark.triangle.fill", Palette::warning, 20), Qt::AlignTop),
         grow(Column{

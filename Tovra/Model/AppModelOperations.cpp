@@ -1,7 +1,7 @@
+#include "Tovra/Model/AppEvents.h"
 #include "Tovra/Model/AppModel.h"
 #include "Tovra/Model/Assign.h"
 #include "Tovra/Model/RecordList.h"
-#include "Tovra/Model/AppEvents.h"
 #include "TovraCore/Backup/BackupCatalog.h"
 #include "TovraCore/Backup/BackupEngine.h"
 #include "TovraCore/Backup/Scheduler.h"
@@ -141,7 +141,8 @@ void AppModel::restoreLatest(const BackupJob &job)
     if (m_findingDumps.contains(job.id))
         return;
     const auto newest = [job](const TaskContext &task) -> std::optional<DumpInfo> {
-        const auto dumps = job.cloud ? CloudCatalog::dumps(job, task.stopToken()) : BackupCatalog::dumps(job.jobFolder());
+        const auto dumps =
+            job.cloud ? CloudCatalog::dumps(job, task.stopToken()) : BackupCatalog::dumps(job.jobFolder());
         const auto found = std::ranges::find_if(dumps, &DumpInfo::complete);
         return found == dumps.end() ? std::nullopt : std::optional(*found);
     };

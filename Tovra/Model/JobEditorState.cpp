@@ -412,7 +412,8 @@ void JobEditorState::save()
 QString JobEditorState::summary() const
 {
     const DumpOptions &options = m_job.options;
-    const QString compression = options.compression == Compression::none ? "uncompressed" : rawValue(options.compression);
+    const QString compression =
+        options.compression == Compression::none ? "uncompressed" : rawValue(options.compression);
     return QString::number(options.resolvedThreads()) + " threads · " + compression + " · "
            + (options.bytesPerChunk.isEmpty() ? QString("unchunked") : options.bytesPerChunk + " chunks");
 }

@@ -1,8 +1,7 @@
-#include "tests/Tovra/Backups/BackupsFixture.h"
-
 #include "Tovra/Backups/ActivityView.h"
 #include "Tovra/Backups/HistoryTable.h"
 #include "TovraCore/Platform/Files.h"
+#include "tests/Tovra/Backups/BackupsFixture.h"
 #include "tests/support/Dumps.h"
 
 namespace tovra::test {
@@ -11,8 +10,7 @@ namespace {
 using namespace std::chrono_literals;
 
 class Backups : public BackupsFixture
-{
-};
+{};
 
 TEST_F(Backups, AJobMadeInTheEditorKeepsTheNewestTwoOfThreeRuns)
 {
@@ -53,7 +51,8 @@ TEST_F(Backups, AJobMadeInTheEditorKeepsTheNewestTwoOfThreeRuns)
         click(card(name), "backUpNow");
         awaitIdle(job);
         ASSERT_TRUE(eventually([&] { return model().history().size() == size_t(run); })) << visibleText(card(name));
-        EXPECT_EQ(model().lastRun(job)->status, RunRecord::Status::succeeded) << model().lastRun(job)->message.value_or("");
+        EXPECT_EQ(model().lastRun(job)->status, RunRecord::Status::succeeded)
+            << model().lastRun(job)->message.value_or("");
         QTest::qWait(1100); // dumps are named by the second
     }
     EXPECT_EQ(completeDumps(job).size(), 2u);
@@ -122,6 +121,8 @@ TEST_F(Backups, ABackUpTableJobEditedAndSavedStillBacksUpThatTable)
 {
     launch();
     app->session().openDataWorkspace();
+    ASSERT_TRUE(eventually([&] { return findVisible(app->window(), "sidebar"); }))
+        << int(app->session().selectedTab()->kind) << visibleText(app->window());
     RowList *objects = find<RowList>(find(app->window(), "sidebar"), "objects");
     choose(contextMenu(objects, rowPoint(objects, "items")), {"Back Up Table"});
     ASSERT_EQ(model().jobs().size(), 1u);
