@@ -87,7 +87,8 @@ public:
         case what:
             return run.title;
         case when:
-            return QLocale().toString(run.startedAt.toLocalTime(), QLocale::ShortFormat);
+            return QLocale().toString(run.startedAt.toLocalTime().date(), "d MMM yyyy") + ", "
+                   + QLocale().toString(run.startedAt.toLocalTime().time(), QLocale::ShortFormat);
         case took:
             return run.duration() ? shortDuration(*run.duration()) : QString("—");
         case size:
@@ -209,6 +210,7 @@ HistoryTable::HistoryTable(AppModel &app) : m_app(app), m_model(new Model(app))
     setVerticalScrollMode(ScrollPerPixel);
     verticalHeader()->hide();
     horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setSectionResizeMode(what, QHeaderView::Stretch);
     Theme::follow(this, [this] {

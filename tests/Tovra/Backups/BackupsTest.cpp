@@ -1,8 +1,10 @@
 #include "Tovra/Backups/ActivityView.h"
 #include "Tovra/Backups/HistoryTable.h"
 #include "TovraCore/Platform/Files.h"
+#include "TovraCore/Store/Stores.h"
 #include "tests/Tovra/Backups/BackupsFixture.h"
 #include "tests/support/Dumps.h"
+#include "tests/support/TestBucket.h"
 
 namespace tovra::test {
 namespace {
@@ -173,6 +175,106 @@ TEST_F(Backups, AFailedTimerIsTheOnlyToastAndTheSwitchShowsWhatIsInstalled)
     ASSERT_TRUE(toasts("Nightly resumed — next run "));
     EXPECT_TRUE(stored(job.id).enabled);
     EXPECT_TRUE(find<Switch>(card("Nightly"), "scheduleSwitch")->isChecked());
+}
+
+} // namespace
+} // namespace tovra::test
+
+namespace tovra::test {
+namespace {
+
+TEST_F(Backups, ABucketTestedInTheEditorIsReachableUntilTheBucketIsEdited)
+{
+    TestBucket bucket;
+    launch();
+    click(view(), "New Backup");
+    auto *editor = dynamic_cast<JobEditor *>(awaitSheet());
+    pick(find(editor, "storeIn"), "Cloud storage");
+    pick(find(editor, "service"), label(bucket.target().provider));
+    fill(find(editor, "bucket"), bucket.target().bucket);
+    EXPECT_FALSE(button(editor, "testBucket")->isEnabled());
+    fill(find(editor, "endpoint"), bucket.target().endpoint);
+    fill(find(editor, "region"), bucket.target().region);
+    fill(find(editor, "prefix"), bucket.target().prefix);
+    fill(find(editor, "accessKeyID"), bucket.target().accessKeyID);
+    fill(find(editor, "secretKey"), bucket.secret());
+    click(editor, "testBucket");
+    ASSERT_TRUE(shows(editor, "Bucket reachable"));
+    snapshot(app->window(), "backups-editor-bucket");
+
+    find<TextField>(editor, "bucket")->setFocus();
+    type("x");
+    EXPECT_FALSE(visibleText(editor).contains("Bucket reachable"));
+    pick(find(editor, "service"), "Amazon S3");
+    EXPECT_FALSE(findVisible(editor, "endpoint"));
+    EXPECT_EQ(editor->state().job().cloud->endpoint, "");
+}
+
+TEST_F(Backups, RestoreLatestHandsTheNewestCompleteDumpToItsConnection)
+{
+    launch();
+    const BackupJob job = addJob("Nightly");
+    chooseAction("Nightly", "Restore latest…");
+    EXPECT_TRUE(toasts("No complete backup yet"));
+
+    writeDumpMetadata(job.jobFolder() + "/2024-01-01T02-00-00", "2024-01-01 02:00:00");
+    writeDumpMetadata(job.jobFolder() + "/2024-02-01T02-00-00", "2024-02-01 02:00:00", false);
+    openSection(BackupSection::backups);
+    chooseAction("Nightly", "Restore latest…");
+    ASSERT_TRUE(eventually([&] { return app->session().restoreDump().has_value(); }));
+    EXPECT_EQ(app->session().restoreDump()->path, job.jobFolder() + "/2024-01-01T02-00-00");
+    EXPECT_EQ(app->session().sections().backup, BackupSection::restore);
+    EXPECT_EQ(app->session().selectedTab()->kind, WorkspaceTab::Kind::backups);
+}
+
+TEST_F(Backups, ACardTellsTheStateOfItsJob)
+{
+    launch();
+    const BackupJob weekly = addJob("Weekly", {Schedule::Weekly{2, 3, 30}});
+    const BackupJob failed = addJob("Failing");
+    Stores::upsertHistory({.jobID = failed.id,
+                           .title = "Failing",
+                           .startedAt = QDateTime::currentDateTimeUtc().addSecs(-7200),
+                           .finishedAt = QDateTime::currentDateTimeUtc().addSecs(-7100),
+                           .status = RunRecord::Status::failed,
+                           .message = "Access denied for user 'tovra'"});
+    ASSERT_TRUE(eventually([&] { return model().lastRun(failed).has_value(); }, std::chrono::seconds(12)));
+
+    EXPECT_TRUE(shows(card("Weekly"), "Running"));
+    EXPECT_TRUE(shows(card("Weekly"), "Next "));
+    EXPECT_TRUE(shows(card("Failing"), "2 hours ago"));
+    EXPECT_TRUE(shows(card("Failing"), "Access denied"));
+    EXPECT_FALSE(visibleText(card("Failing")).contains("Size"));
+    snapshot(app->window(), "backups-cards");
+
+    // Deleting keeps the dumps.
+    writeDumpMetadata(weekly.jobFolder() + "/2024-01-01T02-00-00", "2024-01-01 02:00:00");
+    chooseAction("Weekly", "Delete");
+    click(awaitSheet(), "confirm");
+    ASSERT_TRUE(eventually([&] { return model().jobs().size() == 1; }));
+    EXPECT_EQ(BackupCatalog::dumps(weekly.jobFolder()).size(), 1u);
+}
+
+TEST_F(Backups, AJobWhoseConnectionIsGoneCanOnlyBeEditedRestoredOrDeleted)
+{
+    launch();
+    BackupJob orphan = addJob("Orphan", {Schedule::Daily{2, 0}});
+    orphan.connectionID = QUuid::createUuid();
+    model().save(orphan);
+    BackupsView all(model(), std::nullopt);
+    showWindow(all, {800, 500});
+    JobCard *orphaned = nullptr;
+    for (JobCard *card : all.findChildren<JobCard *>())
+        orphaned = card->isVisible() && card->job().name == "Orphan" ? card : orphaned;
+    ASSERT_TRUE(orphaned);
+    EXPECT_TRUE(shows(orphaned, "Missing connection"));
+    EXPECT_TRUE(shows(orphaned, "Paused — connection inactive"));
+    EXPECT_FALSE(findVisible(orphaned, "scheduleSwitch"));
+    EXPECT_FALSE(button(orphaned, "backUpNow")->isEnabled());
+    click(find(orphaned, "jobActions"));
+    EXPECT_EQ(menuTitles(openMenu()),
+              (QStringList{"Edit…", "Pause Schedule", "Show in Folder", "Restore latest…", "-", "Delete"}));
+    press("Esc");
 }
 
 } // namespace
