@@ -4,6 +4,7 @@
 #include "Tovra/Kit/Kit.h"
 
 #include <QScrollBar>
+#include <QTimer>
 
 namespace tovra {
 
@@ -11,6 +12,7 @@ namespace {
 
 constexpr int minimumCardWidth = 340;
 constexpr int spacing = 14;
+constexpr size_t cardsPerTurn = 2;
 
 } // namespace
 
@@ -34,11 +36,12 @@ JobGrid::JobGrid(AppModel &app, std::function<void(const BackupJob &)> onEdit)
 void JobGrid::setJobs(std::vector<BackupJob> jobs)
 {
     m_jobs = std::move(jobs);
-    place();
+    refresh();
 }
 
 void JobGrid::refresh()
 {
+    std::ranges::fill(m_shown, -1);
     place();
 }
 
@@ -69,8 +72,28 @@ int JobGrid::cardHeight() const
     return m_cardHeight;
 }
 
+void JobGrid::showEvent(QShowEvent *event)
+{
+    QScrollArea::showEvent(event);
+    // After the page's first frame.
+    queuePlace();
+}
+
+void JobGrid::queuePlace()
+{
+    if (m_placeQueued)
+        return;
+    m_placeQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_placeQueued = false;
+        place();
+    });
+}
+
 void JobGrid::place()
 {
+    if (!isVisible())
+        return;
     const int count = int(m_jobs.size());
     const int perRow = columns();
     const int gap = scaled(spacing);
@@ -84,21 +107,35 @@ void JobGrid::place()
     const int lastRow = std::min(rows - 1, (top + viewport()->height()) / (height + gap));
     const int cardWidth = (width - (perRow - 1) * gap) / perRow;
 
+    // Making a card takes a while, so a page full of them is made a few at a time, never holding the window up.
+    size_t made = 0;
     size_t used = 0;
-    for (int row = firstRow; row <= lastRow; ++row) {
+    bool more = false;
+    for (int row = firstRow; row <= lastRow && !more; ++row) {
         for (int column = 0; column < perRow && row * perRow + column < count; ++column, ++used) {
+            if (used == m_cards.size() && made++ == cardsPerTurn) {
+                more = true;
+                break;
+            }
             if (used == m_cards.size()) {
                 m_cards.push_back(new JobCard(m_app, m_onEdit));
                 m_cards.back()->setParent(m_content);
+                m_shown.push_back(-1);
             }
             JobCard *card = m_cards[used];
-            card->show(m_jobs[size_t(row * perRow + column)]);
+            // Showing a job costs more than moving a card, and a resize or a scroll changes few of them.
+            if (const int index = row * perRow + column; m_shown[used] != index) {
+                card->show(m_jobs[size_t(index)]);
+                m_shown[used] = index;
+            }
             card->setGeometry(column * (cardWidth + gap), row * (height + gap), cardWidth, height);
             card->setVisible(true);
         }
     }
     for (size_t spare = used; spare < m_cards.size(); ++spare)
         m_cards[spare]->hide();
+    if (more)
+        queuePlace();
 }
 
 } // namespace tovra

@@ -26,18 +26,22 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     int columns() const;
     int cardHeight() const;
     void place();
+    void queuePlace();
 
     AppModel &m_app;
     std::function<void(const BackupJob &)> m_onEdit;
     std::vector<BackupJob> m_jobs;
     QWidget *m_content;
     std::vector<JobCard *> m_cards;
+    std::vector<int> m_shown; ///< the job that each card shows, or -1
     mutable int m_cardHeight = 0;
+    bool m_placeQueued = false;
 };
 
 } // namespace tovra

@@ -7,22 +7,31 @@
 
 namespace tovra {
 
-class Label;
-class SymbolView;
-
-/// A small tile of one value under its title, such as a job's schedule or last run.
+/// A small tile of one value under its title, such as a job's schedule or last run. It paints itself, as a card
+/// holds several and a page many cards.
 class Stat : public QWidget
 {
+    Q_OBJECT
+    Q_PROPERTY(QString text READ text)
+
 public:
     Stat();
 
     void set(const UIText &title, const UIText &value, const QString &symbol, Ink tint = Palette::secondary);
-    QString value() const;
+    const QString &value() const { return m_value; }
+    /// Title and value, for reading out and for tests.
+    QString text() const { return m_title + '\n' + m_value; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
 
 private:
-    SymbolView *m_symbol;
-    Label *m_title;
-    Label *m_value;
+    QString m_title;
+    QString m_value;
+    QString m_symbol;
+    Ink m_tint = Palette::secondary;
 };
 
 } // namespace tovra
