@@ -87,7 +87,11 @@ JobEditor::JobEditor(QWidget *owner, AppModel &app, const BackupJob &job)
             .margins(20)
             .widget();
     auto *scroll = new ScrollArea(form);
-    Theme::follow(scroll, [scroll] { scroll->setFixedHeight(scaled(560)); });
+    // As tall as the window leaves room for, beside the footer and the sheet's margins.
+    Theme::follow(scroll, [scroll, owner] {
+        const int room = owner->window()->height() - scaled(170);
+        scroll->setFixedHeight(std::clamp(room, scaled(200), scaled(560)));
+    });
     Column{scroll, new Hairline, footer()}.spacing(0).attachTo(this);
 
     connect(m_state, &JobEditorState::changed, this, &JobEditor::refresh);
