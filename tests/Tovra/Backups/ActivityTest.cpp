@@ -78,9 +78,22 @@ TEST_F(Activity, TheDumpButtonRevealsAFolderAndCopiesABucketAddress)
     openSection(BackupSection::history);
     ASSERT_TRUE(eventually([&] { return history()->model()->rowCount() == 1; }, std::chrono::seconds(12)));
     EXPECT_EQ(cell(0, HistoryTable::took), "1m 5s");
+    EXPECT_EQ(cell(0, HistoryTable::when), QLocale().toString(start.toLocalTime().date(), "d MMM yyyy") + ", "
+                                               + QLocale().toString(start.toLocalTime().time(), QLocale::ShortFormat));
     EXPECT_EQ(cell(0, HistoryTable::size), "Zero bytes");
     click(history()->viewport(), history()->actionRect(0, HistoryTable::Action::dump).center());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "s3://bucket/tovra/nightly/2024");
+}
+
+TEST_F(Activity, ARunWhoseProcessIsGoneReadsInterrupted)
+{
+    launch();
+    Stores::upsertHistory({.title = "Killed", .startedAt = QDateTime::currentDateTimeUtc()});
+    openSection(BackupSection::history);
+    ASSERT_TRUE(eventually([&] { return history()->model()->rowCount() == 1; }, std::chrono::seconds(12)));
+    EXPECT_EQ(model().history().front().status, RunRecord::Status::failed);
+    EXPECT_EQ(model().history().front().message, "Interrupted");
+    EXPECT_EQ(cell(0, HistoryTable::took), "—");
 }
 
 } // namespace
