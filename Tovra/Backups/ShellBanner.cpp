@@ -16,11 +16,12 @@ ShellBanner::ShellBanner(AppModel &app)
 {
     setObjectName("shellBanner");
     auto *copy = (new Button("Copy download address"))->small()->onClick([] {
-        QGuiApplication::clipboard()->setText(downloadAddress());
+        QGuiApplication::clipboard()->setText(shellDownloadAddress());
     });
     auto *check = (new Button("Check again"))->small()->onClick([this] { m_app.checkShell(); });
-    auto *download =
-        (new Button("Download page"))->small()->onClick([] { QDesktopServices::openUrl(QUrl(downloadAddress())); });
+    auto *download = (new Button("Download page"))->small()->onClick([] {
+        QDesktopServices::openUrl(QUrl(shellDownloadAddress()));
+    });
     Row{
         aligned(new SymbolView("exclamationmark.triangle.fill", Palette::warning, 20), Qt::AlignTop),
         grow(Column{
@@ -35,11 +36,6 @@ ShellBanner::ShellBanner(AppModel &app)
         .attachTo(this);
     connect(&app, &AppModel::shellStatusChanged, this, &ShellBanner::refresh);
     refresh();
-}
-
-QString ShellBanner::downloadAddress()
-{
-    return TOVRA_MYSQLSH_DOWNLOAD;
 }
 
 void ShellBanner::refresh()

@@ -16,9 +16,6 @@ class ShellBanner : public QWidget
 public:
     explicit ShellBanner(AppModel &app);
 
-    /// The address that "Download page" opens, set when Tovra is built.
-    static QString downloadAddress();
-
 protected:
     void paintEvent(QPaintEvent *) override;
 

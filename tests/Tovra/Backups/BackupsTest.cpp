@@ -1,10 +1,14 @@
 #include "Tovra/Backups/ActivityView.h"
 #include "Tovra/Backups/HistoryTable.h"
+#include "Tovra/Backups/ShellBanner.h"
 #include "TovraCore/Platform/Files.h"
 #include "TovraCore/Store/Stores.h"
 #include "tests/Tovra/Backups/BackupsFixture.h"
 #include "tests/support/Dumps.h"
 #include "tests/support/TestBucket.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
 
 namespace tovra::test {
 namespace {
@@ -275,6 +279,35 @@ TEST_F(Backups, AJobWhoseConnectionIsGoneCanOnlyBeEditedRestoredOrDeleted)
     EXPECT_EQ(menuTitles(openMenu()),
               (QStringList{"Edit…", "Pause Schedule", "Show in Folder", "Restore latest…", "-", "Delete"}));
     press("Esc");
+}
+
+} // namespace
+} // namespace tovra::test
+
+namespace tovra::test {
+namespace {
+
+TEST_F(Backups, WithoutMySQLShellTheBannerSaysWhereToGetItAndNothingRuns)
+{
+    std::optional<ScopedVariable> missing;
+    missing.emplace("TOVRA_MYSQLSH", "/nonexistent/mysqlsh");
+    Settings::shared().set(SettingKey<QString>{"mysqlshPath"}, "/nonexistent/mysqlsh");
+    app.emplace(database.profile());
+    openSection(BackupSection::backups);
+    addJob("Nightly");
+    ASSERT_TRUE(eventually([&] { return findVisible(view(), "shellBanner"); }));
+    EXPECT_TRUE(shows(view(), "MySQL Shell is needed for backup & restore"));
+    EXPECT_FALSE(button(card("Nightly"), "backUpNow")->isEnabled());
+    click(view(), "Copy download address");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), shellDownloadAddress());
+    EXPECT_FALSE(shellDownloadAddress().contains("install"));
+    snapshot(app->window(), "backups-no-shell");
+
+    missing.reset();
+    Settings::shared().set(SettingKey<QString>{"mysqlshPath"}, "");
+    click(view(), "Check again");
+    ASSERT_TRUE(eventually([&] { return !findVisible(view(), "shellBanner"); }));
+    EXPECT_TRUE(button(card("Nightly"), "backUpNow")->isEnabled());
 }
 
 } // namespace

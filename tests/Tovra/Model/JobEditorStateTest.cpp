@@ -1,6 +1,7 @@
 #include "Tovra/Model/JobEditorState.h"
 
 #include "Tovra/Model/AppModel.h"
+#include "TovraCore/Platform/Files.h"
 #include "tests/support/Paths.h"
 #include "tests/support/Test.h"
 #include "tests/support/TestBucket.h"
@@ -145,4 +146,26 @@ TEST_F(JobEditing, DropsTheSecretOfABucketThatNoJobUsesAnyMore)
     state.setToCloud(false);
     state.save();
     EXPECT_TRUE(eventually([&] { return !shared.secret(); }));
+}
+
+TEST_F(JobEditing, MovingAJobWithDumpsToAnotherConnectionStartsANewFolder)
+{
+    QTemporaryDir folder;
+    BackupJob saved = job({BackupScope::Schemas{{database.name()}}});
+    saved.destination = folder.path();
+    saved = model.save(saved);
+    QDir().mkpath(saved.jobFolder() + "/2024-01-01T02-00-00");
+    Files::writeAtomically(saved.jobFolder() + "/2024-01-01T02-00-00/@.json", "{}");
+
+    ConnectionProfile elsewhere = other.profile();
+    elsewhere.id = QUuid::createUuid();
+    elsewhere.name = "Replica";
+    model.save(elsewhere, sandboxVariable("TOVRA_TEST_PASSWORD"));
+    JobEditorState state(model, saved);
+    ASSERT_TRUE(eventually([&] { return state.hasDumps(); }));
+    state.setConnection(elsewhere.id, true);
+    EXPECT_EQ(state.job().name, saved.name + " (Replica)");
+    EXPECT_NE(state.job().jobFolder(), saved.jobFolder());
+    EXPECT_FALSE(state.hasDumps());
+    EXPECT_TRUE(state.ticked().isEmpty());
 }
