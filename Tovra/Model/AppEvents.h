@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TovraCore/Backup/DumpInfo.h"
+
 #include <QObject>
 
 namespace tovra {
@@ -25,6 +27,8 @@ signals:
     void toggleInspector();
     /// Opens a query tab with this text in the active connection.
     void openQuery(const QString &sql);
+    /// Opens the restore screen of that connection on the dump.
+    void openRestore(const DumpLocation &dump, const QUuid &connectionID);
 };
 
 } // namespace tovra

@@ -6,6 +6,7 @@
 #include "Tovra/Model/QueryDocument.h"
 #include "Tovra/Model/SessionConnection.h"
 #include "Tovra/Model/WorkQueue.h"
+#include "TovraCore/Backup/DumpInfo.h"
 #include "TovraCore/Catalog/SchemaCatalog.h"
 #include "TovraCore/Schema/DBObject.h"
 #include "TovraCore/Store/QueryHistory.h"
@@ -102,6 +103,9 @@ public:
     const std::optional<WorkspaceTab> &previewTab() const { return m_previewTab; }
     const HubSections &sections() const { return m_sections; }
     void setSections(const HubSections &sections);
+    /// The dump that the restore screen is asked to load. Asking again for the same one signals again.
+    const std::optional<DumpLocation> &restoreDump() const { return m_restoreDump; }
+    void setRestoreDump(const DumpLocation &dump);
     bool showsDatabasePane() const { return !m_selectedTab || m_selectedTab->isDataTab(); }
     /// Empty when the tab belongs to none.
     QString database(const WorkspaceTab &tab) const;
@@ -172,6 +176,7 @@ signals:
     void trailChanged();
     /// A query tab has run these, oldest first.
     void statementsRan(const QueryHistory::Entries &entries);
+    void restoreDumpRequested();
 
 private:
     struct Contents;
@@ -223,6 +228,7 @@ private:
     std::optional<WorkspaceTab> m_previewTab;
     std::optional<WorkspaceTab> m_lastDataTab;
     HubSections m_sections;
+    std::optional<DumpLocation> m_restoreDump;
     QHash<WorkspaceTab, QueryDocument *> m_queryDocs;
     QHash<WorkspaceTab, ObjectDocument *> m_objectDocs;
     QHash<WorkspaceTab, TableState *> m_tableStates;

@@ -28,6 +28,12 @@ void ConnectionSession::setSections(const HubSections &sections)
         emit tabsChanged();
 }
 
+void ConnectionSession::setRestoreDump(const DumpLocation &dump)
+{
+    m_restoreDump = dump;
+    emit restoreDumpRequested();
+}
+
 QString ConnectionSession::database(const WorkspaceTab &tab) const
 {
     const QueryDocument *document = queryDoc(tab);

@@ -2,6 +2,7 @@
 
 #include "Tovra/Kit/Symbols.h"
 #include "Tovra/Model/AppEvents.h"
+#include "Tovra/Model/JobEditorState.h"
 #include "Tovra/Model/SidebarActions.h"
 #include "TovraCore/SQL/Quoting.h"
 #include "TovraCore/Schema/TableOps.h"
@@ -59,6 +60,14 @@ void addQueryItem(Menu &menu, const UIText &title, ConnectionSession &session, c
     menu.add(title, open, symbol);
 }
 
+/// Keeps the job, so that the table can be backed up again from the backups tab, and shows its progress there.
+void backUpTable(AppModel &app, ConnectionSession &session, const TableInfo &table)
+{
+    const BackupJob job = app.save(JobEditorState::tableJob(session.profile(), table.schema, table.name));
+    app.runBackup(job);
+    session.open({WorkspaceTab::Kind::backups}, true);
+}
+
 } // namespace
 
 void fillTableMenu(Menu &menu, const SidebarSheets &sheets, const TableInfo &table)
@@ -89,6 +98,8 @@ void fillTableMenu(Menu &menu, const SidebarSheets &sheets, const TableInfo &tab
     menu.add("Export…", sheet(&SidebarSheets::exportTable), "square.and.arrow.up");
     if (!table.isView) {
         menu.add("Import CSV…", sheet(&SidebarSheets::importInto), "square.and.arrow.down");
+        menu.add("Back Up Table", std::bind_front(backUpTable, std::ref(sheets.app), std::ref(session), table),
+                 "externaldrive.badge.timemachine");
         menu.addSeparator();
         menu.add("Duplicate…", sheet(&SidebarSheets::duplicate), "plus.square.on.square");
         menu.add("Rename…", sheet(&SidebarSheets::rename), "pencil.line");
