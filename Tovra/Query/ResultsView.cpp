@@ -107,7 +107,12 @@ void ResultsView::showProgress()
 {
     const QueryRunner &runner = m_document.runner();
     const qsizetype omitted = runner.results().omittedCount();
-    m_status->setText(runner.progress().value_or(omitted > 0 ? grouped(omitted) + " more not kept" : QString()));
+    QStringList notes;
+    if (omitted > 0)
+        notes << grouped(omitted) + " more not kept";
+    if (runner.historyNote())
+        notes << *runner.historyNote();
+    m_status->setText(runner.progress().value_or(notes.join(" · ")));
     m_status->setVisible(!m_status->text().isEmpty());
 
     if (m_shown && m_shown->result().isResultSet())

@@ -172,7 +172,7 @@ void Sidebar::fillContextMenu(Menu &menu, int row)
     if (const auto *table = entryAt<const TableInfo *>(row))
         fillTableMenu(menu, m_sheets, **table);
     else if (const auto *object = entryAt<const DBObject *>(row))
-        fillObjectMenu(menu, m_session, **object);
+        fillObjectMenu(menu, m_sheets, **object);
     // The click highlighted the row, which has no tab for that.
     connect(&menu, &QMenu::aboutToHide, this, [this] { markSelectedTab(false); });
 }

@@ -153,7 +153,7 @@ void MenuBar::addPaneToggle(Menu &menu, const QString &pane, const char *keys, c
 
 void MenuBar::fillViewMenu(Menu &menu)
 {
-    addPaneToggle(menu, "Database Pane", "⌃⌘S", Preferences::showSidebar, "sidebar.left");
+    addPaneToggle(menu, "Database Pane", "⌥⌘S", Preferences::showSidebar, "sidebar.left");
     addPaneToggle(menu, "Row Inspector", "⌥⌘I", Preferences::showInspector, "sidebar.right");
     menu.addSeparator();
     add(

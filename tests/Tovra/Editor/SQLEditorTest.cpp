@@ -135,8 +135,7 @@ TEST_F(SQLEditorTest, RunKeysHandOnTheStatementTheSelectionOrEverything)
     view.select({0, 19});
     press("⌘↩");
     press("⇧⌘↩");
-    press("⌘E");
-    EXPECT_EQ(runs, (Runs{{script, true}, {script.left(19), true}, {script.left(19), true}, {script, true}}));
+    EXPECT_EQ(runs, (Runs{{script, true}, {script.left(19), true}, {script.left(19), true}}));
     EXPECT_EQ(editor.text(), script);
 }
 

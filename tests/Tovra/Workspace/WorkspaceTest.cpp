@@ -266,7 +266,16 @@ TEST_F(Workspace, SQLFilesFillTheBlankTabAndAnUnreadableOneIsNamed)
 
 TEST_F(Workspace, ViewCommandsChangeTheLayoutSettings)
 {
-    press("⌃⌘S");
+    // The Super key belongs to the desktop, and a key bound twice fires neither.
+    std::map<QString, QString> bound;
+    for (const QAction *action : app.window()->findChildren<QAction *>()) {
+        for (const QKeySequence &keys : action->shortcuts()) {
+            EXPECT_FALSE(keys[0].keyboardModifiers() & Qt::MetaModifier) << action->text();
+            const auto [earlier, isNew] = bound.try_emplace(keys.toString(), action->text());
+            EXPECT_TRUE(isNew) << keys.toString() << ": " << earlier->second << " and " << action->text();
+        }
+    }
+    press("⌥⌘S");
     EXPECT_FALSE(Settings::shared().get(Preferences::showSidebar));
     choose(app.window(), {"View", "Show Database Pane"});
     click(find(app.window(), "rail"), "Query");
