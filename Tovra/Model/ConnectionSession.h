@@ -124,6 +124,8 @@ public:
     TableState &tableState(const QString &schema, const QString &name);
     /// Forgets the page, filters and pending edits of one table, or of all in the database. One on screen reloads.
     void resetTableStates(const QString &schema, const std::optional<QString> &table = std::nullopt);
+    /// The grids of the tab, or of every tab and table when none is named, that hold edits not yet committed.
+    std::vector<ResultState *> pendingEdits(const std::optional<WorkspaceTab> &tab = std::nullopt) const;
     /// These two give null when the selected tab has none.
     TableState *selectedTableState();
     ResultState *selectedResult();

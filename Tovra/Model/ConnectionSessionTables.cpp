@@ -6,10 +6,39 @@ namespace tovra {
 
 TableState &ConnectionSession::tableState(const QString &schema, const QString &name)
 {
-    TableState *&state = m_tableStates[WorkspaceTab::table(schema, name)];
-    if (!state)
+    const WorkspaceTab tab = WorkspaceTab::table(schema, name);
+    TableState *&state = m_tableStates[tab];
+    if (!state) {
         state = new TableState(*this, schema, name);
+        // A tab with edits is kept: the next table opened from the list must not take its place.
+        connect(state, &ResultState::changed, this, [this, state, tab] {
+            if (m_previewTab == tab && state->edits().hasChanges()) {
+                m_previewTab.reset();
+                emit tabsChanged();
+            }
+        });
+    }
     return *state;
+}
+
+std::vector<ResultState *> ConnectionSession::pendingEdits(const std::optional<WorkspaceTab> &tab) const
+{
+    std::vector<ResultState *> found;
+    const auto take = [&found](ResultState *state) {
+        if (state && state->edits().hasChanges())
+            found.push_back(state);
+    };
+    for (const auto &[key, state] : m_tableStates.asKeyValueRange()) {
+        if (!tab || key == *tab)
+            take(state);
+    }
+    for (const auto &[key, document] : m_queryDocs.asKeyValueRange()) {
+        if (!tab || key == *tab) {
+            for (qsizetype index = 0; index < document->runner().results().count(); ++index)
+                take(&document->runner().results().at(index));
+        }
+    }
+    return found;
 }
 
 TableState *ConnectionSession::selectedTableState()

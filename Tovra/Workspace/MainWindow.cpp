@@ -2,8 +2,10 @@
 
 #include "Tovra/Connections/ConnectionManager.h"
 #include "Tovra/Connections/WelcomeView.h"
+#include "Tovra/DataGrid/PendingEditsQuestion.h"
 #include "Tovra/Kit/Kit.h"
 #include "Tovra/Model/AppEvents.h"
+#include "Tovra/Model/ResultState.h"
 #include "Tovra/Workspace/CommandPalette.h"
 #include "Tovra/Workspace/TopBar.h"
 #include "Tovra/Workspace/WorkspaceShell.h"
@@ -53,8 +55,18 @@ void MainWindow::start()
         QTimer::singleShot(0, this, &MainWindow::showConnectionManager);
 }
 
-void MainWindow::closeEvent(QCloseEvent *)
+void MainWindow::closeEvent(QCloseEvent *event)
 {
+    std::vector<ResultState *> pending;
+    for (const ConnectionSession *session : m_app.sessions())
+        std::ranges::copy(session->pendingEdits(), std::back_inserter(pending));
+    if (!pending.empty()) {
+        // Asked again after the answer, when there is nothing left to ask about.
+        event->ignore();
+        if (!hasSheet())
+            settlePendingEdits(this, pending, "the open grids", [this] { close(); });
+        return;
+    }
     Settings::shared().set(windowGeometry, QString::fromLatin1(saveGeometry().toBase64()));
     emit closed();
 }

@@ -1,5 +1,6 @@
 #include "Tovra/DataGrid/SQLPreviewSheet.h"
 #include "Tovra/Kit/Kit.h"
+#include "Tovra/Workspace/TabButton.h"
 #include "tests/support/Test.h"
 #include "tests/support/widgets/GridDriver.h"
 
@@ -224,6 +225,58 @@ TEST_F(TableTabTest, KeysReachOnlyTheVisibleTabAndEditsOutliveTheirs)
     app->session().close(tab->state().tab());
     settle();
     EXPECT_EQ(columnTexts(openTable(*app, "items")->grid(), "name").first(), "hidden");
+}
+
+TEST_F(TableTabTest, PendingEditsAreNeverDroppedByClosingOrReplacingATab)
+{
+    db.run("CREATE TABLE twin LIKE items; INSERT INTO twin SELECT * FROM items; CREATE TABLE third (id INT)");
+    start("items");
+    app->session().close(tab->state().tab());
+    auto *objects = find<RowList>(find(app->window(), "sidebar"), "objects");
+    clickRow(objects, "items");
+    tab = app->page<TableTab>();
+    awaitIdle(tab->state());
+    ASSERT_EQ(app->session().previewTab(), tab->state().tab());
+    typeIntoCell(tab->grid(), 0, "name", "kept\n");
+    EXPECT_EQ(app->session().previewTab(), std::nullopt);
+    clickRow(objects, "twin");
+    EXPECT_THAT(app->tabTitles(), ElementsAre("Query 1", "items", "twin"));
+
+    const auto closeItems = [&] {
+        click(app->tab("items"), "close");
+        return awaitSheet();
+    };
+    Sheet *sheet = closeItems();
+    EXPECT_TRUE(shows(sheet, "Commit changes to items?"));
+    snapshot(sheet, "close-pending");
+    click(sheet, "Cancel");
+    EXPECT_THAT(app->tabTitles(), ElementsAre("Query 1", "items", "twin"));
+    click(closeItems(), "Commit");
+    ASSERT_TRUE(eventually([&] { return app->tabTitles() == QStringList{"Query 1", "twin"}; }));
+    EXPECT_EQ(db.value("SELECT name FROM items WHERE id = 1"), "kept");
+
+    TableTab *twin = openTable(*app, "twin");
+    typeIntoCell(twin->grid(), 0, "name", "dropped\n");
+    press("⌘W");
+    click(awaitSheet(), "Discard");
+    EXPECT_FALSE(app->tabTitles().contains("twin"));
+    EXPECT_TRUE(app->session().pendingEdits().empty());
+    EXPECT_EQ(db.value("SELECT name FROM twin WHERE id = 1"), "tent");
+
+    // A commit that fails keeps the tab and its edits.
+    twin = openTable(*app, "twin");
+    typeIntoCell(twin->grid(), 0, "name", "lamp\n");
+    press("⌘W");
+    click(awaitSheet(), "Commit");
+    EXPECT_TRUE(shows(app->window(), "Duplicate entry 'lamp'"));
+    EXPECT_TRUE(app->tabTitles().contains("twin"));
+
+    app->window()->close();
+    sheet = awaitSheet();
+    EXPECT_TRUE(shows(sheet, "Commit changes to the open grids?"));
+    click(sheet, "Cancel");
+    EXPECT_TRUE(app->window()->isVisible());
+    EXPECT_EQ(app->session().pendingEdits().size(), 1u);
 }
 
 TEST_F(TableTabTest, ReloadsWhenItsRowsAreChangedFromOutside)
