@@ -268,8 +268,8 @@ void QueryRunner::show(const Script::Report &report)
     if (report.wasStopped)
         m_stoppedNote = stoppedAfter(elapsed()) + notRun(report);
     if (report.historyLeftOut > 0) {
-        m_historyNote = "History: last " + grouped(QueryHistory::perRun) + " kept, " + grouped(report.historyLeftOut)
-                        + " left out";
+        m_historyNote =
+            "History: last " + grouped(QueryHistory::perRun) + " kept, " + grouped(report.historyLeftOut) + " left out";
     }
     if (!(m_error = report.error))
         return;

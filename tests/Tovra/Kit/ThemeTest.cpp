@@ -49,10 +49,10 @@ TEST(Theme, EveryTextRoleReadsOnEverySurfaceInEveryAppearance)
 {
     using Role = QColor (*)();
     const std::pair<const char *, Role> inks[] = {
-        {"text", Palette::text},         {"secondary", Palette::secondary}, {"tertiary", Palette::tertiary},
-        {"accent", Palette::accent},     {"danger", Palette::danger},       {"warning", Palette::warning},
-        {"success", Palette::success},   {"keyword", Palette::keyword},     {"function", Palette::function},
-        {"string", Palette::string},     {"number", Palette::number},       {"identifier", Palette::identifier},
+        {"text", Palette::text},       {"secondary", Palette::secondary}, {"tertiary", Palette::tertiary},
+        {"accent", Palette::accent},   {"danger", Palette::danger},       {"warning", Palette::warning},
+        {"success", Palette::success}, {"keyword", Palette::keyword},     {"function", Palette::function},
+        {"string", Palette::string},   {"number", Palette::number},       {"identifier", Palette::identifier},
         {"comment", Palette::comment},
     };
     const std::pair<const char *, Role> surfaces[] = {
@@ -78,9 +78,8 @@ TEST(Theme, EveryTextRoleReadsOnEverySurfaceInEveryAppearance)
                 for (const auto &[overlay, tint] : overlays) {
                     const QColor under = blended(ground(), tint());
                     for (const auto &[role, ink] : roles) {
-                        EXPECT_GE(contrast(ink, under), 4.5)
-                            << role.toStdString() << " on " << surface << overlay << ", " << appearance << ", "
-                            << accent.id;
+                        EXPECT_GE(contrast(ink, under), 4.5) << role.toStdString() << " on " << surface << overlay
+                                                             << ", " << appearance << ", " << accent.id;
                     }
                 }
             }
