@@ -126,6 +126,8 @@ public:
     void resetTableStates(const QString &schema, const std::optional<QString> &table = std::nullopt);
     /// The grids of the tab, or of every tab and table when none is named, that hold edits not yet committed.
     std::vector<ResultState *> pendingEdits(const std::optional<WorkspaceTab> &tab = std::nullopt) const;
+    /// The table tabs, open or closed, whose tables hold edits not yet committed.
+    const QSet<WorkspaceTab> &editedTables() const { return m_editedTables; }
     /// These two give null when the selected tab has none.
     TableState *selectedTableState();
     ResultState *selectedResult();
@@ -150,6 +152,8 @@ signals:
     void catalogChanged();
     /// The list, the selection, the preview, a pin, a title or a hub's section.
     void tabsChanged();
+    /// A table came to hold edits not yet committed, or ceased to.
+    void editedTablesChanged();
     /// A table's rows were changed from outside its tab.
     void tableRowsChanged(const QString &schema, const QString &table);
     /// The selected tab shows another result, or that result changed. For another tab there is only `tabsChanged`.
@@ -209,6 +213,7 @@ private:
     HubSections m_sections;
     QHash<WorkspaceTab, QueryDocument *> m_queryDocs;
     QHash<WorkspaceTab, TableState *> m_tableStates;
+    QSet<WorkspaceTab> m_editedTables;
     std::vector<FKCrumb> m_fkTrail;
     qsizetype m_fkTrailIndex = 0;
 };

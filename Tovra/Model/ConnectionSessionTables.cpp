@@ -12,7 +12,12 @@ TableState &ConnectionSession::tableState(const QString &schema, const QString &
         state = new TableState(*this, schema, name);
         // A tab with edits is kept: the next table opened from the list must not take its place.
         connect(state, &ResultState::changed, this, [this, state, tab] {
-            if (m_previewTab == tab && state->edits().hasChanges()) {
+            const bool isEdited = state->edits().hasChanges();
+            if (isEdited != m_editedTables.contains(tab)) {
+                isEdited ? void(m_editedTables.insert(tab)) : void(m_editedTables.remove(tab));
+                emit editedTablesChanged();
+            }
+            if (m_previewTab == tab && isEdited) {
                 m_previewTab.reset();
                 emit tabsChanged();
             }

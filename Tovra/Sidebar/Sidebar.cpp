@@ -16,7 +16,7 @@ namespace {
 
 using Section = SidebarList::Section;
 
-ListRow lookOf(const SidebarList &content, int row)
+ListRow lookOf(const SidebarList &content, const QSet<WorkspaceTab> &edited, int row)
 {
     const Overloaded look{
         [](const Section &section) {
@@ -29,10 +29,18 @@ ListRow lookOf(const SidebarList &content, int row)
             const QString text = content.noTablesText();
             return ListRow{.title = text, .indent = 1, .heading = true, .isNote = true, .toolTip = text};
         },
-        [](const TableInfo *table) {
+        [&](const TableInfo *table) {
             static const QString hint =
                 nativeText(" — click to preview, double-click or ⌘-click to keep the tab open, right-click for more");
             const qint64 rows = table->isView ? 0 : table->estimatedRows.value_or(0);
+            if (edited.contains(WorkspaceTab::table(table->schema, table->name))) {
+                return ListRow{.symbol = "tablecells",
+                               .title = table->name,
+                               .trailing = "edited",
+                               .badge = Palette::warning,
+                               .accentBar = true,
+                               .toolTip = table->name + " — holds edits that aren't committed"};
+            }
             return ListRow{.symbol = table->isView ? "eye" : "tablecells",
                            .title = table->name,
                            .trailing = rows > 0 ? CompletionEngine::compact(rows) : QString(),
@@ -73,7 +81,8 @@ Sidebar::Sidebar(AppModel &app, ConnectionSession &session) : m_session(session)
     m_state->addButton(m_retry);
 
     answerInput();
-    for (const auto signal : {&ConnectionSession::catalogChanged, &ConnectionSession::stateChanged})
+    for (const auto signal : {&ConnectionSession::catalogChanged, &ConnectionSession::stateChanged,
+                              &ConnectionSession::editedTablesChanged})
         connect(&session, signal, this, &Sidebar::refresh);
     connect(&session, &ConnectionSession::schemaChanged, m_list, &RowList::scrollToTop);
     connect(&session, &ConnectionSession::tabsChanged, this,
@@ -110,7 +119,9 @@ void Sidebar::answerInput()
 void Sidebar::refresh()
 {
     m_content = std::make_shared<SidebarList>(m_session.catalog(), m_session.objects(), m_filter->text());
-    m_list->setRows(int(m_content->rows().size()), [content = m_content](int row) { return lookOf(*content, row); });
+    m_list->setRows(int(m_content->rows().size()), [content = m_content, edited = m_session.editedTables()](int row) {
+        return lookOf(*content, edited, row);
+    });
     markSelectedTab(false);
     showState();
 }

@@ -237,8 +237,13 @@ TEST_F(TableTabTest, PendingEditsAreNeverDroppedByClosingOrReplacingATab)
     tab = app->page<TableTab>();
     awaitIdle(tab->state());
     ASSERT_EQ(app->session().previewTab(), tab->state().tab());
+    const auto sidebarNote = [&](const QString &table) {
+        settle();
+        return objects->row(int(rowTitles(objects).indexOf(table))).trailing;
+    };
     typeIntoCell(tab->grid(), 0, "name", "kept\n");
     EXPECT_EQ(app->session().previewTab(), std::nullopt);
+    EXPECT_EQ(sidebarNote("items"), "edited");
     clickRow(objects, "twin");
     EXPECT_THAT(app->tabTitles(), ElementsAre("Query 1", "items", "twin"));
 
@@ -254,6 +259,7 @@ TEST_F(TableTabTest, PendingEditsAreNeverDroppedByClosingOrReplacingATab)
     click(closeItems(), "Commit");
     ASSERT_TRUE(eventually([&] { return app->tabTitles() == QStringList{"Query 1", "twin"}; }));
     EXPECT_EQ(db.value("SELECT name FROM items WHERE id = 1"), "kept");
+    EXPECT_NE(sidebarNote("items"), "edited");
 
     TableTab *twin = openTable(*app, "twin");
     typeIntoCell(twin->grid(), 0, "name", "dropped\n");
