@@ -132,15 +132,17 @@ public:
     TableState *selectedTableState();
     ResultState *selectedResult();
 
-    /// The way that foreign keys were followed, and the current step on it.
-    const std::vector<FKCrumb> &fkTrail() const { return m_fkTrail; }
-    qsizetype fkTrailIndex() const { return m_fkTrailIndex; }
-    /// Opens the table with these filters in place of its own, as the step that follows `from`.
+    /// The way along foreign keys that led to the tab; each tab has its own. Empty for a tab reached otherwise.
+    const FKTrail &fkTrail(const WorkspaceTab &tab) const;
+    /// Opens the table with these filters in place of its own, as the step that follows `from` on `from`'s trail.
     void openFiltered(const QString &schema, const QString &table, const std::vector<TableQuery::Filter> &match,
                       const WorkspaceTab &from);
-    /// Opens that step's tab with the filters it had. The later steps stay.
-    void goToCrumb(qsizetype index);
-    void clearTrail();
+    /// Opens the tab of that step of `in`'s trail with the filters it had; that tab gets the trail, with the later
+    /// steps still on it. `in`'s own trail stays as it is.
+    void goToCrumb(const WorkspaceTab &in, qsizetype index);
+    void clearTrail(const WorkspaceTab &tab);
+    /// The step that the tab stands for now, with a table's present filters.
+    FKCrumb crumb(const WorkspaceTab &tab) const;
 
 signals:
     void profileChanged();
@@ -186,8 +188,7 @@ private:
     void restorePinnedTabs();
     std::optional<PinnedTabRecord> record(const WorkspaceTab &tab) const;
     std::optional<WorkspaceTab> restoredTab(const PinnedTabRecord &record);
-    FKCrumb crumb(const WorkspaceTab &tab) const;
-    void setTrail(std::vector<FKCrumb> trail, qsizetype index);
+    void setTrail(const WorkspaceTab &tab, FKTrail trail);
 
     ConnectionProfile m_profile;
     State m_state = State::disconnected;
@@ -214,8 +215,7 @@ private:
     QHash<WorkspaceTab, QueryDocument *> m_queryDocs;
     QHash<WorkspaceTab, TableState *> m_tableStates;
     QSet<WorkspaceTab> m_editedTables;
-    std::vector<FKCrumb> m_fkTrail;
-    qsizetype m_fkTrailIndex = 0;
+    QHash<WorkspaceTab, FKTrail> m_fkTrails;
 };
 
 } // namespace tovra

@@ -362,6 +362,11 @@ TEST_F(TableTabTest, FollowedKeysLeaveATrailThatRestoresFilters)
     auto *customers = app->page<TableTab>();
     awaitIdle(customers->state());
     EXPECT_THAT(columnTexts(customers->grid(), "id"), ElementsAre(customer));
+    EXPECT_EQ(find<Pill>(customers, "currentCrumb")->text(), "customers (id = " + customer + ')');
+    // The trail is the customers tab's: the tab it came from shows none.
+    app->session().open(tab->state().tab(), true);
+    EXPECT_FALSE(findVisible(tab, "trail"));
+    app->session().open(customers->state().tab(), true);
     const QString country = columnTexts(customers->grid(), "country_code").first();
     clickLink(customers->grid(), 0, "country_code");
     auto *countries = app->page<TableTab>();
@@ -375,7 +380,8 @@ TEST_F(TableTabTest, FollowedKeysLeaveATrailThatRestoresFilters)
     awaitIdle(customers->state());
     EXPECT_EQ(app->page<TableTab>(), customers);
     EXPECT_THAT(columnTexts(customers->grid(), "id"), ElementsAre(customer));
-    EXPECT_EQ(app->session().fkTrail().size(), 3u);
+    EXPECT_EQ(find<Pill>(customers, "currentCrumb")->text(), "customers (id = " + customer + ')');
+    EXPECT_EQ(app->session().fkTrail(countries->state().tab()).index, 2);
 
     click(customers, "Clear the path");
     click(customers, "Back to orders");
