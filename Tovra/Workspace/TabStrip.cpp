@@ -61,7 +61,9 @@ void TabStrip::wheelEvent(QWheelEvent *event)
 void TabStrip::refresh()
 {
     const std::vector<OpenTab> tabs = m_app.openTabs();
-    const bool showsConnection = !tabs.empty() && tabs.front().session != tabs.back().session;
+    // Tabs of a connection other than the active one always say whose they are.
+    const bool showsConnection = std::ranges::any_of(
+        tabs, [this](const OpenTab &tab) { return tab.session->profile().id != m_app.activeConnectionID(); });
 
     std::vector<TabButton *> unused = std::exchange(m_buttons, {});
     for (const OpenTab &tab : tabs) {

@@ -68,8 +68,9 @@ TEST(ConnectionManager, AFirstStartGoesFromAPastedURLToAWorkspaceThatComesBack)
                                     .arg(first.profile().user, QUrl::toPercentEncoding(password, {}, "aeiou"),
                                          QString::number(first.profile().port), first.name()));
     EXPECT_EQ(find<QLineEdit>(manager, "url")->text(), "");
-    press("Tab");
-    type("Shop");
+    // Unnamed, it is called after its login.
+    EXPECT_EQ(find<QLineEdit>(manager, "name")->text(), first.profile().user + "@127.0.0.1");
+    fill(find(manager, "name"), "Shop");
     click(manager, "Test");
     ASSERT_TRUE(shows(manager, "Connected to MariaDB 1"));
     EXPECT_TRUE(app.model().connections().empty());

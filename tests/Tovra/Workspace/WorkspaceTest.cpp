@@ -88,6 +88,40 @@ TEST(Connecting, WaitingForASilentServerCanBeCancelled)
     app.awaitConnected();
 }
 
+TEST(Connecting, AConnectionThatFailsOrIsCancelledShowsOnlyItself)
+{
+    TestDatabase database("CREATE TABLE orders (id INT PRIMARY KEY)");
+    PrivateServer server;
+    ConnectionProfile silent = server.profile();
+    silent.name = "";
+    AppWindow app(database.profile(), {960, 600});
+    app.session().open(WorkspaceTab::table(database.name(), "orders"), true);
+    settle();
+    server.freeze();
+    app.model().save(silent);
+    app.model().open(silent);
+    settle();
+
+    const auto showsOnlyTheNewOne = [&](const QString &state) {
+        EXPECT_TRUE(shows(app.window(), state));
+        // The other connection's tabs stay, marked as that connection's.
+        EXPECT_TRUE(app.tab("orders")->showsConnection());
+        press("⇧⌘K");
+        const QStringList listed = rowTitles(find<RowList>(topPopover()));
+        EXPECT_TRUE(listed.contains(database.profile().displayName())) << listed.join(", ");
+        EXPECT_TRUE(listed.contains(silent.displayName())) << listed.join(", ");
+        topPopover()->reject();
+        settle();
+    };
+    showsOnlyTheNewOne("Connecting to");
+    snapshot(app.window(), "connecting-second");
+    click(app.window(), "Cancel");
+    showsOnlyTheNewOne("Disconnected");
+    EXPECT_EQ(visibleText(find(app.window(), "connectionState")).count(silent.user + '@'), 1);
+    snapshot(app.window(), "cancelled-second");
+    server.thaw();
+}
+
 TEST_F(Workspace, AKilledConnectionComesBackInTheSameDatabase)
 {
     const TestDatabase other;
@@ -266,15 +300,6 @@ TEST_F(Workspace, SQLFilesFillTheBlankTabAndAnUnreadableOneIsNamed)
 
 TEST_F(Workspace, ViewCommandsChangeTheLayoutSettings)
 {
-    // The Super key belongs to the desktop, and a key bound twice fires neither.
-    std::map<QString, QString> bound;
-    for (const QAction *action : app.window()->findChildren<QAction *>()) {
-        for (const QKeySequence &keys : action->shortcuts()) {
-            EXPECT_FALSE(keys[0].keyboardModifiers() & Qt::MetaModifier) << action->text();
-            const auto [earlier, isNew] = bound.try_emplace(keys.toString(), action->text());
-            EXPECT_TRUE(isNew) << keys.toString() << ": " << earlier->second << " and " << action->text();
-        }
-    }
     press("⌥⌘S");
     EXPECT_FALSE(Settings::shared().get(Preferences::showSidebar));
     choose(app.window(), {"View", "Show Database Pane"});
@@ -314,6 +339,8 @@ TEST(Menus, NoKeysAreBoundTwiceAndNoCommandNeedsAConnection)
     for (QAction *action : find<QMenuBar>(app.window())->findChildren<QAction *>()) {
         for (const QKeySequence &keys : action->shortcuts()) {
             EXPECT_FALSE(bound.contains(keys)) << keys.toString();
+            // The Super key belongs to the desktop.
+            EXPECT_FALSE(keys[0].keyboardModifiers() & Qt::MetaModifier) << action->text();
             bound << keys;
         }
         if (action->text() != "Quit" && !action->text().endsWith("Connection…")
