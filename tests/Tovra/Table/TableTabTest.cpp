@@ -110,21 +110,28 @@ TEST_F(TableTabTest, AnEditAnInsertAndADeleteAreAppliedOnceWhenSavedTwice)
 
 TEST_F(TableTabTest, AFailedCommitChangesNothingAndKeepsTheEdits)
 {
+    db.run("ALTER TABLE items ADD COLUMN code CHAR(2)");
     start("items");
+    typeIntoCell(grid, 2, "code", "toolong\n");
+    click(tab, "Commit");
+    // The grid's row, not the statement's "row 1".
+    EXPECT_TRUE(shows(tab, "Nothing was saved — Row 3: Data too long for column 'code'"));
+    EXPECT_THAT(visibleText(tab), Not(Has("at row 1")));
+    typeIntoCell(grid, 2, "code", "ok\n");
     typeIntoCell(grid, 0, "size", "7\n");
     typeIntoCell(grid, 1, "name", "lamp\n");
     click(tab, "Commit");
-    EXPECT_TRUE(shows(tab, "Nothing was saved — Duplicate entry 'lamp'"));
-    EXPECT_TRUE(shows(tab, "2 pending"));
+    EXPECT_TRUE(shows(tab, "Nothing was saved — Row 2: Duplicate entry 'lamp'"));
+    EXPECT_TRUE(shows(tab, "3 pending"));
     snapshot(tab, "table-commit-failed");
-    EXPECT_EQ(stored(), untouched);
+    EXPECT_EQ(db.rows("SELECT id, name, size FROM items ORDER BY id"), untouched);
     EXPECT_EQ(app->toast(), "");
 
     typeIntoCell(grid, 1, "name", "pot\n");
     db.run("DELETE FROM items WHERE id = 2");
     press("⌘S");
     EXPECT_TRUE(shows(tab, "Nothing was saved — A row was changed or deleted since it was loaded."));
-    EXPECT_THAT(stored(), ElementsAre("1|tent|1", "3|lamp|3"));
+    EXPECT_THAT(db.rows("SELECT id, name, size FROM items ORDER BY id"), ElementsAre("1|tent|1", "3|lamp|3"));
 
     click(tab, "Discard");
     EXPECT_THAT(columnTexts(grid, "size"), ElementsAre("1", "2", "3"));
