@@ -1,6 +1,7 @@
 #include "Tovra/Sidebar/Sidebar.h"
 
 #include "Tovra/Kit/Kit.h"
+#include "Tovra/Model/AppEvents.h"
 #include "Tovra/Sidebar/SidebarHeader.h"
 #include "Tovra/Sidebar/SidebarMenus.h"
 #include "TovraCore/Base/Overloaded.h"
@@ -103,8 +104,12 @@ void Sidebar::answerInput()
         m_list->step(1);
     });
 
-    connect(m_list, &RowList::chosen, this,
-            [this](int row) { choose(row, QGuiApplication::keyboardModifiers() & Qt::ControlModifier); });
+    connect(m_list, &RowList::chosen, this, [this](int row) {
+        choose(row, QGuiApplication::keyboardModifiers() & Qt::ControlModifier);
+        // From the keyboard, the next keys are for the table.
+        if (m_list->isChoosingByKey() && entryAt<const TableInfo *>(row))
+            emit AppEvents::shared().focusShownTab();
+    });
     connect(m_list, &RowList::doubleChosen, this, [this](int row) { choose(row, true); });
     addFocusShortcut(m_list, "Left", [this] { collapseCurrentSection(); });
     addFocusShortcut(m_list, "Right", [this] { expandNextSection(); });

@@ -15,7 +15,9 @@ TableTab::TableTab(TableState &state)
       m_retry(m_placeholder->addButton(new Button("Try Again")))
 {
     auto *footer = new TableFooter(state);
-    Column{new FilterBar(state), new Hairline, grow(m_grid), new Hairline, footer}.spacing(0).attachTo(this);
+    auto *filters = new FilterBar(state);
+    Column{filters, new Hairline, grow(m_grid), new Hairline, footer}.spacing(0).attachTo(this);
+    chainFocus({filters, m_grid, footer});
     Column{m_placeholder}.attachTo(m_grid->viewport());
     setFocusProxy(m_grid);
 

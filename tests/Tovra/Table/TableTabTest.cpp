@@ -292,6 +292,34 @@ TEST_F(TableTabTest, PendingEditsAreNeverDroppedByClosingOrReplacingATab)
     EXPECT_EQ(app->session().pendingEdits().size(), 1u);
 }
 
+TEST_F(TableTabTest, TheKeyboardOpensATableIntoItsGridAndWalksFiltersGridAndFooter)
+{
+    db.run("CREATE TABLE twin LIKE items");
+    start("twin");
+    QWidget *sidebar = find(app->window(), "sidebar");
+    fill(find(sidebar, "objectFilter"), "items");
+    press("Down");
+    press("↩");
+    tab = app->page<TableTab>();
+    ASSERT_EQ(tab->state().table(), "items");
+    awaitIdle(tab->state());
+    EXPECT_EQ(focused(), tab->grid());
+
+    const auto within = [](const char *type) {
+        for (QWidget *widget = focused(); widget; widget = widget->parentWidget()) {
+            if (widget->inherits(type))
+                return true;
+        }
+        return false;
+    };
+    press("⇧Tab");
+    EXPECT_TRUE(within("tovra::FilterBar")) << focused()->objectName().toStdString();
+    press("Tab");
+    EXPECT_EQ(focused(), tab->grid());
+    press("Tab");
+    EXPECT_TRUE(within("tovra::TableFooter")) << focused()->objectName().toStdString();
+}
+
 TEST_F(TableTabTest, ReloadsWhenItsRowsAreChangedFromOutside)
 {
     start("items");
