@@ -97,6 +97,7 @@ TEST_F(QueryTabPanelsTest, AQuerySavedInAFolderRunsAfterARestart)
     app.restart();
     app.awaitConnected();
     click(app.window(), "History");
+    pick(find(topPopover(), "libraryTab"), "Saved");
     auto *list = find<LibraryList>(topPopover());
     ASSERT_EQ(rowTitles(list), (QStringList{"Reports", "Daily", "Addresses"}));
     snapshot(app.window(), "small-library");
@@ -104,7 +105,6 @@ TEST_F(QueryTabPanelsTest, AQuerySavedInAFolderRunsAfterARestart)
     EXPECT_TRUE(getsRows());
 
     click(app.window(), "History");
-    pick(find(topPopover(), "libraryTab"), "History");
     EXPECT_TRUE(shows(topPopover(), "SELECT email FROM people"));
     snapshot(app.window(), "small-history");
 }
