@@ -46,7 +46,7 @@ QWidget *ResultsView::makeHeader()
     m_mode->onPick([this](int index) { m_document.setShowChart(index == 1); });
     m_export->onClick([this] { exportRows(std::nullopt); });
     return Column{
-        Row{grow(m_tabs), m_status, aligned(m_mode, Qt::AlignVCenter), m_export}.margins(8, 0),
+        Row{grow(m_tabs), m_tabs->allResults(), m_status, aligned(m_mode, Qt::AlignVCenter), m_export}.margins(8, 0),
         new Hairline,
     }
         .spacing(0)

@@ -38,10 +38,12 @@ TopBar::TopBar(AppModel &app) : m_environment(new EnvironmentPill({}, true))
     Button *search =
         iconButton("magnifyingglass", "Open Anything (⌘P)")->onClick([] { emit AppEvents::shared().quickOpen(); });
 
+    auto *strip = new TabStrip(app);
     Row{
         withWidth(Row{aligned(named(sidebar, "toggleSidebar"), Qt::AlignCenter)}.widget(), ActivityRail::narrowWidth),
         gap(4),
-        new TabStrip(app),
+        strip,
+        strip->allTabs(),
         named(add, "newQuery"),
         stretch,
         gap(12),

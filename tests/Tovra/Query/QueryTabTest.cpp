@@ -218,6 +218,38 @@ TEST_F(QueryTabTest, TheHistoryButtonOpensTheHistoryAndALineSaysWhereItIsCut)
     EXPECT_TRUE(shows(window(), "First 2,000 of 2,500 rows"));
 }
 
+TEST_F(QueryTabTest, ResultsThatDontFitAreAllOfferedAndTheChosenOneShowsWhole)
+{
+    app.window()->resize(960, 600);
+    QString script;
+    for (int i = 1; i <= 14; ++i)
+        script += "SELECT " + QString::number(i) + " AS n" + QString::number(i) + ";\n";
+    run(script);
+    auto *tabs = find<ResultTabs>(window());
+    const auto wholeInView = [&](qsizetype index) {
+        settle();
+        return tabs->rect().contains(tabs->tabRect(index));
+    };
+    EXPECT_TRUE(wholeInView(results().selectedIndex()));
+    Button *all = find<Button>(window(), "allResults");
+    click(all);
+    QMenu *menu = openMenu();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menuTitles(menu).size(), 14);
+    snapshot(window(), "query-all-results");
+    choose(menu, {menuTitles(menu).first()});
+    EXPECT_EQ(results().selectedIndex(), 0);
+    EXPECT_TRUE(wholeInView(0));
+    click(all);
+    menu = openMenu();
+    choose(menu, {menuTitles(menu).last()});
+    EXPECT_EQ(results().selectedIndex(), 13);
+    EXPECT_TRUE(wholeInView(13));
+
+    run("SELECT 1");
+    EXPECT_FALSE(findVisible(window(), "allResults"));
+}
+
 TEST_F(QueryTabTest, ScriptStaysInItsDatabaseWhileAnotherIsOpened)
 {
     TestDatabase other("CREATE TABLE countries (id INT PRIMARY KEY)");

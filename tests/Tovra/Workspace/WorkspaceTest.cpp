@@ -245,6 +245,30 @@ TEST_F(Workspace, GroupCommandsSpanConnectionsAndSparePinnedTabs)
     EXPECT_EQ(app.tabTitles(), QStringList());
 }
 
+TEST_F(Workspace, TabsThatDontFitAreAllOfferedAndTheActiveOneShowsWhole)
+{
+    app.window()->resize(960, 600);
+    EXPECT_FALSE(findVisible(app.window(), "allTabs"));
+    for (int i = 0; i < 14; ++i)
+        app.session().newQuery();
+    auto *strip = find<TabStrip>(app.window());
+    const auto activeInView = [&] {
+        settle();
+        const auto active = std::ranges::find_if(strip->buttons(), &TabButton::isActive);
+        const QRect shown((*active)->mapTo(strip->viewport(), QPoint()), (*active)->size());
+        return strip->viewport()->rect().contains(shown);
+    };
+    EXPECT_TRUE(activeInView());
+    click(find(app.window(), "allTabs"));
+    QMenu *menu = openMenu();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menuTitles(menu), app.tabTitles());
+    snapshot(app.window(), "all-tabs");
+    choose(menu, {"Query 1"});
+    EXPECT_EQ(activeTitle(), "Query 1");
+    EXPECT_TRUE(activeInView());
+}
+
 TEST_F(Workspace, RenamingATabRenamesItsSavedQuery)
 {
     const Snippet saved{.name = "Old", .sql = "SELECT 1"};
