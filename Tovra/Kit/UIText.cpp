@@ -1,10 +1,23 @@
 #include "Tovra/Kit/UIText.h"
 
+#include <QHelpEvent>
+#include <QToolTip>
+#include <QWidget>
+
 #include "TovraCore/Base/Text.h"
 
 #include <QTextDocument>
 
 namespace tovra {
+
+bool showCutText(QWidget *control, QEvent *event, const QString &text, int neededWidth)
+{
+    if (event->type() != QEvent::ToolTip || !control->toolTip().isEmpty() || text.isEmpty()
+        || neededWidth <= control->width())
+        return false;
+    QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), plainToolTip(text), control);
+    return true;
+}
 
 QString plainToolTip(const QString &text)
 {

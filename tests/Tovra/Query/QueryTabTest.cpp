@@ -418,6 +418,15 @@ TEST_F(QueryTabTest, FitsASmallWindowWithLargeText)
     click(window(), "Explain");
     ASSERT_TRUE(shows(window(), "Execution plan"));
     snapshot(window(), "query-small-plan");
+    EXPECT_THAT(cutLabels(window()), testing::IsEmpty());
+    for (const bool inspector : {true, false}) {
+        Settings::shared().set(Preferences::showInspector, inspector);
+        document().setShowAI(!inspector);
+        snapshot(window(), inspector ? "query-small-plan-inspector" : "query-small-plan-assistant");
+        EXPECT_THAT(cutLabels(window()), testing::IsEmpty()) << inspector;
+    }
+    Settings::shared().set(Preferences::showInspector, false);
+    document().setShowAI(false);
 
     results().selected()->discard();
     document().setShowAI(true);
@@ -427,6 +436,7 @@ TEST_F(QueryTabTest, FitsASmallWindowWithLargeText)
     document().setShowAI(false);
     document().setShowChart(true);
     snapshot(window(), "query-small-inspector");
+    EXPECT_THAT(cutLabels(window()), testing::IsEmpty());
     EXPECT_EQ(window()->size(), QSize(960, 600));
 }
 

@@ -457,4 +457,12 @@ TEST_F(TableTabTest, FitsASmallWindowWithLargeText)
     snapshot(tab, "table-small");
     EXPECT_EQ(app->window()->size(), QSize(960, 600));
     EXPECT_LE(tab->minimumSizeHint().width(), tab->width());
+    EXPECT_THAT(cutLabels(app->window()), testing::IsEmpty());
+
+    // With the side panes open, and a trail, a filter and an edit to show.
+    Settings::shared().set(Preferences::showInspector, true);
+    click(grid, cellPoint(grid, 0, "name"));
+    pick(find(tab, "filterOperator"), "contains");
+    snapshot(tab, "table-small-inspector");
+    EXPECT_THAT(cutLabels(app->window()), testing::IsEmpty());
 }

@@ -154,6 +154,27 @@ void doubleClick(QWidget *widget, QPoint point)
     settle();
 }
 
+QStringList cutLabels(const QWidget *root)
+{
+    settle();
+    QStringList cut;
+    for (const QLabel *label : root->findChildren<QLabel *>()) {
+        const auto *ours = dynamic_cast<const Label *>(label);
+        if (!label->isVisible() || label->text().isEmpty() || label->wordWrap() || dynamic_cast<const Hint *>(label)
+            || (ours && ours->isEliding()) || label->visibleRegion().isEmpty())
+            continue;
+        if (label->sizeHint().width() > label->width() + 1)
+            cut << label->text();
+    }
+    // A cut button tells its title in its tooltip, unless it has a tooltip of its own that leaves the title out.
+    for (const Button *button : root->findChildren<Button *>()) {
+        if (button->isVisible() && !button->visibleRegion().isEmpty() && button->sizeHint().width() > button->width()
+            && !button->toolTip().isEmpty() && !button->toolTip().contains(button->title()))
+            cut << button->title();
+    }
+    return cut;
+}
+
 QPoint rowPoint(RowList *list, const QString &title)
 {
     settle();

@@ -38,6 +38,9 @@ QAbstractButton *button(const QWidget *root, const QString &title);
 
 /// The texts of the visible labels, buttons, pills and `RowList` rows under `root`, one to a line.
 QString visibleText(const QWidget *root);
+/// The texts of visible labels under `root` that are cut: they neither wrap nor give way with their whole text in a
+/// tooltip, and are narrower than their text.
+QStringList cutLabels(const QWidget *root);
 /// Waits until `visibleText` contains the text.
 [[nodiscard]] testing::AssertionResult shows(const QWidget *root, const QString &text);
 QStringList rowTitles(const RowList *list);
