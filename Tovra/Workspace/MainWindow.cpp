@@ -97,12 +97,12 @@ void MainWindow::showToast()
         return m_toast->dismiss();
     m_toast->present(toast->message, toast->isError);
 
-    // A sheet that covers it shows it too.
+    // A sheet that covers it shows it too, clear of the buttons that may have caused it.
     const QRect place(m_toast->mapToGlobal(QPoint()), m_toast->size());
     for (Sheet *sheet : findChildren<Sheet *>()) {
         if (!sheet->isVisible() || !sheet->geometry().contains(place.center()))
             continue;
-        auto *copy = new ToastView(sheet);
+        auto *copy = new ToastView(sheet, ToastView::Place::clearOfButtons);
         connect(copy, &ToastView::clicked, &m_app, &AppModel::dismissToast);
         connect(&m_app, &AppModel::toastChanged, copy, &QObject::deleteLater);
         copy->present(toast->message, toast->isError);
