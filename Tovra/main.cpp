@@ -1,5 +1,6 @@
 #include "Tovra/Kit/Symbols.h"
 #include "Tovra/Kit/Theme.h"
+#include "Tovra/SelfCheck/ScriptedModes.h"
 #include "Tovra/Workspace/MainWindow.h"
 #include "TovraCore/Backup/LegacyMigration.h"
 #include "TovraCore/Base/Version.h"
@@ -43,12 +44,19 @@ void quitOnSignals()
                      leaveEventLoop);
 }
 
-void runWindow(AppModel &app)
+/// Returns the exit status.
+int runWindow(AppModel &app)
 {
     MainWindow window(app);
     QObject::connect(&window, &MainWindow::closed, leaveEventLoop);
     window.start();
-    QApplication::exec();
+    if (ScriptedModes::requested()) {
+        QTimer::singleShot(0, &window, [&app] {
+            if (const std::optional<int> status = ScriptedModes::run(app))
+                QCoreApplication::exit(*status);
+        });
+    }
+    return QApplication::exec();
 }
 
 } // namespace
@@ -64,14 +72,18 @@ int main(int argc, char **argv)
     QApplication::setDesktopFileName("app.tovra");
     quitOnSignals();
 
+    if (ScriptedModes::requested()) {
+        if (const std::optional<int> status = ScriptedModes::refuse())
+            return *status;
+    }
     if (!qEnvironmentVariableIsSet("TOVRA_UITEST"))
         LegacyMigration::runIfNeeded(AppModel::cliPath());
     Theme::install();
     QApplication::setWindowIcon(Symbols::appIcon());
 
     AppModel app;
-    runWindow(app);
+    const int status = runWindow(app);
     if (!app.shutDown())
-        std::_Exit(0);
-    return 0;
+        std::_Exit(status);
+    return status;
 }

@@ -43,6 +43,8 @@ public:
     /// Why the state is `failed`.
     const QString &failure() const { return m_failure; }
     const QString &serverVersion() const { return m_serverVersion; }
+    /// Whether the server said, once connected, that the session runs in TLS.
+    bool isEncrypted() const { return m_isEncrypted; }
 
     void connectToServer();
     /// Stops all work and closes the connection. Tabs and catalog stay.
@@ -194,6 +196,7 @@ private:
     State m_state = State::disconnected;
     QString m_failure;
     QString m_serverVersion;
+    bool m_isEncrypted = false;
     std::shared_ptr<SessionConnection> m_connection;
     WorkQueue m_queue;
     std::vector<PendingJob> m_pendingJobs;

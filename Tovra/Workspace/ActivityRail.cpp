@@ -19,6 +19,10 @@ ActivityRail::ActivityRail(AppModel &app)
         m_connection,
         Row{new Hairline}.margins(6, 4),
         m_query,
+        areaButton("point.3.connected.trianglepath.dotted", "Diagram", WorkspaceTab::Kind::erd),
+        areaButton("server.rack", "Server", WorkspaceTab::Kind::server),
+        areaButton("arrow.left.arrow.right.square", "Compare", WorkspaceTab::Kind::compare),
+        areaButton("externaldrive.badge.timemachine", "Backups", WorkspaceTab::Kind::backups),
         stretch,
         new RailButton("network", "Connections", [this] { emit m_app.connectionManagerRequested(); }),
         m_expand,
@@ -40,7 +44,20 @@ void ActivityRail::refresh()
     if (const ConnectionSession *session = m_app.activeSession()) {
         m_connection->setConnection(session->profile(), session->state());
         m_query->setSelected(session->showsDatabasePane());
+        const auto &shown = session->selectedTab();
+        for (const auto &[button, kind] : m_areas)
+            button->setSelected(shown && shown->kind == kind);
     }
+}
+
+RailButton *ActivityRail::areaButton(const QString &symbol, const UIText &title, WorkspaceTab::Kind kind)
+{
+    auto *button = new RailButton(symbol, title, [this, kind] {
+        if (ConnectionSession *session = m_app.activeSession())
+            session->open({.kind = kind}, true);
+    });
+    m_areas.emplace_back(button, kind);
+    return button;
 }
 
 void ActivityRail::showQueryArea()

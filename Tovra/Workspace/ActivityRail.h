@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tovra/Kit/Surface.h"
+#include "Tovra/Kit/UIText.h"
 #include "Tovra/Model/AppModel.h"
 
 namespace tovra {
@@ -22,12 +23,15 @@ public:
 
 private:
     void showQueryArea();
+    /// A button that opens the session's tab of this kind, and is lit while that tab is shown.
+    RailButton *areaButton(const QString &symbol, const UIText &title, WorkspaceTab::Kind kind);
     void showSwitcher();
 
     AppModel &m_app;
     RailButton *m_connection;
     RailButton *m_query;
     RailButton *m_expand;
+    std::vector<std::pair<RailButton *, WorkspaceTab::Kind>> m_areas;
     QPointer<QWidget> m_switcher;
 };
 

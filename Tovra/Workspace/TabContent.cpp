@@ -2,6 +2,7 @@
 
 #include "Tovra/Query/QueryTab.h"
 #include "Tovra/Table/TableTab.h"
+#include "Tovra/Workspace/Hub.h"
 
 #include <QWidget>
 
@@ -16,6 +17,16 @@ QWidget *makeTabContent(AppModel &app, ConnectionSession &session, const Workspa
         return new TableTab(session.tableState(tab.schema, tab.name));
     case Kind::query:
         return new QueryTab(app, *session.queryDoc(tab));
+    case Kind::server:
+    case Kind::console:
+        return makeServerHub(app, session);
+    case Kind::compare:
+    case Kind::transfer:
+        return makeSyncHub(app, session);
+    case Kind::backups:
+    case Kind::restore:
+    case Kind::activity:
+        return makeBackupHub(app, session);
     default:
         return nullptr;
     }

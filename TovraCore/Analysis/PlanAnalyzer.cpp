@@ -26,6 +26,81 @@ constexpr std::pair<const char *, const char *> operations[] = {
     {"window_functions_computation", "Window functions"},
 };
 
+/// Where a member's children go among those of its node. A key that is not listed holds steps of the join.
+constexpr std::pair<const char *, int> childRanks[] = {
+    {"table", 0},
+    {"block-nl-join", 0},
+    {"range-checked-for-each-record", 0},
+    {"read_sorted_file", 0},
+    {"ordering_operation", 2},
+    {"filesort", 2},
+    {"grouping_operation", 2},
+    {"duplicates_removal", 2},
+    {"duplicate_removal", 2},
+    {"windowing", 2},
+    {"window_functions_computation", 2},
+    {"union_result", 3},
+    {"recursive_union", 3},
+    {"optimized_away_subqueries", 4},
+    {"attached_subqueries", 5},
+    {"subqueries", 6},
+    {"select_list_subqueries", 6},
+    {"update_value_subqueries", 6},
+    {"group_by_subqueries", 7},
+    {"having_subqueries", 8},
+    {"order_by_subqueries", 9},
+};
+constexpr int joinRank = 1;
+
+/// The title of the blocks that a member holds, when it names one. Every list of subqueries holds "Subquery".
+constexpr std::pair<const char *, const char *> holderTitles[] = {
+    {"query_specifications", "Union part"},
+    {"materialized_from_subquery", "Derived table"},
+    {"materialized", "Derived table"},
+};
+
+template <typename Value, size_t size>
+std::optional<Value> lookUp(const std::pair<const char *, Value> (&table)[size], const QString &key)
+{
+    for (const auto &[name, value] : table) {
+        if (key == QLatin1StringView(name))
+            return value;
+    }
+    return std::nullopt;
+}
+
+/// The key without the running number that `numberingSteps` put before it.
+QString bareKey(const QString &key)
+{
+    return key.section(u':', -1);
+}
+
+/// The first member under `key`, numbered or not.
+QJsonValue memberOf(const QJsonObject &object, const QString &key)
+{
+    for (auto member = object.begin(); member != object.end(); ++member) {
+        if (bareKey(member.key()) == key)
+            return member.value();
+    }
+    return QJsonValue::Undefined;
+}
+
+int childRank(const QString &key)
+{
+    return lookUp(childRanks, key).value_or(joinRank);
+}
+
+/// The members in the order in which their children are listed: the plan's own order, which the running numbers
+/// keep, within each rank.
+std::vector<std::pair<QString, QJsonValue>> orderedMembers(const QJsonObject &object)
+{
+    std::vector<std::pair<QString, QJsonValue>> members;
+    for (auto member = object.begin(); member != object.end(); ++member)
+        members.emplace_back(member.key(), member.value());
+    std::ranges::stable_sort(members, std::less(), [](const auto &member) { return childRank(bareKey(member.first)); });
+    return members;
+}
+
 std::optional<double> number(const QJsonValue &value)
 {
     if (value.isDouble())
@@ -102,6 +177,8 @@ QString accessDetail(const QString &type, const QString &key, const QJsonValue &
     return details.value(type, type);
 }
 
+/// Builds the nodes of one plan. Every table object of the plan becomes exactly one table node: what the reader has
+/// no name for is looked into, as a wrapper of the steps it holds.
 class PlanReader
 {
 public:
@@ -112,69 +189,100 @@ public:
             .title = title,
             .detail = object["message"].toString(),
             .cost = firstNumber({object["cost_info"]["query_cost"], object["cost_info"]["sort_cost"], object["cost"]})};
-        if (sorts || object["using_filesort"].toBool())
-            node.warnings << title + ": sorts rows outside an index (filesort)";
-        if (object["using_temporary_table"].toBool() || object["temporary_table"].isObject())
-            node.warnings << title + ": builds a temporary table";
-        addContent(node, object);
+        if (sorts)
+            warnSorting(node, title);
+        // The sorts of window functions, which hold no table.
+        for (const char *key : {"windows", "sorts"}) {
+            for (const QJsonValue &window : object[key].toArray()) {
+                if (window["using_filesort"].toBool() || window["filesort"].isObject())
+                    warnSorting(node, title);
+            }
+        }
+        addWarnings(node, object, title);
+        addContent(node, object, title, "Subquery");
         node.id = ++m_count;
         return node;
     }
 
 private:
-    void addContent(PlanNode &node, const QJsonObject &object)
+    static void warn(PlanNode &node, const QString &warning)
     {
-        for (auto member = object.begin(); member != object.end(); ++member) {
-            if (member->isObject())
-                addStep(node, member.key().section(u':', -1), member->toObject());
-        }
-        // MariaDB's duplicates_removal is a list of steps, MySQL's an operation.
-        for (const char *key : {"nested_loop", "duplicates_removal"}) {
-            for (const QJsonValue &step : object[key].toArray())
-                addContent(node, step.toObject());
-        }
-        for (const auto &[key, title] : operations) {
-            if (object[key].isObject())
-                node.children.push_back(block(object[key].toObject(), title, key == std::string_view("filesort")));
-        }
-        for (const char *key : {"union_result", "recursive_union"}) {
-            if (object[key].isObject()) {
-                node.title = "Union";
-                addBlocks(node, object[key]["query_specifications"].toArray(), "Union part");
-            }
-        }
-        for (const char *key : {"optimized_away_subqueries", "attached_subqueries", "subqueries"})
-            addBlocks(node, object[key].toArray(), "Subquery");
+        if (!node.warnings.contains(warning))
+            node.warnings << warning;
     }
 
-    void addStep(PlanNode &node, const QString &key, const QJsonObject &step)
+    static void warnSorting(PlanNode &node, const QString &title)
     {
-        if (key == u"table" && step.contains("message") && !step.contains("table_name")) {
-            node.detail = step["message"].toString();
+        warn(node, title + ": sorts rows outside an index (filesort)");
+    }
+
+    static void addWarnings(PlanNode &node, const QJsonObject &object, const QString &title)
+    {
+        if (object["using_filesort"].toBool())
+            warnSorting(node, title);
+        if (object["using_temporary_table"].toBool() || object["temporary_table"].isObject())
+            warn(node, title + ": builds a temporary table");
+    }
+
+    /// `title` is the one the node's warnings name; `holds` that of the blocks found inside.
+    void addContent(PlanNode &node, const QJsonObject &object, const QString &title, const QString &holds)
+    {
+        for (const auto &[numbered, value] : orderedMembers(object)) {
+            const QString key = bareKey(numbered);
+            const auto named = lookUp(holderTitles, key);
+            const QString inner = named ? QString(*named) : key.endsWith(u"subqueries") ? QString("Subquery") : holds;
+            if (value.isObject())
+                addMember(node, key, value.toObject(), title, inner);
+            else if (value.isArray() && key != u"windows" && key != u"sorts") {
+                for (const QJsonValue &element : value.toArray())
+                    addContent(node, element.toObject(), title, inner);
+            }
+        }
+    }
+
+    void addMember(PlanNode &node, const QString &key, const QJsonObject &object, const QString &title,
+                   const QString &holds)
+    {
+        if (key == u"table" && !object.contains("table_name") && object.contains("message")) {
+            node.detail = object["message"].toString();
         } else if (key == u"table") {
-            node.children.push_back(table(step));
-        } else if (key == u"temporary_table" || key == u"read_sorted_file" || key == u"range-checked-for-each-record"
-                   || key == u"block-nl-join") {
-            addContent(node, step);
-            // The join's own condition, which MySQL attaches to the table.
-            if (const auto condition = text(step["attached_condition"]); condition && !node.children.empty()) {
-                auto &attached = node.children.back().condition;
-                attached = attached ? "(" + *attached + ") and (" + *condition + ")" : *condition;
-            }
+            node.children.push_back(table(object));
+        } else if (key == u"query_block") {
+            node.children.push_back(block(object, holds));
+        } else if (const auto operation = lookUp(operations, key)) {
+            node.children.push_back(block(object, QString(*operation), key == u"filesort"));
+        } else if (key == u"union_result" || key == u"recursive_union") {
+            // The union's own result is the node itself.
+            node.title = "Union";
+            addContent(node, object, title, "Union part");
+        } else if (memberOf(object, "table")["table_name"].isString()) {
+            addJoinStep(node, object, title, holds);
+        } else {
+            if (node.kind != PlanNode::Kind::table)
+                addWarnings(node, object, title);
+            addContent(node, object, title, holds);
         }
     }
 
-    void addBlocks(PlanNode &node, const QJsonArray &holders, const QString &title)
+    /// A table with what MariaDB writes beside it, such as the join's condition or the table's derivation.
+    void addJoinStep(PlanNode &node, const QJsonObject &step, const QString &title, const QString &holds)
     {
-        for (const QJsonValue &holder : holders) {
-            for (const QJsonValue &inner : {holder, holder["expression_cache"], holder["subquery_cache"]}) {
-                if (inner["query_block"].isObject())
-                    node.children.push_back(block(inner["query_block"].toObject(), title));
-            }
+        if (node.kind != PlanNode::Kind::table)
+            addWarnings(node, step, title);
+        const QJsonObject joinedTable = memberOf(step, "table").toObject();
+        QJsonObject rest = step;
+        for (const QString &key : rest.keys()) {
+            if (bareKey(key) == u"table" && rest[key] == joinedTable)
+                rest.remove(key);
         }
+        PlanNode joined = table(joinedTable, rest, holds);
+        // The join's own condition, which MySQL attaches to the table.
+        if (const auto condition = text(step["attached_condition"]))
+            joined.condition = joined.condition ? "(" + *joined.condition + ") and (" + *condition + ")" : *condition;
+        node.children.push_back(std::move(joined));
     }
 
-    PlanNode table(const QJsonObject &object)
+    PlanNode table(const QJsonObject &object, const QJsonObject &beside = {}, const QString &holds = "Subquery")
     {
         const QString name = object["table_name"].toString("?");
         const QString type = object["access_type"].toString();
@@ -196,8 +304,8 @@ private:
             node.warnings << "Full scan of " + name + ": reads " + groupedRows(rows) + " rows each time";
         if (type == u"index" && rows >= indexScanThreshold)
             node.warnings << "Scans the whole " + node.key.value_or("") + " index of " + name;
-        addBlocks(node, {object["materialized_from_subquery"], object["materialized"]}, "Derived table");
-        addBlocks(node, object["attached_subqueries"].toArray(), "Subquery");
+        addContent(node, object, name, "Subquery");
+        addContent(node, beside, name, holds);
         node.id = ++m_count;
         return node;
     }

@@ -16,13 +16,17 @@ void require(bool condition, const QString &refusal)
         throw UserAdminPlanError(refusal);
 }
 
-void validate(const AccountDraft &draft)
+/// `namesAccount`: the draft gives the account its name, which an account that exists already has. The server's
+/// anonymous accounts, whose user is empty, can be edited but not made.
+void validate(const AccountDraft &draft, bool namesAccount)
 {
     const AccountName &name = draft.details.name;
-    require(!name.user.trimmed().isEmpty(), "Enter a user name.");
-    require(characterCount(name.user) <= 32, "User names can be at most 32 characters.");
-    require(name.isHostless || (!name.host.isEmpty() && characterCount(name.host) <= 255),
-            "Enter a host (% means any host).");
+    if (namesAccount) {
+        require(!name.user.trimmed().isEmpty(), "Enter a user name.");
+        require(characterCount(name.user) <= 32, "User names can be at most 32 characters.");
+        require(name.isHostless || (!name.host.isEmpty() && characterCount(name.host) <= 255),
+                "Enter a host (% means any host).");
+    }
     require(draft.expiry.kind != PasswordExpiry::Kind::days
                 || (draft.expiry.interval >= 1 && draft.expiry.interval <= 65535),
             "Password lifetime must be 1–65535 days.");
@@ -139,8 +143,8 @@ QStringList alteration(const AccountDraft &from, const AccountDraft &to, const U
 QStringList plan(const std::optional<AccountDraft> &original, const AccountDraft &draft,
                  const UserAdminCapabilities &caps)
 {
-    validate(draft);
     const bool creates = !original || draft.isNew;
+    validate(draft, creates || draft.details.name != original->details.name);
     const AccountDraft from = creates ? AccountDraft() : *original;
     const QString account = draft.details.name.sql();
 

@@ -119,6 +119,22 @@ TEST(ConnectionManager, AToastOverTheSheetLeavesItsButtonsClear)
     EXPECT_FALSE(covered.intersects(QRect(outcome->mapTo(manager, QPoint()), outcome->size())));
 }
 
+TEST(ConnectionManager, AURLThatAsksForTLSNeverLeavesItToChance)
+{
+    AppWindow app;
+    Sheet *manager = awaitSheet();
+    auto *tls = find<SegmentedControl>(manager, "tls");
+    tls->setCurrentIndex(int(ConnectionProfile::TLSMode::disabled));
+    paste(find(manager, "url"), "mysql://app@db.example.com/shop?ssl-mode=REQUIRED");
+    EXPECT_EQ(tls->currentIndex(), int(ConnectionProfile::TLSMode::verifyIdentity));
+    EXPECT_THAT(visibleText(manager), Has("TLS is set to Verify certificate"));
+    snapshot(manager, "url-asks-for-tls");
+
+    paste(find(manager, "url"), "mysql://app@db.example.com/shop?ssl-mode=PREFERRED");
+    EXPECT_EQ(tls->currentIndex(), int(ConnectionProfile::TLSMode::preferred));
+    EXPECT_THAT(visibleText(manager), testing::Not(Has("Verify certificate:")));
+}
+
 TEST(ConnectionManager, TestsTheTypedPasswordAndKeepsTheStoredOneUntilSaved)
 {
     TestDatabase database;

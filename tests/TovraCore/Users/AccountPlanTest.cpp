@@ -129,6 +129,7 @@ TEST(AccountPlan, AltersOnlyWhatChanged)
         app, "8.4.0",
         {
             {[](auto &draft) { draft.details.ssl = SSLRequirement::specified; }, ""},
+            {[](auto &draft) { draft.details.name.user = " "; }, "Enter a user name."},
             {[](auto &draft) {
                  draft.details.name.host = "h", draft.details.locked = true, draft.details.comment.clear();
              },
@@ -161,6 +162,33 @@ TEST(AccountPlan, AltersOnlyWhatChanged)
             {[](auto &draft) { draft.password = "p", draft.details.plugin = "mysql_native_password"; },
              "ALTER USER APP IDENTIFIED BY 'p'"},
         });
+}
+
+TEST(AccountPlan, AnAccountIsEditedUnderTheNameItHasAlthoughNoNewOneCouldTakeIt)
+{
+    const AccountDraft anonymous =
+        AccountDraft::of({.name = {"", "localhost"}}, AccountGrants::parse({"GRANT USAGE ON *.* TO ``@`localhost`"}));
+    const auto grantAll = [](AccountDraft &draft) {
+        draft.update(GrantScope::database("shop"), [](auto &grant) { grant.all = true; });
+    };
+    expectPlans(anonymous, "10.11.6-MariaDB",
+                {
+                    {[](auto &) {}, ""},
+                    {grantAll, "GRANT ALL PRIVILEGES ON `shop`.* TO ''@'localhost'"},
+                    {[](auto &draft) { draft.details.name.user = "guest"; },
+                     "RENAME USER ''@'localhost' TO 'guest'@'localhost'"},
+                    {[](auto &draft) { draft.details.name.host = "%"; }, "Enter a user name."},
+                    {[](auto &draft) { draft.isNew = true, draft.noPassword = true; }, "Enter a user name."},
+                });
+
+    // MariaDB takes user names longer than MySQL's limit.
+    const QString longName(40, u'u');
+    const AccountDraft existing = AccountDraft::of({.name = {longName, "%"}}, {});
+    expectPlans(existing, "10.11.6-MariaDB",
+                {
+                    {grantAll, "GRANT ALL PRIVILEGES ON `shop`.* TO '" + longName + "'@'%'"},
+                    {[](auto &draft) { draft.details.name.host = "h"; }, "User names can be at most 32 characters."},
+                });
 }
 
 TEST(UserAdminCapabilities, FollowTheServersVersion)

@@ -201,6 +201,35 @@ TEST_F(Accounts, ARoleIsNeverTakenForTheUserOfTheSameNameOrForARoleItHolds)
     EXPECT_TRUE(internal.name.isSystem() && internal.locked && !internal.isRole);
 }
 
+TEST_F(Accounts, AnAnonymousAccountLoadsAndCanBeEdited)
+{
+    // Locked, so that no login of the other tests can end up in them, and on hosts that no other test uses.
+    const AccountName anonymous[] = {{"", "localhost"}, {"", uniqueName("host") + ".%"}};
+    const auto dropAll = [&] {
+        for (const AccountName &name : anonymous)
+            db.run("DROP USER IF EXISTS " + name.sql());
+    };
+    const std::shared_ptr<void> dropping(nullptr, [&](void *) { dropAll(); });
+    for (const AccountName &name : anonymous)
+        db.run("CREATE USER " + name.sql() + " IDENTIFIED BY " + SQL::literal(password) + " ACCOUNT LOCK");
+
+    for (const AccountName &name : anonymous) {
+        SCOPED_TRACE(name.display().toStdString());
+        const AccountDraft loaded = load(name).draft;
+        EXPECT_EQ(loaded.details.name, name);
+        EXPECT_FALSE(loaded.details.isRole);
+        EXPECT_THAT(UserAdminSQL::plan(loaded, loaded, caps), IsEmpty());
+        EXPECT_THAT(createText(loaded), Has("CREATE USER ``@"));
+
+        const AccountDraft granted = edit(loaded, [&](AccountDraft &draft) {
+            draft.update(table, [](ScopeGrant &grant) { grant.privileges = {"SELECT"}; });
+            draft.details.maxQueries = 100;
+        });
+        EXPECT_EQ(granted.grant(table).value().privileges, QSet<QString>{"SELECT"});
+        EXPECT_EQ(granted.details.maxQueries, 100);
+    }
+}
+
 TEST(UserAdmin, ReadsMySQLsAccountTable)
 {
     const auto none = std::nullopt;

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "Tovra/Model/AppModel.h"
+
+// The modes that drive the live interface from a script: the screenshot run (TOVRA_SNAPSHOT), the self-check
+// (TOVRA_UITEST) and the demonstration (TOVRA_DEMO). Each ends the process with a status of its own.
+
+namespace tovra::ScriptedModes {
+
+/// Whether the environment asks for any of them.
+bool requested();
+
+/// Whether the asked-for mode may run in this process: it drives a data folder of its own, so $TOVRA_HOME must be
+/// set, must not be the user's own data folder, and every profile in it must lead to this machine's loopback address,
+/// also through SSH; and TOVRA_UITEST must name a check. When it may not, prints why and returns the exit status,
+/// 1 or 2. Reads files only; call it before anything else touches the data folder.
+std::optional<int> refuse();
+
+/// Runs the asked-for mode once the window is up. Returns its exit status, or nothing when no mode was asked for
+/// or the mode handed the application back to the user.
+std::optional<int> run(AppModel &app);
+
+} // namespace tovra::ScriptedModes
