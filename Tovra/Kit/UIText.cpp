@@ -1,12 +1,11 @@
 #include "Tovra/Kit/UIText.h"
 
-#include <QHelpEvent>
-#include <QToolTip>
-#include <QWidget>
-
 #include "TovraCore/Base/Text.h"
 
+#include <QHelpEvent>
 #include <QTextDocument>
+#include <QToolTip>
+#include <QWidget>
 
 namespace tovra {
 
