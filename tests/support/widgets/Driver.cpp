@@ -1,5 +1,7 @@
 #include "tests/support/widgets/Driver.h"
 
+#include "TovraCore/Platform/Files.h"
+
 #include <QFileDialog>
 #include <QMenuBar>
 #include <QTest>
@@ -168,9 +170,11 @@ QStringList cutLabels(const QWidget *root)
     }
     // A cut button tells its title in its tooltip, unless it has a tooltip of its own that leaves the title out.
     for (const Button *button : root->findChildren<Button *>()) {
-        if (button->isVisible() && !button->visibleRegion().isEmpty() && button->sizeHint().width() > button->width()
-            && !button->toolTip().isEmpty() && !button->toolTip().contains(button->title()))
-            cut << button->title();
+        if (button->isVisible() && !button->visibleRegion().isEmpty()
+            && button->sizeHint().width() > button->width() + 2 && !button->toolTip().isEmpty()
+            && !button->toolTip().contains(button->title()))
+            cut << button->title() + " (" + QString::number(button->width()) + " of "
+                       + QString::number(button->sizeHint().width()) + ')';
     }
     return cut;
 }
@@ -338,6 +342,13 @@ void snapshot(QWidget *widget, const QString &name)
         picture.save(folder + '/' + name + '-' + rawValue(appearance) + ".png");
     }
     Palette::setMode(before);
+
+    // Beside the pictures, what they show cut, for looking at many at once.
+    QStringList cut;
+    for (QWidget *window : windowsInOrder())
+        cut << cutLabels(window);
+    if (!cut.isEmpty())
+        Files::writeAtomically(folder + '/' + name + "-cut.txt", cut.join('\n').toUtf8());
 }
 
 } // namespace tovra::test

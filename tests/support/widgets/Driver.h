@@ -83,7 +83,8 @@ void choose(QWidget *menuOrWindow, const QStringList &path);
 void chooseFiles(const QStringList &paths);
 
 /// When TOVRA_SHOTS names a folder, writes "<name>-light.png", "-dark" and "-black" there: the widget's window with
-/// its sheets, popovers and menus. QT_SCALE_FACTOR=2 doubles the pixel density.
+/// its sheets, popovers and menus, and "<name>-cut.txt" with any `cutLabels`. QT_SCALE_FACTOR=2 doubles the pixel
+/// density; TOVRA_SMALL makes every `AppWindow` the smallest, with the largest text.
 void snapshot(QWidget *widget, const QString &name);
 
 } // namespace tovra::test
