@@ -150,7 +150,7 @@ PlanView::PlanView(QueryDocument &document)
     auto *mode = named(new SegmentedControl({"Steps", "JSON"}), "planMode", "Show the plan as");
     QWidget *header =
         Row{
-            (new Label("Execution plan", TextStyle::callout))->weight(QFont::DemiBold),
+            (new Label("Execution plan", TextStyle::callout))->weight(QFont::DemiBold)->eliding(),
             aligned(m_cost, Qt::AlignVCenter),
             grow(m_statement),
             m_askAI->onClick([this] { emit askAIClicked(); }),

@@ -77,7 +77,7 @@ TEST_F(QueryTabPanelsTest, TheAssistantIsAskedAboutAPlan)
     app.model().setAI(provider.config());
     document().setText("SELECT id FROM people WHERE email = 'x'");
     document().runner().explain(document().text());
-    ASSERT_TRUE(shows(app.window(), "Ask AI why"));
+    ASSERT_TRUE(shows(app.window(), "Execution plan"));
     click(app.window(), "Ask AI why");
     ASSERT_TRUE(shows(app.window(), "It reads every row."));
     EXPECT_THAT(provider.chats().at(0).body, testing::AllOf(Has("WHERE email = 'x'"), Has("query_block")));
