@@ -14,6 +14,8 @@
 
 namespace tovra {
 
+class DesignState;
+class ObjectDocument;
 class ResultState;
 class TableState;
 
@@ -63,7 +65,7 @@ public:
         auto leased = [connection = m_connection, job = std::move(job),
                        work = std::move(work)](const TaskContext &task) mutable {
             const SessionConnection::Lease lease(*connection, job, task.stopToken());
-            return task.call(work, lease.client());
+            return lease.checked([&] { return task.call(work, lease.client()); });
         };
         return m_queue.run(context, std::move(leased), std::move(done));
     }
@@ -115,6 +117,9 @@ public:
     QueryDocument *queryDoc(const WorkspaceTab &tab) const { return m_queryDocs.value(tab); }
     QueryDocument *selectedQueryDoc() const { return m_selectedTab ? queryDoc(*m_selectedTab) : nullptr; }
 
+    /// The document of an object or new-object tab, made on first use and kept until the tab closes.
+    ObjectDocument &objectDoc(const WorkspaceTab &tab);
+
     bool isPinned(const WorkspaceTab &tab) const { return m_pinnedTabs.contains(tab); }
     void togglePin(WorkspaceTab tab);
     /// Writes the pinned tabs to the settings if they changed.
@@ -130,6 +135,16 @@ public:
     std::vector<ResultState *> pendingEdits(const std::optional<WorkspaceTab> &tab = std::nullopt) const;
     /// The table tabs, open or closed, whose tables hold edits not yet committed.
     const QSet<WorkspaceTab> &editedTables() const { return m_editedTables; }
+    /// Null when the table has no state yet.
+    TableState *existingTableState(const QString &schema, const QString &name) const;
+    /// The designer of a design or new-table tab, made on first use and dropped when the tab closes. A new table is
+    /// made in the database that is current then.
+    DesignState &designState(const WorkspaceTab &tab);
+    /// Reloads the tables of a database: the catalog, if it is the current one.
+    void refreshTables(const QString &database);
+    /// The table was renamed: its tabs and designer follow it.
+    void renameTableTabs(const QString &schema, const QString &from, const QString &to);
+
     /// These two give null when the selected tab has none.
     TableState *selectedTableState();
     ResultState *selectedResult();
@@ -216,8 +231,10 @@ private:
     std::optional<WorkspaceTab> m_lastDataTab;
     HubSections m_sections;
     QHash<WorkspaceTab, QueryDocument *> m_queryDocs;
+    QHash<WorkspaceTab, ObjectDocument *> m_objectDocs;
     QHash<WorkspaceTab, TableState *> m_tableStates;
     QSet<WorkspaceTab> m_editedTables;
+    QHash<WorkspaceTab, DesignState *> m_designStates;
     QHash<WorkspaceTab, FKTrail> m_fkTrails;
 };
 
