@@ -25,6 +25,8 @@ signals:
     void openDatabasePopover();
     void switchConnection();
     void toggleInspector();
+    /// Moves the keyboard focus into the tab that is shown.
+    void focusShownTab();
     /// Opens a query tab with this text in the active connection.
     void openQuery(const QString &sql);
     /// Opens the restore screen of that connection on the dump.
