@@ -283,7 +283,7 @@ std::vector<GuideSection> makeSections()
              {"Copy cell value", "", none, "⌥⌘C"},
              {"AI assistant", "", none, "⌘J"},
              {"Show / hide the database pane",
-              "Or click the selected Query icon in the rail, or the sidebar button in the title bar.", none, "⌃⌘S"},
+              "Or click the selected Query icon in the rail, or the sidebar button in the title bar.", none, "⌥⌘S"},
              {"Query console", "", none, "⇧⌘L"},
              {"Backups", "", none, "⇧⌘B"},
              {"Manage connections", "", none, "⌥⌘C"},

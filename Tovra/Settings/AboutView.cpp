@@ -62,6 +62,9 @@ AboutView::AboutView(QWidget *owner, AppModel &app)
     };
     if (Button *site = link("website", BuildInfo::downloadURL(), "Download Tovra"))
         column.add(aligned(site, Qt::AlignHCenter));
+    // Backups need it; this is where to get it.
+    if (app.shellStatus().state == AppModel::ShellStatus::State::missing)
+        column.add(aligned(link("shellDownload", shellDownloadAddress(), "Get MySQL Shell"), Qt::AlignHCenter));
     if (!maker.isEmpty()) {
         column.add(gap(6));
         column.add((new Label("Developed by", TextStyle::callout, Palette::secondary))->centered());

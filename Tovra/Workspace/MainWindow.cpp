@@ -2,9 +2,11 @@
 
 #include "Tovra/Connections/ConnectionManager.h"
 #include "Tovra/Connections/WelcomeView.h"
+#include "Tovra/DataGrid/PendingEditsQuestion.h"
 #include "Tovra/Guide/GuideView.h"
 #include "Tovra/Kit/Kit.h"
 #include "Tovra/Model/AppEvents.h"
+#include "Tovra/Model/ResultState.h"
 #include "Tovra/Settings/AboutView.h"
 #include "Tovra/Settings/SettingsWindow.h"
 #include "Tovra/Workspace/CommandPalette.h"
@@ -68,8 +70,18 @@ void MainWindow::start(bool offerTour)
     }
 }
 
-void MainWindow::closeEvent(QCloseEvent *)
+void MainWindow::closeEvent(QCloseEvent *event)
 {
+    std::vector<ResultState *> pending;
+    for (const ConnectionSession *session : m_app.sessions())
+        std::ranges::copy(session->pendingEdits(), std::back_inserter(pending));
+    if (!pending.empty()) {
+        // Asked again after the answer, when there is nothing left to ask about.
+        event->ignore();
+        if (!hasSheet())
+            settlePendingEdits(this, pending, "the open grids", [this] { close(); });
+        return;
+    }
     Settings::shared().set(windowGeometry, QString::fromLatin1(saveGeometry().toBase64()));
     emit closed();
 }
@@ -100,12 +112,12 @@ void MainWindow::showToast()
         return m_toast->dismiss();
     m_toast->present(toast->message, toast->isError);
 
-    // A sheet that covers it shows it too.
+    // A sheet that covers it shows it too, clear of the buttons that may have caused it.
     const QRect place(m_toast->mapToGlobal(QPoint()), m_toast->size());
     for (Sheet *sheet : findChildren<Sheet *>()) {
         if (!sheet->isVisible() || !sheet->geometry().contains(place.center()))
             continue;
-        auto *copy = new ToastView(sheet);
+        auto *copy = new ToastView(sheet, ToastView::Place::clearOfButtons);
         connect(copy, &ToastView::clicked, &m_app, &AppModel::dismissToast);
         connect(&m_app, &AppModel::toastChanged, copy, &QObject::deleteLater);
         copy->present(toast->message, toast->isError);

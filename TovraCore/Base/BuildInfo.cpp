@@ -1,5 +1,7 @@
 #include "TovraCore/Base/BuildInfo.h"
 
+#include "TovraCore/Base/NativeText.h"
+
 namespace tovra::BuildInfo {
 
 namespace {
@@ -46,9 +48,13 @@ QString downloadURL()
     return QString::fromUtf8(TOVRA_DOWNLOAD_URL);
 }
 
-QString shellDownloadURL()
+} // namespace tovra::BuildInfo
+
+namespace tovra {
+
+QString shellDownloadAddress()
 {
-    return QString::fromUtf8(TOVRA_SHELL_DOWNLOAD_URL);
+    return QString::fromUtf8(TOVRA_MYSQLSH_DOWNLOAD);
 }
 
-} // namespace tovra::BuildInfo
+} // namespace tovra

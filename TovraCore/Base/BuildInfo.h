@@ -21,7 +21,7 @@ QString maker();
 QString makerURL();
 /// Where the product can be downloaded.
 QString downloadURL();
-/// Where MySQL Shell can be downloaded. Every text that sends the user there reads it here.
-QString shellDownloadURL();
+
+// Where MySQL Shell can be downloaded is `shellDownloadAddress`, beside the texts that send the user there.
 
 } // namespace tovra::BuildInfo

@@ -1,7 +1,5 @@
 #include "TovraCore/Base/NativeText.h"
 
-#include "TovraCore/Base/BuildInfo.h"
-
 #include <QRegularExpression>
 
 namespace tovra {
@@ -13,7 +11,7 @@ using Replacement = std::pair<const char *, const char *>;
 /// Applied in order, so a phrase stands before the words it contains.
 const std::vector<std::pair<QString, QString>> &wording()
 {
-    const QString downloads = BuildInfo::shellDownloadURL();
+    const QString downloads = shellDownloadAddress();
     static const std::vector<std::pair<QString, QString>> table{
         {"is built for Intel", "is built for another processor"},
         {"Install the Apple silicon build: brew install --cask mysql-shell",

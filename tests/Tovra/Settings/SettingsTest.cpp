@@ -288,6 +288,9 @@ TEST(About, CopiesFourLinesWithTheBuildOptionsAndTheModelsState)
     snapshot(app.window(), "about");
 
     ASSERT_TRUE(eventually([&] { return app.model().shellStatus().state != AppModel::ShellStatus::State::checking; }));
+    if (app.model().shellStatus().state == AppModel::ShellStatus::State::missing) {
+        EXPECT_EQ(find<Button>(about, "shellDownload")->toolTip(), plainToolTip(shellDownloadAddress()));
+    }
     click(about, "Copy System Info");
     const QStringList lines = QGuiApplication::clipboard()->text().split('\n');
     ASSERT_EQ(lines.size(), 4) << lines.join('|').toStdString();
