@@ -187,6 +187,16 @@ void MenuBar::fillGoMenu(Menu &menu)
     add(menu, "Open Anything…", "⌘P", posting(&AppEvents::quickOpen));
     add(menu, "Switch Database…", "⇧⌘D", posting(&AppEvents::switchDatabase), "cylinder");
     add(menu, "Switch Connection…", "⇧⌘K", posting(&AppEvents::switchConnection), "network");
+    const auto showConsole = [](ConnectionSession &session) {
+        HubSections sections = session.sections();
+        sections.server = ServerSection::console;
+        session.setSections(sections);
+        session.open({.kind = WorkspaceTab::Kind::server}, true);
+    };
+    add(menu, "Query Console", "⇧⌘L", onSession(showConsole), "terminal");
+    add(menu, "Backups", "⇧⌘B",
+        onSession([](ConnectionSession &session) { session.open({.kind = WorkspaceTab::Kind::backups}, true); }),
+        "externaldrive.badge.timemachine");
     menu.addSeparator();
     add(menu, "Previous Tab", "⌘[", [this] { m_app.selectTabByOffset(-1); });
     add(menu, "Next Tab", "⌘]", [this] { m_app.selectTabByOffset(1); });

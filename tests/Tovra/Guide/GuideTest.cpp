@@ -84,7 +84,7 @@ TEST(GuideContent, EveryKeyChipIsOneThatTheApplicationBinds)
             bound.insert(keys.toString());
     }
     // Keys that belong to a widget rather than to the menu bar.
-    const QSet<QString> local{"⌘↩", "⇧⌘↩", "⌘.", "⇧⌘S", "⌘S", "⌘J", "⇧⌘L", "⇧⌘B", "⌘Z", "⇧⌘Z", "↩", "⇥", "Space"};
+    const QSet<QString> local{"⌘↩", "⇧⌘↩", "⌘.", "⇧⌘S", "⌘S", "⌘J", "⌘Z", "⇧⌘Z", "↩", "⇥", "Space"};
     for (const GuideSection &section : GuideContent::sections()) {
         for (const GuideFeature &feature : section.features) {
             if (!feature.shortcut)
@@ -222,4 +222,16 @@ TEST(Guide, EveryPageFitsASmallWindowAtLargeText)
         if (page == "tour" || page == "compare" || page == "connections")
             snapshot(app.window(), "guide-small-" + page);
     }
+}
+
+TEST(Guide, TheKeysItNamesForTheConsoleAndTheBackupsOpenThem)
+{
+    TestDatabase db;
+    AppWindow app(db.profile());
+    press("⇧⌘L");
+    ASSERT_TRUE(app.session().selectedTab());
+    EXPECT_EQ(app.session().selectedTab()->kind, WorkspaceTab::Kind::server);
+    EXPECT_EQ(app.session().sections().server, ServerSection::console);
+    press("⇧⌘B");
+    EXPECT_EQ(app.session().selectedTab()->kind, WorkspaceTab::Kind::backups);
 }
