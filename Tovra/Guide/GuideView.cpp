@@ -341,7 +341,7 @@ void GuideView::showPage()
         return;
     m_shown = shown;
     QWidget *page = shown == GuideState::tourPage ? tourPage() : section ? sectionPage(*section) : comparisonPage();
-    page->setMaximumWidth(scaled(860));
+    page->setMaximumWidth(std::min(page->maximumWidth(), scaled(860)));
     replaceContent(m_page, Column{Row{grow(page, 100), stretch}, stretch}.margins(28));
     // The button that was pressed is gone with the old page; Return goes on to the tour's next step.
     if (shown == GuideState::tourPage)
