@@ -203,6 +203,11 @@ TEST(Guide, TheRailOpensItAtThePageShownLast)
     click(find(app.window(), "guide"));
     GuideView *guide = awaitGuide();
     EXPECT_EQ(guide->shownPage(), "backup");
+    click(guide, "Done");
+    settle();
+    click(find(find(app.window(), "rail"), "settings"));
+    EXPECT_TRUE(eventually([] { return topSheet() && topSheet()->objectName() == "settings"; }));
+    snapshot(app.window(), "rail-settings");
 }
 
 TEST(Guide, EveryPageFitsASmallWindowAtLargeText)
