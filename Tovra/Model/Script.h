@@ -33,6 +33,7 @@ struct Script
         /// put back as they were before it: "foreign_key_checks", "sql_mode".
         QStringList restoredSettings;
         QueryHistory::Entries history; ///< oldest first
+        qsizetype historyLeftOut = 0;  ///< statements that ran but are too many to keep in the history
 
         qsizetype notRunCount() const { return statementCount - finishedCount - wasCutShort; }
     };
