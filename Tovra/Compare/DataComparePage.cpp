@@ -205,12 +205,18 @@ private:
             detail += " Triggers of " + triggered.join(", ") + " fire on these statements and may change the rows.";
         const QString database = result.target.database;
         auto *sheet = new TypeToConfirm(
-            this, {"Sync " + plural(count, "table") + " in " + database + '?', detail, database, "Sync",
-                   [state = QPointer(&m_state)](std::stop_token, ConnectionSession::Completion done) {
-                       if (!state)
-                           return done("The compare is gone.");
-                       state->sync([done](const std::optional<QString> &message) { done(message); });
-                   }});
+            this,
+            {"Sync " + plural(count, "table") + " in " + database + '?', detail, database, "Sync",
+             [state = QPointer(&m_state), app = &m_app, database](std::stop_token, ConnectionSession::Completion done) {
+                 if (!state)
+                     return done("The compare is gone.");
+                 state->sync([app, database, done](const std::optional<QString> &message) {
+                     if (!message)
+                         app->show("Synced " + database);
+                     done(message);
+                 });
+             },
+             false});
         sheet->open();
     }
 

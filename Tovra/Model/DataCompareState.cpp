@@ -178,6 +178,8 @@ void DataCompareState::setError(const QString &error)
 
 void DataCompareState::dropResult()
 {
+    if (const auto after = std::exchange(m_afterSync, {}))
+        after("The sync ran; the ends changed before it could be compared again.");
     m_compare = Task();
     m_build = Task();
     m_progress.clear();
@@ -281,15 +283,20 @@ void DataCompareState::compare()
             m_error = result.error();
         } else {
             m_result = std::move(*result);
-            if (std::exchange(m_checksSync, false) && !differing().empty()) {
-                QStringList tables;
-                for (const TableDataDiff &diff : differing())
-                    tables << diff.table;
-                m_error = "The sync ran, but " + tables.join(", ")
-                          + " still differ: triggers of the target, or writes since, changed rows.";
-            }
         }
         emit changed();
+        if (const auto after = std::exchange(m_afterSync, {})) {
+            QStringList left;
+            for (const TableDataDiff &diff : differing())
+                left << diff.table;
+            if (!result)
+                after("The sync ran, but the compare after it failed: " + result.error());
+            else if (!left.isEmpty())
+                after("The sync ran, but " + left.join(", ")
+                      + " still differ: triggers of the target, or writes since, changed rows.");
+            else
+                after(std::nullopt);
+        }
     });
     emit changed();
 }
@@ -332,13 +339,16 @@ void DataCompareState::sync(std::function<void(const std::optional<QString> &)> 
             return done("Stopped part-way: " + report.error() + ". Compare again to see what's left.");
         const bool same =
             m_result && isSameEnd(m_result->source, compared.source) && isSameEnd(m_result->target, compared.target);
-        if (same) {
-            compare();
-            m_checksSync = true;
-        }
-        if (!report->failed.empty())
+        if (!report->failed.empty()) {
+            if (same)
+                compare();
             return done(describe(*report));
-        done(std::nullopt);
+        }
+        if (!same)
+            return done(std::nullopt);
+        // Synced only once the compare finds nothing left.
+        m_afterSync = done;
+        compare();
     });
     emit changed();
 }

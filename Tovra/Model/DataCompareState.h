@@ -65,7 +65,7 @@ public:
     /// The statements that the sync would run, with the source's rows as they are now.
     void buildScript(std::function<void(const std::optional<QStringList> &)> done);
     /// Runs the sync for the compared ends, table by table, then compares again. `done` gets the message for the
-    /// confirmation, or nothing after a success.
+    /// confirmation, or nothing when the compare after it finds nothing left.
     void sync(std::function<void(const std::optional<QString> &)> done);
 
     /// "id: 7 · 9 …"
@@ -85,7 +85,8 @@ private:
     QStringList m_tables;
     QSet<QString> m_chosen;
     bool m_includeDeletes = false;
-    bool m_checksSync = false; ///< the compare under way follows a sync
+    /// The answer of a sync, which waits for the compare that follows it.
+    std::function<void(const std::optional<QString> &)> m_afterSync;
     std::optional<Result> m_result;
     QString m_progress;
     QString m_error;

@@ -74,10 +74,10 @@ TEST_F(Compare, ApplyingEveryChangeLeavesIdenticalStructureAndKeepsTheTargetsDef
     QWidget *page = show(SyncSection::structure);
     pickDatabase(page, "target", target.name());
     click(findVisible(page, "compare"));
-    auto *changes = find<RowList>(page, "changes");
-    ASSERT_TRUE(eventually([&] { return changes->count() > 0; }));
-    // The drop and the narrowed column start unticked; the new view and the changed routine are ticked.
     CompareState &state = app.session().compare();
+    ASSERT_TRUE(eventually([&] { return state.result().has_value(); }));
+    EXPECT_EQ(find<RowList>(page, "changes")->count(), 5);
+    // The drop and the narrowed column start unticked; the new view and the changed routine are ticked.
     EXPECT_FALSE(state.isChosen("table:gone"));
     EXPECT_FALSE(state.isChosen("table:p"));
     EXPECT_TRUE(state.isChosen("table:c"));
@@ -183,6 +183,27 @@ TEST_F(Compare, ASyncWithDeletesLeavesNoOrphanAndAFailingTableUntouched)
     // The compare that follows finds only the failed table.
     ASSERT_TRUE(eventually([&] { return !state.isRunning() && state.result() && state.differing().size() == 1; }));
     EXPECT_EQ(state.differing().front().table, "q");
+}
+
+TEST_F(Compare, ASyncWhoseTriggersChangeTheRowsIsNotCalledSynced)
+{
+    target.run("CREATE TABLE p (id INT PRIMARY KEY, name VARCHAR(20) NOT NULL);"
+               "CREATE TRIGGER shout BEFORE INSERT ON p FOR EACH ROW SET NEW.name = UPPER(NEW.name)");
+    QWidget *page = show(SyncSection::data);
+    pickDatabase(page, "target", target.name());
+    DataCompareState &state = app.session().dataCompare();
+    ASSERT_TRUE(eventually([&] { return state.tables() == QStringList{"p"}; }));
+    click(findVisible(page, "compareData"));
+    ASSERT_TRUE(eventually([&] { return state.result() && state.differing().size() == 1; }));
+
+    click(findVisible(page, "sync"));
+    Sheet *sheet = awaitSheet();
+    EXPECT_THAT(visibleText(sheet).toStdString(), HasSubstr("Triggers of p fire"));
+    fill(find(sheet, "typed"), target.name());
+    click(sheet, "Sync");
+    ASSERT_TRUE(eventually([&] { return visibleText(sheet).contains("still differ"); }));
+    EXPECT_EQ(target.rows("SELECT * FROM p ORDER BY id"), (QStringList{"1|ONE", "2|TWO"}));
+    EXPECT_THAT(app.toast().toStdString(), testing::Not(HasSubstr("Synced")));
 }
 
 TEST_F(Compare, AStoppedCopyShowsNoSuccessAndTheRailMarksTheCopyWhileItRuns)
