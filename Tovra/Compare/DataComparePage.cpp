@@ -18,7 +18,7 @@ QString plural(qsizetype count, const QString &word)
     return grouped(count) + ' ' + word + (count == 1 ? "" : "s");
 }
 
-ListRow resultRow(const TableDataDiff &diff)
+ListRow resultRow(const TableDataDiff &diff, bool versioned)
 {
     ListRow row{.title = diff.table, .monospaced = false};
     if (diff.skipped) {
@@ -43,6 +43,8 @@ ListRow resultRow(const TableDataDiff &diff)
         row.subtitle = DataCompareState::sample(diff);
         row.trailing = grouped(diff.sourceRows) + " vs " + grouped(diff.targetRows) + " rows";
     }
+    if (versioned)
+        row.detail += (row.detail.isEmpty() ? "" : "  ") + QString("· current rows only");
     return row;
 }
 
@@ -153,7 +155,10 @@ private:
         const auto &result = m_state.result();
         m_list->setRows(result ? int(result->tables.size()) : 0, [this](int row) {
             const auto &result = m_state.result();
-            return result && row < std::ssize(result->tables) ? resultRow(result->tables[size_t(row)]) : ListRow();
+            if (!result || row >= std::ssize(result->tables))
+                return ListRow();
+            const TableDataDiff &diff = result->tables[size_t(row)];
+            return resultRow(diff, result->versioned.contains(diff.table));
         });
         m_source->refresh();
         m_target->refresh();

@@ -31,6 +31,15 @@ QStringList triggeredTables(MySQLClient &client, const QString &database)
     return names;
 }
 
+QStringList versionedTables(MySQLClient &client, const QString &database)
+{
+    QStringList names;
+    for (const TextRow &row : client.strings("SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = "
+                                             + SQL::literal(database) + " AND TABLE_TYPE = 'SYSTEM VERSIONED'"))
+        names << field(row, 0);
+    return names;
+}
+
 std::vector<std::pair<QString, QString>> references(MySQLClient &client, const QString &database)
 {
     std::vector<std::pair<QString, QString>> pairs;
@@ -263,7 +272,8 @@ void DataCompareState::compare()
     const auto work = [source, target, tables, self = QPointer(this)](const TaskContext &task) {
         const std::unique_ptr<MySQLClient> from = MySQLClient::connect(*source.profile);
         const std::unique_ptr<MySQLClient> to = MySQLClient::connect(*target.profile);
-        Result result{source, target, {}, triggeredTables(*to, target.database)};
+        Result result{
+            source, target, {}, triggeredTables(*to, target.database), versionedTables(*from, source.database)};
         for (qsizetype at = 0; at < tables.size(); ++at) {
             task.post([self, text = tables[at] + " (" + QString::number(at + 1) + " of "
                                     + QString::number(tables.size()) + ")"] {

@@ -22,6 +22,7 @@ public:
         Endpoint target;
         std::vector<TableDataDiff> tables; ///< differing first, then identical, then skipped; by name within each
         QStringList triggered;             ///< the target tables with triggers, which the sync's statements fire
+        QStringList versioned;             ///< the source's system-versioned tables, of which only current rows count
     };
 
     /// How a sync ended, table by table.

@@ -206,6 +206,24 @@ TEST_F(Compare, ASyncWhoseTriggersChangeTheRowsIsNotCalledSynced)
     EXPECT_THAT(app.toast().toStdString(), testing::Not(HasSubstr("Synced")));
 }
 
+TEST_F(Compare, SystemVersionedTablesCompareTheirCurrentRows)
+{
+    for (TestDatabase *side : {&source, &target})
+        side->run("CREATE TABLE h (id INT PRIMARY KEY, v INT) WITH SYSTEM VERSIONING; INSERT INTO h VALUES (1, 1)");
+    source.run("UPDATE h SET v = 2");
+    target.run("UPDATE h SET v = 2; UPDATE h SET v = 3; UPDATE h SET v = 2");
+    QWidget *page = show(SyncSection::data);
+    pickDatabase(page, "target", target.name());
+    DataCompareState &state = app.session().dataCompare();
+    ASSERT_TRUE(eventually([&] { return state.tables().contains("h"); }));
+    state.setChosen({"h"});
+    click(findVisible(page, "compareData"));
+    ASSERT_TRUE(eventually([&] { return state.result().has_value(); }));
+    ASSERT_EQ(state.result()->tables.size(), 1u);
+    EXPECT_TRUE(state.result()->tables.front().isIdentical());
+    EXPECT_THAT(find<RowList>(page, "dataResults")->row(0).detail.toStdString(), HasSubstr("current rows only"));
+}
+
 TEST_F(Compare, AStoppedCopyShowsNoSuccessAndTheRailMarksTheCopyWhileItRuns)
 {
     source.run("CREATE TABLE big (id INT PRIMARY KEY, v TEXT); INSERT INTO big SELECT seq, REPEAT('x', 200) FROM "
