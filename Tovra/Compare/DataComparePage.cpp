@@ -101,10 +101,9 @@ public:
                     grow(m_target->card())}
                     .spacing(12),
                 Row{new Label("Tables", TextStyle::headline), m_tables, stretch}.spacing(8),
-                Row{note("Matched by primary key. Only a hash of each row is read to compare; full rows are read only "
-                         "for "
-                         "the SQL."),
-                    stretch, m_spinner, m_progress, m_compare}
+                Row{grow(note("Matched by primary key. Only a hash of each row is read to compare; full rows are read "
+                              "only for the SQL.")),
+                    m_spinner, m_progress, m_compare}
                     .spacing(8),
             }
                 .spacing(12)

@@ -73,9 +73,9 @@ public:
         auto *header =
             Column{
                 Row{grow(m_source->card()), swap, grow(m_target->card())}.spacing(12),
-                Row{note("Tovra lists every difference and writes the SQL that updates the target. Nothing runs until "
-                         "you apply it."),
-                    stretch, m_compare},
+                Row{grow(note("Tovra lists every difference and writes the SQL that updates the target. Nothing runs "
+                              "until you apply it.")),
+                    m_compare},
             }
                 .spacing(12)
                 .margins(16)
