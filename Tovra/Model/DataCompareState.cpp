@@ -81,63 +81,115 @@ QStringList childrenFirst(const QStringList &tables, const std::vector<std::pair
     return ordered;
 }
 
+namespace {
+
+/// What one table's sync runs in its transaction, with the statements that prepare and restore the session.
+struct TableScript
+{
+    QString prepare;
+    QString restore;
+    QStringList transaction;
+    bool deletes = false;
+};
+
+/// Reads the source's rows for the diff's keys now. The deletes run with foreign-key checks on, so that the
+/// server refuses or cascades them as it would any other; the rows are written with the checks off.
+TableScript tableScript(const TableDataDiff &diff, const DataCompare::Side &source, const DataCompare::Side &target,
+                        bool includeDeletes)
+{
+    QStringList statements = DataCompare::syncScript({diff}, source, target, {.includeDeletes = includeDeletes});
+    TableScript script{statements.first(), statements.last()};
+    statements = statements.mid(1, statements.size() - 2);
+    const auto writes =
+        std::ranges::stable_partition(statements, [](const QString &sql) { return sql.startsWith("DELETE "); });
+    const qsizetype deleteCount = statements.size() - std::ssize(writes);
+    if (deleteCount > 0) {
+        script.transaction << "SET FOREIGN_KEY_CHECKS = 1" << statements.mid(0, deleteCount)
+                           << "SET FOREIGN_KEY_CHECKS = 0";
+    }
+    script.transaction << statements.mid(deleteCount);
+    script.deletes = deleteCount > 0;
+    return script;
+}
+
+struct Connections
+{
+    std::unique_ptr<MySQLClient> from;
+    std::unique_ptr<MySQLClient> to;
+    DataCompare::Side source;
+    DataCompare::Side target;
+    QStringList order; ///< the tables, each before those it references
+
+    Connections(const Endpoint &sourceEnd, const Endpoint &targetEnd, const std::vector<TableDataDiff> &diffs)
+        : from(MySQLClient::connect(*sourceEnd.profile)),
+          to(MySQLClient::connect(*targetEnd.profile)), source{*from, sourceEnd.database}, target{*to,
+                                                                                                  targetEnd.database}
+    {
+        QStringList names;
+        for (const TableDataDiff &diff : diffs)
+            names << diff.table;
+        order = childrenFirst(names, references(*to, targetEnd.database));
+    }
+
+    const TableDataDiff &diff(const std::vector<TableDataDiff> &diffs, const QString &table) const
+    {
+        return *std::ranges::find(diffs, table, &TableDataDiff::table);
+    }
+};
+
+} // namespace
+
+QStringList script(const Endpoint &source, const Endpoint &target, const std::vector<TableDataDiff> &diffs,
+                   bool includeDeletes)
+{
+    const Connections ends(source, target, diffs);
+    QStringList statements;
+    QString restore;
+    for (const QString &table : ends.order) {
+        const TableScript part = tableScript(ends.diff(diffs, table), ends.source, ends.target, includeDeletes);
+        if (statements.isEmpty())
+            statements << part.prepare;
+        restore = part.restore;
+        statements << "START TRANSACTION" << part.transaction << "COMMIT";
+    }
+    if (!statements.isEmpty())
+        statements << restore;
+    return statements;
+}
+
 DataCompareState::SyncReport run(const Endpoint &source, const Endpoint &target,
                                  const std::vector<TableDataDiff> &diffs, bool includeDeletes)
 {
-    const std::unique_ptr<MySQLClient> from = MySQLClient::connect(*source.profile);
-    const std::unique_ptr<MySQLClient> to = MySQLClient::connect(*target.profile);
-    const DataCompare::Side sourceSide{*from, source.database}, targetSide{*to, target.database};
-
-    QStringList names;
-    for (const TableDataDiff &diff : diffs)
-        names << diff.table;
-    const QStringList order = childrenFirst(names, references(*to, target.database));
-
+    const Connections ends(source, target, diffs);
+    MySQLClient &to = *ends.to;
     DataCompareState::SyncReport report;
     std::optional<QString> restore;
-    for (const QString &table : order) {
+    for (const QString &table : ends.order) {
         if (report.stoppedAtDelete) {
             report.untouched << table;
             continue;
         }
-        const TableDataDiff &diff = *std::ranges::find(diffs, table, &TableDataDiff::table);
-        QStringList statements =
-            DataCompare::syncScript({diff}, sourceSide, targetSide, {.includeDeletes = includeDeletes});
+        const TableScript part = tableScript(ends.diff(diffs, table), ends.source, ends.target, includeDeletes);
+        const OriginScope origin(QueryOrigin::action);
         if (!restore) {
-            // The first sets the time zone, the mode and the checks, and the last puts them back.
-            const OriginScope origin(QueryOrigin::action);
-            to->query(statements.first());
-            restore = statements.last();
+            to.query(part.prepare);
+            restore = part.restore;
         }
-        statements = statements.mid(1, statements.size() - 2);
-        const auto deletes =
-            std::ranges::stable_partition(statements, [](const QString &sql) { return sql.startsWith("DELETE "); });
-        const qsizetype deleteCount = statements.size() - std::ssize(deletes);
-        QStringList transaction;
-        if (deleteCount > 0)
-            transaction << "SET FOREIGN_KEY_CHECKS = 1" << statements.mid(0, deleteCount)
-                        << "SET FOREIGN_KEY_CHECKS = 0";
-        transaction << statements.mid(deleteCount);
         try {
-            const OriginScope origin(QueryOrigin::action);
-            to->transaction(transaction);
+            to.transaction(part.transaction);
             report.synced << table;
         } catch (const std::exception &error) {
             report.failed.emplace_back(table, errorText(error));
             const ServerError *server = dynamic_cast<const ServerError *>(&error);
-            report.stoppedAtDelete =
-                deleteCount > 0 && server && (server->number() == 1451 || server->number() == 1217);
-            try {
-                to->query("SET FOREIGN_KEY_CHECKS = 0");
-            } catch (const std::exception &) {
-                if (to->isClosed())
-                    throw;
-            }
+            report.stoppedAtDelete = part.deletes && server && (server->number() == 1451 || server->number() == 1217);
+            if (to.isClosed())
+                throw;
+            to.query("SET FOREIGN_KEY_CHECKS = 0");
         }
     }
     if (restore) {
         const OriginScope origin(QueryOrigin::action);
-        to->query(*restore);
+        to.query(*restore);
     }
     return report;
 }
@@ -319,10 +371,7 @@ void DataCompareState::buildScript(std::function<void(const std::optional<QStrin
     const std::vector<TableDataDiff> diffs = differing();
     const bool deletes = m_includeDeletes;
     const auto work = [compared, diffs, deletes] {
-        const std::unique_ptr<MySQLClient> from = MySQLClient::connect(*compared.source.profile);
-        const std::unique_ptr<MySQLClient> to = MySQLClient::connect(*compared.target.profile);
-        return DataCompare::syncScript(diffs, {*from, compared.source.database}, {*to, compared.target.database},
-                                       {.includeDeletes = deletes});
+        return DataSync::script(compared.source, compared.target, diffs, deletes);
     };
     m_build = runInBackground(this, work, [this, done](Outcome<QStringList> script) {
         if (!script) {

@@ -106,6 +106,11 @@ namespace DataSync {
 DataCompareState::SyncReport run(const Endpoint &source, const Endpoint &target,
                                  const std::vector<TableDataDiff> &diffs, bool includeDeletes);
 
+/// The statements that `run` would run, with the source's rows as they are now, each table's between START
+/// TRANSACTION and COMMIT. Blocks.
+QStringList script(const Endpoint &source, const Endpoint &target, const std::vector<TableDataDiff> &diffs,
+                   bool includeDeletes);
+
 /// The tables in an order where each comes before those it references. Pure.
 QStringList childrenFirst(const QStringList &tables, const std::vector<std::pair<QString, QString>> &references);
 
