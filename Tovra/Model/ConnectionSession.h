@@ -16,6 +16,7 @@ namespace tovra {
 
 class ResultState;
 class TableState;
+class UsersState;
 
 /// One opened profile: its connection, what is known of the server, and its tabs. Main thread only.
 /// Database names are exact everywhere.
@@ -118,6 +119,9 @@ public:
     /// Writes the pinned tabs to the settings if they changed.
     void savePinnedTabs();
 
+    /// The users page's state, which lasts as long as the session.
+    UsersState &users() const { return *m_users; }
+
     // Tables and results
 
     /// Made on first use, and kept as long as the session.
@@ -207,6 +211,7 @@ private:
     HubSections m_sections;
     QHash<WorkspaceTab, QueryDocument *> m_queryDocs;
     QHash<WorkspaceTab, TableState *> m_tableStates;
+    UsersState *m_users;
     std::vector<FKCrumb> m_fkTrail;
     qsizetype m_fkTrailIndex = 0;
 };

@@ -183,6 +183,15 @@ QString redactingSecrets(const QString &sql)
     return secrets.empty() ? sql : replacing(secrets, sql, 0, sql.size());
 }
 
+bool holdsMaskedSecret(const QString &sql)
+{
+    if (!sql.contains(bullets))
+        return false;
+    return std::ranges::any_of(secretsOf(sql, 0), [&](const Secret &secret) {
+        return unquoted(QStringView(sql).sliced(secret.location, secret.end - secret.location)) == bullets;
+    });
+}
+
 QString redactingSecretsInError(const QString &error, const QString &sql)
 {
     const std::vector<Secret> secrets = secretsOf(sql, 0);
