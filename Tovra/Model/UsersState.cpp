@@ -27,10 +27,10 @@ struct Loaded
     QString error;
 };
 
-/// Whether the statement gives the account a password, which then need not be kept.
-bool setsPassword(const QString &sql)
+/// Whether the statement, as results keep it, gave the account a password, which then need not be kept.
+bool setPassword(const QString &maskedSQL)
 {
-    return SQL::redactingSecrets(sql) != sql;
+    return SQL::holdsMaskedSecret(maskedSQL);
 }
 
 } // namespace
@@ -409,7 +409,7 @@ void UsersState::finishApply(const AccountDraft *applied, const std::vector<Appl
     } else if (applied && m_draft) {
         // What did run stays done: the draft goes on from the account that now exists, under its new name.
         AccountDraft draft = *m_draft;
-        if (ran(setsPassword)) {
+        if (ran(setPassword)) {
             draft.password.clear();
             draft.noPassword = false;
             draft.expireNow = false;
