@@ -40,6 +40,7 @@ struct UsersState::Opened
     UserAdmin::LoadedAccount account;
     std::optional<QString> createSQL;
     std::vector<qint64> sessions;
+    QStringList definedObjects;
 };
 
 UsersState::UsersState(ConnectionSession &session) : QObject(&session), m_session(session)
@@ -240,6 +241,7 @@ void UsersState::openAccount(const AccountDetails &account, Keep keep, std::func
         Opened opened{UserAdmin::loadDraft(account, client, caps), UserAdmin::showCreate(client, account.name)};
         if (!account.isRole)
             opened.sessions = UserAdmin::sessions(client, account.name.user);
+        opened.definedObjects = UserAdmin::definedObjects(client, account.name);
         return opened;
     };
     m_open = m_session.run(this, Job{}, read, [this, account, keep, then](Outcome<Opened> opened) {
@@ -265,6 +267,7 @@ void UsersState::adopt(const AccountDetails &account, Opened opened, Keep keep)
     m_grantLines = std::move(opened.account.grantLines);
     m_unsupportedLines = std::move(opened.account.unsupportedLines);
     m_createSQL = std::move(opened.createSQL);
+    m_definedObjects = std::move(opened.definedObjects);
     m_sessions = account.isRole ? std::vector<qint64>() : std::move(opened.sessions);
     setDraft(draft, loaded);
 }
@@ -278,6 +281,7 @@ void UsersState::startNew(bool role)
     m_grantLines.clear();
     m_unsupportedLines.clear();
     m_createSQL.reset();
+    m_definedObjects.clear();
     m_sessions.clear();
     setDraft(draft, std::nullopt);
     emit listChanged();
@@ -297,6 +301,7 @@ void UsersState::duplicate()
     m_grantLines.clear();
     m_unsupportedLines.clear();
     m_createSQL.reset();
+    m_definedObjects.clear();
     m_sessions.clear();
     setDraft(copy, std::nullopt);
     emit listChanged();
@@ -318,6 +323,7 @@ void UsersState::closeAccount()
     m_grantLines.clear();
     m_unsupportedLines.clear();
     m_createSQL.reset();
+    m_definedObjects.clear();
     m_sessions.clear();
     setDraft(std::nullopt, std::nullopt);
     if (deselected)
@@ -397,9 +403,8 @@ void UsersState::finishApply(const AccountDraft *applied, const std::vector<Appl
     emit reviewChanged();
     const bool succeeded = std::ranges::none_of(results, [](const auto &result) { return result.error.has_value(); });
     const auto ran = [&](auto condition) {
-        return std::ranges::any_of(results, [&](const AppliedStatement &result) {
-            return !result.error && condition(result.sql);
-        });
+        return std::ranges::any_of(
+            results, [&](const AppliedStatement &result) { return !result.error && condition(result.sql); });
     };
 
     if (succeeded && applied) {
@@ -469,8 +474,7 @@ void UsersState::replan()
     Plan plan;
     if (m_draft) {
         try {
-            plan.statements =
-                UserAdminSQL::plan(m_draft->isNew ? std::nullopt : m_original, *m_draft, m_caps);
+            plan.statements = UserAdminSQL::plan(m_draft->isNew ? std::nullopt : m_original, *m_draft, m_caps);
         } catch (const std::exception &error) {
             plan.error = errorText(error);
         }

@@ -80,6 +80,9 @@ public:
     /// Those of them that the draft cannot express, which no plan touches.
     const QStringList &unsupportedLines() const { return m_unsupportedLines; }
     const std::optional<QString> &createSQL() const { return m_createSQL; }
+    /// The views, routines, triggers and events that run with the open account's rights, which a drop or a rename
+    /// leaves without a definer.
+    const QStringList &definedObjects() const { return m_definedObjects; }
     /// The ids of the open user's connections, other than ours.
     const std::vector<qint64> &sessions() const { return m_sessions; }
     bool loadingAccount() const { return m_loadingAccount; }
@@ -168,6 +171,7 @@ private:
     QStringList m_grantLines;
     QStringList m_unsupportedLines;
     std::optional<QString> m_createSQL;
+    QStringList m_definedObjects;
     std::vector<qint64> m_sessions;
     UserSection m_section = UserSection::account;
     bool m_loadingAccount = false;

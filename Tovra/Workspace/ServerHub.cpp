@@ -1,4 +1,5 @@
 #include "Tovra/Kit/Kit.h"
+#include "Tovra/Users/UsersView.h"
 #include "Tovra/Workspace/Hub.h"
 #include "TovraCore/Server/ServerFlavor.h"
 
@@ -6,9 +7,11 @@ namespace tovra {
 
 namespace {
 
-QWidget *serverPage(AppModel &, ConnectionSession &, ServerSection section)
+QWidget *serverPage(AppModel &, ConnectionSession &session, ServerSection section)
 {
     switch (section) {
+    case ServerSection::users:
+        return new UsersView(session);
     default:
         return missingPage(rawValue(section));
     }

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "Tovra/Users/SectionForm.h"
+#include "TovraCore/Users/Grants.h"
+
+#include <QHash>
+
+namespace tovra {
+
+class Button;
+class CheckBox;
+class Label;
+
+/// What the account may do on one scope: a header with the summary, presets and options, and a box per privilege.
+class ScopeCard : public QWidget
+{
+public:
+    ScopeCard(UsersState &users, GrantScope scope, QStringList known, std::optional<bool> expanded,
+              std::function<void(bool)> onExpand);
+
+    void refresh();
+
+private:
+    ScopeGrant grant() const;
+    std::optional<ScopeGrant> originalGrant() const;
+    bool expanded() const;
+    QString summary() const;
+    void toggle(const QString &privilege, bool on);
+
+    UsersState &m_users;
+    GrantScope m_scope;
+    QStringList m_known;
+    std::optional<bool> m_expandedChoice;
+    std::function<void(bool)> m_onExpand;
+    Button *m_disclosure;
+    Label *m_summary;
+    CheckBox *m_all = nullptr;
+    CheckBox *m_grantOption;
+    QWidget *m_details;
+    Label *m_columns;
+    std::vector<std::pair<QString, CheckBox *>> m_boxes;
+};
+
+/// The Privileges section: the server-wide card, one card per other scope, and the grants that stay as they are.
+class PrivilegesForm : public SectionForm
+{
+public:
+    explicit PrivilegesForm(ConnectionSession &session);
+
+    void refresh() override;
+
+private:
+    void rebuildCards();
+    QStringList known() const;
+
+    ConnectionSession &m_session;
+    UsersState &m_users;
+    Label *m_title;
+    Button *m_add;
+    QWidget *m_cards;
+    std::vector<GrantScope> m_shownScopes;
+    std::vector<ScopeCard *> m_cardWidgets;
+    QHash<QString, bool> m_expanded; ///< the user's choices, by scope
+};
+
+} // namespace tovra
