@@ -5,6 +5,8 @@
 #include "Tovra/Model/UsersState.h"
 #include "TovraCore/SQL/Quoting.h"
 
+#include <QKeyEvent>
+
 namespace tovra {
 
 namespace {
@@ -76,7 +78,6 @@ AddAccessPopover::AddAccessPopover(QWidget *anchor, ConnectionSession &session)
     m_object->onPick([this](int) { showKind(); });
     m_preset->onPick([this](int) { showKind(); });
     connect(m_pattern, &QLineEdit::textChanged, this, [this] { showKind(); });
-    addShortcut(this, "↩", [this] { add(); });
     showKind();
 }
 
@@ -161,6 +162,14 @@ void AddAccessPopover::loadObjects()
             m_object->setCurrentIndex(titles.isEmpty() ? -1 : 0);
             showKind();
         });
+}
+
+void AddAccessPopover::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        add();
+    else
+        Popover::keyPressEvent(event);
 }
 
 void AddAccessPopover::add()

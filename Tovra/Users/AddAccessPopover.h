@@ -28,6 +28,9 @@ public:
     /// What the fields describe; nothing while they are incomplete.
     std::optional<GrantScope> scope() const;
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     struct Object
     {
