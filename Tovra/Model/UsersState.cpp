@@ -235,7 +235,7 @@ void UsersState::open(const AccountDetails &account, std::function<void()> then)
 void UsersState::openAccount(const AccountDetails &account, Keep keep, std::function<void()> then)
 {
     if (assign(m_selected, account.name))
-        emit listChanged();
+        emit selectionChanged();
     setLoadingAccount(true);
     const auto read = [account, caps = m_caps](MySQLClient &client) {
         Opened opened{UserAdmin::loadDraft(account, client, caps), UserAdmin::showCreate(client, account.name)};
@@ -284,7 +284,7 @@ void UsersState::startNew(bool role)
     m_definedObjects.clear();
     m_sessions.clear();
     setDraft(draft, std::nullopt);
-    emit listChanged();
+    emit selectionChanged();
     setSection(UserSection::account);
 }
 
@@ -304,7 +304,7 @@ void UsersState::duplicate()
     m_definedObjects.clear();
     m_sessions.clear();
     setDraft(copy, std::nullopt);
-    emit listChanged();
+    emit selectionChanged();
     setSection(UserSection::account);
 }
 
@@ -327,7 +327,7 @@ void UsersState::closeAccount()
     m_sessions.clear();
     setDraft(std::nullopt, std::nullopt);
     if (deselected)
-        emit listChanged();
+        emit selectionChanged();
 }
 
 void UsersState::askToDisconnect()
@@ -410,7 +410,7 @@ void UsersState::finishApply(const AccountDraft *applied, const std::vector<Appl
     if (succeeded && applied) {
         m_selected = applied->details.name;
         setDraft(std::nullopt, std::nullopt);
-        emit listChanged();
+        emit selectionChanged();
     } else if (applied && m_draft) {
         // What did run stays done: the draft goes on from the account that now exists, under its new name.
         AccountDraft draft = *m_draft;
@@ -426,11 +426,11 @@ void UsersState::finishApply(const AccountDraft *applied, const std::vector<Appl
             base->details.name = draft.details.name;
             draft.isNew = base->isNew = false;
             m_selected = draft.details.name;
-            emit listChanged();
+            emit selectionChanged();
         } else if (base && ran([](const QString &sql) { return sql.startsWith("RENAME USER "); })) {
             base->details.name = draft.details.name;
             m_selected = draft.details.name;
-            emit listChanged();
+            emit selectionChanged();
         }
         setDraft(draft, base);
     }
@@ -452,7 +452,7 @@ void UsersState::setLoading(bool loading)
 void UsersState::setLoadingAccount(bool loading)
 {
     if (assign(m_loadingAccount, loading))
-        emit accountChanged();
+        emit loadingAccountChanged();
 }
 
 void UsersState::setError(const std::optional<QString> &error)

@@ -132,12 +132,14 @@ public:
     void apply(const QStringList &statements);
 
 signals:
-    /// The snapshot, capabilities, loading, error, search, filter or selection.
+    /// The snapshot, capabilities, loading, error, search or filter.
     void listChanged();
+    void selectionChanged();
     /// Another account or draft is open, or what is known of it changed.
     void accountChanged();
     /// The draft was edited in place.
     void draftEdited();
+    void loadingAccountChanged();
     void sectionChanged();
     /// The review, the apply or its results.
     void reviewChanged();

@@ -93,21 +93,23 @@ void AccountEditor::rebuild()
         if (section != UserSection::roles || m_users.caps().roles)
             m_sections.push_back(int(section));
     }
-    m_form = makeSectionForm(m_session);
-    const bool disabled = m_readOnly && m_users.section() != UserSection::sql;
-    auto *notice = m_readOnly ? Row{new SymbolView("lock"),
-                                    new Label("Read-only connection — you can look, but "
-                                              "changes are turned off.",
-                                              TextStyle::callout, Palette::secondary),
-                                    stretch}
-                                    .widget()
-                              : nullptr;
-    auto *column = Column{notice, m_form, stretch}.spacing(16).margins(16).widget();
-    column->setMaximumWidth(820);
-    replaceContent(m_body, Row{grow(column, 0), stretch}.spacing(0));
-    column->setMinimumWidth(0);
-    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    m_form->setEnabled(!disabled);
+    if (const QString shape = formShape(m_users); shape != m_formShape || !m_form) {
+        m_formShape = shape;
+        m_form = makeSectionForm(m_session);
+        const bool disabled = m_readOnly && m_users.section() != UserSection::sql;
+        auto *notice = m_readOnly ? Row{new SymbolView("lock"),
+                                        new Label("Read-only connection — you can look, but changes are turned off.",
+                                                  TextStyle::callout, Palette::secondary),
+                                        stretch}
+                                        .widget()
+                                  : nullptr;
+        auto *column = Column{notice, m_form, stretch}.spacing(16).margins(16).widget();
+        column->setMaximumWidth(820);
+        replaceContent(m_body, Row{grow(column)}.spacing(0));
+        m_form->setEnabled(!disabled);
+    } else {
+        m_form->forgetAccount();
+    }
     refresh();
 }
 

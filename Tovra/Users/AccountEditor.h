@@ -47,6 +47,7 @@ private:
     std::vector<int> m_sections;
     QWidget *m_body;
     SectionForm *m_form = nullptr;
+    QString m_formShape;
     SymbolView *m_statusSymbol;
     Label *m_status;
     Button *m_revert;

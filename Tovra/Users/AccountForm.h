@@ -38,6 +38,7 @@ public:
     explicit AccountForm(ConnectionSession &session);
 
     void refresh() override;
+    void forgetAccount() override { m_reveal = false; }
 
 private:
     void edit(const std::function<void(struct AccountDraft &)> &change);

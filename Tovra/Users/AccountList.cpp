@@ -72,7 +72,8 @@ AccountList::AccountList(ConnectionSession &session)
             m_users.open(*account);
     });
     connect(&m_users, &UsersState::listChanged, this, &AccountList::refresh);
-    connect(&m_users, &UsersState::accountChanged, this, &AccountList::refresh);
+    connect(&m_users, &UsersState::accountChanged, this, &AccountList::mark);
+    connect(&m_users, &UsersState::selectionChanged, this, &AccountList::mark);
     refresh();
 }
 
@@ -122,7 +123,20 @@ void AccountList::refresh()
                                  : account.name.display(),
         };
     });
-    m_list->setCurrentRow(current);
+    mark();
+}
+
+void AccountList::mark()
+{
+    const auto &draft = m_users.draft();
+    const std::optional<AccountName> marked = draft && draft->isNew ? std::nullopt : m_users.selected();
+    int current = -1;
+    for (size_t i = 0; i < m_entries.size() && marked; ++i) {
+        if (m_entries[i].account && m_entries[i].account->name == *marked)
+            current = int(i);
+    }
+    if (m_list->currentRow() != current)
+        m_list->setCurrentRow(current);
 }
 
 void AccountList::addGroup(const QString &title, const std::vector<AccountDetails> &accounts)

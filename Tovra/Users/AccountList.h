@@ -30,6 +30,8 @@ private:
     };
 
     void refresh();
+    /// Marks the open account's row.
+    void mark();
     void addGroup(const QString &title, const std::vector<AccountDetails> &accounts);
 
     ConnectionSession &m_session;

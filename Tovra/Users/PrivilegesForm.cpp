@@ -5,14 +5,14 @@
 #include "Tovra/Model/UsersState.h"
 #include "Tovra/Users/AddAccessPopover.h"
 #include "Tovra/Users/FormCard.h"
+#include "Tovra/Users/PrivilegeGrid.h"
 
+#include <QElapsedTimer>
 #include <QGridLayout>
 
 namespace tovra {
 
 namespace {
-
-constexpr int gridColumns = 3;
 
 QString symbolOf(PrivilegeLevel level)
 {
@@ -50,8 +50,7 @@ ScopeCard::ScopeCard(UsersState &users, GrantScope scope, QStringList known, std
     : m_users(users), m_scope(std::move(scope)), m_known(std::move(known)), m_expandedChoice(choice),
       m_onExpand(std::move(onExpand)), m_disclosure(named(iconButton("chevron.right", "Show privileges"), "disclose")),
       m_summary(named((new Label({}, TextStyle::caption, Palette::secondary))->eliding(), "scopeSummary")),
-      m_grantOption(named(new CheckBox("Can grant"), "canGrant")), m_details(new QWidget),
-      m_columns((new Label({}, TextStyle::caption, Palette::secondary))->wrapping())
+      m_grantOption(named(new CheckBox("Can grant"), "canGrant")), m_details(new QWidget)
 {
     const bool global = m_scope.level == PrivilegeLevel::global;
     setObjectName("scopeCard");
@@ -102,39 +101,7 @@ ScopeCard::ScopeCard(UsersState &users, GrantScope scope, QStringList known, std
         });
     }
 
-    Column groups;
-    for (const auto &[group, names] : PrivilegeCatalog::ordered(m_known, m_scope.level)) {
-        auto *grid = new QWidget;
-        auto *layout = new QGridLayout(grid);
-        layout->setContentsMargins({});
-        layout->setHorizontalSpacing(12);
-        layout->setVerticalSpacing(4);
-        for (qsizetype i = 0; i < names.size(); ++i) {
-            const QString name = names[i];
-            auto *box = named(new CheckBox(privilegeLabel(name)), "privilege." + name);
-            const auto help = [this, name] {
-                if (m_users.snapshot()) {
-                    for (const PrivilegeInfo &info : m_users.snapshot()->privileges) {
-                        if (info.name == name)
-                            return info.comment;
-                    }
-                }
-                return name;
-            }();
-            box->setToolTip(plainToolTip(help));
-            box->onToggle([this, name](bool on) { toggle(name, on); });
-            layout->addWidget(box, int(i / gridColumns), int(i % gridColumns), Qt::AlignLeft);
-            m_boxes.emplace_back(name, box);
-        }
-        for (int column = 0; column < gridColumns; ++column)
-            layout->setColumnStretch(column, 1);
-        groups.add(
-            Column{(new Label(label(group), TextStyle::caption, Palette::secondary))->weight(QFont::DemiBold), grid}
-                .spacing(4)
-                .widget());
-    }
-    groups.add(m_columns);
-    groups.spacing(12).attachTo(m_details);
+    buildDetails();
 
     auto *title = (new Label(global ? QString("Server-wide") : m_scope.label(), TextStyle::headline))->eliding();
     Column{
@@ -147,6 +114,37 @@ ScopeCard::ScopeCard(UsersState &users, GrantScope scope, QStringList known, std
         .margins(12)
         .attachTo(this);
     refresh();
+}
+
+void ScopeCard::buildDetails()
+{
+    Column groups;
+    for (const auto &[group, names] : PrivilegeCatalog::ordered(m_known, m_scope.level)) {
+        std::vector<PrivilegeGrid::Box> boxes;
+        for (const QString &name : names)
+            boxes.push_back({name, privilegeLabel(name), help(name)});
+        auto *grid = named(new PrivilegeGrid(std::move(boxes)), "privileges." + rawValue(group));
+        grid->onToggle([this](const QString &name, bool on) { toggle(name, on); });
+        m_grids.push_back(grid);
+        groups.add(
+            Column{(new Label(label(group), TextStyle::caption, Palette::secondary))->weight(QFont::DemiBold), grid}
+                .spacing(4)
+                .widget());
+    }
+    m_columns = (new Label({}, TextStyle::caption, Palette::secondary))->wrapping();
+    groups.add(m_columns);
+    groups.spacing(12).attachTo(m_details);
+}
+
+QString ScopeCard::help(const QString &name) const
+{
+    if (m_users.snapshot()) {
+        for (const PrivilegeInfo &info : m_users.snapshot()->privileges) {
+            if (info.name == name)
+                return info.comment;
+        }
+    }
+    return name;
 }
 
 ScopeGrant ScopeCard::grant() const
@@ -219,13 +217,11 @@ void ScopeCard::refresh()
     if (m_all)
         m_all->setChecked(held.all);
     m_grantOption->setChecked(held.grantOption);
-    for (const auto &[name, box] : m_boxes) {
-        box->setChecked(held.has(name));
-        const bool changed = original ? original->has(name) != held.has(name) : held.has(name);
-        QFont font = box->font();
-        font.setWeight(changed && marks ? QFont::DemiBold : QFont::Normal);
-        box->setFont(font);
-        box->setAccessibleDescription(changed && marks ? "changed" : "");
+    for (PrivilegeGrid *grid : m_grids) {
+        for (const PrivilegeGrid::Box &box : grid->boxes()) {
+            const bool changed = original ? original->has(box.name) != held.has(box.name) : held.has(box.name);
+            grid->setState(box.name, held.has(box.name), changed && marks);
+        }
     }
     QStringList columns;
     for (const auto &[privilege, names] : held.columnPrivileges.asKeyValueRange())
@@ -276,35 +272,23 @@ QStringList PrivilegesForm::known() const
     return names;
 }
 
+QWidget *PrivilegesForm::card(const GrantScope &scope)
+{
+    const QString key = scopeKey(scope);
+    auto *made = new ScopeCard(m_users, scope, known(),
+                               m_expanded.contains(key) ? std::optional(m_expanded.value(key)) : std::nullopt,
+                               [this, key](bool expanded) { m_expanded.insert(key, expanded); });
+    m_cardWidgets.push_back(made);
+    return Column{made}.spacing(0).on(Surface::Level::card);
+}
+
 void PrivilegesForm::rebuildCards()
 {
     m_shownScopes.clear();
     m_cardWidgets.clear();
-    const QStringList names = known();
-    const auto card = [&](const GrantScope &scope) {
-        const QString key = scopeKey(scope);
-        auto *made = new ScopeCard(m_users, scope, names,
-                                   m_expanded.contains(key) ? std::optional(m_expanded.value(key)) : std::nullopt,
-                                   [this, key](bool expanded) { m_expanded.insert(key, expanded); });
-        auto *surface = Column{made}.spacing(0).on(Surface::Level::card);
-        m_cardWidgets.push_back(made);
-        return surface;
-    };
-    Column cards{card(GrantScope::global())};
     for (const ScopeGrant &grant : m_users.draft()->grants) {
-        if (grant.scope.level == PrivilegeLevel::global)
-            continue;
-        m_shownScopes.push_back(grant.scope);
-        cards.add(card(grant.scope));
-    }
-    if (m_shownScopes.empty()) {
-        auto *empty = Row{(new Label("No database-level access yet. Use Add Access to give this account a database, a "
-                                     "table or a routine.",
-                                     TextStyle::callout, Palette::secondary))
-                              ->wrapping()}
-                          .margins(12)
-                          .on(Surface::Level::card);
-        cards.add(empty);
+        if (grant.scope.level != PrivilegeLevel::global)
+            m_shownScopes.push_back(grant.scope);
     }
     // Scopes that are gone start afresh when they come back.
     for (const QString &key : m_expanded.keys()) {
@@ -312,7 +296,40 @@ void PrivilegesForm::rebuildCards()
             && std::ranges::none_of(m_shownScopes, [&](const GrantScope &scope) { return scopeKey(scope) == key; }))
             m_expanded.remove(key);
     }
-    replaceContent(m_cards, cards.spacing(12));
+    auto *holder = new QWidget;
+    m_cardLayout = new QVBoxLayout(holder);
+    m_cardLayout->setContentsMargins({});
+    m_cardLayout->setSpacing(12);
+    replaceContent(m_cards, Column{holder}.spacing(0));
+    m_cardLayout->addWidget(card(GrantScope::global()));
+    if (m_shownScopes.empty()) {
+        m_cardLayout->addWidget(Row{(new Label("No database-level access yet. Use Add Access to give this account a "
+                                               "database, a table or a routine.",
+                                               TextStyle::callout, Palette::secondary))
+                                        ->wrapping()}
+                                    .margins(12)
+                                    .on(Surface::Level::card));
+    }
+    addCards(0, ++m_generation);
+}
+
+void PrivilegesForm::addCards(size_t next, int generation)
+{
+    constexpr qint64 sliceMilliseconds = 4;
+    if (generation != m_generation)
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    while (next < m_shownScopes.size() && clock.elapsed() < sliceMilliseconds)
+        m_cardLayout->addWidget(card(m_shownScopes[next++]));
+    if (next < m_shownScopes.size())
+        QTimer::singleShot(0, this, [this, next, generation] { addCards(next, generation); });
+}
+
+void PrivilegesForm::forgetAccount()
+{
+    m_expanded.clear();
+    rebuildCards();
 }
 
 void PrivilegesForm::refresh()

@@ -20,7 +20,12 @@ public:
 
     void refresh();
 
+    /// The boxes of the privileges, one grid per group.
+    const std::vector<class PrivilegeGrid *> &grids() const { return m_grids; }
+
 private:
+    void buildDetails();
+    QString help(const QString &privilege) const;
     ScopeGrant grant() const;
     std::optional<ScopeGrant> originalGrant() const;
     bool expanded() const;
@@ -37,8 +42,8 @@ private:
     CheckBox *m_all = nullptr;
     CheckBox *m_grantOption;
     QWidget *m_details;
-    Label *m_columns;
-    std::vector<std::pair<QString, CheckBox *>> m_boxes;
+    Label *m_columns = nullptr;
+    std::vector<PrivilegeGrid *> m_grids;
 };
 
 /// The Privileges section: the server-wide card, one card per other scope, and the grants that stay as they are.
@@ -48,9 +53,14 @@ public:
     explicit PrivilegesForm(ConnectionSession &session);
 
     void refresh() override;
+    void forgetAccount() override;
 
 private:
     void rebuildCards();
+    /// Adds cards from the one at `next` on, for a few milliseconds at a time, so that many scopes don't hold up
+    /// the window.
+    void addCards(size_t next, int generation);
+    QWidget *card(const GrantScope &scope);
     QStringList known() const;
 
     ConnectionSession &m_session;
@@ -59,6 +69,8 @@ private:
     Button *m_add;
     QWidget *m_cards;
     std::vector<GrantScope> m_shownScopes;
+    class QVBoxLayout *m_cardLayout = nullptr;
+    int m_generation = 0;
     std::vector<ScopeCard *> m_cardWidgets;
     QHash<QString, bool> m_expanded; ///< the user's choices, by scope
 };

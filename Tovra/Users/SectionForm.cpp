@@ -28,4 +28,30 @@ SectionForm *makeSectionForm(ConnectionSession &session)
     return new AccountForm(session);
 }
 
+QString formShape(const UsersState &users)
+{
+    const AccountDraft &draft = *users.draft();
+    const UserAdminCapabilities &caps = users.caps();
+    const auto flags = [](std::initializer_list<bool> values) {
+        QString text;
+        for (const bool value : values)
+            text += value ? '1' : '0';
+        return text;
+    };
+    QString shape = rawValue(users.section()) + '|'
+                    + flags({draft.details.isRole, draft.isNew, users.original().has_value(),
+                             draft.details.name.isHostless, draft.details.name.isSystem(), caps.roles, caps.comment,
+                             caps.accountLock, caps.passwordExpiry, draft.details.ssl == SSLRequirement::specified});
+    switch (users.section()) {
+    case UserSection::privileges:
+        return shape + users.unsupportedLines().join('\n');
+    case UserSection::roles:
+        // Its candidates and members belong to one account.
+        return shape + (users.original() ? users.original()->details.name.display() : QString()) + '|'
+               + draft.details.name.display();
+    default:
+        return shape;
+    }
+}
+
 } // namespace tovra

@@ -45,6 +45,7 @@ UsersView::UsersView(ConnectionSession &session)
     Column{grow(split)}.spacing(0).attachTo(this);
 
     connect(&m_users, &UsersState::accountChanged, this, &UsersView::showPane);
+    connect(&m_users, &UsersState::loadingAccountChanged, this, &UsersView::showPane);
     connect(&m_users, &UsersState::reviewChanged, this, &UsersView::showReview);
     showPane();
 }
