@@ -105,7 +105,7 @@ void AccountEditor::rebuild()
                                   : nullptr;
         auto *column = Column{notice, m_form, stretch}.spacing(16).margins(16).widget();
         column->setMaximumWidth(820);
-        replaceContent(m_body, Row{grow(column)}.spacing(0));
+        replaceContent(m_body, Row{grow(column, 100), stretch}.spacing(0));
         m_form->setEnabled(!disabled);
     } else {
         m_form->forgetAccount();
