@@ -53,10 +53,10 @@ void runJob(const QString &idText)
     const auto id = parseUUID(idText);
     if (!id)
         throw Error("usage: tovra-cli run <job-id>");
-    const auto job = withID(Stores::jobs().load(), *id);
+    const auto job = withID(Stores::jobs().loadExisting(), *id);
     if (!job)
         throw Error("No job " + uuidText(*id) + '.');
-    const auto profile = withID(Stores::connections().load(), job->connectionID);
+    const auto profile = withID(Stores::connections().loadExisting(), job->connectionID);
     if (!profile)
         throw Error("Job " + job->name + " points at a deleted connection.");
     if (!profile->enabled)
@@ -65,20 +65,24 @@ void runJob(const QString &idText)
     // A reader that goes away must not end the backup.
     signal(SIGPIPE, SIG_IGN);
     const StopOnSignal stop;
-    print(stamped("Starting " + job->name + " → " + job->jobFolder()));
+    print(stamped("Starting " + job->name + " → " + job->destinationLabel()));
     const RunRecord record = BackupEngine::run(*job, *profile, true, {stop.token(), progressPrinter()});
     SSHTunnelPool::shared().closeAll();
 
     if (record.status != RunRecord::Status::succeeded)
         throw Error(stamped(rawValue(record.status) + ": " + record.message.value_or(QString())));
     const QString size = record.bytes ? byteCount(*record.bytes) : QString();
-    print(stamped("Done " + size + " in " + QString::number(qint64(record.duration().value_or(0))) + 's'));
+    const QString figures = size + " in " + QString::number(qint64(record.duration().value_or(0))) + 's';
+    // Such as old dumps that could not be pruned: the backup is there, but something needs the user.
+    if (record.message)
+        return print(stamped("Warning: " + *record.message + " (backed up " + figures + ')'));
+    print(stamped("Done " + figures));
 }
 
 void listJobs()
 {
-    const std::vector<ConnectionProfile> profiles = Stores::connections().load();
-    for (const BackupJob &job : Stores::jobs().load()) {
+    const std::vector<ConnectionProfile> profiles = Stores::connections().loadExisting();
+    for (const BackupJob &job : Stores::jobs().loadExisting()) {
         const auto profile = withID(profiles, job.connectionID);
         const QStringList fields{uuidText(job.id), job.name, '[' + job.schedule.summary() + ']',
                                  profile ? profile->displayName() : "?", job.scope.summary()};
@@ -88,10 +92,12 @@ void listJobs()
 
 void listHistory(const QString &countText)
 {
-    bool isNumber = false;
-    const qint64 count = countText.toLongLong(&isNumber);
-    const std::vector<RunRecord> records = Stores::history().load();
-    for (const RunRecord &record : records | std::views::take(isNumber && count >= 0 ? count : 20)) {
+    bool isNumber = countText.isEmpty();
+    const qint64 count = isNumber ? 20 : countText.toLongLong(&isNumber);
+    if (!isNumber || count <= 0)
+        throw Error("history: the count must be a positive number, not \"" + countText + "\".");
+    const std::vector<RunRecord> records = loadHistory(true);
+    for (const RunRecord &record : records | std::views::take(count)) {
         const QStringList fields{timeText(record.startedAt), rawValue(record.kind), rawValue(record.status),
                                  record.title, record.message.value_or(QString())};
         print(fields.join("  "));

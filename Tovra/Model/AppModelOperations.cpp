@@ -86,7 +86,7 @@ void AppModel::remove(BackupJob job)
 void AppModel::reloadHistory()
 {
     m_historyLoad = runInBackground(
-        this, [] { return Stores::history().load(); },
+        this, [] { return loadHistory(); },
         [this](auto records) {
             if (records && assign(m_history, std::move(*records)))
                 emit historyChanged();
@@ -160,7 +160,10 @@ void AppModel::onSuccess(Operation &operation, const QUuid &profileID, std::func
 void AppModel::finish(Operation &operation, const RunRecord &record)
 {
     reloadHistory();
-    if (record.status == RunRecord::Status::succeeded)
+    // A success with a note, such as rows an import skipped, stays in view as long as a failure.
+    if (record.status == RunRecord::Status::succeeded && record.message)
+        show(kindName(operation.kind) + " finished — " + operation.title + ". " + *record.message, true);
+    else if (record.status == RunRecord::Status::succeeded)
         show(kindName(operation.kind) + " finished — " + operation.title);
     else if (record.status == RunRecord::Status::cancelled)
         show(record.message.value_or("Cancelled"));

@@ -1,5 +1,6 @@
 #include "Tovra/Model/Assign.h"
 #include "Tovra/Model/ConnectionSession.h"
+#include "Tovra/Model/DesignState.h"
 #include "TovraCore/Platform/Settings.h"
 
 namespace tovra {
@@ -80,6 +81,7 @@ void ConnectionSession::close(WorkspaceTab tab)
     if (m_previewTab == tab)
         m_previewTab.reset();
     QueryDocument *document = m_queryDocs.take(tab);
+    DesignState *design = m_designStates.take(tab);
 
     if (m_selectedTab != tab)
         emit tabsChanged();
@@ -91,6 +93,8 @@ void ConnectionSession::close(WorkspaceTab tab)
     // Only now, so that the widgets which those signals did away with are deleted first.
     if (document)
         document->deleteLater();
+    if (design)
+        design->deleteLater();
 }
 
 void ConnectionSession::select(const std::optional<WorkspaceTab> &tab)

@@ -275,8 +275,7 @@ void QueryRunner::show(const Script::Report &report)
 void QueryRunner::showFailure(const Outcome<Ending> &failure)
 {
     clearMessages();
-    const auto *error = failure.errorAs<Error>();
-    if (failure.wasStopped() || (error && MySQLClient::isInterrupted(*error)))
+    if (failure.wasStopped())
         m_stoppedNote = stoppedAfter(elapsed()) + (m_isExplaining ? "" : " · nothing was run");
     else
         m_error = (m_isExplaining ? "Couldn't explain: " : "") + failure.error();

@@ -68,6 +68,11 @@ void fillTableMenu(Menu &menu, const SidebarSheets &sheets, const TableInfo &tab
     const auto openTab = [=, &session] { session.open(WorkspaceTab::table(table.schema, table.name), true); };
 
     menu.add("Open in New Tab", openTab, table.isView ? "eye" : "tablecells");
+    if (table.isBaseTable()) {
+        menu.add(
+            "Structure", [=, &session] { session.open(WorkspaceTab::design(table.schema, table.name), true); },
+            "tablecells.badge.ellipsis");
+    }
     addQueryItem(menu, "New Query", session, table.schema, "SELECT *\nFROM " + SQL::ident(table.name) + "\nLIMIT 100;",
                  "text.cursor");
     menu.addSeparator();
@@ -107,6 +112,8 @@ void fillObjectMenu(Menu &menu, ConnectionSession &session, const DBObject &obje
 
 void fillCreateMenu(Menu &menu, const SidebarSheets &sheets)
 {
+    menu.add(
+        "New Table", [sheets] { sheets.session.open(WorkspaceTab::newTable(), true); }, "tablecells.badge.ellipsis");
     menu.add(
         "New Query", [sheets] { sheets.session.newQuery(); }, "text.cursor");
     menu.addSeparator();

@@ -2,7 +2,7 @@
 
 #include "Tovra/Kit/Kit.h"
 
-#include <QVBoxLayout>
+#include <QBoxLayout>
 
 namespace tovra {
 
@@ -35,7 +35,7 @@ void Hub::showCurrent()
     const bool hadFocus = m_page && m_page->isAncestorOf(QApplication::focusWidget());
     delete m_page;
     m_page = m_sections.makePage(current);
-    static_cast<QVBoxLayout *>(layout())->addWidget(m_page, 1);
+    static_cast<QBoxLayout *>(layout())->addWidget(m_page, 1);
     setFocusProxy(m_page);
     if (hadFocus)
         m_page->setFocus();

@@ -3,6 +3,7 @@
 #include "TovraCore/Platform/HTTP.h"
 #include "TovraCore/Platform/Notifier.h"
 
+#include <QRegularExpression>
 #include <QSysInfo>
 #include <QUrl>
 
@@ -25,6 +26,28 @@ QString body(const RunRecord &record)
     if (record.message)
         lines << *record.message;
     return lines.join('\n');
+}
+
+/// Outside text in a chat message, such as a job's name or a server's error, as plain text: no mention that pings a
+/// channel, no link and no formatting.
+QString plain(Flavor flavor, QString text)
+{
+    static const QRegularExpression mentions(R"(@(everyone|here|channel)\b)",
+                                             QRegularExpression::CaseInsensitiveOption);
+    // A zero-width space keeps the word from being read as a mention.
+    text.replace(mentions, QStringLiteral(u"@\u200B\\1"));
+    if (flavor == Flavor::slack)
+        return text.replace('&', "&amp;").replace('<', "&lt;").replace('>', "&gt;");
+    if (flavor == Flavor::discord) {
+        QString escaped;
+        for (const QChar character : std::as_const(text)) {
+            if (QStringView(u"\\*_~`|<>[]#").contains(character))
+                escaped += '\\';
+            escaped += character;
+        }
+        return escaped;
+    }
+    return text;
 }
 
 /// Servers like to quote the path they were asked for, which is the secret part of the address.
@@ -61,9 +84,15 @@ void postWebhook(const QString &address, const QJsonObject &payload, std::stop_t
 
 Flavor flavor(const QString &webhookURL)
 {
-    if (webhookURL.contains("hooks.slack.com"))
+    static const QRegularExpression discordPath(R"(\A/api/(v\d+/)?webhooks/)");
+    const QUrl url(webhookURL.trimmed());
+    const QString host = url.host().toLower();
+    if (url.scheme() != "https")
+        return Flavor::generic;
+    if (host == "hooks.slack.com")
         return Flavor::slack;
-    if (containsAny(webhookURL, {"discord.com/api/webhooks", "discordapp.com/api/webhooks"}))
+    const bool isDiscord = host == "discordapp.com" || host == "discord.com" || host.endsWith(".discord.com");
+    if (isDiscord && discordPath.match(url.path()).hasMatch())
         return Flavor::discord;
     return Flavor::generic;
 }
@@ -71,9 +100,9 @@ Flavor flavor(const QString &webhookURL)
 QJsonObject payload(Flavor flavor, const RunRecord &record, const QString &jobName)
 {
     if (flavor == Flavor::slack)
-        return {{"text", '*' + title(record, jobName) + "*\n" + body(record)}};
+        return {{"text", '*' + title(record, plain(flavor, jobName)) + "*\n" + plain(flavor, body(record))}};
     if (flavor == Flavor::discord)
-        return {{"content", "**" + title(record, jobName) + "**\n" + body(record)}};
+        return {{"content", "**" + title(record, plain(flavor, jobName)) + "**\n" + plain(flavor, body(record))}};
     return JSON::object({
         {"event", QString(record.status == Status::succeeded ? "backup.succeeded" : "backup.failed")},
         {"job", jobName},

@@ -67,7 +67,12 @@ DumpInfo CloudCatalog::inspect(const S3Client &client, const QString &folder)
     };
 
     DumpInfo dump = DumpInspector::parse(meta, done.value_or(QByteArray()), {folder, client.target()});
-    dump.diskBytes = listing.bytes();
+    const QStringList stems = DumpInspector::schemaStems(meta);
+    for (const S3Object &object : listing.objects) {
+        const QString name = object.key.sliced(std::min(prefix.size(), object.key.size()));
+        if (!name.contains('/') && DumpInspector::isOwnFile(name, stems))
+            dump.diskBytes += object.size;
+    }
     dump.hasUsers |= holds(DumpInspector::usersFile);
     dump.hasChecksums = holds(DumpInspector::checksumsFile);
     return dump;

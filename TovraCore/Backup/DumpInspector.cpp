@@ -1,10 +1,10 @@
 #include "TovraCore/Backup/DumpInspector.h"
 
-#include "TovraCore/Platform/DiskSpace.h"
 #include "TovraCore/Platform/Files.h"
 
 #include <QDir>
 #include <QJsonDocument>
+#include <QRegularExpression>
 
 namespace tovra::DumpInspector {
 
@@ -43,6 +43,22 @@ std::optional<qint64> tableCount(const QJsonValue &bytesBySchema)
     return count;
 }
 
+/// The dump format has its own version; the shell names itself as "mysqlsh Ver 8.1.1 for Linux on x86_64 …".
+std::optional<QString> shellVersion(const QJsonObject &meta)
+{
+    static const QRegularExpression version(R"(\bVer\s+(\d+(\.\d+)*))");
+    const QRegularExpressionMatch match = version.match(lenient<QString>(meta["dumper"]).value_or(QString()));
+    return match.hasMatch() ? std::optional(match.captured(1)) : std::nullopt;
+}
+
+/// The shell records the options it was given, where the compression may carry its level: "zstd;level=1".
+std::optional<QString> compression(const QJsonObject &meta)
+{
+    const auto chosen = lenient<QString>(meta["options"].toObject()["compression"]);
+    const auto text = chosen ? chosen : lenient<QString>(meta["compression"]);
+    return text ? std::optional(text->section(';', 0, 0).trimmed()) : std::nullopt;
+}
+
 QDateTime dumpDate(const QString &begin, const QString &name, const QDateTime &fallback)
 {
     if (const auto date = parseShellDate(begin))
@@ -64,7 +80,11 @@ DumpInfo inspect(const QString &folder)
 
     const QByteArray done = contentOf(files.filePath(completionFile)).value_or(QByteArray());
     DumpInfo dump = parse(*meta, done, location, QFileInfo(folder).birthTime());
-    dump.diskBytes = DiskSpace::size(folder);
+    const QStringList stems = schemaStems(*meta);
+    for (const QFileInfo &file : files.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (isOwnFile(file.fileName(), stems))
+            dump.diskBytes += file.size();
+    }
     dump.hasUsers |= files.exists(usersFile);
     dump.hasChecksums = files.exists(checksumsFile);
     return dump;
@@ -88,9 +108,9 @@ DumpInfo parse(const QByteArray &meta, const QByteArray &done, const DumpLocatio
         .complete = marksCompletion(done),
         .schemas = lenient<QStringList>(start["schemas"]).value_or(QStringList()),
         .serverVersion = lenient<QString>(start["serverVersion"]),
-        .shellVersion = lenient<QString>(start["version"]),
+        .shellVersion = shellVersion(start.toObject()),
         .dumpType = lenient<QString>(start["origin"]),
-        .compression = lenient<QString>(start["compression"]),
+        .compression = compression(start.toObject()),
         .dataBytes = lenient<qint64>(end["dataBytes"]),
         .hasUsers = !start["users"].toArray().isEmpty(),
         .tableCount = tableCount(end["tableDataBytes"]),
@@ -104,6 +124,25 @@ std::optional<QDateTime> parseShellDate(const QString &text)
     if (!time.isValid() || time.timeSpec() == Qt::LocalTime)
         return std::nullopt;
     return time;
+}
+
+QStringList schemaStems(const QByteArray &meta)
+{
+    const QJsonObject start = QJsonDocument::fromJson(meta).object();
+    QStringList stems = lenient<QStringList>(start["schemas"]).value_or(QStringList());
+    for (const QJsonValue &stem : start["basenames"].toObject()) {
+        if (stem.isString())
+            stems << stem.toString();
+    }
+    return stems;
+}
+
+bool isOwnFile(const QString &name, const QStringList &stems)
+{
+    return name.startsWith("@.") || std::ranges::any_of(stems, [&](const QString &stem) {
+               return !stem.isEmpty() && name.size() > stem.size() && name.startsWith(stem)
+                      && (name[stem.size()] == '.' || name[stem.size()] == '@');
+           });
 }
 
 } // namespace tovra::DumpInspector

@@ -24,4 +24,10 @@ DumpInfo parse(const QByteArray &meta, const QByteArray &done, const DumpLocatio
 
 std::optional<QDateTime> parseShellDate(const QString &text);
 
+/// The names that the files of each schema begin with, from the bytes of the metadata.
+QStringList schemaStems(const QByteArray &meta);
+/// Whether a file of the dump's folder is one of the dump's own: its global files begin with "@.", and those of a
+/// schema with the schema's stem and "." or "@". Whatever else lies there is not part of its size.
+bool isOwnFile(const QString &name, const QStringList &stems);
+
 } // namespace tovra::DumpInspector

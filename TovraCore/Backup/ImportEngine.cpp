@@ -1,5 +1,6 @@
 #include "TovraCore/Backup/ImportEngine.h"
 
+#include "TovraCore/Base/Text.h"
 #include "TovraCore/MySQLShell/ShellRun.h"
 
 #include <QFileInfo>
@@ -26,6 +27,21 @@ bool endsLinesWithLineFeed(const TableImport &import)
     return head.contains('\n') && !head.contains("\r\n");
 }
 
+/// Nothing for an import that loaded every row without a warning.
+std::optional<QString> problems(const ImportCounts &counts)
+{
+    if (counts.skipped == 0 && counts.warnings == 0)
+        return std::nullopt;
+    QStringList parts{grouped(counts.records - counts.skipped) + " of " + counted(counts.records, "row") + " imported"};
+    if (counts.skipped > 0)
+        parts << grouped(counts.skipped) + " skipped as duplicate or invalid";
+    if (counts.deleted > 0)
+        parts << counted(counts.deleted, "stored row") + " replaced";
+    if (counts.warnings > 0)
+        parts << counted(counts.warnings, "warning");
+    return parts.join(", ") + '.';
+}
+
 void load(TableImport import, const ConnectionProfile &profile, RunRecord &record, const RunContext &context)
 {
     if (profile.readOnly)
@@ -43,6 +59,8 @@ void load(TableImport import, const ConnectionProfile &profile, RunRecord &recor
         record.bytes = file.size();
     if (!result.succeeded)
         throw TovraError::shellFailed(result.exitCode, result.errorMessage.value_or("Import failed."));
+    if (result.importCounts)
+        record.message = problems(*result.importCounts);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "TovraCore/Backup/RunContext.h"
 
+#include "TovraCore/Platform/Files.h"
+#include "TovraCore/Platform/TovraPaths.h"
 #include "TovraCore/Store/Stores.h"
 
 namespace tovra {
@@ -12,6 +14,12 @@ void store(const RunRecord &record)
         Stores::upsertHistory(record);
     } catch (const Error &) {
     }
+}
+
+/// Held by the process that carries out the run, and let go by the system when that process ends, however it ends.
+QString aliveMark(const QUuid &runID)
+{
+    return TovraPaths::logs() + '/' + uuidText(runID) + ".run";
 }
 
 } // namespace
@@ -33,6 +41,12 @@ RunRecord recordRun(RunRecord record, const RunContext &context, const std::func
 {
     using enum RunRecord::Status;
     record.startedAt = QDateTime::currentDateTime();
+    std::optional<Files::Lock> alive;
+    try {
+        TovraPaths::ensure();
+        alive.emplace(aliveMark(record.id));
+    } catch (const Error &) {
+    }
     store(record);
     if (context.onStart)
         context.onStart(record);
@@ -48,7 +62,27 @@ RunRecord recordRun(RunRecord record, const RunContext &context, const std::func
     }
     record.finishedAt = QDateTime::currentDateTime();
     store(record);
+    if (alive) {
+        alive.reset();
+        QFile::remove(aliveMark(record.id) + ".lock");
+    }
     return record;
+}
+
+RunRecord settled(RunRecord record)
+{
+    if (record.status == RunRecord::Status::running && !Files::Lock::isHeld(aliveMark(record.id))) {
+        record.status = RunRecord::Status::failed;
+        record.message = "Interrupted";
+    }
+    return record;
+}
+
+std::vector<RunRecord> loadHistory(bool strictly)
+{
+    std::vector<RunRecord> records = strictly ? Stores::history().loadExisting() : Stores::history().load();
+    std::ranges::transform(records, records.begin(), settled);
+    return records;
 }
 
 void appendNote(RunRecord &record, const QString &note)

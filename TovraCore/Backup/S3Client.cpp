@@ -1,5 +1,7 @@
 #include "TovraCore/Backup/S3Client.h"
 
+#include "TovraCore/Platform/Keychain.h"
+
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
 
@@ -39,7 +41,14 @@ S3Client::S3Client(CloudTarget target, const std::optional<QString> &secret, std
 {
     if (!m_target.isConfigured() || m_base.isEmpty())
         throw TovraError::preflight("Cloud storage isn't fully set up (bucket, keys and endpoint).");
-    m_secret = (secret ? secret : m_target.secret()).value_or(QString()).toUtf8();
+    try {
+        m_secret = (secret ? secret : Keychain::readPassword(CloudTarget::keychainService, uuidText(m_target.id)))
+                       .value_or(QString())
+                       .toUtf8();
+    } catch (const Error &error) {
+        throw TovraError::preflight("The cloud secret key could not be read from the keyring (" + error.message()
+                                    + ").");
+    }
     if (m_secret.isEmpty())
         throw TovraError::preflight("The cloud secret key is missing. Enter it in the backup job.");
 }

@@ -8,11 +8,18 @@ namespace {
 
 using Replacement = std::pair<const char *, const char *>;
 
+#define SHELL_DOWNLOADS "https://dev.mysql.com/downloads/shell/"
+
 // Applied in order, so a phrase stands before the words it contains.
 constexpr Replacement wording[] = {
     {"is built for Intel", "is built for another processor"},
+    {"Install the Apple silicon build: brew install --cask mysql-shell",
+     "Get the build for this processor from " SHELL_DOWNLOADS ", or point the setting mysqlshPath at one."},
+    {"Install it with: brew install --cask mysql-shell",
+     "Get it from " SHELL_DOWNLOADS " (Debian itself has no package of it), then point the setting "
+     "mysqlshPath in settings.json, or $TOVRA_MYSQLSH, at the mysqlsh program unless it is in /usr/bin."},
     {"the Apple silicon build", "the build for this one"},
-    {"brew install --cask mysql-shell", "sudo apt install mysql-shell"},
+    {"brew install --cask mysql-shell", "the download at " SHELL_DOWNLOADS},
     {"~/Library/Application Support/Tovra", "~/.local/share/Tovra"},
     {"Show in Finder", "Show in Folder"},
     {"in Finder", "in its folder"},

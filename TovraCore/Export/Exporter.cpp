@@ -68,6 +68,10 @@ QString ExportSummary::warning() const
         sentences << "An Excel cell holds at most " + counted(XLSXWriter::maxCellLength, "character") + " — "
                          + counted(cellsCut, "value") + " cut.";
     }
+    if (cellsStripped > 0) {
+        sentences << "An Excel cell can't hold control characters such as NUL — they were left out of "
+                         + counted(cellsStripped, "value") + '.';
+    }
     return sentences.join(' ');
 }
 

@@ -15,6 +15,7 @@ struct ExportSummary
     bool reachedRowLimit = false; ///< the table or the result has more rows than were read
     qint64 rowsLeftOut = 0;       ///< past the end of an Excel sheet
     qint64 cellsCut = 0;          ///< longer than an Excel cell
+    qint64 cellsStripped = 0;     ///< holding characters that an Excel file can't, which were left out
 
     /// Sentences about what is missing; empty when nothing is.
     QString warning() const;

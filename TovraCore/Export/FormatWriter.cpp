@@ -60,16 +60,23 @@ public:
     void add(RowView row) override
     {
         startLine();
-        for (size_t column = 0; column < row.size(); ++column)
-            appendField(column, row[column] ? textAt(row, column) : m_separator == '\t' ? "NULL" : "");
+        for (size_t column = 0; column < row.size(); ++column) {
+            if (row[column])
+                appendField(column, textAt(row, column));
+            else
+                appendField(column, m_separator == '\t' ? "NULL" : "", false);
+        }
     }
 
 private:
-    void appendField(size_t column, QByteArrayView field)
+    /// A loader reads a bare NULL, or \N where backslashes escape, as SQL NULL, so text that spells one is quoted.
+    void appendField(size_t column, QByteArrayView field, bool isText = true)
     {
         if (column > 0)
             m_out += m_separator;
-        if (std::ranges::any_of(field, [this](uchar byte) { return m_needsQuotes[byte]; }))
+        const bool spellsNull =
+            isText && (field == "\\N" || (field.size() == 4 && field.compare("NULL", Qt::CaseInsensitive) == 0));
+        if (spellsNull || std::ranges::any_of(field, [this](uchar byte) { return m_needsQuotes[byte]; }))
             m_out.append('"').append(field.toByteArray().replace('"', "\"\"")).append('"');
         else
             m_out += field;
@@ -168,7 +175,8 @@ RowStatements::Target sqlTarget(const Exporter &options, Columns columns)
         if (!options.readOnlyColumns.contains(index))
             allValues.columns.push_back(index);
     }
-    return {.table = SQL::qualified(options.schema, options.table.isEmpty() ? "table_name" : options.table),
+    // Unqualified, so that the script writes into whichever database it is loaded into.
+    return {.table = SQL::ident(options.table.isEmpty() ? "table_name" : options.table),
             .columns = std::move(columns),
             .key = options.key.columns.empty() ? allValues : options.key,
             .unwritten = options.readOnlyColumns,
@@ -222,6 +230,7 @@ public:
         summary.rowsLeftOut = m_workbook.rowsLeftOut();
         summary.rows -= summary.rowsLeftOut;
         summary.cellsCut = m_workbook.cellsCut();
+        summary.cellsStripped = m_workbook.cellsStripped();
     }
 
 private:

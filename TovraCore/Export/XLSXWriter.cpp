@@ -65,8 +65,8 @@ constexpr qint64 measuredRows = 200;
 constexpr qsizetype narrowest = 8, widest = 60;
 constexpr qsizetype chunkSize = 1 << 20;
 
-/// Drops what XML can't hold. A bare carriage return would be read back as a line feed.
-QByteArray escaped(QStringView text)
+/// Drops what XML can't hold, and counts it in `dropped`. A bare carriage return would be read back as a line feed.
+QByteArray escaped(QStringView text, qint64 *dropped = nullptr)
 {
     QString xml;
     xml.reserve(text.size());
@@ -84,6 +84,8 @@ QByteArray escaped(QStringView text)
             xml += u"&#13;";
         else if (code == '\t' || code == '\n' || (code >= 0x20 && code < 0xFFFE))
             xml += character;
+        else if (dropped)
+            ++*dropped;
     }
     return xml.toUtf8();
 }
@@ -100,8 +102,12 @@ XLSXWriter::XLSXWriter(const QString &sheetName, QStringList columns, bool inclu
     : m_sheetName(sanitizeSheetName(sheetName)), m_columns(std::move(columns)), m_includeHeader(includeHeader),
       m_lastRow(includeHeader ? 1 : 0)
 {
-    for (const QString &name : m_columns)
+    for (const QString &name : m_columns) {
         m_widths.push_back(name.size() + 2);
+        qint64 dropped = 0;
+        escaped(name, &dropped);
+        m_cellsStripped += includeHeader && dropped > 0;
+    }
 }
 
 void XLSXWriter::addRow(RowView row)
@@ -135,9 +141,11 @@ void XLSXWriter::appendCell(QByteArrayView value, const QByteArray &reference)
     }
     const QString text = QString::fromUtf8(value);
     m_cellsCut += text.size() > maxCellLength;
+    qint64 dropped = 0;
     m_chunk.append(R"(" t="inlineStr"><is><t xml:space="preserve">)")
-        .append(escaped(cut(text, maxCellLength)))
+        .append(escaped(cut(text, maxCellLength), &dropped))
         .append("</t></is></c>");
+    m_cellsStripped += dropped > 0;
 }
 
 void XLSXWriter::measure(RowView row)

@@ -22,6 +22,8 @@ public:
 
     qint64 rowsLeftOut() const { return m_rowsLeftOut; }
     qint64 cellsCut() const { return m_cellsCut; }
+    /// Values that lost characters XML can't hold, such as NUL and the other controls.
+    qint64 cellsStripped() const { return m_cellsStripped; }
 
     /// Whether a spreadsheet keeps the value as it is when it becomes a number: 12.5, but not 007.
     static bool isSafeNumber(QByteArrayView value);
@@ -47,6 +49,7 @@ private:
     qint64 m_lastRow;
     qint64 m_rowsLeftOut = 0;
     qint64 m_cellsCut = 0;
+    qint64 m_cellsStripped = 0;
 };
 
 } // namespace tovra

@@ -20,6 +20,17 @@ std::optional<QString> specificLine(const QStringList &lines)
     return std::nullopt;
 }
 
+/// "Records: 3  Deleted: 0  Skipped: 1  Warnings: 1", the server's own account of a load.
+std::optional<ImportCounts> countsIn(const QString &line)
+{
+    static const QRegularExpression counts(R"(Records: (\d+)\s+Deleted: (\d+)\s+Skipped: (\d+)\s+Warnings: (\d+))");
+    const QRegularExpressionMatch match = counts.match(line);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return ImportCounts{match.captured(1).toLongLong(), match.captured(2).toLongLong(), match.captured(3).toLongLong(),
+                        match.captured(4).toLongLong()};
+}
+
 } // namespace
 
 void LineCollector::feed(QByteArrayView chunk)
@@ -51,6 +62,18 @@ void LineCollector::handle(const QString &line)
     }
     if (const qsizetype marker = line.indexOf(ShellScript::errorMarker); marker >= 0) {
         m_explicitError = line.sliced(marker + ShellScript::errorMarker.size()).trimmed();
+        return;
+    }
+    if (const auto counts = countsIn(line)) {
+        if (line.contains("Total rows affected")) {
+            m_totalCounts = counts;
+        } else {
+            ImportCounts &sum = m_workerCounts.emplace(m_workerCounts.value_or(ImportCounts()));
+            sum.records += counts->records;
+            sum.deleted += counts->deleted;
+            sum.skipped += counts->skipped;
+            sum.warnings += counts->warnings;
+        }
         return;
     }
     if (line.contains("ERROR") || line.startsWith("Error")) {

@@ -6,6 +6,17 @@
 
 namespace tovra {
 
+/// What a table import says it did with the rows of its file.
+struct ImportCounts
+{
+    qint64 records = 0; ///< rows read from the file
+    qint64 deleted = 0; ///< stored rows that rows of the file replaced
+    qint64 skipped = 0; ///< rows left out as duplicates or invalid
+    qint64 warnings = 0;
+
+    bool operator==(const ImportCounts &) const = default;
+};
+
 /// Turns the raw output of one run into progress reports and the evidence for its outcome.
 class LineCollector
 {
@@ -20,6 +31,8 @@ public:
     bool sawOK() const { return m_sawOK; }
     /// The one message that best explains a failure.
     std::optional<QString> errorMessage() const;
+    /// The totals of an import: its summary line, else the sum of the lines of its workers.
+    std::optional<ImportCounts> importCounts() const { return m_totalCounts ? m_totalCounts : m_workerCounts; }
 
 private:
     void handle(const QString &line);
@@ -29,6 +42,7 @@ private:
     ProgressParser m_parser;
     QStringList m_lastErrorLines;
     std::optional<QString> m_explicitError;
+    std::optional<ImportCounts> m_totalCounts, m_workerCounts;
     bool m_sawOK = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "TovraCore/Platform/Keychain.h"
 #include "TovraCore/Server/SSHTunnel.h"
+#include "TovraCore/Server/ServerCertificate.h"
 
 namespace tovra {
 
@@ -14,15 +15,26 @@ QString sslMode(const ConnectionProfile &profile)
     using enum ConnectionProfile::TLSMode;
     if (profile.tls != verifyIdentity)
         return profile.tls == disabled ? "DISABLED" : "PREFERRED";
-    // The near end of a tunnel is not the name on the certificate.
+    // The near end of a tunnel is not the name on the certificate, which is checked before MySQL Shell starts.
     return profile.ssh.isUsable() ? "VERIFY_CA" : "VERIFY_IDENTITY";
 }
 
 Command command(const QString &program, ShellProcess::Language language, const QString &scriptPath,
-                const ConnectionProfile &profile, const QMap<QString, QString> &environment, std::stop_token stop)
+                const ConnectionProfile &profile, const QMap<QString, QString> &environment, std::stop_token stop,
+                std::optional<QString> &keyringProblem)
 {
     const auto [host, port] = endpoint(profile, std::nullopt, stop);
-    const QString password = Keychain::password(profile.id).value_or(QString());
+    // MySQL Shell can check only the authority behind the certificate that the tunnel's far end presents. That the
+    // certificate is also the one for the profile's host is checked here, before it has the password.
+    if (profile.tls == ConnectionProfile::TLSMode::verifyIdentity && profile.ssh.isUsable())
+        ServerCertificate::verifiedFingerprint(port, profile.host, 15s);
+    QString password;
+    try {
+        password = Keychain::readPassword(profile.id).value_or(QString());
+    } catch (const Error &error) {
+        // The account may need no password, so the server has the last word.
+        keyringProblem = error.message();
+    }
     if (stop.stop_requested())
         throw TovraError::cancelled();
     Command command{
@@ -43,7 +55,7 @@ ShellProcess::ShellProcess(const QString &program, Language language, const QStr
                            const ConnectionProfile &profile, const QMap<QString, QString> &environment,
                            std::stop_token stop)
     : m_stop(stop), m_script(language == Language::python ? "%1.py" : "%1.js", script.toUtf8()),
-      m_process(command(program, language, m_script.path(), profile, environment, stop))
+      m_process(command(program, language, m_script.path(), profile, environment, stop, m_keyringProblem))
 {}
 
 QStringList ShellProcess::arguments(Language language, const QString &scriptPath, const ConnectionProfile &profile,

@@ -28,9 +28,13 @@ public:
     /// Waits for an interrupted program to end, and terminates it after `grace`.
     void windDown(const ChildProcess::Sink &output, std::chrono::seconds grace);
 
+    /// Why the password could not be read from the keyring, in which case the program got none.
+    const std::optional<QString> &keyringProblem() const { return m_keyringProblem; }
+
 private:
     std::stop_token m_stop;
     Files::ScriptFile m_script;
+    std::optional<QString> m_keyringProblem;
     ChildProcess m_process;
 };
 

@@ -3,6 +3,7 @@
 #include "TovraCore/MySQLShell/LineCollector.h"
 #include "TovraCore/MySQLShell/MySQLShell.h"
 #include "TovraCore/MySQLShell/ShellProcess.h"
+#include "TovraCore/Platform/Keychain.h"
 #include "TovraCore/Platform/TovraPaths.h"
 
 #include <QFile>
@@ -39,7 +40,11 @@ ShellRun::Result ShellRun::run(std::stop_token stop, const ProgressSink &onProgr
     collector.flush();
 
     const bool succeeded = *exitCode == 0 && collector.sawOK();
-    return {succeeded, *exitCode, succeeded ? std::nullopt : collector.errorMessage(), log.fileName()};
+    std::optional<QString> error = succeeded ? std::nullopt : collector.errorMessage();
+    if (!succeeded && shell.keyringProblem()) {
+        error = Keychain::unreadablePassword(*shell.keyringProblem()) + (error ? ' ' + *error : QString());
+    }
+    return {succeeded, *exitCode, error, log.fileName(), collector.importCounts()};
 }
 
 } // namespace tovra

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TovraCore/MySQLShell/ShellProgress.h"
+#include "TovraCore/MySQLShell/LineCollector.h"
 #include "TovraCore/Store/ConnectionProfile.h"
 
 #include <QMap>
@@ -18,6 +18,7 @@ struct ShellRun
         int exitCode = 0;
         std::optional<QString> errorMessage;
         QString logPath;
+        std::optional<ImportCounts> importCounts; ///< what an import reported doing
     };
 
     QString script;

@@ -113,7 +113,9 @@ QStringList environmentOf(const Command &command)
 {
     // Without a terminal of its own, ssh would ask for passwords on ours.
     setsid();
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // A program may take SIGTERM as a request to finish what it is doing, and one that has lost its parent has
+    // nobody left to read its output.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -97,6 +97,15 @@ Lock::Lock(const QString &path) : m_file(open(QFile::encodeName(path + ".lock"),
     }
 }
 
+bool Lock::isHeld(const QString &path)
+{
+    // A descriptor of its own conflicts with every other holder, threads of this process included.
+    const Descriptor file(open(QFile::encodeName(path + ".lock"), O_RDONLY | O_CLOEXEC));
+    if (!file.isOpen() || flock(file.number(), LOCK_EX | LOCK_NB) == 0)
+        return false;
+    return errno == EWOULDBLOCK;
+}
+
 ScriptFile::ScriptFile(const QString &pattern, QByteArrayView content, Access access)
     : m_path(TovraPaths::scripts() + '/' + pattern.arg(uuidText(QUuid::createUuid())))
 {

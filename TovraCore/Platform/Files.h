@@ -59,6 +59,9 @@ class Lock
 public:
     explicit Lock(const QString &path);
 
+    /// Whether a thread or process holds the lock on the path now. Never blocks.
+    static bool isHeld(const QString &path);
+
 private:
     Descriptor m_file;
 };

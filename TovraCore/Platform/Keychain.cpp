@@ -99,8 +99,11 @@ bool store(const QByteArray &secret, const QByteArray &service, const QByteArray
 
 std::optional<QString> lookUp(const QString &service, const QString &account)
 {
+    g_autoptr(GError) error = nullptr;
     g_autoptr(SecretValue) value = secret_password_lookup_binary_sync(
-        &schema, nullptr, nullptr, "service", qUtf8Printable(service), "account", qUtf8Printable(account), nullptr);
+        &schema, nullptr, &error, "service", qUtf8Printable(service), "account", qUtf8Printable(account), nullptr);
+    if (error)
+        throw TovraError::keychain(error->code, error->message);
     if (!value)
         return std::nullopt;
 
@@ -113,6 +116,15 @@ std::optional<QString> lookUp(const QString &service, const QString &account)
 } // namespace
 
 std::optional<QString> password(const QString &service, const QString &account)
+{
+    try {
+        return readPassword(service, account);
+    } catch (const Error &) {
+        return std::nullopt;
+    }
+}
+
+std::optional<QString> readPassword(const QString &service, const QString &account)
 {
     std::optional<QString> secret = Cache::shared().find(service, account);
     if (!secret) {
@@ -165,6 +177,16 @@ QStringList accounts(const QString &service)
 std::optional<QString> password(const QUuid &profileID)
 {
     return password(mysqlService, uuidText(profileID));
+}
+
+std::optional<QString> readPassword(const QUuid &profileID)
+{
+    return readPassword(mysqlService, uuidText(profileID));
+}
+
+QString unreadablePassword(const QString &reason)
+{
+    return "The password could not be read from the keyring (" + reason + ").";
 }
 
 void setPassword(const QString &secret, const QUuid &profileID)

@@ -14,6 +14,9 @@ inline constexpr auto mysqlService = "app.tovra.mysql";
 
 /// Nothing when there is no such secret or it cannot be read.
 std::optional<QString> password(const QString &service, const QString &account);
+/// Nothing when there is no such secret. Throws TovraError::keychain when the store can't be asked, as when no
+/// service answers.
+std::optional<QString> readPassword(const QString &service, const QString &account);
 
 /// Replaces the secret in place; an empty one removes it. When the store refuses, throws TovraError::keychain:
 /// the stored secret is then unchanged, and this process reads the new one.
@@ -27,6 +30,9 @@ QStringList accounts(const QString &service);
 
 /// The database password of a connection profile.
 std::optional<QString> password(const QUuid &profileID);
+std::optional<QString> readPassword(const QUuid &profileID);
+/// The sentence that goes before the error of a login that had to do without its password.
+QString unreadablePassword(const QString &reason);
 void setPassword(const QString &secret, const QUuid &profileID);
 void deletePassword(const QUuid &profileID);
 

@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTime>
+#include <QTimeZone>
 
 namespace tovra::Agents {
 
@@ -55,6 +56,31 @@ QStringList serviceLines(const ScheduledAgent &agent)
     return lines;
 }
 
+/// systemd passes over a time of day that the clocks skip, such as 02:30 when they go from 02:00 to 03:00. For each
+/// such day of the coming years this gives the moment the clocks land, when the run is due instead.
+QStringList skippedDays(const ScheduledAgent::CalendarTime &at)
+{
+    constexpr int yearsAhead = 10;
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QStringList days;
+    for (const QTimeZone::OffsetData &change : zone.transitions(now, now.addYears(yearsAhead))) {
+        const int before = zone.offsetFromUtc(change.atUtc.addSecs(-1));
+        if (change.offsetFromUtc <= before)
+            continue;
+        // Local clock readings, carried in UTC so that nothing converts them.
+        const QDateTime gapStart = change.atUtc.addSecs(before), landing = change.atUtc.addSecs(change.offsetFromUtc);
+        for (const QDate day : {gapStart.date(), landing.date()}) {
+            const QDateTime shown(day, QTime(at.hour, at.minute), Qt::UTC);
+            if (shown >= gapStart && shown < landing && (!at.weekday || day.dayOfWeek() == *at.weekday)) {
+                days << landing.toString("yyyy-MM-dd HH:mm:ss");
+                break;
+            }
+        }
+    }
+    return days;
+}
+
 QStringList timerLines(const ScheduledAgent &agent)
 {
     QStringList lines{"[Timer]"};
@@ -68,6 +94,8 @@ QStringList timerLines(const ScheduledAgent &agent)
             throw Error("The schedule's time of day doesn't exist.");
         const QString day = weekday ? QLocale::c().dayName(*weekday, QLocale::ShortFormat) + ' ' : QString();
         lines << "OnCalendar=" + day + "*-*-* " + time.toString(Qt::ISODate);
+        for (const QString &landing : skippedDays(std::get<ScheduledAgent::CalendarTime>(agent.start)))
+            lines << "OnCalendar=" + landing;
     }
     return lines << "Persistent=true"
                  << ""

@@ -31,7 +31,8 @@ struct ScheduledAgent
 };
 
 /// An agent is a systemd user timer and a one-shot service, both named after its label. These calls block, and
-/// never stop a run that is under way.
+/// never stop a run that is under way. A calendar time that the clocks skip on some day runs when they land, in the
+/// zone of the system when the agent is installed.
 namespace Agents {
 
 /// Where the user's units lie.

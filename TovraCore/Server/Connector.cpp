@@ -1,6 +1,7 @@
 #include "TovraCore/Server/Connector.h"
 
 #include "TovraCore/Platform/Keychain.h"
+#include "TovraCore/Server/Authentication.h"
 #include "TovraCore/Server/SSHTunnel.h"
 #include "TovraCore/Server/ServerCertificate.h"
 
@@ -87,6 +88,8 @@ ServerError connectError(MYSQL *handle)
 {
     static const QRegularExpression systemNumber(R"((?:^Can't connect .*\(|system error: )(\d+)\)?$)");
     const QString message = QString::fromUtf8(mysql_error(handle));
+    if (const auto refused = Authentication::refusal(mysql_errno(handle), message))
+        return {int(mysql_errno(handle)), *refused};
     const int reason = systemNumber.match(message).captured(1).toInt();
     const bool isTelling = reason != 0 && reason != EINPROGRESS && reason != EAGAIN;
     return {int(mysql_errno(handle)), isTelling ? message + ": " + qt_error_string(reason) : message};
@@ -142,11 +145,19 @@ Connector::Connector(const Login &login, Timeouts timeouts, std::stop_token stop
 {
     const ConnectionProfile &profile = login.profile;
     const Endpoint dialled = endpoint(profile, login.sshSecret, stop);
-    const QString password = login.password ? *login.password : Keychain::password(profile.id).value_or(QString());
+    QString password;
+    std::optional<QString> keyringProblem;
+    try {
+        password = login.password ? *login.password : Keychain::readPassword(profile.id).value_or(QString());
+    } catch (const Error &error) {
+        // The account may need no password, so the server has the last word.
+        keyringProblem = error.message();
+    }
     const ServerCertificate::NameIndication name(profile.host);
     configure(handle(), timeouts);
     configureTLS(handle(), profile, dialled, timeouts.connect);
 
+    const Authentication::Rules rules(handle(), profile.tls == ConnectionProfile::TLSMode::verifyIdentity);
     const QScopedValueRollback stoppable(connectStop, stop);
     const QByteArray database = profile.defaultSchema.toUtf8();
     mysql_optionsv(handle(), MARIADB_OPT_IO_WAIT, &waitWhileConnecting);
@@ -155,6 +166,10 @@ Connector::Connector(const Login &login, Timeouts timeouts, std::stop_token stop
         database.isEmpty() ? nullptr : database.constData(), dialled.port, nullptr, CLIENT_MULTI_RESULTS);
     if (stop.stop_requested())
         throw TovraError::cancelled();
+    if (!connected && keyringProblem) {
+        const ServerError server = connectError(handle());
+        throw ServerError(server.number(), Keychain::unreadablePassword(*keyringProblem) + ' ' + server.message());
+    }
     if (!connected)
         throw connectError(handle());
     mysql_optionsv(handle(), MARIADB_OPT_IO_WAIT, nullptr);

@@ -12,16 +12,9 @@ namespace tovra {
 
 namespace {
 
-/// Runs one of our own statements that the client can do without. Only a lost connection is an error.
 TextRow attempt(Connector &connector, QByteArrayView sql)
 {
-    try {
-        return connector.run(sql);
-    } catch (const ServerError &error) {
-        if (error.isConnectionLost())
-            throw;
-        return {};
-    }
+    return unlessRefused([&] { return connector.run(sql); }).value_or(TextRow());
 }
 
 } // namespace
@@ -50,6 +43,9 @@ struct MySQLClient::State
     Counts exchange(const IssuedStatement &statement, const Reader &read);
     void abandonResults(StatementStopper &stopper);
     void followSession(const IssuedStatement &statement);
+    /// One of our own statements, unlogged, which a stop ends like any other.
+    void runStoppable(QByteArrayView sql);
+
     QueryResult readResult(const QString &sql, qsizetype rowLimit);
     qint64 runInTransaction(const QString &sql, Expect expect);
     bool rollBack();
@@ -93,8 +89,8 @@ double MySQLClient::State::run(QByteArrayView sql, const Reader &read, const QSt
         const Counts counts = exchange(statement, read);
         statement.logSuccess(counts.rows, counts.affected);
     } catch (const std::exception &error) {
-        statement.logFailure((isInterrupted(error) ? "Stopped" : errorText(error)) + failureSuffix);
-        if (isInterrupted(error))
+        statement.logFailure((wasStopped(error) ? "Stopped" : errorText(error)) + failureSuffix);
+        if (wasStopped(error))
             throw TovraError::interrupted();
         throw;
     }
@@ -192,11 +188,20 @@ qint64 MySQLClient::State::runInTransaction(const QString &sql, Expect expect)
     return matched;
 }
 
-/// False when the server says that a table kept its changes. A lost connection rolls back by itself.
+void MySQLClient::State::runStoppable(QByteArrayView sql)
+{
+    StatementStopper stopper(connector, login, connectionID, stop);
+    connector.run(sql);
+}
+
+/// False when the server says that a table kept its changes. A lost connection rolls back by itself, so a server
+/// that doesn't answer is cut off once a stop has given it a moment.
 bool MySQLClient::State::rollBack()
 {
     try {
+        StatementStopper stopper(connector, login, connectionID, stop, std::chrono::seconds(2));
         connector.run("ROLLBACK");
+        stopper.finish();
         return !connector.hasWarnings();
     } catch (const ServerError &) {
         connector.close();
@@ -357,7 +362,15 @@ std::vector<qint64> MySQLClient::transaction(const QStringList &statements, Expe
     if (inTransaction() && !isClosed())
         throw TovraError::preflight("A transaction is open on this connection. Commit or roll it back first.");
 
-    m_state->connector.run("START TRANSACTION");
+    if (m_state->stop.stop_requested())
+        throw TovraError::interrupted();
+    try {
+        m_state->runStoppable("START TRANSACTION");
+    } catch (const std::exception &error) {
+        if (endedByStop(error, m_state->stop))
+            throw TovraError::interrupted();
+        throw;
+    }
     std::vector<qint64> matched;
     bool committedEarly = false, committing = false;
     try {
@@ -378,6 +391,9 @@ std::vector<qint64> MySQLClient::transaction(const QStringList &statements, Expe
                                                          + errorText(error));
         if (!m_state->rollBack() || committedEarly)
             throw UncertainTransactionError(partial, "Some changes couldn't be rolled back: " + errorText(error));
+        // Nothing was committed, and a connection that had to be cut took its changes with it.
+        if (endedByStop(error, m_state->stop))
+            throw TovraError::interrupted();
         throw;
     }
 }
@@ -404,13 +420,6 @@ void MySQLClient::kill(qint64 threadID, const ConnectionProfile &profile, const 
                        const std::optional<QString> &sshSecret)
 {
     KillConnection({profile, password, sshSecret}).kill(threadID);
-}
-
-bool MySQLClient::isInterrupted(const std::exception &error)
-{
-    const auto *refusal = dynamic_cast<const ServerError *>(&error);
-    return refusal ? refusal->number() == ServerError::interrupted
-                   : TovraError::is(error, TovraError::Kind::interrupted);
 }
 
 bool MySQLClient::isIPAddress(const QString &text)

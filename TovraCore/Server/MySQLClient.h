@@ -99,7 +99,6 @@ public:
                      const std::optional<QString> &password = std::nullopt,
                      const std::optional<QString> &sshSecret = std::nullopt);
 
-    static bool isInterrupted(const std::exception &error);
     static bool isIPAddress(const QString &text);
 
 private:

@@ -20,6 +20,23 @@ public:
     /// Empty when the file is missing or unreadable, or any record in it is damaged.
     std::vector<Record> load() const { return read().value_or(std::vector<Record>()); }
 
+    /// Empty only when the file is missing. A file that exists and can't be read, or holds a damaged record, throws
+    /// "<path> can't be read: <reason>".
+    std::vector<Record> loadExisting() const
+    {
+        if (!QFileInfo::exists(m_path))
+            return {};
+        QByteArray content;
+        try {
+            content = Files::read(m_path);
+            return JSON::decode<std::vector<Record>>(JSON::parse(content));
+        } catch (const Error &error) {
+            // The file system's reason names the path itself.
+            throw Error(m_path
+                        + " can't be read: " + QString(error.message()).remove("Couldn't read " + m_path + ": "));
+        }
+    }
+
     /// Replaces the file atomically, or throws. A file that `load` cannot read is set aside first, so that
     /// what it holds can still be rescued by hand.
     void save(const std::vector<Record> &records) const

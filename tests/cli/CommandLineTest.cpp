@@ -11,6 +11,8 @@
 #include "tests/support/Test.h"
 #include "tests/support/TestBucket.h"
 
+#include <csignal>
+
 using namespace tovra;
 using namespace testing;
 using test::Has;
@@ -35,9 +37,9 @@ constexpr auto awkwardContent = R"(
     CREATE EVENT tidy ON SCHEDULE EVERY 1 YEAR DISABLE DO DELETE FROM `audit ``log```;
 )";
 
-ProcessResult cli(const QStringList &arguments)
+ProcessResult cli(const QStringList &arguments, const QMap<QString, QString> &environment = {})
 {
-    return runProcess({test::buildPath("bin/tovra-cli"), arguments}, std::chrono::seconds(200));
+    return runProcess({test::buildPath("bin/tovra-cli"), arguments, environment}, std::chrono::seconds(200));
 }
 
 QString checksums(test::TestDatabase &database)
@@ -57,10 +59,10 @@ protected:
         Stores::jobs().save({job});
     }
 
-    ProcessResult run() const
+    ProcessResult run(const QMap<QString, QString> &environment = {}) const
     {
         save();
-        return cli({"run", uuidFileName(job.id)});
+        return cli({"run", uuidFileName(job.id)}, environment);
     }
 
     void expectFaithfulRestore(const DumpLocation &dump)
@@ -112,6 +114,7 @@ TEST_F(Run, ABucketBackupRestoresUnderANewNameAndNoSecretIsLeftAnywhere)
 
     const ProcessResult result = run();
     ASSERT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    EXPECT_THAT(QString(result.output), Has("] Starting Nächtlich 夜 → s3://backups/my dumps/a+b/nächtlich-夜\n"));
     EXPECT_THAT(Stores::history().load().at(0).path, Has("s3://backups/my dumps/a+b/nächtlich-夜/2"));
     const std::vector<DumpInfo> dumps = CloudCatalog::dumps(job);
     ASSERT_EQ(dumps.size(), 1u);
@@ -170,6 +173,56 @@ TEST_F(Run, AWrongPasswordFailsAlertsOnceAndLeavesNothing)
     EXPECT_THAT(test::filesContaining(TovraPaths::root(), "not-the-password"), IsEmpty());
 }
 
+TEST_F(Run, ABucketRunWhosePruningFailedEndsWithAWarning)
+{
+    test::TestBucket bucket;
+    job.cloud = bucket.target();
+    job.retention.keepLast = 1;
+    for (const char *file : {"@.json", "@.done.json"})
+        bucket.put(job.cloud->jobPrefix(job.slug()) + "/2019-01-01T00-00-00/" + file, "{}");
+    bucket.refuse("^DELETE ");
+
+    const ProcessResult result = run();
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    const QStringList lines = QString::fromUtf8(result.output).trimmed().split('\n');
+    EXPECT_THAT(lines.last().toStdString(),
+                MatchesRegex(R"(\[.*\] Warning: Old backups weren't pruned: .* \(backed up [0-9.]+ KB in [0-9]+s\))"));
+    EXPECT_FALSE(result.output.contains("] Done"));
+}
+
+TEST_F(Run, WithoutAKeyringTheRunSaysThePasswordWasNotRead)
+{
+    const ProcessResult result = run({{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + folder.filePath("no-bus")}});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_THAT(result.errors, AllOf(Has("The password could not be read from the keyring ("), Has("1045")));
+
+    const test::TestBucket bucket;
+    job.cloud = bucket.target();
+    const ProcessResult cloud = run({{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + folder.filePath("no-bus")}});
+    EXPECT_EQ(cloud.exitCode, 1);
+    EXPECT_THAT(cloud.errors, Has("The cloud secret key could not be read from the keyring ("));
+}
+
+TEST_F(Run, AKilledRunLeavesNoShellBehindAndReadsInterrupted)
+{
+    // Like a shell that finishes the chunks under way when it is asked to stop, and writes to no reader.
+    const test::FakeShell shell(R"(trap '' TERM PIPE; echo $$ > "$here/pid"; while :; do sleep 0.1; done)");
+    save();
+    ChildProcess program({test::buildPath("bin/tovra-cli"), {"run", uuidText(job.id)}});
+    ASSERT_TRUE(test::eventually([&] { return QFile::exists(shell.file("pid")); }));
+    ASSERT_TRUE(test::eventually([&] { return !Files::read(shell.file("pid")).trimmed().isEmpty(); }));
+    const pid_t shellID = Files::read(shell.file("pid")).trimmed().toInt();
+    EXPECT_EQ(Stores::history().load().at(0).status, RunRecord::Status::running);
+    EXPECT_THAT(cli({"history"}).output, Has("  backup  running  Nightly  \n"));
+
+    program.kill();
+    const bool ended = test::eventually([&] { return kill(shellID, 0) != 0; });
+    EXPECT_TRUE(ended) << "the shell outlived tovra-cli";
+    if (!ended)
+        kill(shellID, SIGKILL);
+    EXPECT_THAT(cli({"history"}).output, Has("  backup  failed  Nightly  Interrupted\n"));
+}
+
 TEST_F(Run, AShutdownCancelsTheRunAndRemovesThePartialDump)
 {
     const test::LoopbackHTTPServer webhook;
@@ -202,7 +255,8 @@ TEST(CommandLine, AnswersEachCommandOnTheRightStream)
 
     const QString usage = "usage: tovra-cli run <job-id> | jobs | history [n] | doctor\n";
     const QString newest = "2026-03-01 02:00:05 +0000  backup  failed  New  Why\n";
-    const QString history = newest + "2026-02-28 02:00:05 +0000  import  running  Old  \n";
+    // No process carries the running one out any more.
+    const QString history = newest + "2026-02-28 02:00:05 +0000  import  failed  Old  Interrupted\n";
     const struct
     {
         QStringList arguments;
@@ -214,9 +268,11 @@ TEST(CommandLine, AnswersEachCommandOnTheRightStream)
          uuidText(job.id) + "  Nightly  [Daily at 02:05]  Shop  Entire server\n" + uuidText(orphan.id)
              + "  Orphan  [Manual]  ?  Entire server\n"},
         {{"history", "1"}, newest},
-        {{"history", "0"}, ""},
-        {{"history", "abc"}, history},
-        {{"history", "-1"}, history},
+        {{"history"}, history},
+        {{"history", "500"}, history},
+        {{"history", "0"}, "", "history: the count must be a positive number, not \"0\".\n"},
+        {{"history", "abc"}, "", "history: the count must be a positive number, not \"abc\".\n"},
+        {{"history", "-1"}, "", "history: the count must be a positive number, not \"-1\".\n"},
         {{"run", "nightly"}, "", "usage: tovra-cli run <job-id>\n"},
         {{"run", uuidFileName(profile.id)}, "", "No job " + uuidText(profile.id) + ".\n"},
         {{"run", uuidText(orphan.id)}, "", "Job Orphan points at a deleted connection.\n"},
@@ -232,6 +288,36 @@ TEST(CommandLine, AnswersEachCommandOnTheRightStream)
     EXPECT_THAT(skipped.output, Has("] Skipped Nightly: connection Shop is inactive\n"));
     EXPECT_EQ(skipped.exitCode, 0);
     EXPECT_EQ(Stores::history().load().size(), 2u);
+}
+
+TEST(CommandLine, ADamagedFileIsReportedNeverReadAsEmpty)
+{
+    const ConnectionProfile profile{.name = "Shop"};
+    const BackupJob job{.name = "Nightly", .connectionID = profile.id};
+    Stores::connections().save({profile});
+    Stores::jobs().save({job});
+    Stores::upsertHistory({.title = "Old"});
+    const QString jobs = Stores::jobs().path(), connections = Stores::connections().path();
+
+    const struct
+    {
+        QString file;
+        QByteArray content;
+        QStringList arguments;
+    } cases[] = {
+        {jobs, "[{\"name\": ", {"jobs"}},      {jobs, "[{\"name\": 1}]", {"run", uuidText(job.id)}},
+        {jobs, "", {"run", uuidText(job.id)}}, {connections, "{}", {"run", uuidText(job.id)}},
+        {connections, "[1]", {"jobs"}},        {Stores::history().path(), "[", {"history"}},
+    };
+    for (const auto &[file, content, arguments] : cases) {
+        const QByteArray good = Files::read(file);
+        Files::writeAtomically(file, content);
+        const ProcessResult result = cli(arguments);
+        EXPECT_EQ(result.exitCode, 1) << arguments.join(' ');
+        EXPECT_THAT(QString(result.errors), Has(file + " can't be read: ")) << arguments.join(' ');
+        EXPECT_EQ(result.output, "");
+        Files::writeAtomically(file, good);
+    }
 }
 
 TEST(CommandLine, DoctorNamesTheShell)

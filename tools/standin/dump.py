@@ -1,6 +1,6 @@
 """util.dumpInstance, util.dumpSchemas and util.dumpTables.
 
-Beside MySQL Shell's metadata files, a dump is "contents.json", which holds every definition and names the data
+Beside MySQL Shell's metadata files, a dump is "@.contents.json", which holds every definition and names the data
 files, and the data files, each one INSERT statement. Whatever compression is asked for, it is gzip.
 """
 import gzip
@@ -19,6 +19,9 @@ SCHEMA_OPTIONS = OPTIONS + ["excludeTables", "routines", "events"]
 SYSTEM_SCHEMAS = {"information_schema", "mysql", "performance_schema", "sys"}
 SWITCHES = {"PROCEDURE": "routines", "FUNCTION": "routines", "EVENT": "events", "TRIGGER": "triggers"}
 LARGEST_STATEMENT = 1_000_000
+FORMAT_VERSION = "2.0.1"
+# Like every file of the stand-in's own, it begins with "@.", where a dump keeps its global files.
+CONTENTS = "@.contents.json"
 
 
 def instance(session, location, options):
@@ -70,14 +73,16 @@ class Dump:
 
         say("Writing global DDL files")
         users = self.write_users() if self.options.get("users") else []
-        self.write_json("@.json", {"version": f"{VERSION} (stand-in)", "origin": origin, "begin": now(),
-                                   "schemas": names, "users": users,
-                                   "compression": "gzip" if self.compresses else "none",
+        # As MySQL Shell does, "version" is that of the dump format, and the shell names itself as the dumper.
+        self.write_json("@.json", {"dumper": f"mysqlsh stand-in Ver {VERSION} for Tovra's tests",
+                                   "version": FORMAT_VERSION, "origin": origin, "begin": now(),
+                                   "options": {"compression": "gzip" if self.compresses else "none"},
+                                   "schemas": names, "basenames": {name: name for name in names}, "users": users,
                                    "serverVersion": self.session.rows("SELECT @@version")[0][0]})
         say("Running data dump using 1 thread.")
         with worker("Fatal error during dump"):
             table_bytes = self.write_data(contents)
-        self.write_json("contents.json", contents)
+        self.write_json(CONTENTS, contents)
         if self.options.get("checksum"):
             self.write_json("@.checksums.json", self.checksums)
         self.write_json("@.done.json", {"end": now(), "dataBytes": self.data_bytes, "tableDataBytes": table_bytes})
@@ -145,7 +150,7 @@ class Dump:
 
     def write_chunk(self, content):
         self.session.check_interrupt()
-        name = f"data@{len(self.checksums)}.sql" + (".gz" if self.compresses else "")
+        name = f"@.data@{len(self.checksums)}.sql" + (".gz" if self.compresses else "")
         self.storage.write(name, gzip.compress(content, 1) if self.compresses else content)
         self.checksums[name] = hashlib.sha256(content).hexdigest()
         self.data_bytes += len(content)

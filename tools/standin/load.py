@@ -5,6 +5,7 @@ from pathlib import Path
 
 import pymysql
 
+from .dump import CONTENTS
 from . import Failure, Progress, describe, ident, refuse_unknown, say, storage, worker
 
 LOAD_OPTIONS = storage.OPTIONS + ["threads", "showProgress", "progressFile", "resetProgress", "deferTableIndexes",
@@ -45,7 +46,7 @@ def table(session, path, options):
     progress = Progress("importing", 1)
     progress.show(0, 0, 0)
     with worker("Fatal error during import"):
-        session.execute(
+        cursor = session.execute(
             f"LOAD DATA LOCAL INFILE {literal(path)} {'REPLACE' if options['replaceDuplicates'] else 'IGNORE'} "
             f"INTO TABLE {ident(options['schema'])}.{ident(options['table'])} CHARACTER SET utf8mb4 "
             f"FIELDS TERMINATED BY {literal(field_end)} ENCLOSED BY {literal(quote)} ESCAPED BY {literal(escape)} "
@@ -53,6 +54,10 @@ def table(session, path, options):
             + (f" SET {decoded}" if decoded else ""))
     progress.show(1, size, 1)
     say("")
+    # The server's own account, "Records: 3  Deleted: 0  Skipped: 1  Warnings: 1", as MySQL Shell prints it.
+    counts = (cursor.connection._result.message or b"").decode()
+    say(f"File '{path}' ({size} bytes) was imported in {progress.elapsed():.4f} sec")
+    say(f"Total rows affected in {options['schema']}.{options['table']}: {counts}")
 
 
 class Load:
@@ -75,7 +80,7 @@ class Load:
 
     def chosen_schemas(self):
         wanted = self.options.get("includeSchemas")
-        schemas = [schema for schema in json.loads(self.storage.read("contents.json"))
+        schemas = [schema for schema in json.loads(self.storage.read(CONTENTS))
                    if not wanted or schema["name"] in wanted]
         if "schema" in self.options:
             if len(schemas) != 1:

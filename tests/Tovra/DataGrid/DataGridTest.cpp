@@ -125,7 +125,7 @@ TEST_F(DataGridTest, CopiesWhatIsShown)
     choose(contextMenu(&grid, cellPoint(&grid, 2, "c")), {"Copy Column Values"});
     EXPECT_EQ(clipboard(), "x\npending");
     choose(contextMenu(&grid, cellPoint(&grid, 1, "c")), {"Copy As", "SQL DELETE"});
-    EXPECT_THAT(clipboard(), testing::AllOf(Has("DELETE FROM `db`.`t` WHERE `id` = '2'"), testing::Not(Has("'3'"))));
+    EXPECT_THAT(clipboard(), testing::AllOf(Has("DELETE FROM `t` WHERE `id` = '2'"), testing::Not(Has("'3'"))));
 
     QMenu *belowTheRows = contextMenu(&grid, {100, 300});
     EXPECT_THAT(menuTitles(belowTheRows), ElementsAre("Copy", "Copy with Column Names", "Copy As"));

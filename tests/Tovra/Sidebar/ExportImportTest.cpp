@@ -89,6 +89,18 @@ TEST_F(ExportImport, TheImportSheetFollowsTheFileAndItsOptions)
     EXPECT_THAT(database.rows("SELECT a, b FROM t ORDER BY a"), testing::ElementsAre("1|new", "2|NULL"));
 }
 
+TEST_F(ExportImport, AnImportThatSkipsRowsSaysHowManyInTheToast)
+{
+    database.run("CREATE TABLE t (a INT PRIMARY KEY, b TEXT); INSERT INTO t VALUES (1, 'old')");
+    Files::writeAtomically(folder.filePath("twice.csv"), "a,b\n1,new\n2,new\n");
+    launch();
+    clickOnceEnabled(openImport("t", "twice.csv"), "Import");
+    ASSERT_TRUE(toasts("Import finished — Import twice.csv → t. 1 of 2 rows imported, 1 skipped as duplicate or "
+                       "invalid"));
+    snapshot(app->window(), "import-skipped");
+    EXPECT_THAT(database.rows("SELECT * FROM t"), testing::ElementsAre("1|old", "2|new"));
+}
+
 TEST_F(ExportImport, ThePreviewFollowsTheOptionsAndACopyHoldsEveryRow)
 {
     database.loadSample();

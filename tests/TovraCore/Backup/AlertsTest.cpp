@@ -52,6 +52,42 @@ TEST(Alerts, EachServiceGetsItsOwnPayload)
                                                            {"bytes", 12'300'000}}));
 }
 
+TEST(Alerts, ChatTextsShowOutsideTextAsItIsAndPingNobody)
+{
+    const QString name = "<!channel> @everyone & [site](https://e.example) *b*";
+    const RunRecord record{.path = "/d", .status = failed, .message = "Access denied for <@here> @Here <https://x|y>"};
+    const QString slack = Alerts::payload(Alerts::Flavor::slack, record, name)["text"].toString();
+    EXPECT_EQ(
+        slack,
+        QStringLiteral(u"*🔴 Backup failed: &lt;!channel&gt; @\u200Beveryone &amp; [site](https://e.example) *b**\n/d\n"
+                       u"Access denied for &lt;@\u200Bhere&gt; @\u200BHere &lt;https://x|y&gt;"));
+    const QString discord = Alerts::payload(Alerts::Flavor::discord, record, name)["content"].toString();
+    EXPECT_EQ(discord, QStringLiteral(
+                           u"**🔴 Backup failed: \\<!channel\\> @\u200Beveryone & \\[site\\](https://e.example) \\*b\\*"
+                           u"**\n/d\nAccess denied for \\<@\u200Bhere\\> @\u200BHere \\<https://x\\|y\\>"));
+    EXPECT_EQ(Alerts::payload(Alerts::Flavor::generic, record, name)["job"], name);
+}
+
+TEST(Alerts, TheFlavorComesFromTheWebhooksHost)
+{
+    using enum Alerts::Flavor;
+    const std::pair<const char *, Alerts::Flavor> cases[] = {
+        {"https://hooks.slack.com/services/T0/B0/x", slack},
+        {" https://HOOKS.SLACK.COM/services/x", slack},
+        {"https://discord.com/api/webhooks/1/x", discord},
+        {"https://ptb.discord.com/api/v10/webhooks/1/x", discord},
+        {"https://discordapp.com/api/webhooks/1/x", discord},
+        {"https://example.com/hooks.slack.com/services/x", generic},
+        {"https://hooks.slack.com.example.com/services/x", generic},
+        {"https://example.com/?to=discord.com/api/webhooks/1", generic},
+        {"https://notdiscord.com/api/webhooks/1", generic},
+        {"https://discord.com/channels/1", generic},
+        {"http://localhost:8080/hooks.slack.com", generic},
+    };
+    for (const auto &[url, flavor] : cases)
+        EXPECT_EQ(Alerts::flavor(url), flavor) << url;
+}
+
 TEST(Alerts, AFailureNeverShowsTheAddress)
 {
     const test::LoopbackHTTPServer quoting(

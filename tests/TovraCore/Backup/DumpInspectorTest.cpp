@@ -1,9 +1,11 @@
 #include "TovraCore/Backup/DumpInspector.h"
 
 #include "TovraCore/Backup/BackupCatalog.h"
+#include "TovraCore/Backup/S3Client.h"
 #include "TovraCore/Platform/Files.h"
 #include "tests/support/Dumps.h"
 #include "tests/support/Test.h"
+#include "tests/support/TestBucket.h"
 
 #include <QTemporaryDir>
 
@@ -15,20 +17,73 @@ namespace {
 
 const QDateTime instant(QDate(2024, 3, 5), QTime(7, 8, 9), Qt::UTC);
 
+/// The files of a dump of one schema as MySQL Shell 8.1.1 writes them, with files of others beside them.
+struct ShellDump
+{
+    static constexpr char meta[] = R"json({
+    "dumper": "mysqlsh   Ver 8.1.1 for Linux on x86_64 - for MySQL 8.1.0 (MySQL Community Server (GPL))",
+    "version": "2.0.1",
+    "origin": "dumpSchemas",
+    "options": {
+        "compression": "zstd",
+        "consistent": true,
+        "threads": 4
+    },
+    "schemas": ["shop"],
+    "basenames": {"shop": "shop"},
+    "users": [],
+    "defaultCharacterSet": "utf8mb4",
+    "tzUtc": true,
+    "bytesPerChunk": 64000000,
+    "serverVersion": "8.1.0",
+    "consistent": true,
+    "compatibilityOptions": [],
+    "begin": "2024-03-05 07:08:09"
+})json";
+
+    std::map<QString, QByteArray> own{
+        {"@.json", meta},
+        {"@.sql", "-- global\n"},
+        {"@.post.sql", "-- done\n"},
+        {"shop.json", R"({"includesDdl": true})"},
+        {"shop.sql", "CREATE DATABASE shop;\n"},
+        {"shop@orders.json", R"({"compression": "zstd"})"},
+        {"shop@orders.sql", "CREATE TABLE orders (id INT);\n"},
+        {"shop@orders@@0.tsv.zst", QByteArray(5000, 'z')},
+        {"shop@orders@@0.tsv.zst.idx", QByteArray(8, 'i')},
+        {"@.done.json",
+         R"({"end": "2024-03-05 07:09:00", "dataBytes": 70000, "tableDataBytes": {"shop": {"orders": 70000}}})"},
+    };
+    std::map<QString, QByteArray> others{
+        {"notes.txt", QByteArray(100'000, 'n')},
+        {"load-progress.ab12.json", QByteArray(20'000, 'p')},
+        {"shopping@list.tsv", QByteArray(30'000, 's')},
+    };
+
+    qint64 ownBytes() const
+    {
+        qint64 bytes = 0;
+        for (const auto &[name, content] : own)
+            bytes += content.size();
+        return bytes;
+    }
+};
+
 } // namespace
 
 TEST(DumpInspector, ReadsTheMetadataAndIgnoresValuesOfOtherTypes)
 {
     const DumpInfo whole = DumpInspector::parse(
         R"({"begin": "2024-03-05 07:08:09", "schemas": ["b", "a"], "serverVersion": "8.0.36", "version": "2.0.1",
-            "origin": "dumpInstance", "compression": "zstd", "users": ["'a'@'%'"]})",
+            "dumper": "mysqlsh Ver 8.0.36 for Linux on x86_64", "origin": "dumpInstance", "compression": "zstd",
+            "users": ["'a'@'%'"]})",
         R"({"dataBytes": 9007199254740993, "tableDataBytes": {"a": {"t": 1, "u": 2}, "b": {}}})", {"/d"});
     EXPECT_EQ(whole, (DumpInfo{{"/d"},
                                instant,
                                true,
                                {"b", "a"},
                                "8.0.36",
-                               "2.0.1",
+                               "8.0.36",
                                "dumpInstance",
                                "zstd",
                                9007199254740993,
@@ -73,4 +128,49 @@ TEST(BackupCatalog, OrdersTheDumpsOfOneSecondByTheirCounter)
     for (const DumpInfo &dump : BackupCatalog::dumps(folder.path()))
         names << dump.location.name();
     EXPECT_THAT(names, ElementsAre("2020-01-01T00-00-00-10", "2020-01-01T00-00-00-2", "2020-01-01T00-00-00"));
+}
+
+TEST(DumpInspector, ReadsADumpOfMySQLShellAndCountsOnlyItsOwnFiles)
+{
+    const ShellDump fixture;
+    const QTemporaryDir folder;
+    Files::makeFolder(folder.filePath("nested"));
+    Files::writeAtomically(folder.filePath("nested/big"), QByteArray(50'000, 'x'));
+    for (const auto &files : {fixture.own, fixture.others}) {
+        for (const auto &[name, content] : files)
+            Files::writeAtomically(folder.filePath(name), content);
+    }
+    const DumpInfo local = DumpInspector::inspect(folder.path());
+    EXPECT_EQ(local.shellVersion, "8.1.1");
+    EXPECT_EQ(local.compression, "zstd");
+    EXPECT_EQ(local.serverVersion, "8.1.0");
+    EXPECT_EQ(local.dumpType, "dumpSchemas");
+    EXPECT_EQ(local.schemas, QStringList{"shop"});
+    EXPECT_TRUE(local.complete);
+    EXPECT_EQ(local.tableCount, 1);
+    EXPECT_EQ(local.diskBytes, fixture.ownBytes());
+
+    test::TestBucket bucket;
+    for (const auto &files : {fixture.own, fixture.others}) {
+        for (const auto &[name, content] : files)
+            bucket.put("dumps/2024-03-05T07-08-09/" + name, content);
+    }
+    bucket.put("dumps/2024-03-05T07-08-09/nested/big", QByteArray(50'000, 'x'));
+    const DumpInfo cloud = CloudCatalog::inspect(S3Client(bucket.target()), "dumps/2024-03-05T07-08-09");
+    EXPECT_EQ(cloud.shellVersion, "8.1.1");
+    EXPECT_EQ(cloud.compression, "zstd");
+    EXPECT_EQ(cloud.diskBytes, fixture.ownBytes());
+}
+
+TEST(DumpInspector, TakesTheCompressionWithoutItsLevel)
+{
+    const std::pair<QByteArray, std::optional<QString>> cases[] = {
+        {R"({"options": {"compression": "zstd;level=5"}})", "zstd"},
+        {R"({"options": {"compression": "none"}, "compression": "gzip"})", "none"},
+        {R"({"compression": "gzip"})", "gzip"},
+        {R"({"options": {}, "version": "2.0.1"})", std::nullopt},
+    };
+    for (const auto &[meta, compression] : cases)
+        EXPECT_EQ(DumpInspector::parse(meta, "", {"/d"}).compression, compression) << meta.toStdString();
+    EXPECT_EQ(DumpInspector::parse(R"({"version": "2.0.1"})", "", {"/d"}).shellVersion, std::nullopt);
 }

@@ -1,6 +1,9 @@
 #include "TovraCore/Backup/ImportEngine.h"
 
+#include "TovraCore/Backup/ImportFile.h"
+#include "TovraCore/Export/Exporter.h"
 #include "TovraCore/Platform/Files.h"
+#include "TovraCore/Schema/TableColumns.h"
 #include "tests/support/Test.h"
 #include "tests/support/TestDatabase.h"
 
@@ -75,4 +78,42 @@ TEST_F(Import, TellsWhyNothingWasImported)
     const RunRecord record = run("id\n1\n");
     EXPECT_EQ(record.status, RunRecord::Status::failed);
     EXPECT_THAT(record.message, Optional(Has("MySQL Error 1146")));
+}
+
+TEST_F(Import, AnExportComesBackWithTextThatSpellsNullAsText)
+{
+    database.run("INSERT INTO t VALUES (1, 'NULL'), (2, NULL), (3, 'null'), (4, ''), (5, '\\\\N')");
+    const QString sql = "SELECT id, ISNULL(word), word FROM t";
+    const QStringList stored = database.rows(sql);
+    const TableInfo table = loadTableColumns(database.client(), database.name(), "t");
+    for (const ImportDialect dialect : {ImportDialect::csv, ImportDialect::tsv}) {
+        const QString file = folder.filePath("t." + rawValue(dialect));
+        Exporter{}.save(dialect == ImportDialect::csv ? ExportFormat::csv : ExportFormat::tsv, database.client(),
+                        {database.name(), "t"}, file);
+        database.run("DELETE FROM t");
+        // As the import sheet does.
+        const ImportFile head = ImportFile::read(file);
+        const ImportOptions options{.dialect = dialect, .backslashEscapes = head.escapesWithBackslash()};
+        const RunRecord record = ImportEngine::run(options.import(head, table), profile);
+        EXPECT_EQ(record.status, RunRecord::Status::succeeded) << record.message.value_or("");
+        // CSV has no way to tell empty text from NULL, and reads it as NULL.
+        QStringList expected = stored;
+        if (dialect == ImportDialect::csv)
+            expected[3] = "4|1|NULL";
+        EXPECT_EQ(database.rows(sql), expected) << Files::read(file).toStdString();
+        database.run("DELETE FROM t; INSERT INTO t VALUES (1, 'NULL'), (2, NULL), (3, 'null'), (4, ''), (5, '\\\\N')");
+    }
+}
+
+TEST_F(Import, SaysHowManyRowsItSkippedAndReplaced)
+{
+    database.run("INSERT INTO t VALUES (1, 'old')");
+    const RunRecord skipped = run("id,word\n1,dup\n2,new\n");
+    EXPECT_EQ(skipped.status, RunRecord::Status::succeeded);
+    EXPECT_THAT(skipped.message, Optional(Has("1 of 2 rows imported, 1 skipped as duplicate or invalid")));
+    EXPECT_THAT(database.rows("SELECT * FROM t"), ElementsAre("1|old", "2|new"));
+
+    import.replaceDuplicates = true;
+    EXPECT_EQ(run("id,word\n1,dup\n3,new\n").message, std::nullopt);
+    EXPECT_THAT(database.rows("SELECT * FROM t"), ElementsAre("1|dup", "2|new", "3|new"));
 }

@@ -6,6 +6,8 @@
 #include "tests/support/FakeProgram.h"
 #include "tests/support/Test.h"
 
+#include <QRegularExpression>
+
 using namespace tovra;
 using namespace testing;
 using test::Has;
@@ -26,6 +28,26 @@ protected:
                            .environment = {{"SYSTEMD_LOG_LEVEL", logLevel}, {"XDG_RUNTIME_DIR", folder.path()}},
                            .mergeErrors = true})
             .output;
+    }
+
+    /// When systemd would start the timer next after `after`, by the zone of $TZ.
+    QDateTime systemdNextRun(const QDateTime &after, const QTimeZone &zone) const
+    {
+        QStringList arguments{"calendar", "--iterations=1",
+                              "--base-time=" + after.toTimeZone(zone).toString("yyyy-MM-dd HH:mm:ss")};
+        for (const QString &line : unit(".timer").split('\n')) {
+            if (line.startsWith("OnCalendar="))
+                arguments << line.sliced(11);
+        }
+        const QString output = QString::fromUtf8(runProcess({"systemd-analyze", arguments}).output);
+        QDateTime first;
+        static const QRegularExpression utc(R"(\(in UTC\): \w+ (\S+ \S+) UTC)");
+        for (const QRegularExpressionMatch &match : utc.globalMatch(output)) {
+            const QStringList parts = match.captured(1).split(' ');
+            const QDateTime next(QDate::fromString(parts[0], Qt::ISODate), QTime::fromString(parts[1]), Qt::UTC);
+            first = first.isValid() ? std::min(first, next) : next;
+        }
+        return first;
     }
 
     QTemporaryDir folder;
@@ -54,6 +76,36 @@ TEST_F(Schedules, EachKindBecomesAValidTimer)
     }
     EXPECT_THAT(unit(".service"), AllOf(Has("\"run\" \"" + uuidText(job.id)), Has("TOVRA_HOME=" + TovraPaths::root()),
                                         Has("StandardError=append:" + TovraPaths::logs() + "/scheduler.log\n")));
+}
+
+TEST_F(Schedules, OnTheDaysTheClocksChangeSystemdRunsWhenTheNextRunSays)
+{
+    const test::ScopedVariable zoneName("TZ", "Europe/Berlin");
+    const QTimeZone zone("Europe/Berlin");
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    // The first day on which they go forward, so that 02:30 doesn't exist, and the first on which it comes twice.
+    std::map<bool, QDate> changes;
+    for (const QTimeZone::OffsetData &change : zone.transitions(now, now.addYears(2)))
+        changes.try_emplace(change.offsetFromUtc > zone.offsetFromUtc(change.atUtc.addSecs(-1)),
+                            change.atUtc.toTimeZone(zone).date());
+    ASSERT_EQ(changes.size(), 2u);
+
+    for (const QDate day : {changes[true], changes[false]}) {
+        const int weekday = day.dayOfWeek() % 7 + 1;
+        for (const Schedule &schedule : {Schedule{Schedule::Daily{2, 30}}, Schedule{Schedule::Weekly{weekday, 2, 30}},
+                                         Schedule{Schedule::Daily{2, 0}}, Schedule{Schedule::Daily{3, 0}}}) {
+            job.schedule = schedule;
+            Scheduler::sync(job, "/bin/true");
+            EXPECT_EQ(verification(), "");
+            QDateTime after(day.addDays(-1), QTime(12, 0), zone);
+            for (int run = 0; run < 3; ++run) {
+                const QDateTime expected = *schedule.nextRun(after, zone);
+                EXPECT_EQ(systemdNextRun(after, zone).toString(Qt::ISODate), expected.toUTC().toString(Qt::ISODate))
+                    << schedule.summary().toStdString() << " after " << after.toString().toStdString();
+                after = expected;
+            }
+        }
+    }
 }
 
 TEST_F(Schedules, SystemdReadsAwkwardPathsAsTheyAre)

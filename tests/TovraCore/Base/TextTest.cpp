@@ -24,6 +24,17 @@ TEST(NativeText, LeavesTheDataInAnErrorAlone)
     EXPECT_EQ(TovraError::shellFailed(3, "").message(), "MySQL Shell exited with code 3.");
 }
 
+TEST(NativeText, AMissingShellNamesWhereToGetItAndTheSettingThatFindsIt)
+{
+    for (const QString &advice :
+         {TovraError::shellNotFound().message(), TovraError::shellWrongArchitecture("/x").message()}) {
+        EXPECT_THAT(advice, test::Has("https://dev.mysql.com/downloads/shell/"));
+        EXPECT_THAT(advice, test::Has("mysqlshPath"));
+        for (const char *command : {"apt install", "brew", "sudo"})
+            EXPECT_FALSE(advice.contains(command)) << advice.toStdString();
+    }
+}
+
 TEST(Text, ByteCountsRoundIntoTheNextUnit)
 {
     const std::pair<qint64, QString> cases[] = {

@@ -22,11 +22,11 @@ TEST(Exporter, WritesEachTextFormat)
         {json, "[\n  {\n    \"a\" : null,\n    \"b\" : \"x,\\\"y\\\"\"\n  },\n"
                "  {\n    \"a\" : \"\\t'\",\n    \"b\" : \"p|q\\nr\"\n  },\n"
                "  {\n    \"a\" : \"3\",\n    \"b\" : \" \"\n  }\n]"},
-        {sqlInsert, "INSERT INTO `d`.`t` (`b`, `a`) VALUES \n  ('x,\"y\"', NULL),\n  ('p|q\\nr', '\t''');\n"
-                    "INSERT INTO `d`.`t` (`b`, `a`) VALUES \n  (' ', '3');"},
-        {sqlUpdate, "UPDATE `d`.`t` SET `b` = 'x,\"y\"' WHERE `a` IS NULL LIMIT 1;\n"
-                    "UPDATE `d`.`t` SET `b` = 'p|q\\nr' WHERE `a` = '\t''' LIMIT 1;\n"
-                    "UPDATE `d`.`t` SET `b` = ' ' WHERE `a` = '3' LIMIT 1;"},
+        {sqlInsert, "INSERT INTO `t` (`b`, `a`) VALUES \n  ('x,\"y\"', NULL),\n  ('p|q\\nr', '\t''');\n"
+                    "INSERT INTO `t` (`b`, `a`) VALUES \n  (' ', '3');"},
+        {sqlUpdate, "UPDATE `t` SET `b` = 'x,\"y\"' WHERE `a` IS NULL LIMIT 1;\n"
+                    "UPDATE `t` SET `b` = 'p|q\\nr' WHERE `a` = '\t''' LIMIT 1;\n"
+                    "UPDATE `t` SET `b` = ' ' WHERE `a` = '3' LIMIT 1;"},
     };
     for (const auto &[format, text] : cases)
         EXPECT_EQ(exporter.render(format, rows), text) << rawValue(format);
@@ -71,6 +71,27 @@ TEST(Exporter, ReplayingSQLRestoresAHostileTable)
     EXPECT_EQ(HostileTable::values(db), values);
     db.run("UPDATE hostile SET large = 'x', ratio = 1, secret = 99, note = 'n';" + updates);
     EXPECT_EQ(HostileTable::values(db), values);
+}
+
+TEST(Exporter, TextThatSpellsNullIsQuotedAndOnlyAbsentValuesAreBare)
+{
+    const auto rows = QueryResult::fromText({"a", "b"}, {{"NULL", {}}, {"null", "NULLS"}, {"\\N", "\\n"}});
+    EXPECT_EQ(Exporter{.includeHeader = false}.render(csv, rows), "\"NULL\",\n\"null\",NULLS\n\"\\N\",\\n");
+    EXPECT_EQ(Exporter{.includeHeader = false}.render(tsv, rows), "\"NULL\"\tNULL\n\"null\"\tNULLS\n\"\\N\"\t\\n");
+}
+
+TEST(Exporter, ATableScriptWritesIntoTheDatabaseItIsLoadedInto)
+{
+    TestDatabase source("CREATE TABLE t (id INT PRIMARY KEY, s TEXT); INSERT INTO t VALUES (1, 'a'), (2, NULL)");
+    TestDatabase other("CREATE TABLE t (id INT PRIMARY KEY, s TEXT)");
+    for (const ExportFormat format : {sqlInsert, sqlUpdate, sqlDelete}) {
+        const QString script = Exporter{}.render(format, source.client(), {source.name(), "t"}).first;
+        EXPECT_FALSE(script.contains(source.name())) << rawValue(format);
+        other.run(script);
+    }
+    other.run(Exporter{}.render(sqlInsert, source.client(), {source.name(), "t"}).first);
+    EXPECT_EQ(other.rows("SELECT * FROM t"), QStringList({"1|a", "2|NULL"}));
+    EXPECT_EQ(source.rows("SELECT * FROM t"), QStringList({"1|a", "2|NULL"}));
 }
 
 TEST(Exporter, AValueTooLargeForTheServerFailsInsteadOfBecomingNull)

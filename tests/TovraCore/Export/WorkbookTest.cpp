@@ -46,9 +46,12 @@ TEST(Workbook, AnIndependentReaderFindsTheValues)
                      {"rows", QJsonArray{QJsonArray{"a<b", "n"}, QJsonArray{"007", -12.5},
                                          QJsonArray{" \"&😀\r\n", QJsonValue()}, QJsonArray{"=1+1", "1e5"},
                                          QJsonArray{"9007199254740993", 123456789012345.0}, QJsonArray{longest, 0}}}}));
-    EXPECT_THAT(summary.warning(), Has("1 value cut"));
+    EXPECT_THAT(summary.warning(),
+                testing::AllOf(Has("1 value cut"), Has("control characters such as NUL — they were left "
+                                                       "out of 1 value.")));
 
-    const QJsonObject plain = savedAndRead({.includeHeader = false}, QueryResult::fromText({"a"}, {{"x"}}));
+    const QJsonObject plain = savedAndRead({.includeHeader = false}, QueryResult::fromText({"a"}, {{"x"}}), &summary);
+    EXPECT_EQ(summary.warning(), "");
     EXPECT_EQ(plain["title"], "Export");
     EXPECT_EQ(plain["rows"][0][0], "x");
     EXPECT_TRUE(plain["frozen"].isNull() && plain["filter"].isNull());

@@ -47,3 +47,20 @@ TEST(LineCollector, PrefersTheCauseToTheSummary)
         EXPECT_EQ(collector.errorMessage(), message);
     }
 }
+
+TEST(LineCollector, TakesAnImportsCountsFromItsSummaryElseFromItsWorkers)
+{
+    const QByteArray workers = "[Worker000] big.csv: Records: 2  Deleted: 0  Skipped: 1  Warnings: 1\n"
+                               "[Worker001] big.csv: Records: 3  Deleted: 1  Skipped: 0  Warnings: 2\n";
+    const QByteArray total = "Total rows affected in shop.t: Records: 6  Deleted: 1  Skipped: 2  Warnings: 3\n";
+    const std::pair<QByteArray, std::optional<ImportCounts>> cases[] = {
+        {workers, ImportCounts{5, 1, 1, 3}},
+        {total + workers, ImportCounts{6, 1, 2, 3}},
+        {"File 'a.csv' (9 bytes) was imported in 0.1 sec\nRecords: x\n", std::nullopt},
+    };
+    for (const auto &[output, counts] : cases) {
+        LineCollector collector({});
+        collector.feed(output);
+        EXPECT_EQ(collector.importCounts(), counts) << output.toStdString();
+    }
+}
