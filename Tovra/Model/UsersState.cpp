@@ -227,6 +227,15 @@ void UsersState::load(std::function<void()> then)
     (m_applying ? m_apply : m_load) = std::move(task);
 }
 
+void UsersState::adoptSnapshot(UserAdminSnapshot snapshot, const UserAdminCapabilities &caps)
+{
+    m_caps = caps;
+    m_snapshot = std::move(snapshot);
+    m_error.reset();
+    replan();
+    emit listChanged();
+}
+
 void UsersState::open(const AccountDetails &account, std::function<void()> then)
 {
     openAccount(account, Keep::nothing, std::move(then));

@@ -116,6 +116,8 @@ public:
 
     // Work
 
+    /// Shows accounts read elsewhere, as a load would: those of a server that this build can't reach, for one.
+    void adoptSnapshot(UserAdminSnapshot snapshot, const UserAdminCapabilities &caps);
     /// Reads the accounts, and the open one again. Edits of the open account are kept, over what it now holds.
     void load(std::function<void()> then = {});
     /// Makes the account the open one, as the server holds it.

@@ -92,14 +92,7 @@ void AccountList::refresh()
     if (m_users.caps().roles)
         addGroup("Roles", m_users.filtered(true));
 
-    const auto &draft = m_users.draft();
-    const std::optional<AccountName> marked = draft && draft->isNew ? std::nullopt : m_users.selected();
     const std::optional<AccountName> you = m_users.snapshot() ? m_users.snapshot()->currentUser : std::nullopt;
-    int current = -1;
-    for (size_t i = 0; i < m_entries.size(); ++i) {
-        if (m_entries[i].account && m_entries[i].account->name == marked)
-            current = int(i);
-    }
     m_list->setRows(int(m_entries.size()), [this, you](int index) {
         const Entry &entry = m_entries[size_t(index)];
         if (!entry.account)

@@ -68,6 +68,8 @@ protected:
         auto *tabs = find<SegmentedControl>(editor(), "userSections");
         const auto index =
             std::ranges::find_if(tabs->items(), [&](const QString &item) { return item.startsWith(prefix); });
+        if (index == tabs->items().end())
+            throw Error("No section " + prefix + " among " + tabs->items().join(", "));
         click(tabs, tabs->segmentRect(int(index - tabs->items().begin())).center());
         settle();
     }
@@ -276,6 +278,57 @@ TEST_F(ReadOnlyUsersViewTest, AReadOnlyProfileCanLookButChangeNothing)
     click(sheet, "confirm");
     idle();
     EXPECT_EQ(database.value("SELECT COUNT(*) FROM mysql.user WHERE User = " + SQL::literal(user)), "1");
+}
+
+TEST_F(UsersViewTest, RolesAndNotesFollowTheServersCapabilities)
+{
+    EXPECT_FALSE(users().caps().roles) << "MariaDB's roles are not offered";
+    const QString user = uniqueName("roled");
+    database.run("CREATE USER " + SQL::literal(user) + "@'%' IDENTIFIED BY 'x'");
+    click(page(), "reloadUsers");
+    idle();
+    // A server with roles and notes, as its snapshot reads.
+    UserAdminSnapshot server = *users().snapshot();
+    const AccountDetails reader{.name = {"reader", "%"}, .locked = true, .isRole = true},
+        writer{.name = {"writer", "%"}, .isRole = true};
+    server.accounts.push_back(reader);
+    server.accounts.push_back(writer);
+    server.members[reader.name] = {{user, "%"}};
+    users().adoptSnapshot(server, UserAdminCapabilities::forVersion("8.0.36"));
+    auto *list = find<RowList>(page(), "accounts");
+    EXPECT_THAT(rowTitles(list), testing::IsSupersetOf({QString("ROLES  2"), QString("reader"), QString("writer")}));
+
+    const auto account = std::ranges::find(server.accounts, user, [](const AccountDetails &a) { return a.name.user; });
+    users().open(*account);
+    idle();
+    EXPECT_TRUE(findVisible(editor(), "comment")) << "a server with notes";
+    section("Roles");
+    EXPECT_TRUE(shows(editor(), "Can grant it"));
+    auto *admin = find<QCheckBox>(editor(), "admin.reader@%");
+    EXPECT_FALSE(admin->isEnabled()) << "only a granted role can be passed on";
+    click(find<QCheckBox>(editor(), "granted.reader@%"));
+    EXPECT_TRUE(admin->isEnabled());
+    click(find<QCheckBox>(editor(), "default.reader@%"));
+    click(admin);
+    EXPECT_EQ(users().draft()->roles, (std::vector<RoleGrant>{{reader.name, true}}));
+    EXPECT_TRUE(users().draft()->defaultRoles.contains(reader.name));
+    EXPECT_THAT(users().plan().statements.join("\n"),
+                Has("GRANT 'reader'@'%' TO '" + user + "'@'%' WITH ADMIN OPTION"));
+    EXPECT_EQ(find<SegmentedControl>(editor(), "userSections")->items().value(2), "Roles (1)");
+    snapshot(app.window(), "users-roles");
+
+    click(find<QCheckBox>(editor(), "granted.reader@%"));
+    EXPECT_TRUE(users().draft()->roles.empty());
+    EXPECT_FALSE(users().draft()->defaultRoles.contains(reader.name)) << "ungranting drops the default too";
+
+    users().startNew(true);
+    settle();
+    EXPECT_EQ(find<SegmentedControl>(editor(), "userSections")->items().value(2), "Members");
+    EXPECT_TRUE(shows(editor(), "Create Role…"));
+    section("Members");
+    EXPECT_TRUE(findVisible(editor(), "granted.reader@%"));
+    EXPECT_FALSE(findVisible(editor(), "default.reader@%")) << "a role has no default roles";
+    EXPECT_THAT(visibleText(editor()), Not(Has("Members (")));
 }
 
 TEST(ReviewWarnings, NameTheConnectedAccountDropsRenamesAndProduction)
