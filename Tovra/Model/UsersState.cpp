@@ -46,6 +46,27 @@ struct UsersState::Opened
 UsersState::UsersState(ConnectionSession &session) : QObject(&session), m_session(session)
 {
     replan();
+    connect(&session, &ConnectionSession::endpointChanged, this, &UsersState::forget);
+}
+
+void UsersState::forget()
+{
+    // Whatever was read or staged belongs to the server or account that the profile led to before.
+    m_load = {};
+    m_open = {};
+    m_sessionsRead = {};
+    m_snapshot.reset();
+    m_caps = {};
+    m_error.reset();
+    m_loading = false;
+    m_loadingAccount = false;
+    closeAccount();
+    setConfirmDrop(std::nullopt);
+    setConfirmKill(false);
+    if (!m_applying)
+        dismissReview();
+    emit listChanged();
+    emit loadingAccountChanged();
 }
 
 void UsersState::setSearch(const QString &search)

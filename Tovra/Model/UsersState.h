@@ -151,6 +151,7 @@ private:
     struct Opened;
     enum class Keep { nothing, edits };
 
+    void forget();
     void openAccount(const AccountDetails &account, Keep keep, std::function<void()> then);
     void adopt(const AccountDetails &account, Opened opened, Keep keep);
     void finishApply(const AccountDraft *applied, const std::vector<AppliedStatement> &results);

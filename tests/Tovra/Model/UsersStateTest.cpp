@@ -232,6 +232,28 @@ TEST_F(UsersStateTest, AReadOnlyProfileChangesNothing)
     EXPECT_EQ(db.value("SELECT COUNT(*) FROM mysql.user WHERE User = " + SQL::literal(name.user)), "1");
 }
 
+TEST_F(UsersStateTest, TheObjectsThatRunAsTheAccountAreNamedForADropOrRename)
+{
+    const AccountName name = makeUser("definer");
+    db.run("CREATE DEFINER = " + name.sql() + " VIEW v AS SELECT 1 AS one; CREATE DEFINER = " + name.sql()
+           + " PROCEDURE p() SELECT 1");
+    open(name);
+    EXPECT_THAT(users.definedObjects(), ElementsAre("Procedure " + db.name() + ".p", "View " + db.name() + ".v"));
+}
+
+TEST_F(UsersStateTest, AnotherServerOrAccountForgetsWhatWasReadAndStaged)
+{
+    const AccountName name = makeUser("forgotten");
+    open(name);
+    users.setReview(QStringList{"DROP USER " + name.sql()});
+    ConnectionProfile profile = session.profile();
+    profile.user += "_other";
+    session.reconnectWith(profile);
+    EXPECT_FALSE(users.snapshot());
+    EXPECT_FALSE(users.draft());
+    EXPECT_FALSE(users.review());
+}
+
 TEST_F(UsersStateTest, DisconnectReadsTheSessionsAgainFirst)
 {
     const AccountName name = makeUser("busy");

@@ -1,5 +1,6 @@
 #include "Tovra/Users/UsersView.h"
 
+#include "Tovra/Editor/SQLView.h"
 #include "Tovra/Model/UsersState.h"
 #include "Tovra/Users/AccountEditor.h"
 #include "Tovra/Users/AddAccessPopover.h"
@@ -124,6 +125,13 @@ TEST_F(UsersViewTest, AUserIsCreatedLogsInIsLockedUnlockedGrantedAndDropped)
     fill(find<TextField>(editor(), "password"), password);
     EXPECT_EQ(find(editor(), "passwordStrength")->accessibleName(), "Good");
     snapshot(app.window(), "users-new");
+    section("SQL");
+    const QString pending = find<SQLView>(editor(), "pendingSQL")->text();
+    EXPECT_THAT(pending, Has("IDENTIFIED BY '••••••';"));
+    EXPECT_THAT(pending, Not(Has(password)));
+    click(editor(), "pendingSQL.copy");
+    EXPECT_EQ(QApplication::clipboard()->text(), pending) << "what is copied is what is shown";
+    section("Account");
     EXPECT_EQ(reviewAndRun("users-review"), nullptr) << "success closes the review";
     ASSERT_TRUE(logIn(user));
     EXPECT_EQ(users().selected(), (AccountName{user, "%"}));
@@ -251,6 +259,8 @@ TEST_F(UsersViewTest, TheListFiltersCountsAndMarksTheConnectedAccount)
 
     click(page(), "newUser");
     EXPECT_EQ(list->currentRow(), -1) << "a new draft marks no row";
+    app.window()->resize(960, 600);
+    snapshot(app.window(), "users-small");
     app.session().open({.kind = Kind::console}, true);
     showPage();
     EXPECT_TRUE(shows(page(), "New user")) << "the draft outlasts the page";
