@@ -43,15 +43,16 @@ AddAccessPopover::AddAccessPopover(QWidget *anchor, ConnectionSession &session)
     m_objectRow = Row{m_objectLabel, grow(m_object)}.spacing(12).widget();
     m_patternRows =
         Column{Row{rowLabel("Databases like"), grow(m_pattern)}.spacing(12),
-               Row{gap(labelWidth + 4), grow((new Label("% matches anything; escape _ as \\_ for a literal underscore.",
-                                                        TextStyle::caption, Palette::secondary))
-                                                 ->wrapping())}}
+               Row{rowLabel(""), grow((new Label("% matches anything; escape _ as \\_ for a literal underscore.",
+                                                 TextStyle::caption, Palette::secondary))
+                                          ->wrapping())}
+                   .spacing(12)}
             .spacing(8)
             .widget();
-    m_presetRows =
-        Column{Row{rowLabel("Start with"), grow(m_preset)}.spacing(12), Row{gap(labelWidth + 4), grow(m_presetDetail)}}
-            .spacing(8)
-            .widget();
+    m_presetRows = Column{Row{rowLabel("Start with"), grow(m_preset)}.spacing(12),
+                          Row{rowLabel(""), grow(m_presetDetail)}.spacing(12)}
+                       .spacing(8)
+                       .widget();
     auto *cancel = (new Button("Cancel"))->onClick([this] { reject(); });
     m_add->onClick([this] { add(); });
 
