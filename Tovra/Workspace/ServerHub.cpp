@@ -1,4 +1,8 @@
 #include "Tovra/Kit/Kit.h"
+#include "Tovra/Monitor/ConsolePage.h"
+#include "Tovra/Monitor/DashboardPage.h"
+#include "Tovra/Monitor/KeyValuePage.h"
+#include "Tovra/Monitor/ProcessListPage.h"
 #include "Tovra/Users/UsersView.h"
 #include "Tovra/Workspace/Hub.h"
 #include "TovraCore/Server/ServerFlavor.h"
@@ -7,11 +11,21 @@ namespace tovra {
 
 namespace {
 
-QWidget *serverPage(AppModel &, ConnectionSession &session, ServerSection section)
+QWidget *serverPage(AppModel &app, ConnectionSession &session, ServerSection section)
 {
     switch (section) {
+    case ServerSection::dashboard:
+        return new DashboardPage(session);
+    case ServerSection::processes:
+        return new ProcessListPage(session);
+    case ServerSection::variables:
+        return new KeyValuePage(session, "SHOW GLOBAL VARIABLES", true);
+    case ServerSection::status:
+        return new KeyValuePage(session, "SHOW GLOBAL STATUS", false);
     case ServerSection::users:
         return new UsersView(session);
+    case ServerSection::console:
+        return new ConsolePage(app, session);
     default:
         return missingPage(rawValue(section));
     }
