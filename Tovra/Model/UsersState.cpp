@@ -197,6 +197,11 @@ void UsersState::setConfirmKill(bool confirm)
 
 void UsersState::load(std::function<void()> then)
 {
+    m_load = startLoad(std::move(then));
+}
+
+Task UsersState::startLoad(std::function<void()> then)
+{
     setLoading(true);
     const auto read = [version = m_session.serverVersion()](MySQLClient &client) {
         QString text = version;
@@ -216,7 +221,7 @@ void UsersState::load(std::function<void()> then)
         }
         return loaded;
     };
-    Task task = m_session.run(this, Job{}, read, [this, then](Outcome<Loaded> loaded) {
+    return m_session.run(this, Job{}, read, [this, then](Outcome<Loaded> loaded) {
         if (!loaded) {
             if (!loaded.wasStopped())
                 setError(loaded.error());
@@ -244,8 +249,6 @@ void UsersState::load(std::function<void()> then)
         if (then)
             then();
     });
-    // An apply's reload must not be dropped by the user's, nor the other way round.
-    (m_applying ? m_apply : m_load) = std::move(task);
 }
 
 void UsersState::adoptSnapshot(UserAdminSnapshot snapshot, const UserAdminCapabilities &caps)
@@ -465,7 +468,8 @@ void UsersState::finishApply(const AccountDraft *applied, const std::vector<Appl
         setDraft(draft, base);
     }
 
-    load([this, succeeded] {
+    // A reload of the user's own must not drop this one, which ends the apply.
+    m_apply = startLoad([this, succeeded] {
         m_applying = false;
         if (succeeded)
             m_review.reset();

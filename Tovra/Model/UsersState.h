@@ -152,6 +152,7 @@ private:
     enum class Keep { nothing, edits };
 
     void forget();
+    Task startLoad(std::function<void()> then);
     void openAccount(const AccountDetails &account, Keep keep, std::function<void()> then);
     void adopt(const AccountDetails &account, Opened opened, Keep keep);
     void finishApply(const AccountDraft *applied, const std::vector<AppliedStatement> &results);

@@ -185,6 +185,12 @@ TEST_F(UsersStateTest, ReloadsFollowTheServerWithoutDroppingEditsOrANewDraft)
     EXPECT_TRUE(users.draft() && users.draft()->isNew);
     users.revert();
     EXPECT_FALSE(users.draft());
+
+    users.setReview(QStringList{});
+    users.apply({});
+    users.load();
+    idle();
+    EXPECT_FALSE(users.review()) << "a reload of the user's own doesn't swallow the apply's end";
 }
 
 TEST_F(UsersStateTest, DuplicateKeepsGrantsUnderANewNameAndAnEmptyApplyStillReloads)
