@@ -46,9 +46,10 @@ QString scopeKey(const GrantScope &scope)
 } // namespace
 
 ScopeCard::ScopeCard(UsersState &users, GrantScope scope, QStringList known, std::optional<bool> choice,
-                     std::function<void(bool)> onExpand)
-    : m_users(users), m_scope(std::move(scope)), m_known(std::move(known)), m_expandedChoice(choice),
-      m_onExpand(std::move(onExpand)), m_disclosure(named(iconButton("chevron.right", "Show privileges"), "disclose")),
+                     std::function<void(const GrantScope &, bool)> onExpand)
+    : Surface(Level::card), m_users(users), m_scope(std::move(scope)), m_known(std::move(known)),
+      m_expandedChoice(choice), m_onExpand(std::move(onExpand)),
+      m_disclosure(named(iconButton("chevron.right", "Show privileges"), "disclose")),
       m_summary(named((new Label({}, TextStyle::caption, Palette::secondary))->eliding(), "scopeSummary")),
       m_grantOption(named(new CheckBox("Can grant"), "canGrant")), m_details(new QWidget)
 {
@@ -56,7 +57,7 @@ ScopeCard::ScopeCard(UsersState &users, GrantScope scope, QStringList known, std
     setObjectName("scopeCard");
     m_disclosure->onClick([this] {
         m_expandedChoice = !this->expanded();
-        m_onExpand(*m_expandedChoice);
+        m_onExpand(m_scope, *m_expandedChoice);
         refresh();
     });
     auto *preset = named(new Button("Preset"), "scopePreset");
@@ -103,16 +104,24 @@ ScopeCard::ScopeCard(UsersState &users, GrantScope scope, QStringList known, std
 
     buildDetails();
 
-    auto *title = (new Label(global ? QString("Server-wide") : m_scope.label(), TextStyle::headline))->eliding();
+    m_title = (new Label(global ? QString("Server-wide") : m_scope.label(), TextStyle::headline))->eliding();
     Column{
         Row{m_disclosure, new SymbolView(symbolOf(m_scope.level), Palette::accent, 14),
-            grow(Column{title, m_summary}.spacing(1)), preset, m_all, m_grantOption, remove}
+            grow(Column{m_title, m_summary}.spacing(1)), preset, m_all, m_grantOption, remove}
             .spacing(8),
         m_details,
     }
         .spacing(12)
         .margins(12)
         .attachTo(this);
+    refresh();
+}
+
+void ScopeCard::retarget(const GrantScope &scope, std::optional<bool> expanded)
+{
+    m_scope = scope;
+    m_expandedChoice = expanded;
+    m_title->setText(m_scope.level == PrivilegeLevel::global ? QString("Server-wide") : m_scope.label());
     refresh();
 }
 
@@ -255,7 +264,7 @@ PrivilegesForm::PrivilegesForm(ConnectionSession &session)
         content.add(formCard("Other grants (kept as they are)", std::move(lines)));
     }
     content.spacing(16).attachTo(this);
-    rebuildCards();
+    syncCards();
     refresh();
 }
 
@@ -272,20 +281,22 @@ QStringList PrivilegesForm::known() const
     return names;
 }
 
-QWidget *PrivilegesForm::card(const GrantScope &scope)
+std::optional<bool> PrivilegesForm::expandedChoice(const GrantScope &scope) const
 {
     const QString key = scopeKey(scope);
-    auto *made = new ScopeCard(m_users, scope, known(),
-                               m_expanded.contains(key) ? std::optional(m_expanded.value(key)) : std::nullopt,
-                               [this, key](bool expanded) { m_expanded.insert(key, expanded); });
-    m_cardWidgets.push_back(made);
-    return Column{made}.spacing(0).on(Surface::Level::card);
+    return m_expanded.contains(key) ? std::optional(m_expanded.value(key)) : std::nullopt;
 }
 
-void PrivilegesForm::rebuildCards()
+ScopeCard *PrivilegesForm::card(const GrantScope &scope)
+{
+    return new ScopeCard(
+        m_users, scope, known(), expandedChoice(scope),
+        [this](const GrantScope &shown, bool expanded) { m_expanded.insert(scopeKey(shown), expanded); });
+}
+
+void PrivilegesForm::syncCards()
 {
     m_shownScopes.clear();
-    m_cardWidgets.clear();
     for (const ScopeGrant &grant : m_users.draft()->grants) {
         if (grant.scope.level != PrivilegeLevel::global)
             m_shownScopes.push_back(grant.scope);
@@ -296,40 +307,70 @@ void PrivilegesForm::rebuildCards()
             && std::ranges::none_of(m_shownScopes, [&](const GrantScope &scope) { return scopeKey(scope) == key; }))
             m_expanded.remove(key);
     }
-    auto *holder = new QWidget;
-    m_cardLayout = new QVBoxLayout(holder);
-    m_cardLayout->setContentsMargins({});
-    m_cardLayout->setSpacing(12);
-    replaceContent(m_cards, Column{holder}.spacing(0));
-    m_cardLayout->addWidget(card(GrantScope::global()));
-    if (m_shownScopes.empty()) {
-        m_cardLayout->addWidget(Row{(new Label("No database-level access yet. Use Add Access to give this account a "
-                                               "database, a table or a routine.",
-                                               TextStyle::callout, Palette::secondary))
-                                        ->wrapping()}
-                                    .margins(12)
-                                    .on(Surface::Level::card));
+    if (!m_cardLayout) {
+        auto *holder = new QWidget;
+        m_cardLayout = new QVBoxLayout(holder);
+        m_cardLayout->setContentsMargins({});
+        m_cardLayout->setSpacing(12);
+        replaceContent(m_cards, Column{holder}.spacing(0));
+        m_cardWidgets.push_back(card(GrantScope::global()));
+        m_cardLayout->addWidget(m_cardWidgets.back());
+        m_noScopes = Row{(new Label("No database-level access yet. Use Add Access to give this account a database, a "
+                                    "table or a routine.",
+                                    TextStyle::callout, Palette::secondary))
+                             ->wrapping()}
+                         .margins(12)
+                         .on(Surface::Level::card);
+        m_cardLayout->addWidget(m_noScopes);
     }
-    addCards(0, ++m_generation);
+    m_noScopes->setVisible(m_shownScopes.empty());
+
+    // Reuse what fits, in order; replace a card of another level; drop those left over.
+    size_t reused = 0;
+    for (; reused < m_shownScopes.size() && reused + 1 < m_cardWidgets.size(); ++reused) {
+        ScopeCard *&shown = m_cardWidgets[reused + 1];
+        const GrantScope &scope = m_shownScopes[reused];
+        if (shown->scope().level == scope.level) {
+            if (shown->scope() != scope)
+                shown->retarget(scope, expandedChoice(scope));
+            continue;
+        }
+        ScopeCard *replacement = card(scope);
+        delete m_cardLayout->replaceWidget(shown, replacement);
+        shown->deleteLater();
+        shown = replacement;
+    }
+    while (m_cardWidgets.size() > m_shownScopes.size() + 1) {
+        ScopeCard *extra = m_cardWidgets.back();
+        m_cardWidgets.pop_back();
+        m_cardLayout->removeWidget(extra);
+        extra->hide();
+        extra->deleteLater();
+    }
+    addCards(++m_generation);
 }
 
-void PrivilegesForm::addCards(size_t next, int generation)
+void PrivilegesForm::addCards(int generation)
 {
     constexpr qint64 sliceMilliseconds = 4;
     if (generation != m_generation)
         return;
     QElapsedTimer clock;
     clock.start();
-    while (next < m_shownScopes.size() && clock.elapsed() < sliceMilliseconds)
-        m_cardLayout->addWidget(card(m_shownScopes[next++]));
-    if (next < m_shownScopes.size())
-        QTimer::singleShot(0, this, [this, next, generation] { addCards(next, generation); });
+    while (m_cardWidgets.size() < m_shownScopes.size() + 1 && clock.elapsed() < sliceMilliseconds) {
+        m_cardWidgets.push_back(card(m_shownScopes[m_cardWidgets.size() - 1]));
+        m_cardLayout->addWidget(m_cardWidgets.back());
+    }
+    if (m_cardWidgets.size() < m_shownScopes.size() + 1)
+        QTimer::singleShot(0, this, [this, generation] { addCards(generation); });
 }
 
 void PrivilegesForm::forgetAccount()
 {
     m_expanded.clear();
-    rebuildCards();
+    syncCards();
+    for (ScopeCard *card : m_cardWidgets)
+        card->retarget(card->scope(), std::nullopt);
 }
 
 void PrivilegesForm::refresh()
@@ -345,7 +386,7 @@ void PrivilegesForm::refresh()
             scopes.push_back(grant.scope);
     }
     if (scopes != m_shownScopes)
-        rebuildCards();
+        syncCards();
     for (ScopeCard *card : m_cardWidgets)
         card->refresh();
 }

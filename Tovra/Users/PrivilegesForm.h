@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tovra/Kit/Surface.h"
 #include "Tovra/Users/SectionForm.h"
 #include "TovraCore/Users/Grants.h"
 
@@ -12,12 +13,15 @@ class CheckBox;
 class Label;
 
 /// What the account may do on one scope: a header with the summary, presets and options, and a box per privilege.
-class ScopeCard : public QWidget
+class ScopeCard : public Surface
 {
 public:
     ScopeCard(UsersState &users, GrantScope scope, QStringList known, std::optional<bool> expanded,
-              std::function<void(bool)> onExpand);
+              std::function<void(const GrantScope &, bool)> onExpand);
 
+    const GrantScope &scope() const { return m_scope; }
+    /// Shows another scope of the same level, which needs no new boxes.
+    void retarget(const GrantScope &scope, std::optional<bool> expanded);
     void refresh();
 
     /// The boxes of the privileges, one grid per group.
@@ -36,8 +40,9 @@ private:
     GrantScope m_scope;
     QStringList m_known;
     std::optional<bool> m_expandedChoice;
-    std::function<void(bool)> m_onExpand;
+    std::function<void(const GrantScope &, bool)> m_onExpand;
     Button *m_disclosure;
+    Label *m_title;
     Label *m_summary;
     CheckBox *m_all = nullptr;
     CheckBox *m_grantOption;
@@ -56,11 +61,12 @@ public:
     void forgetAccount() override;
 
 private:
-    void rebuildCards();
-    /// Adds cards from the one at `next` on, for a few milliseconds at a time, so that many scopes don't hold up
-    /// the window.
-    void addCards(size_t next, int generation);
-    QWidget *card(const GrantScope &scope);
+    /// Makes the cards match the draft's scopes. Cards of the same level are reused; new ones are added a few
+    /// milliseconds at a time, so that many scopes don't hold up the window.
+    void syncCards();
+    void addCards(int generation);
+    ScopeCard *card(const GrantScope &scope);
+    std::optional<bool> expandedChoice(const GrantScope &scope) const;
     QStringList known() const;
 
     ConnectionSession &m_session;
@@ -70,9 +76,10 @@ private:
     QWidget *m_cards;
     std::vector<GrantScope> m_shownScopes;
     class QVBoxLayout *m_cardLayout = nullptr;
+    QWidget *m_noScopes = nullptr;
     int m_generation = 0;
-    std::vector<ScopeCard *> m_cardWidgets;
-    QHash<QString, bool> m_expanded; ///< the user's choices, by scope
+    std::vector<ScopeCard *> m_cardWidgets; ///< the server-wide one first, then one per scope as far as built
+    QHash<QString, bool> m_expanded;        ///< the user's choices, by scope
 };
 
 } // namespace tovra

@@ -290,6 +290,35 @@ TEST_F(ReadOnlyUsersViewTest, AReadOnlyProfileCanLookButChangeNothing)
     EXPECT_EQ(database.value("SELECT COUNT(*) FROM mysql.user WHERE User = " + SQL::literal(user)), "1");
 }
 
+TEST_F(UsersViewTest, AnotherAccountsCardsShowItsOwnScopes)
+{
+    const QString first = uniqueName("first"), second = uniqueName("second");
+    database.run("CREATE USER " + SQL::literal(first) + "@'%'; CREATE USER " + SQL::literal(second)
+                 + "@'%';"
+                   "GRANT SELECT ON alpha_db.* TO "
+                 + SQL::literal(first)
+                 + "@'%';"
+                   "GRANT INSERT ON beta_db.* TO "
+                 + SQL::literal(second)
+                 + "@'%';"
+                   "GRANT DELETE ON gamma_db.* TO "
+                 + SQL::literal(second) + "@'%'");
+    openAccount(first);
+    section("Privileges");
+    EXPECT_TRUE(shows(editor(), "alpha_db"));
+    openAccount(second);
+    EXPECT_TRUE(shows(editor(), "gamma_db"));
+    const QString text = visibleText(editor());
+    EXPECT_THAT(text, Has("beta_db\ninsert"));
+    EXPECT_THAT(text, Not(Has("alpha_db")));
+    users().editDraft([](AccountDraft &draft) {
+        std::erase_if(draft.grants,
+                      [](const ScopeGrant &grant) { return grant.scope.level != PrivilegeLevel::global; });
+    });
+    EXPECT_TRUE(shows(editor(), "No database-level access yet."));
+    EXPECT_THAT(visibleText(editor()), Not(Has("beta_db")));
+}
+
 TEST_F(UsersViewTest, RolesAndNotesFollowTheServersCapabilities)
 {
     EXPECT_FALSE(users().caps().roles) << "MariaDB's roles are not offered";
