@@ -328,14 +328,16 @@ TEST_F(UsersViewTest, RolesAndNotesFollowTheServersCapabilities)
     idle();
     // A server with roles and notes, as its snapshot reads.
     UserAdminSnapshot server = *users().snapshot();
-    const AccountDetails reader{.name = {"reader", "%"}, .locked = true, .isRole = true},
-        writer{.name = {"writer", "%"}, .isRole = true};
+    // Named apart from the roles that other tests make on the shared server.
+    const AccountDetails reader{.name = {uniqueName("reader"), "%"}, .locked = true, .isRole = true},
+        writer{.name = {uniqueName("writer"), "%"}, .isRole = true};
+    const QString readerName = reader.name.display();
     server.accounts.push_back(reader);
     server.accounts.push_back(writer);
     server.members[reader.name] = {{user, "%"}};
     users().adoptSnapshot(server, UserAdminCapabilities::forVersion("8.0.36"));
     auto *list = find<RowList>(page(), "accounts");
-    EXPECT_THAT(rowTitles(list), testing::IsSupersetOf({QString("ROLES  2"), QString("reader"), QString("writer")}));
+    EXPECT_THAT(rowTitles(list), testing::IsSupersetOf({reader.name.user, writer.name.user}));
 
     const auto account = std::ranges::find(server.accounts, user, [](const AccountDetails &a) { return a.name.user; });
     users().open(*account);
@@ -343,20 +345,20 @@ TEST_F(UsersViewTest, RolesAndNotesFollowTheServersCapabilities)
     EXPECT_TRUE(findVisible(editor(), "comment")) << "a server with notes";
     section("Roles");
     EXPECT_TRUE(shows(editor(), "Can grant it"));
-    auto *admin = find<QCheckBox>(editor(), "admin.reader@%");
+    auto *admin = find<QCheckBox>(editor(), "admin." + readerName);
     EXPECT_FALSE(admin->isEnabled()) << "only a granted role can be passed on";
-    click(find<QCheckBox>(editor(), "granted.reader@%"));
+    click(find<QCheckBox>(editor(), "granted." + readerName));
     EXPECT_TRUE(admin->isEnabled());
-    click(find<QCheckBox>(editor(), "default.reader@%"));
+    click(find<QCheckBox>(editor(), "default." + readerName));
     click(admin);
     EXPECT_EQ(users().draft()->roles, (std::vector<RoleGrant>{{reader.name, true}}));
     EXPECT_TRUE(users().draft()->defaultRoles.contains(reader.name));
     EXPECT_THAT(users().plan().statements.join("\n"),
-                Has("GRANT 'reader'@'%' TO '" + user + "'@'%' WITH ADMIN OPTION"));
+                Has("GRANT " + reader.name.sql() + " TO '" + user + "'@'%' WITH ADMIN OPTION"));
     EXPECT_EQ(find<SegmentedControl>(editor(), "userSections")->items().value(2), "Roles (1)");
     snapshot(app.window(), "users-roles");
 
-    click(find<QCheckBox>(editor(), "granted.reader@%"));
+    click(find<QCheckBox>(editor(), "granted." + readerName));
     EXPECT_TRUE(users().draft()->roles.empty());
     EXPECT_FALSE(users().draft()->defaultRoles.contains(reader.name)) << "ungranting drops the default too";
 
@@ -365,8 +367,8 @@ TEST_F(UsersViewTest, RolesAndNotesFollowTheServersCapabilities)
     EXPECT_EQ(find<SegmentedControl>(editor(), "userSections")->items().value(2), "Members");
     EXPECT_TRUE(shows(editor(), "Create Role…"));
     section("Members");
-    EXPECT_TRUE(findVisible(editor(), "granted.reader@%"));
-    EXPECT_FALSE(findVisible(editor(), "default.reader@%")) << "a role has no default roles";
+    EXPECT_TRUE(findVisible(editor(), "granted." + readerName));
+    EXPECT_FALSE(findVisible(editor(), "default." + readerName)) << "a role has no default roles";
     EXPECT_THAT(visibleText(editor()), Not(Has("Members (")));
 }
 
