@@ -43,7 +43,7 @@ ReviewSheet::ReviewSheet(QWidget *owner, ConnectionSession &session)
       m_statements(new QWidget),
       m_summary(named((new Label({}, TextStyle::caption, Palette::secondary))->wrapping(), "reviewSummary")),
       m_dismiss(named(new Button("Cancel"), "cancel")),
-      m_run(named(new Button("Run", Button::Role::primary), "confirm"))
+      m_run(named(new Button("Run", Button::Role::primary), "confirm")), m_spinner(new Spinner(14))
 {
     setObjectName("accountReview");
     const QStringList statements = m_users.review().value_or(QStringList());
@@ -79,7 +79,7 @@ ReviewSheet::ReviewSheet(QWidget *owner, ConnectionSession &session)
             ->wrapping(),
         warningLines.spacing(4).widget(),
         list,
-        Row{grow(m_summary), m_dismiss, m_run}.spacing(8),
+        Row{grow(m_summary), m_spinner, m_dismiss, m_run}.spacing(8),
     }
         .spacing(12)
         .attachTo(this);
@@ -133,9 +133,8 @@ void ReviewSheet::refresh()
     m_dismiss->setEnabled(!applying);
     m_run->setVisible(applied.empty());
     m_run->setEnabled(!applying);
-    m_run->setTitle(applying ? "Running…"
-                             : "Run " + QString::number(statements.size()) + " Statement"
-                                   + (statements.size() == 1 ? "" : "s"));
+    m_run->setTitle("Run " + QString::number(statements.size()) + " Statement" + (statements.size() == 1 ? "" : "s"));
+    m_spinner->setVisible(applying);
 }
 
 } // namespace tovra

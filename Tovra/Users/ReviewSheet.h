@@ -31,6 +31,7 @@ private:
     Label *m_summary;
     Button *m_dismiss;
     Button *m_run;
+    class Spinner *m_spinner;
     QStringList m_shown;
 };
 
