@@ -22,6 +22,7 @@ class ObjectDocument;
 class ResultState;
 class TableState;
 class TransferRun;
+class UsersState;
 
 /// One opened profile: its connection, what is known of the server, and its tabs. Main thread only.
 /// Database names are exact everywhere.
@@ -131,6 +132,9 @@ public:
     void togglePin(WorkspaceTab tab);
     /// Writes the pinned tabs to the settings if they changed.
     void savePinnedTabs();
+
+    /// The users page's state, which lasts as long as the session.
+    UsersState &users() const { return *m_users; }
 
     // Tables and results
 
@@ -255,11 +259,10 @@ private:
     QHash<WorkspaceTab, TableState *> m_tableStates;
     QSet<WorkspaceTab> m_editedTables;
     QHash<WorkspaceTab, DesignState *> m_designStates;
-    std::vector<FKCrumb> m_fkTrail;
-    qsizetype m_fkTrailIndex = 0;
     CompareState *m_compare = nullptr;
     DataCompareState *m_dataCompare = nullptr;
     TransferRun *m_transfer = nullptr;
+    UsersState *m_users;
     QHash<WorkspaceTab, FKTrail> m_fkTrails;
 };
 
