@@ -21,6 +21,7 @@ public:
     void setSelected(bool selected);
     /// A dot on the symbol, for work under way in that area.
     void setBadge(bool shown);
+    bool hasBadge() const { return m_badge; }
 
     QSize sizeHint() const override;
 

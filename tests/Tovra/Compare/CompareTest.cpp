@@ -3,6 +3,7 @@
 #include "Tovra/Model/QueryRunner.h"
 #include "Tovra/Model/TransferRun.h"
 #include "Tovra/Workspace/Hub.h"
+#include "Tovra/Workspace/RailButton.h"
 #include "tests/support/widgets/AppWindow.h"
 
 #include <QPlainTextEdit>
@@ -83,6 +84,9 @@ TEST_F(Compare, ApplyingEveryChangeLeavesIdenticalStructureAndKeepsTheTargetsDef
     EXPECT_TRUE(state.isChosen("table:c"));
     EXPECT_TRUE(state.isChosen("procedure:hello"));
     snapshot(page, "schema-compare");
+    app.window()->resize(960, 600);
+    snapshot(page, "schema-compare-small");
+    app.window()->resize(1280, 800);
 
     click(findVisible(page, "chooseAll"));
     EXPECT_THAT(find<QPlainTextEdit>(page, "migrationSQL")->toPlainText().toStdString(), HasSubstr("DROP TABLE"));
@@ -171,6 +175,9 @@ TEST_F(Compare, ASyncWithDeletesLeavesNoOrphanAndAFailingTableUntouched)
     click(findVisible(page, "compareData"));
     ASSERT_TRUE(eventually([&] { return state.result() && state.differing().size() == 3; }));
     snapshot(page, "data-compare");
+    app.window()->resize(960, 600);
+    snapshot(page, "data-compare-small");
+    app.window()->resize(1280, 800);
 
     click(findVisible(page, "includeDeletes"));
     Sheet *sheet = confirm(page, "sync", "Sync");
@@ -235,8 +242,18 @@ TEST_F(Compare, AStoppedCopyShowsNoSuccessAndTheRailMarksTheCopyWhileItRuns)
     click(findVisible(page, "copyTables"));
     TransferRun *run = app.session().transfer();
     ASSERT_TRUE(run && run->isRunning());
+    auto *rail = find(app.window(), "rail");
+    const auto railEntry = [&] {
+        for (auto *entry : rail->findChildren<RailButton *>()) {
+            if (entry->accessibleName() == "Compare")
+                return entry;
+        }
+        throw Error("The rail has no Compare entry.");
+    };
+    EXPECT_TRUE(railEntry()->hasBadge());
     click(find(page, "stopTransfer"));
     ASSERT_TRUE(eventually([&] { return !run->isRunning(); }));
+    EXPECT_FALSE(railEntry()->hasBadge());
     ASSERT_TRUE(run->result());
     EXPECT_TRUE(run->result()->cancelled);
     EXPECT_TRUE(shows(page, "Stopped —"));
