@@ -97,6 +97,12 @@ TEST_F(DiagramTest, EachDatabaseKeepsItsLayoutOverARestart)
     EXPECT_TRUE(eventually([&] { return tab->canvas()->model().tables.size() == 3; }));
     EXPECT_EQ(tab->canvas()->positions().value("notes"), shopNotes);
     EXPECT_EQ(stored(shop.name()).size(), 3);
+
+    const TestDatabase empty("CREATE VIEW nothing AS SELECT 1 AS one");
+    use(empty.name());
+    EXPECT_TRUE(shows(tab, "No tables"));
+    EXPECT_TRUE(shows(tab, "0 tables · 0 relationships"));
+    snapshot(app->window(), "diagram-empty");
 }
 
 TEST_F(DiagramTest, ADragWhileFocusedKeepsTheOtherTablesPlaces)
