@@ -48,6 +48,7 @@ ERDTab::ERDTab(AppModel &app, ConnectionSession &session)
     withWidth(m_zoom, 38)->setAlignment(Qt::AlignCenter);
     connect(m_canvas, &ERDCanvas::zoomChanged, this, &ERDTab::showZoom);
     showZoom(m_canvas->zoom());
+    Theme::follow(m_schema, [this] { fitSchemaName(); });
 
     auto *toolbar =
         Row{
@@ -109,8 +110,7 @@ void ERDTab::refresh()
 {
     const ERDModel shown = model();
     m_schema->setText(m_session.schema());
-    // The name gives way only after the focused table's button, and only a long one.
-    m_schema->setMinimumWidth(std::min(m_schema->sizeHint().width(), scaled(140)));
+    fitSchemaName();
     m_counts->setText(QString::number(shown.tables.size()) + " tables · " + QString::number(shown.edges.size())
                       + " relationships");
     m_unfocus->setTitle(m_focus ? "Focused on " + *m_focus + " — show all" : QString());
@@ -119,6 +119,12 @@ void ERDTab::refresh()
     m_canvas->setModel(shown);
     m_canvas->setVisible(!shown.tables.empty());
     m_empty->setVisible(shown.tables.empty());
+}
+
+void ERDTab::fitSchemaName()
+{
+    // The name gives way only after the focused table's button, and only a long one.
+    m_schema->setMinimumWidth(std::min(m_schema->sizeHint().width(), scaled(140)));
 }
 
 void ERDTab::showEvent(QShowEvent *event)
