@@ -297,8 +297,9 @@ TEST_F(DesignerTest, EverySectionFitsTheSmallestWindowWithTheLargestText)
         EXPECT_TRUE(whole(sections)) << title;
         EXPECT_GE(sections->width(), sections->minimumSizeHint().width()) << title;
         for (const char *field : {"newTableName", "tableName", "engine", "charset", "collation", "tableComment"}) {
-            if (const QWidget *shown = findVisible(designer, field))
+            if (const QWidget *shown = findVisible(designer, field)) {
                 EXPECT_TRUE(whole(shown)) << title << ' ' << field;
+            }
         }
     };
 
