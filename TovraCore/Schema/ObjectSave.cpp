@@ -290,8 +290,10 @@ bool isMissing(const ServerError &error)
 void saveView(MySQLClient &client, const ObjectSaveRequest &request, const QString &statement, const QString &name)
 {
     const OriginScope action(QueryOrigin::action);
-    client.query(replacing(statement));
-    if (request.name && *request.name != name)
+    // Only the view being edited is replaced: a new name that another view has is refused by the server.
+    const bool keepsName = request.name && *request.name == name;
+    client.query(keepsName ? replacing(statement) : statement);
+    if (request.name && !keepsName)
         client.query(ObjectDDL::drop(ObjectKind::view, request.schema, *request.name));
 }
 

@@ -178,6 +178,20 @@ TEST(ObjectSave, AViewIsReplacedInPlaceOrCreatedUnderItsNewNameBeforeTheOldGoes)
               QStringList{"w"});
 }
 
+TEST(ObjectSave, ANewOrRenamedViewNeverReplacesAnotherOfThatName)
+{
+    TestDatabase db("CREATE TABLE t (id INT); CREATE VIEW v AS SELECT id FROM t; CREATE VIEW w AS SELECT 1 AS one");
+    const ObjectSaveRequest created{ObjectKind::view, db.name(), std::nullopt, std::nullopt,
+                                    "CREATE VIEW w AS SELECT id FROM t"};
+    const ObjectSaveRequest renamed = edit(db.client(), ObjectKind::view, db.name(), "v", created.text);
+    for (const ObjectSaveRequest &request : {created, renamed}) {
+        EXPECT_THAT(errorOf([&] { ObjectSave::save(db.client(), request); }), Has("already exists"));
+        EXPECT_EQ(db.rows("SELECT TABLE_NAME, VIEW_DEFINITION LIKE '%one%' FROM information_schema.VIEWS "
+                          "WHERE TABLE_SCHEMA = DATABASE() ORDER BY 1"),
+                  (QStringList{"v|0", "w|1"}));
+    }
+}
+
 TEST(ObjectSave, NeverReplacesWhatCouldNotBeReadOrHasChangedSince)
 {
     TestDatabase db("CREATE PROCEDURE p() SELECT 7");
