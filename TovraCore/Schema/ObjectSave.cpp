@@ -209,9 +209,9 @@ private:
     std::vector<std::pair<QString, QString>> m_saved;
 };
 
-/// The statements that give a routine's grants back under its new name. Empty when they can't be read.
-QStringList routineGrants(MySQLClient &client, ObjectKind kind, const QString &schema, const QString &name,
-                          const QString &newName)
+/// The statements that give a routine's grants back under its new name. Nothing when they can't be read.
+std::optional<QStringList> routineGrants(MySQLClient &client, ObjectKind kind, const QString &schema,
+                                         const QString &name, const QString &newName)
 {
     std::vector<TextRow> rows;
     try {
@@ -219,7 +219,7 @@ QStringList routineGrants(MySQLClient &client, ObjectKind kind, const QString &s
                               + " AND Routine_name = " + SQL::literal(name)
                               + " AND Routine_type = " + SQL::literal(upperKind(kind)));
     } catch (const ServerError &) {
-        return {};
+        return std::nullopt;
     }
     QStringList grants;
     for (const TextRow &row : rows) {
@@ -402,11 +402,12 @@ ObjectSaveResult save(MySQLClient &client, const ObjectSaveRequest &request)
         return result;
     }
 
-    const QStringList grants =
+    const std::optional<QStringList> grants =
         isRoutine ? routineGrants(client, request.kind, request.schema, *request.name, result.name) : QStringList();
     const QStringList oldGrants =
-        isRoutine && !keepsName ? routineGrants(client, request.kind, request.schema, *request.name, *request.name)
-                                : grants;
+        (isRoutine && !keepsName ? routineGrants(client, request.kind, request.schema, *request.name, *request.name)
+                                 : grants)
+            .value_or(QStringList());
     {
         const OriginScope action(QueryOrigin::action);
         client.query(ObjectDDL::drop(request.kind, request.schema, *request.name));
@@ -418,7 +419,11 @@ ObjectSaveResult save(MySQLClient &client, const ObjectSaveRequest &request)
         failAfterDrop(client, failure, request, original, oldGrants);
     }
     const OriginScope action(QueryOrigin::action);
-    result.warnings = runGrants(client, grants);
+    result.warnings = runGrants(client, grants.value_or(QStringList()));
+    if (!grants) {
+        result.warnings << "The grants on " + *request.name
+                               + " couldn't be read, so any that other accounts held on it weren't given back.";
+    }
     return result;
 }
 

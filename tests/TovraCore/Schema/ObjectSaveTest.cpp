@@ -127,6 +127,21 @@ TEST(ObjectSave, ARenamedRoutineTakesItsGrantsAlongOrComesBackWhenTheNewOneFails
     EXPECT_EQ(db.value("SELECT COUNT(*) FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = DATABASE()"), "1");
 }
 
+TEST(ObjectSave, GrantsThatCouldNotBeReadAreNotLostInSilence)
+{
+    TestDatabase db;
+    Account editor(db), other(db);
+    // The editor may change its routine but not read who else may run it.
+    const auto client = editor.connect();
+    client->query("CREATE FUNCTION f() RETURNS INT RETURN 7");
+    db.run("GRANT EXECUTE ON FUNCTION " + SQL::qualified(db.name(), "f") + " TO " + other.grantee());
+    const ObjectSaveRequest request =
+        edit(*client, ObjectKind::function, db.name(), "f", "CREATE FUNCTION g() RETURNS INT RETURN 8");
+    const ObjectSaveResult saved = ObjectSave::save(*client, request);
+    EXPECT_EQ(saved.name, "g");
+    EXPECT_THAT(saved.warnings.join('\n'), Has("couldn't be read"));
+}
+
 TEST(ObjectSave, ATriggerKeepsItsPlaceInTheFiringOrder)
 {
     TestDatabase db("CREATE TABLE t (id INT, trail VARCHAR(20) NOT NULL DEFAULT '')");
