@@ -351,6 +351,10 @@ QString statementToSave(const ObjectSaveRequest &request)
 ObjectSaveResult save(MySQLClient &client, const ObjectSaveRequest &request)
 {
     const QString statement = statementToSave(request);
+    if (client.inTransaction()) {
+        throw TovraError::preflight("A transaction is open on this connection, and saving the " + rawValue(request.kind)
+                                    + " would commit it. Run COMMIT or ROLLBACK first.");
+    }
     ObjectSaveResult result{ObjectDDL::name(statement).value_or(request.name.value_or(QString()))};
     client.use(request.schema);
     if (request.name) {

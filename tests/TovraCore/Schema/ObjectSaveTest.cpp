@@ -225,6 +225,27 @@ TEST(ObjectSave, NeverReplacesWhatCouldNotBeReadOrHasChangedSince)
     EXPECT_EQ(db.value("CALL p()"), "7");
 }
 
+TEST(ObjectSave, NeverCommitsATransactionThatIsOpen)
+{
+    TestDatabase db("CREATE TABLE t (id INT); CREATE PROCEDURE p() SELECT 7; CREATE VIEW v AS SELECT id FROM t");
+    MySQLClient &client = db.client();
+    for (const auto &[kind, name, text] : {std::tuple{ObjectKind::procedure, "p", "CREATE PROCEDURE p() SELECT 8"},
+                                           {ObjectKind::view, "v", "CREATE VIEW v AS SELECT id + 1 AS id FROM t"},
+                                           {ObjectKind::function, "", "CREATE FUNCTION f() RETURNS INT RETURN 1"}}) {
+        client.query("BEGIN");
+        client.query("INSERT INTO t VALUES (1)");
+        const ObjectSaveRequest request = QString(name).isEmpty()
+                                              ? ObjectSaveRequest{kind, db.name(), std::nullopt, std::nullopt, text}
+                                              : edit(client, kind, db.name(), name, text);
+        EXPECT_THAT(errorOf([&] { ObjectSave::save(client, request); }), Has("transaction is open")) << text;
+        EXPECT_TRUE(client.inTransaction());
+        client.query("ROLLBACK");
+        EXPECT_EQ(db.value("SELECT COUNT(*) FROM t"), "0") << text;
+    }
+    EXPECT_EQ(db.value("CALL p()"), "7");
+    EXPECT_EQ(db.value("SELECT COUNT(*) FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = DATABASE()"), "1");
+}
+
 TEST(ObjectSave, ANewEventIsTriedDisabledAndCreatedAsWritten)
 {
     TestDatabase db;
