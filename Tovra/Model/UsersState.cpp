@@ -393,6 +393,13 @@ void UsersState::apply(const QStringList &statements)
         basis = m_original;
     const auto run = [statements, basis, caps = m_caps](MySQLClient &client) {
         std::vector<AppliedStatement> results;
+        if (!statements.isEmpty() && client.inTransaction()) {
+            // Account statements commit whatever is open on the connection.
+            results.push_back({SQL::redactingSecrets(statements.front()),
+                               "A transaction is open on this connection, and changing accounts would commit it, so "
+                               "nothing ran. Run COMMIT or ROLLBACK first."});
+            return results;
+        }
         if (basis) {
             const AccountName &name = basis->details.name;
             const auto account = find(UserAdmin::load(client, caps), name);
