@@ -278,8 +278,7 @@ bool isMissing(const ServerError &error)
     QString outcome;
     try {
         client.query(original);
-        runGrants(client, grants);
-        outcome = "The previous definition was put back.";
+        outcome = (QStringList{"The previous definition was put back."} + runGrants(client, grants)).join('\n');
     } catch (const std::exception &error) {
         outcome = "Putting the previous definition of " + request.name.value_or(QString())
                   + " back failed too: " + QString::fromUtf8(error.what());

@@ -142,6 +142,22 @@ TEST(ObjectSave, GrantsThatCouldNotBeReadAreNotLostInSilence)
     EXPECT_THAT(saved.warnings.join('\n'), Has("couldn't be read"));
 }
 
+TEST(ObjectSave, APutBackThatCouldNotGiveBackTheGrantsSaysSo)
+{
+    TestDatabase db("CREATE FUNCTION g() RETURNS INT RETURN 9");
+    Account editor(db), other(db);
+    // The editor may read the grants but not give them.
+    db.run("GRANT SELECT ON mysql.procs_priv TO " + editor.grantee());
+    const auto client = editor.connect();
+    client->query("CREATE FUNCTION f() RETURNS INT RETURN 7");
+    db.run("GRANT EXECUTE ON FUNCTION " + SQL::qualified(db.name(), "f") + " TO " + other.grantee());
+    const ObjectSaveRequest request =
+        edit(*client, ObjectKind::function, db.name(), "f", "CREATE FUNCTION g() RETURNS INT RETURN 8");
+    EXPECT_THAT(errorOf([&] { ObjectSave::save(*client, request); }),
+                testing::AllOf(Has("already exists"), Has("Couldn't give back a grant")));
+    EXPECT_EQ(db.value("SELECT f()"), "7");
+}
+
 TEST(ObjectSave, ATriggerKeepsItsPlaceInTheFiringOrder)
 {
     TestDatabase db("CREATE TABLE t (id INT, trail VARCHAR(20) NOT NULL DEFAULT '')");
