@@ -161,6 +161,18 @@ TEST_F(UsersStateTest, NeverCommitsATransactionThatIsOpenOnTheSessionsConnection
     ASSERT_EQ(users.applied().size(), 1);
     EXPECT_THAT(users.applied()[0].error.value_or(""), Has("transaction is open"));
     EXPECT_TRUE(users.draft()->details.locked) << "the edit is kept";
+
+    // A KILL commits nothing, so it still runs.
+    ConnectionProfile profile = db.profile();
+    profile.id = QUuid::createUuid();
+    profile.user = name.user;
+    profile.defaultSchema.clear();
+    const auto theirs = MySQLClient::connect(profile, "secret-1A");
+    users.setReview(QStringList{"KILL " + theirs->scalar("SELECT CONNECTION_ID()").value_or("")});
+    users.apply(*users.review());
+    idle();
+    ASSERT_EQ(users.applied().size(), 1);
+    EXPECT_FALSE(users.applied()[0].error);
     onConnection("ROLLBACK");
     EXPECT_EQ(db.value("SELECT COUNT(*) FROM pending"), "0");
     EXPECT_THAT(db.value("SHOW CREATE USER " + name.sql()), testing::Not(Has("ACCOUNT LOCK")));
