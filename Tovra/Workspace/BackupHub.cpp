@@ -1,3 +1,4 @@
+#include "Tovra/Backups/RestoreView.h"
 #include "Tovra/Kit/Kit.h"
 #include "Tovra/Workspace/Hub.h"
 
@@ -5,9 +6,11 @@ namespace tovra {
 
 namespace {
 
-QWidget *backupPage(AppModel &, ConnectionSession &, BackupSection section)
+QWidget *backupPage(AppModel &app, ConnectionSession &session, BackupSection section)
 {
     switch (section) {
+    case BackupSection::restore:
+        return new RestoreView(app, session.profile().id);
     default:
         return missingPage(rawValue(section));
     }
