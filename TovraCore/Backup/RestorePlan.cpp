@@ -194,7 +194,8 @@ private:
                     added = added && count ? std::optional(*added + *count) : std::nullopt;
                 }
                 suffix = " Existing tables in " + existing.join(", ") + " are left untouched"
-                         + (added ? "; " + counted(*added, "table") + " are added to them." : QString("."));
+                         + (added ? "; " + counted(*added, "missing table") + (*added == 1 ? " is" : " are") + " added."
+                                  : QString("."));
                 break;
             }
             case RestoreConflict::replace:

@@ -117,7 +117,8 @@ TEST_F(Restore, StartingOverForgetsProgressAndExistingTablesStopTheLoad)
 {
     Files::writeAtomically(RestoreEngine::progressFile(dump, profile, options), "{\"done\": \"start\"}\n");
     options.startOver = true;
-    EXPECT_EQ(run().message, "Duplicate objects found in destination database Progress was saved — you can resume.");
+    // Nothing was loaded, so there is nothing to resume from.
+    EXPECT_EQ(run().message, "Duplicate objects found in destination database");
     EXPECT_FALSE(RestoreEngine::canResume(dump, profile, options));
     EXPECT_THAT(database.rows("SELECT * FROM t"), ElementsAre("dumped"));
 }
@@ -130,7 +131,7 @@ TEST_F(Restore, AnAccountThatCannotTurnOffTheBinaryLogRestoresWithItOn)
     copy.run("CREATE USER " + profile.user + " IDENTIFIED BY 'pässword'; GRANT ALL ON * TO " + profile.user);
     options.targetSchema = copy.name();
 
-    EXPECT_THAT(findings(), ElementsAre(Has("Connected to MySQL 1"), "local_infile is ON", "Binary log will stay on",
+    EXPECT_THAT(findings(), ElementsAre(Has("Connected to MariaDB 1"), "local_infile is ON", "Binary log will stay on",
                                         '`' + copy.name() + "` already exists"));
     const RunRecord record = run();
     EXPECT_EQ(record.status, succeeded);
@@ -216,8 +217,7 @@ TEST_F(ReplacingRestore, AFailedLoadStillSaysWhereTheOldDataIs)
 {
     const test::FakeShell shell(R"(grep -q loadDump "$script" || exec "$TOVRA_MYSQLSH" "$@")");
     const RunRecord record = run();
-    EXPECT_EQ(record.message, "Restore failed. Progress was saved — you can resume. Previous data was backed up to "
-                                  + safetyDump().path + " before replacing.");
+    EXPECT_EQ(record.message, "Restore failed. Previous data was backed up to " + safetyDump().path + " before replacing.");
 }
 
 TEST_F(ReplacingRestore, ANameInOtherLetterCaseIsAnotherDatabase)
