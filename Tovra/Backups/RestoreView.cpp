@@ -150,8 +150,8 @@ QWidget *RestoreView::makeSources()
     Column{
         aligned(new SymbolView("arrow.down.doc", Palette::accent, 40), Qt::AlignHCenter),
         (new Label("Drop a backup folder here", TextStyle::title3))->weight(QFont::DemiBold)->centered(),
-        (new Label("Any MySQL Shell dump works — from Tovra or from util.dumpInstance / dumpSchemas.",
-                   TextStyle::body, Palette::secondary))
+        (new Label("Any MySQL Shell dump works — from Tovra or from util.dumpInstance / dumpSchemas.", TextStyle::body,
+                   Palette::secondary))
             ->centered()
             ->wrapping(),
         aligned(choose, Qt::AlignHCenter),
@@ -319,7 +319,7 @@ QWidget *RestoreView::makeConflictChooser()
         connect(choice, &QRadioButton::clicked, this,
                 [this, conflict] { edit([&](RestoreChoices &choices) { choices.conflict = conflict; }); });
         m_conflictChoices.push_back(choice);
-        choices.add(choice);
+        choices.add(aligned(choice, Qt::AlignLeft));
     }
     m_backupFirst = named(new Switch("Back up the current data first (recommended)"), "backupFirst");
     m_backupFirst->onToggle([this](bool on) { edit([&](RestoreChoices &choices) { choices.backupFirst = on; }); });
@@ -341,11 +341,12 @@ QWidget *RestoreView::makeAdvanced()
     });
     const auto toggle = [this](const char *name, const char *title, bool RestoreOptions::*field) {
         auto *control = named(new Switch(title), name);
-        control->onToggle([this, field](bool on) { editOptions([&](RestoreOptions &options) { options.*field = on; }); });
+        control->onToggle(
+            [this, field](bool on) { editOptions([&](RestoreOptions &options) { options.*field = on; }); });
         return control;
     };
-    m_skipBinlog = toggle("skipBinlog", "Skip binary log (faster; replicas won't get the data)",
-                          &RestoreOptions::skipBinlog);
+    m_skipBinlog =
+        toggle("skipBinlog", "Skip binary log (faster; replicas won't get the data)", &RestoreOptions::skipBinlog);
     m_analyze = toggle("analyzeTables", "Analyze tables afterwards", &RestoreOptions::analyzeTables);
     m_ignoreVersion = toggle("ignoreVersion", "Ignore MySQL version differences", &RestoreOptions::ignoreVersion);
     m_loadUsers = toggle("loadUsers", "Restore users & grants", &RestoreOptions::loadUsers);
@@ -369,15 +370,16 @@ QWidget *RestoreView::makePreflightCard()
     recheck->onClick([this] { m_state.recheck(); });
     m_checkRows = new QWidget;
     m_checkRows->setObjectName("checks");
-    return card(Column{Row{new Label("Preflight", TextStyle::headline), m_checkSpinner, stretch, recheck},
-                       m_checkRows}
-                    .spacing(12));
+    return card(
+        Column{Row{new Label("Preflight", TextStyle::headline), m_checkSpinner, stretch, recheck}, m_checkRows}.spacing(
+            12));
 }
 
 QWidget *RestoreView::makeActionBar()
 {
     m_planBanner = named(new Banner(Banner::Tone::success), "plan");
-    m_resumeNote = new Label("A previous restore was interrupted — it will resume.", TextStyle::callout, Palette::accent);
+    m_resumeNote =
+        new Label("A previous restore was interrupted — it will resume.", TextStyle::callout, Palette::accent);
     m_resumeNote->setObjectName("resumeNote");
     m_start = named(new Button("Restore", Button::Role::primary, "arrow.counterclockwise"), "startRestore");
     m_start->setMinimumWidth(160);
@@ -429,9 +431,19 @@ void RestoreView::refreshRunning()
             return;
         m_runningTitle->setText(op->title);
         m_runningBar->setFraction(op->progress().fraction);
-        m_runningDetail->setText(op->progress().phase);
+        const ShellProgress &progress = op->progress();
+        QStringList detail{progress.phase};
+        if (progress.detail)
+            detail << *progress.detail;
+        if (progress.throughput)
+            detail << *progress.throughput;
+        m_runningDetail->setText(detail.join(" · "));
     };
-    connect(op, &Operation::changed, m_running, show, Qt::UniqueConnection);
+    if (m_followed != op) {
+        disconnect(m_following);
+        m_followed = op;
+        m_following = connect(op, &Operation::changed, m_running, show);
+    }
     show();
 }
 
@@ -442,7 +454,7 @@ void RestoreView::refreshDump()
                             dump.complete ? Palette::accent : Palette::warning);
     m_dumpName->setText(dump.location.name());
     const QString place = dump.location.isCloud() ? dump.location.url().chopped(dump.location.name().size())
-                                         : QFileInfo(dump.location.path).dir().path();
+                                                  : QFileInfo(dump.location.path).dir().path();
     m_dumpPlace->setText(homeShortened(place));
     QStringList stats{"Taken " + QLocale().toString(dump.date.toLocalTime(), QLocale::ShortFormat),
                       "Data " + byteCount(dump.dataBytes.value_or(dump.diskBytes)),
@@ -549,7 +561,7 @@ void RestoreView::refreshTarget()
                            .trailing = !schema ? QString("New")
                                        : full  ? "Exists · " + QString::number(schema->tables) + " tables · "
                                                     + byteCount(schema->bytes)
-                                               : QString("Exists · empty"),
+                                              : QString("Exists · empty"),
                            .badge = full ? Palette::warning : Palette::success};
         });
         if (clashes > 0)
@@ -576,9 +588,9 @@ void RestoreView::refreshConflict(qint64 existing, qint64 tables, qint64 bytes, 
 {
     const RestoreChoices &choices = m_state.choices();
     m_conflictBox->show();
-    m_conflictQuestion->setText((existing == 1 ? QString("This database has ")
-                                               : QString::number(existing) + " of these already exist with ")
-                                + QString::number(tables) + " tables (" + byteCount(bytes) + "). What should happen?");
+    m_conflictQuestion->setText(
+        (existing == 1 ? QString("This database has ") : QString::number(existing) + " of these already exist with ")
+        + QString::number(tables) + " tables (" + byteCount(bytes) + "). What should happen?");
     // A dump of one database knows no skipping, and takes a skip that is left over as a merge.
     const RestoreConflict shown =
         !allowSkip && choices.conflict == RestoreConflict::skip ? RestoreConflict::merge : choices.conflict;
@@ -650,10 +662,9 @@ void RestoreView::askToStart()
     const QString name = target ? target->displayName() : QString();
     const auto started = [this](std::stop_token, ConnectionSession::Completion done) { done(m_state.start()); };
     if (m_state.needsTypedConfirmation()) {
-        auto *sheet =
-            new TypeToConfirm(this, {plan.destructive ? "Replace existing data?" : "Restore into Production?",
-                                     plan.summary, m_state.confirmPhrase(),
-                                     plan.destructive ? "Replace & Restore" : "Restore", started});
+        auto *sheet = new TypeToConfirm(this, {plan.destructive ? "Replace existing data?" : "Restore into Production?",
+                                               plan.summary, m_state.confirmPhrase(),
+                                               plan.destructive ? "Replace & Restore" : "Restore", started});
         sheet->open();
         return;
     }
@@ -688,7 +699,8 @@ void RestoreView::askToFix(const PreflightCheck &check)
         sheet->open();
         return;
     }
-    confirm(this, {.title = "Change the server's setting?", .message = detail, .code = *check.fix, .action = "Apply Fix"},
+    confirm(this,
+            {.title = "Change the server's setting?", .message = detail, .code = *check.fix, .action = "Apply Fix"},
             [this, check] { m_state.applyFix(check); });
 }
 
@@ -697,14 +709,15 @@ void RestoreView::offerUndo()
     const auto undo = m_state.pendingUndo();
     if (!undo)
         return;
-    confirm(this,
-            {.title = "Put the setting back?",
-             .message = "Before the restore, the fix for “" + undo->title + "” changed the server. Run "
-                        + undo->statement + " to put it back?",
-             .code = undo->statement,
-             .action = "Put Back",
-             .destructive = false},
-            [this] { m_state.undo(); }, [this] { m_state.dismissUndo(); });
+    confirm(
+        this,
+        {.title = "Put the setting back?",
+         .message = "Before the restore, the fix for “" + undo->title + "” changed the server. Run " + undo->statement
+                    + " to put it back?",
+         .code = undo->statement,
+         .action = "Put Back",
+         .destructive = false},
+        [this] { m_state.undo(); }, [this] { m_state.dismissUndo(); });
 }
 
 } // namespace tovra

@@ -3,12 +3,14 @@
 #include "Tovra/Model/RestoreState.h"
 #include "Tovra/Model/Task.h"
 
+#include <QPointer>
 #include <QRadioButton>
 #include <QWidget>
 
 namespace tovra {
 
 class AppModel;
+class Operation;
 class Button;
 class CheckBox;
 class DropZone;
@@ -79,6 +81,8 @@ private:
     Label *m_runningTitle;
     ProgressBar *m_runningBar;
     Label *m_runningDetail;
+    QPointer<Operation> m_followed;
+    QMetaObject::Connection m_following;
 
     // With a dump
     QWidget *m_chosen;

@@ -168,8 +168,8 @@ RestorePlan RestoreState::plan() const
 
 bool RestoreState::blocked() const
 {
-    return std::ranges::any_of(m_checks,
-                               [](const PreflightCheck &check) { return check.level == PreflightCheck::Level::blocker; });
+    return std::ranges::any_of(
+        m_checks, [](const PreflightCheck &check) { return check.level == PreflightCheck::Level::blocker; });
 }
 
 bool RestoreState::canResume() const

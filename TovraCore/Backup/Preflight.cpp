@@ -27,8 +27,9 @@ void checkProfile(Checks &checks, const ConnectionProfile &profile)
 {
     if (profile.readOnly)
         checks.push_back({"Read-only connection",
-                          profile.displayName() + " is set to read-only, and a restore writes. Choose another "
-                                                  "connection, or clear “Read-only” in its settings.",
+                          profile.displayName()
+                              + " is set to read-only, and a restore writes. Choose another "
+                                "connection, or clear “Read-only” in its settings.",
                           blocker});
 }
 
@@ -46,8 +47,8 @@ void checkServer(Checks &checks, MySQLClient &client, const DumpInfo &dump)
                           "MySQL Shell loads data with LOAD DATA LOCAL INFILE, which the server currently rejects.",
                           blocker, "SET GLOBAL local_infile = ON", "SET GLOBAL local_infile = OFF"});
     if (row[2] == "1")
-        checks.push_back({"Server is read-only", "read_only is ON, so the server refuses the restore's writes.",
-                          blocker});
+        checks.push_back(
+            {"Server is read-only", "read_only is ON, so the server refuses the restore's writes.", blocker});
 
     const QString dumpMajor = dump.serverVersion.value_or(QString()).section('.', 0, 0, QString::SectionSkipEmpty);
     if (!version.startsWith(dumpMajor))
@@ -84,8 +85,9 @@ void checkReplicas(Checks &checks, MySQLClient &client)
     }
     if (replicas > 0)
         checks.push_back({PreflightCheck::replicasTitle,
-                          counted(qint64(replicas), "replica") + " read this server's binary log. The restore keeps "
-                              "it on, so that they get the data too.",
+                          counted(qint64(replicas), "replica")
+                              + " read this server's binary log. The restore keeps "
+                                "it on, so that they get the data too.",
                           warning});
 }
 
@@ -106,8 +108,10 @@ void checkSafetySpace(Checks &checks, MySQLClient &client, const DumpInfo &dump,
     const auto available = DiskSpace::available(folder);
     if (available && *available < needed)
         checks.push_back({"Too little space for the safety backup",
-                          byteCount(*available) + " free in " + options.safetyBackupFolder + ", and the data to "
-                              "back up takes up to " + byteCount(needed) + ".",
+                          byteCount(*available) + " free in " + options.safetyBackupFolder
+                              + ", and the data to "
+                                "back up takes up to "
+                              + byteCount(needed) + ".",
                           blocker});
 }
 

@@ -18,7 +18,8 @@ bool holdsTablesOnly(const DumpInfo &dump)
 class Planner
 {
 public:
-    explicit Planner(const RestoreRequest &request) : m_request(request), m_target(RestorePlan::targetLabel(request.target))
+    explicit Planner(const RestoreRequest &request)
+        : m_request(request), m_target(RestorePlan::targetLabel(request.target))
     {
         RestoreOptions &options = m_plan.options;
         options = request.options;
@@ -147,9 +148,9 @@ private:
         } else if (choices.conflict != RestoreConflict::replace) {
             options.ignoreExistingObjects = true;
             const auto added = exclude(source, *schema);
-            m_plan.summary = (added ? "Adds " + counted(*added, "table") : QString("Adds tables")) + " from the backup into "
-                             + name + " on " + m_target + "; its " + QString::number(schema->tables)
-                             + " existing tables are left untouched.";
+            m_plan.summary = (added ? "Adds " + counted(*added, "table") : QString("Adds tables"))
+                             + " from the backup into " + name + " on " + m_target + "; its "
+                             + QString::number(schema->tables) + " existing tables are left untouched.";
         } else if (holdsTablesOnly(*m_request.dump)) {
             const QStringList tables = m_request.dump->tables.value(source);
             replace("Replaces " + counted(tables.size(), "table") + " of " + name + " on " + m_target + " ("
@@ -210,8 +211,8 @@ private:
             return refuse("Nothing left to restore — every selected database already exists");
         if (list.size() != dump.schemas.size())
             options.includeSchemas = list;
-        m_plan.summary = "Restores " + counted(list.size(), "database") + " (" + list.join(", ") + ") to " + m_target
-                         + '.' + suffix;
+        m_plan.summary =
+            "Restores " + counted(list.size(), "database") + " (" + list.join(", ") + ") to " + m_target + '.' + suffix;
         return m_plan;
     }
 

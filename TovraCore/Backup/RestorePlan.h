@@ -16,8 +16,8 @@ enum class RestoreConflict { skip, merge, replace };
 constexpr auto enumCases(RestoreTargetMode)
 {
     using enum RestoreTargetMode;
-    return std::to_array<EnumCase<RestoreTargetMode>>({{fresh, "new", "New database"},
-                                                       {existing, "existing", "Existing database"}});
+    return std::to_array<EnumCase<RestoreTargetMode>>(
+        {{fresh, "new", "New database"}, {existing, "existing", "Existing database"}});
 }
 
 constexpr auto enumCases(RestoreConflict)

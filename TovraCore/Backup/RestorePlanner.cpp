@@ -58,7 +58,7 @@ TargetSchemas RestorePlanner::schemas(MySQLClient &client)
 }
 
 QStringList RestorePlanner::existingTables(const QStringList &dumped, const QString &source,
-                                          const TargetSchemaInfo &target, bool foldsCase)
+                                           const TargetSchemaInfo &target, bool foldsCase)
 {
     QStringList excluded;
     for (const QString &table : dumped) {

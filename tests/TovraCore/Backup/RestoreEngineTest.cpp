@@ -218,7 +218,8 @@ TEST_F(ReplacingRestore, AFailedLoadStillSaysWhereTheOldDataIs)
 {
     const test::FakeShell shell(R"(grep -q loadDump "$script" || exec "$TOVRA_MYSQLSH" "$@")");
     const RunRecord record = run();
-    EXPECT_EQ(record.message, "Restore failed. Previous data was backed up to " + safetyDump().path + " before replacing.");
+    EXPECT_EQ(record.message,
+              "Restore failed. Previous data was backed up to " + safetyDump().path + " before replacing.");
 }
 
 TEST_F(ReplacingRestore, ANameInOtherLetterCaseIsAnotherDatabase)
@@ -290,12 +291,11 @@ RestoreOptions planInto(const DumpInfo &dump, MySQLClient &client, const QString
                         const QString &safetyFolder = {})
 {
     const TargetSchemas schemas = RestorePlanner::schemas(client);
-    const RestoreRequest request{.dump = &dump,
-                                 .schemas = &schemas,
-                                 .choices = {.mode = RestoreTargetMode::existing,
-                                             .existingName = database,
-                                             .conflict = conflict},
-                                 .safetyFolder = safetyFolder};
+    const RestoreRequest request{
+        .dump = &dump,
+        .schemas = &schemas,
+        .choices = {.mode = RestoreTargetMode::existing, .existingName = database, .conflict = conflict},
+        .safetyFolder = safetyFolder};
     const RestorePlan plan = RestorePlan::make(request);
     if (plan.problem)
         throw Error(*plan.problem);
@@ -338,8 +338,8 @@ TEST_F(ReplacingRestore, ATablesOnlyDumpReplacesItsOwnTablesAndNoOthers)
 
     // The safety dump holds only that table, and brings back what was replaced.
     EXPECT_THAT(DumpInspector::inspect(safetyDump().path).tables.value(database.name()), ElementsAre("t"));
-    const RunRecord undone = RestoreEngine::run(safetyDump(), profile,
-                                                {.targetSchema = database.name(), .replaceExisting = true});
+    const RunRecord undone =
+        RestoreEngine::run(safetyDump(), profile, {.targetSchema = database.name(), .replaceExisting = true});
     ASSERT_EQ(undone.status, succeeded) << undone.message.value_or("");
     EXPECT_EQ(word(), "newer");
     EXPECT_THAT(database.rows("SELECT n FROM other"), ElementsAre("6"));

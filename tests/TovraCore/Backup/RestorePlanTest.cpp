@@ -1,4 +1,5 @@
 #include "TovraCore/Backup/RestorePlan.h"
+
 #include "tests/support/Test.h"
 
 using namespace tovra;
@@ -29,11 +30,10 @@ struct Scene
                 }};
     }
 
-    std::optional<DumpInfo> dump = DumpInfo{.location = {"/d/shop"},
-                                            .schemas = {"shop"},
-                                            .tables = {{"shop", {"items", "orders", "users"}}}};
-    std::optional<ConnectionProfile> target = ConnectionProfile{.name = "Orders",
-                                                                .environment = ConnectionEnvironment::production};
+    std::optional<DumpInfo> dump =
+        DumpInfo{.location = {"/d/shop"}, .schemas = {"shop"}, .tables = {{"shop", {"items", "orders", "users"}}}};
+    std::optional<ConnectionProfile> target =
+        ConnectionProfile{.name = "Orders", .environment = ConnectionEnvironment::production};
     TargetSchemas schemas{{{"Shop", 4, 4000, {"a", "b", "c", "d"}},
                            {"shop", 3, 3000, {"orders", "users", "zeta"}},
                            {"empty"},
@@ -45,8 +45,7 @@ struct Scene
 };
 
 class Plan : public Test, public Scene
-{
-};
+{};
 
 DumpInfo severalDatabases()
 {
@@ -66,14 +65,16 @@ TEST_F(Plan, ReportsTheFirstThingThatStopsIt)
     };
     const std::vector<Case> cases{
         {[](Scene &p) { p.dump.reset(); }, "Choose a backup"},
-        {[](Scene &p) { p.listingError = "Access denied"; }, "Couldn't read the databases on Orders (Production): Access denied"},
+        {[](Scene &p) { p.listingError = "Access denied"; },
+         "Couldn't read the databases on Orders (Production): Access denied"},
         {[](Scene &p) { p.choices.mode = existing; }, "Choose a database"},
         {[](Scene &p) { p.choices = {.mode = existing, .existingName = "SHOP"}; }, "Choose a database"},
         {[](Scene &p) { p.choices.newName = QString(65, 'a'); }, "Enter a valid database name"},
         {[](Scene &p) { p.choices.newName = "a.b"; }, "Enter a valid database name"},
         {[](Scene &p) { p.choices.newName = " a"; }, "Enter a valid database name"},
         {[](Scene &) {}, "`shop` already exists — pick another name or choose Existing database"},
-        {[](Scene &p) { p.choices.newName = "Shop"; }, "`Shop` already exists — pick another name or choose Existing database"},
+        {[](Scene &p) { p.choices.newName = "Shop"; },
+         "`Shop` already exists — pick another name or choose Existing database"},
         {[](Scene &p) { p.dump = severalDatabases(); }, "Select at least one database"},
         {[](Scene &p) {
              p.dump = severalDatabases();
@@ -205,10 +206,8 @@ TEST_F(Plan, SeveralDatabasesRestoreWhatIsTickedInTheDumpsOrder)
 
 TEST_F(Plan, AnInterruptedRestoreResumesWithItsOwnOptions)
 {
-    const RestoreOptions interrupted{.threads = 8,
-                                     .targetSchema = "shop",
-                                     .ignoreExistingObjects = true,
-                                     .excludeTables = {"`shop`.`users`"}};
+    const RestoreOptions interrupted{
+        .threads = 8, .targetSchema = "shop", .ignoreExistingObjects = true, .excludeTables = {"`shop`.`users`"}};
     saved.insert("shop", interrupted);
     choices = {.mode = existing, .existingName = "shop", .conflict = merge};
     RestorePlan made = plan();
