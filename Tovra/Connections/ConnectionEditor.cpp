@@ -194,7 +194,7 @@ void ConnectionEditor::applyURL()
         return;
     const auto url = Outcome<ConnectionURL>::of([this] { return ConnectionURL::parse(m_url->text()); });
     if (!url)
-        return m_urlError->setText(url.error());
+        return m_urlError->set(Banner::Tone::error, url.error());
 
     m_host->showText(url->host);
     m_port->setValue(url->port);
@@ -205,6 +205,9 @@ void ConnectionEditor::applyURL()
         m_password->setSecret(url->password);
     // Unlike clear(), this also drops the undo history, which holds the password.
     m_url->setText({});
+    if (url->tlsRaised)
+        m_urlError->set(Banner::Tone::info, "The URL asks for TLS, so TLS is set to Verify certificate: only a "
+                                            "verified connection never falls back to plain text.");
     emit edited();
 }
 

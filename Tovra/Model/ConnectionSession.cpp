@@ -20,24 +20,11 @@ auto endpointOf(const ConnectionProfile &profile)
                       profile.ssh.isUsable() ? profile.ssh.summary() : QString());
 }
 
-/// Runs `work` and tells whether the server allowed it. A stop or a lost connection is still thrown.
-bool isAllowed(const std::function<void()> &work)
-{
-    try {
-        work();
-        return true;
-    } catch (const ServerError &error) {
-        if (error.isConnectionLost())
-            throw;
-        return false;
-    }
-}
-
 std::vector<DBObject> readableObjects(MySQLClient &client, const QString &database)
 {
     std::vector<DBObject> objects;
     if (!database.isEmpty())
-        isAllowed([&] { objects = DBObject::list(client, database); });
+        unlessRefused([&] { objects = DBObject::list(client, database); });
     return objects;
 }
 
@@ -69,17 +56,22 @@ struct ConnectionSession::Opening
 {
     static Opening load(MySQLClient &client, const QString &wanted)
     {
-        isAllowed([&] { client.use(wanted); });
+        unlessRefused([&] { client.use(wanted); });
         Opening opening{Contents::load(client, client.currentDatabase())};
         if (const QString first = opening.contents.catalog.userSchemas().value(0);
-            client.currentDatabase().isEmpty() && !first.isEmpty() && isAllowed([&] { client.use(first); }))
+            client.currentDatabase().isEmpty() && !first.isEmpty() && unlessRefused([&] { client.use(first); }))
             opening.contents = Contents::load(client, first);
-        isAllowed([&] { opening.version = client.scalar("SELECT @@version").value_or(QString()); });
+        unlessRefused([&] { opening.version = client.scalar("SELECT @@version").value_or(QString()); });
+        unlessRefused([&] {
+            const auto cipher = client.strings("SHOW SESSION STATUS LIKE 'Ssl_cipher'");
+            opening.isEncrypted = !cipher.empty() && !field(cipher.front(), 1).isEmpty();
+        });
         return opening;
     }
 
     Contents contents;
     QString version;
+    bool isEncrypted = false;
 };
 
 ConnectionSession::ConnectionSession(ConnectionProfile profile, QObject *parent)
@@ -139,6 +131,7 @@ void ConnectionSession::finishConnecting(const QString &askedSchema, Outcome<Ope
         return setState(State::failed, opening.error());
 
     m_serverVersion = opening->version;
+    m_isEncrypted = opening->isEncrypted;
     if (const QString opened = opening->contents.catalog.currentSchema;
         m_schema == askedSchema && opened != askedSchema) {
         rememberSchema(opened);

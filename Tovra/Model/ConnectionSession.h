@@ -14,6 +14,8 @@
 
 namespace tovra {
 
+class DesignState;
+class ObjectDocument;
 class ResultState;
 class TableState;
 
@@ -43,6 +45,8 @@ public:
     /// Why the state is `failed`.
     const QString &failure() const { return m_failure; }
     const QString &serverVersion() const { return m_serverVersion; }
+    /// Whether the server said, once connected, that the session runs in TLS.
+    bool isEncrypted() const { return m_isEncrypted; }
 
     void connectToServer();
     /// Stops all work and closes the connection. Tabs and catalog stay.
@@ -61,7 +65,7 @@ public:
         auto leased = [connection = m_connection, job = std::move(job),
                        work = std::move(work)](const TaskContext &task) mutable {
             const SessionConnection::Lease lease(*connection, job, task.stopToken());
-            return task.call(work, lease.client());
+            return lease.checked([&] { return task.call(work, lease.client()); });
         };
         return m_queue.run(context, std::move(leased), std::move(done));
     }
@@ -113,6 +117,9 @@ public:
     QueryDocument *queryDoc(const WorkspaceTab &tab) const { return m_queryDocs.value(tab); }
     QueryDocument *selectedQueryDoc() const { return m_selectedTab ? queryDoc(*m_selectedTab) : nullptr; }
 
+    /// The document of an object or new-object tab, made on first use and kept until the tab closes.
+    ObjectDocument &objectDoc(const WorkspaceTab &tab);
+
     bool isPinned(const WorkspaceTab &tab) const { return m_pinnedTabs.contains(tab); }
     void togglePin(WorkspaceTab tab);
     /// Writes the pinned tabs to the settings if they changed.
@@ -124,6 +131,16 @@ public:
     TableState &tableState(const QString &schema, const QString &name);
     /// Forgets the page, filters and pending edits of one table, or of all in the database. One on screen reloads.
     void resetTableStates(const QString &schema, const std::optional<QString> &table = std::nullopt);
+    /// Null when the table has no state yet.
+    TableState *existingTableState(const QString &schema, const QString &name) const;
+    /// The designer of a design or new-table tab, made on first use and dropped when the tab closes. A new table is
+    /// made in the database that is current then.
+    DesignState &designState(const WorkspaceTab &tab);
+    /// Reloads the tables of a database: the catalog, if it is the current one.
+    void refreshTables(const QString &database);
+    /// The table was renamed: its tabs and designer follow it.
+    void renameTableTabs(const QString &schema, const QString &from, const QString &to);
+
     /// These two give null when the selected tab has none.
     TableState *selectedTableState();
     ResultState *selectedResult();
@@ -187,6 +204,7 @@ private:
     State m_state = State::disconnected;
     QString m_failure;
     QString m_serverVersion;
+    bool m_isEncrypted = false;
     std::shared_ptr<SessionConnection> m_connection;
     WorkQueue m_queue;
     std::vector<PendingJob> m_pendingJobs;
@@ -206,7 +224,9 @@ private:
     std::optional<WorkspaceTab> m_lastDataTab;
     HubSections m_sections;
     QHash<WorkspaceTab, QueryDocument *> m_queryDocs;
+    QHash<WorkspaceTab, ObjectDocument *> m_objectDocs;
     QHash<WorkspaceTab, TableState *> m_tableStates;
+    QHash<WorkspaceTab, DesignState *> m_designStates;
     std::vector<FKCrumb> m_fkTrail;
     qsizetype m_fkTrailIndex = 0;
 };

@@ -1,5 +1,7 @@
 #include "Tovra/Model/Assign.h"
 #include "Tovra/Model/ConnectionSession.h"
+#include "Tovra/Model/DesignState.h"
+#include "Tovra/Model/ObjectDocument.h"
 #include "TovraCore/Platform/Settings.h"
 
 namespace tovra {
@@ -80,6 +82,8 @@ void ConnectionSession::close(WorkspaceTab tab)
     if (m_previewTab == tab)
         m_previewTab.reset();
     QueryDocument *document = m_queryDocs.take(tab);
+    DesignState *design = m_designStates.take(tab);
+    ObjectDocument *objectDocument = m_objectDocs.take(tab);
 
     if (m_selectedTab != tab)
         emit tabsChanged();
@@ -91,6 +95,20 @@ void ConnectionSession::close(WorkspaceTab tab)
     // Only now, so that the widgets which those signals did away with are deleted first.
     if (document)
         document->deleteLater();
+    if (design)
+        design->deleteLater();
+    if (objectDocument)
+        objectDocument->deleteLater();
+}
+
+ObjectDocument &ConnectionSession::objectDoc(const WorkspaceTab &tab)
+{
+    ObjectDocument *&document = m_objectDocs[tab];
+    if (!document) {
+        document = new ObjectDocument(*this, tab.objectKind, tab.kind == Kind::newObject ? m_schema : tab.schema,
+                                      tab.kind == Kind::newObject ? std::nullopt : std::optional(tab.name), this);
+    }
+    return *document;
 }
 
 void ConnectionSession::select(const std::optional<WorkspaceTab> &tab)

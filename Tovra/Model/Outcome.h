@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TovraCore/Base/Error.h"
+#include "TovraCore/Server/ServerError.h"
 
 #include <variant>
 
@@ -47,11 +47,7 @@ public:
     }
 
     /// Whether the work ended because it was asked to.
-    bool wasStopped() const
-    {
-        using enum TovraError::Kind;
-        return m_error && (TovraError::is(*m_error, interrupted) || TovraError::is(*m_error, cancelled));
-    }
+    bool wasStopped() const { return m_error && tovra::wasStopped(*m_error); }
 
 private:
     std::optional<Value> m_value;

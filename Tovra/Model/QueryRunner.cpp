@@ -118,6 +118,12 @@ bool QueryRunner::accept(const QString &text, bool isScript, bool explains)
 {
     if (running() || m_question || m_results->isCommitting() || QStringView(text).trimmed().isEmpty())
         return false;
+    if (m_document.isHeld()) {
+        m_error = "This text is not all of the statement that ran: the log masked its secrets or cut it short. "
+                  "Edit it before running it.";
+        emit changed();
+        return false;
+    }
     const Settings &settings = Settings::shared();
     m_script = {
         .text = text, .isOneStatement = !isScript, .bulkThreshold = settings.get(Preferences::bulkWriteThreshold)};
@@ -275,8 +281,7 @@ void QueryRunner::show(const Script::Report &report)
 void QueryRunner::showFailure(const Outcome<Ending> &failure)
 {
     clearMessages();
-    const auto *error = failure.errorAs<Error>();
-    if (failure.wasStopped() || (error && MySQLClient::isInterrupted(*error)))
+    if (failure.wasStopped())
         m_stoppedNote = stoppedAfter(elapsed()) + (m_isExplaining ? "" : " · nothing was run");
     else
         m_error = (m_isExplaining ? "Couldn't explain: " : "") + failure.error();

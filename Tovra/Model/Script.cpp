@@ -45,13 +45,7 @@ private:
 /// The answer, or nothing when the server refuses the statement, as it does for a table that doesn't exist yet.
 std::optional<QueryResult> tryQuery(MySQLClient &client, const QString &sql)
 {
-    try {
-        return client.query(sql);
-    } catch (const ServerError &error) {
-        if (error.isConnectionLost() || MySQLClient::isInterrupted(error))
-            throw;
-        return std::nullopt;
-    }
+    return unlessRefused([&] { return client.query(sql); });
 }
 
 /// The rows of an EXPLAIN's outermost join.
@@ -109,12 +103,6 @@ qint64 rowTotal(const std::vector<QueryResult> &results)
     for (const QueryResult &result : results)
         rows += result.affectedRows.value_or(result.rowCount());
     return rows;
-}
-
-bool wasStopped(const Outcome<std::vector<QueryResult>> &outcome, std::stop_token stop)
-{
-    const auto *error = outcome.errorAs<Error>();
-    return outcome.wasStopped() || (error && stop.stop_requested() && MySQLClient::isInterrupted(*error));
 }
 
 } // namespace
@@ -190,7 +178,12 @@ Script::Report Script::run(MySQLClient &client, const QStringList &statements, s
 
         QElapsedTimer timer;
         timer.start();
-        auto results = Outcome<std::vector<QueryResult>>::of([&] { return send(client, sent, stop); });
+        // A view can hide a function that turns read-only off, and the next statement would then write.
+        auto results = Outcome<std::vector<QueryResult>>::of([&] {
+            auto answers = send(client, sent, stop);
+            client.ensureStillReadOnly();
+            return answers;
+        });
         entry.milliseconds = timer.elapsed();
 
         // A DROP of several tables that fails has still dropped some.
@@ -199,7 +192,7 @@ Script::Report Script::run(MySQLClient &client, const QStringList &statements, s
             report.newDatabase = client.currentDatabase();
         if (!results) {
             report.wasCutShort = true;
-            report.wasStopped = wasStopped(results, stop);
+            report.wasStopped = results.wasStopped();
             report.failedSQL = entry.sql;
             if (!report.wasStopped)
                 report.error = results.error();

@@ -33,6 +33,7 @@ public:
     Q_DISABLE_COPY_MOVE(SidebarList)
 
     const std::vector<Row> &rows() const { return m_rows; }
+    const QString &filter() const { return m_filter; }
     /// Whether the database holds nothing at all, whatever the filter.
     bool isEmpty() const { return m_catalog.tables().empty() && m_objects.empty(); }
     QString noTablesText() const;

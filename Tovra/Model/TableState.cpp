@@ -132,6 +132,12 @@ void TableState::addFilter(const TableQuery::Filter &filter)
     applyFilters(std::move(filters));
 }
 
+void TableState::setShowsStructure(bool shows)
+{
+    if (assign(m_showsStructure, shows))
+        emit modeChanged();
+}
+
 void TableState::setBackTab(const std::optional<WorkspaceTab> &tab)
 {
     if (assign(m_backTab, tab))

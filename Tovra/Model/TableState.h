@@ -42,6 +42,10 @@ public:
     void applyFilters(Filters filters);
     void addFilter(const TableQuery::Filter &filter);
 
+    /// Whether the tab shows the table's design rather than its rows.
+    bool showsStructure() const { return m_showsStructure; }
+    void setShowsStructure(bool shows);
+
     /// The tab from which a foreign key led here.
     const std::optional<WorkspaceTab> &backTab() const { return m_backTab; }
     void setBackTab(const std::optional<WorkspaceTab> &tab);
@@ -54,6 +58,7 @@ public:
 signals:
     /// `loadIfNeeded` has work to do, which is left to whoever shows the table.
     void outdated();
+    void modeChanged();
 
 private:
     void request(TableQuery query);
@@ -64,6 +69,7 @@ private:
     std::optional<TableQuery> m_shownQuery;
     std::optional<qint64> m_total;
     std::optional<WorkspaceTab> m_backTab;
+    bool m_showsStructure = false;
     bool m_isOutdated = false;
     Task m_load;
     Task m_count;

@@ -27,7 +27,14 @@ ListRow lookOf(const SidebarList &content, int row)
         },
         [&](SidebarList::NoTables) {
             const QString text = content.noTablesText();
-            return ListRow{.title = text, .indent = 1, .heading = true, .isNote = true, .toolTip = text};
+            const bool offersTable = content.filter().isEmpty();
+            return ListRow{.title = text,
+                           .trailing = offersTable ? QString("Create Table") : QString(),
+                           .badge = offersTable ? Ink(Palette::accent) : Ink(),
+                           .indent = 1,
+                           .heading = true,
+                           .isNote = true,
+                           .toolTip = offersTable ? text + " Click to create a table." : text};
         },
         [](const TableInfo *table) {
             static const QString hint =
@@ -147,6 +154,8 @@ void Sidebar::choose(int row, bool keep)
         SidebarList::setExpanded(*section, !section->isExpanded);
     else if (const auto *table = entryAt<const TableInfo *>(row))
         m_session.open(WorkspaceTab::table((*table)->schema, (*table)->name), keep);
+    else if (entryAt<SidebarList::NoTables>(row) && m_content->filter().isEmpty())
+        m_session.open(WorkspaceTab::newTable(), true);
 }
 
 void Sidebar::collapseCurrentSection()

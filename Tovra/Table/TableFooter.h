@@ -10,6 +10,7 @@ class Button;
 class Label;
 class PendingChangesBar;
 class ResultNote;
+class SegmentedControl;
 
 /// The bottom of a table tab: the last error, the row actions, and either the pending changes or the pager.
 class TableFooter : public Surface
@@ -39,6 +40,8 @@ private:
     Button *m_previous;
     Button *m_next;
     QWidget *m_pager;
+    SegmentedControl *m_mode;
+    QWidget *m_tools = nullptr;
 };
 
 } // namespace tovra

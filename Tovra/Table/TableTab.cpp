@@ -2,6 +2,7 @@
 
 #include "Tovra/DataGrid/DataGrid.h"
 #include "Tovra/DataGrid/PendingChangesBar.h"
+#include "Tovra/Designer/TableDesigner.h"
 #include "Tovra/Kit/Kit.h"
 #include "Tovra/Model/Assign.h"
 #include "Tovra/Sidebar/ExportSheet.h"
@@ -15,7 +16,8 @@ TableTab::TableTab(TableState &state)
       m_retry(m_placeholder->addButton(new Button("Try Again")))
 {
     auto *footer = new TableFooter(state);
-    Column{new FilterBar(state), new Hairline, grow(m_grid), new Hairline, footer}.spacing(0).attachTo(this);
+    m_data = Column{new FilterBar(state), new Hairline, grow(m_grid)}.spacing(0).widget();
+    Column{grow(m_data), new Hairline, footer}.spacing(0).attachTo(this);
     Column{m_placeholder}.attachTo(m_grid->viewport());
     setFocusProxy(m_grid);
 
@@ -24,12 +26,39 @@ TableTab::TableTab(TableState &state)
     m_grid->onExport([this](const std::optional<RowSet> &rows) { exportRows(rows); });
     connect(footer, &TableFooter::exportRequested, this, [this] { exportRows(std::nullopt); });
     connect(footer, &TableFooter::rowAdded, this, [this] { m_grid->setFocus(); });
-    addShortcut(this, "⌘S", [footer] { footer->pendingChanges().commitWithSafety(); });
+    addShortcut(this, "⌘S", [this, footer] {
+        if (m_designer && m_designer->isVisible())
+            m_designer->requestApply();
+        else
+            footer->pendingChanges().commitWithSafety();
+    });
+    connect(&state, &TableState::modeChanged, this, &TableTab::showMode);
 
     connect(&state, &ResultState::changed, this, &TableTab::refresh);
     // Later, because the tab may be about to close, or its session to connect anew.
     connect(&state, &TableState::outdated, this, &TableTab::loadIfShown, Qt::QueuedConnection);
     refresh();
+    showMode();
+}
+
+void TableTab::showMode()
+{
+    const bool structure = m_state.showsStructure();
+    if (structure && !m_designer) {
+        ConnectionSession &session = m_state.session();
+        DesignState &design = session.designState(WorkspaceTab::design(m_state.schema(), m_state.table()));
+        m_designer = new TableDesigner(design, true);
+        // Closing the table's design tab drops the design: this mode then starts from a fresh one.
+        connect(&design, &QObject::destroyed, this, [this] {
+            delete std::exchange(m_designer, nullptr);
+            showMode();
+        });
+        static_cast<QBoxLayout *>(layout())->insertWidget(1, m_designer, 1);
+    }
+    m_data->setVisible(!structure);
+    if (m_designer)
+        m_designer->setVisible(structure);
+    setFocusProxy(structure ? static_cast<QWidget *>(m_designer) : m_grid);
 }
 
 void TableTab::loadIfShown()

@@ -9,6 +9,7 @@ namespace tovra {
 class Button;
 class DataGrid;
 class StateView;
+class TableDesigner;
 
 /// Browses and edits one table: the filter bar, the grid and the footer over a TableState.
 class TableTab : public QWidget
@@ -28,6 +29,7 @@ private:
     void loadIfShown();
     void refresh();
     void showPlaceholder();
+    void showMode();
     void exportRows(const std::optional<RowSet> &rows);
 
     TableState &m_state;
@@ -35,6 +37,8 @@ private:
     DataGrid *m_grid;
     StateView *m_placeholder;
     Button *m_retry;
+    QWidget *m_data;
+    TableDesigner *m_designer = nullptr;
 };
 
 } // namespace tovra

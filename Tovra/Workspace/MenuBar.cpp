@@ -220,6 +220,10 @@ void MenuBar::fillDatabaseMenu(Menu &menu)
     add(
         menu, "Manage Connections…", "⌥⌘C", [this] { emit m_app.connectionManagerRequested(); }, "network");
     add(menu, "Refresh Schema", "⇧⌘R", onSession(refresh), "arrow.triangle.2.circlepath");
+    menu.addSeparator();
+    add(menu, "New Table", nullptr,
+        onSession([](ConnectionSession &session) { session.open(WorkspaceTab::newTable(), true); }),
+        "tablecells.badge.ellipsis");
 }
 
 void MenuBar::fillWindowMenu(Menu &menu)

@@ -9,7 +9,8 @@ class Button;
 class Label;
 class SymbolView;
 
-/// The line below the workspace: connection, database, a note about the shown tab, and the server's version.
+/// The line below the workspace: connection, database, a note about the shown tab, whether the session is
+/// encrypted, and the server's version.
 class StatusBar : public Surface
 {
     Q_OBJECT
@@ -26,6 +27,8 @@ private:
     Button *m_connection;
     Button *m_database;
     Label *m_note;
+    SymbolView *m_lock;
+    Label *m_encryption;
     Label *m_address;
     Label *m_version;
 };

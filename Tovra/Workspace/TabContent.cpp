@@ -1,5 +1,9 @@
 #include "Tovra/Workspace/TabContent.h"
 
+#include "Tovra/Designer/TableDesigner.h"
+#include "Tovra/Diagram/ERDTab.h"
+#include "Tovra/Model/ObjectDocument.h"
+#include "Tovra/ObjectEditor/ObjectEditor.h"
 #include "Tovra/Query/QueryTab.h"
 #include "Tovra/Table/TableTab.h"
 #include "Tovra/Workspace/Hub.h"
@@ -17,6 +21,14 @@ QWidget *makeTabContent(AppModel &app, ConnectionSession &session, const Workspa
         return new TableTab(session.tableState(tab.schema, tab.name));
     case Kind::query:
         return new QueryTab(app, *session.queryDoc(tab));
+    case Kind::design:
+    case Kind::newTable:
+        return new TableDesigner(session.designState(tab), false);
+    case Kind::erd:
+        return new ERDTab(app, session);
+    case Kind::object:
+    case Kind::newObject:
+        return new ObjectEditor(app, session.objectDoc(tab));
     case Kind::server:
     case Kind::console:
         return makeServerHub(app, session);

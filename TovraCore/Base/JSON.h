@@ -44,7 +44,7 @@ QJsonValue encode(const T &value)
     } else if constexpr (std::is_same_v<T, QUuid>) {
         return uuidText(value);
     } else if constexpr (std::is_same_v<T, QDateTime>) {
-        return isoTime(value);
+        return recordTime(value);
     } else if constexpr (std::is_enum_v<T>) {
         return rawValue(value);
     } else if constexpr (std::ranges::range<T>) {

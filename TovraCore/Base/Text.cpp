@@ -39,6 +39,11 @@ QString isoTime(const QDateTime &time)
     return time.toUTC().toString(Qt::ISODate);
 }
 
+QString recordTime(const QDateTime &time)
+{
+    return time.toUTC().toString(time.time().msec() == 0 ? Qt::ISODate : Qt::ISODateWithMs);
+}
+
 QString grouped(qint64 number)
 {
     return displayLocale().toString(number);

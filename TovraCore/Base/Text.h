@@ -17,6 +17,9 @@ std::optional<QUuid> parseUUID(const QString &text);
 
 /// "2024-05-01T10:20:30Z": UTC, whole seconds.
 QString isoTime(const QDateTime &time);
+/// As a stored record writes it: like `isoTime`, with the milliseconds when there are any, so that reading a record
+/// and writing it back changes nothing.
+QString recordTime(const QDateTime &time);
 
 /// "1,234,567", grouped as the user's locale does.
 QString grouped(qint64 number);

@@ -90,6 +90,7 @@ void SchemaCatalog::loadTables(MySQLClient &client, const QString &schema)
     QHash<QString, TableInfo *> byName;
     for (Row row{tableRows, 0}; row.index < tableRows.rowCount(); ++row.index) {
         tables[row.index] = {schema, row[0], row[1] == u"VIEW", row.integer(2), row.integer(3)};
+        tables[row.index].isSequence = row[1] == u"SEQUENCE";
         byName.insert(row[0], &tables[row.index]);
     }
     for (Row row{columnRows, 0}; row.index < columnRows.rowCount(); ++row.index) {

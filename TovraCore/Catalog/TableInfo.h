@@ -83,11 +83,14 @@ struct TableInfo
     std::optional<qint64> dataBytes;
     std::vector<ColumnInfo> columns;
     std::vector<ForeignKey> foreignKeys; ///< by name
+    bool isSequence = false;             ///< a MariaDB SEQUENCE: rows of numbers, not a table to draw or design
 
     /// "shop.orders". For showing: names may hold dots, so it is no key.
     QString id() const { return schema + u'.' + name; }
     /// In column order.
     QStringList primaryKey() const;
+    /// A base table, which diagrams draw and foreign keys may point at.
+    bool isBaseTable() const { return !isView && !isSequence; }
     /// Ignores case, as the server does; null when there is none.
     const ColumnInfo *column(QStringView name) const;
 

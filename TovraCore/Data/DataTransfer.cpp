@@ -7,6 +7,7 @@
 #include "TovraCore/SQL/Quoting.h"
 #include "TovraCore/Schema/TableDesign.h"
 #include "TovraCore/Schema/TableOps.h"
+#include "TovraCore/Server/StatementStopper.h"
 
 namespace tovra::DataTransfer {
 
@@ -39,6 +40,20 @@ public:
 
     TransferResult run()
     {
+        const MySQLClient::StopScope sourceScope(*m_source, m_cutOff.token()), targetScope(*m_target, m_cutOff.token());
+        try {
+            copyAll();
+        } catch (const std::exception &error) {
+            if (!endedByStop(error, m_stop))
+                throw;
+            m_result.cancelled = true;
+        }
+        return m_result;
+    }
+
+private:
+    void copyAll()
+    {
         if (m_plan.sourceDB.compare(m_plan.targetDB, m_nameCase) == 0 && isOneServer(*m_source, *m_target))
             throw sameDatabase();
         prepareSessions();
@@ -53,10 +68,8 @@ public:
             else
                 m_result.tables.push_back(transferTable(index));
         }
-        return m_result;
     }
 
-private:
     void prepareSessions()
     {
         // A mode such as ANSI would change what SHOW CREATE TABLE says. A source that streams waits for the target.
@@ -125,6 +138,8 @@ private:
 
     const TransferPlan &m_plan;
     std::stop_token m_stop;
+    /// The page under way may end by itself after a stop. A server that doesn't answer is cut off.
+    LateStop m_cutOff{m_stop, std::chrono::seconds(2)};
     const Progress &m_onProgress;
     std::unique_ptr<MySQLClient> m_source;
     std::unique_ptr<MySQLClient> m_target;

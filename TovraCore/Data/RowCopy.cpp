@@ -119,8 +119,18 @@ public:
             }
         } catch (const Stopped &) {
             stopped = true;
+        } catch (const std::exception &error) {
+            if (!endedByStop(error, m_stop))
+                throw;
+            stopped = true;
         }
-        m_writer.wait();
+        try {
+            m_writer.wait();
+        } catch (const std::exception &error) {
+            if (!endedByStop(error, m_stop))
+                throw;
+            stopped = true;
+        }
         return {m_rows, stopped};
     }
 

@@ -2,6 +2,7 @@
 
 #include "TovraCore/Platform/Keychain.h"
 #include "TovraCore/Server/SSHTunnel.h"
+#include "TovraCore/Server/ServerCertificate.h"
 
 namespace tovra {
 
@@ -14,7 +15,7 @@ QString sslMode(const ConnectionProfile &profile)
     using enum ConnectionProfile::TLSMode;
     if (profile.tls != verifyIdentity)
         return profile.tls == disabled ? "DISABLED" : "PREFERRED";
-    // The near end of a tunnel is not the name on the certificate.
+    // The near end of a tunnel is not the name on the certificate, which is checked before MySQL Shell starts.
     return profile.ssh.isUsable() ? "VERIFY_CA" : "VERIFY_IDENTITY";
 }
 
@@ -23,6 +24,10 @@ Command command(const QString &program, ShellProcess::Language language, const Q
                 std::optional<QString> &keyringProblem)
 {
     const auto [host, port] = endpoint(profile, std::nullopt, stop);
+    // MySQL Shell can check only the authority behind the certificate that the tunnel's far end presents. That the
+    // certificate is also the one for the profile's host is checked here, before it has the password.
+    if (profile.tls == ConnectionProfile::TLSMode::verifyIdentity && profile.ssh.isUsable())
+        ServerCertificate::verifiedFingerprint(port, profile.host, 15s);
     QString password;
     try {
         password = Keychain::readPassword(profile.id).value_or(QString());

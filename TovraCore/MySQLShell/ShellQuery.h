@@ -15,7 +15,7 @@ bool needsShell(const QString &sql);
 /// not found and where the call depends on that connection: inside a transaction, or with a user variable.
 ///
 /// Blocks; call it from the connection's worker. A stop request kills the statement, and what is then thrown
-/// satisfies MySQLClient::isInterrupted.
+/// satisfies `wasStopped`.
 std::vector<QueryResult> run(MySQLClient &client, const QString &sql, qsizetype rowLimit, std::stop_token stop);
 
 /// The Python program of a run.

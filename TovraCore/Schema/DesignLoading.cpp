@@ -39,13 +39,7 @@ private:
     /// Empty when the account may not ask.
     QueryResult attempt(const QString &sql)
     {
-        try {
-            return m_client.query(sql);
-        } catch (const ServerError &error) {
-            if (error.isConnectionLost())
-                throw;
-            return {};
-        }
+        return unlessRefused([&] { return m_client.query(sql); }).value_or(QueryResult());
     }
 
     void recoverDefault(ColumnDef &column)

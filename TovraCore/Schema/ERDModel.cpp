@@ -9,7 +9,9 @@ ERDModel::ERDModel(std::vector<TableInfo> given) : tables(std::move(given))
         names << table.name.toLower();
     for (const TableInfo &table : tables) {
         for (const ForeignKey &key : table.foreignKeys) {
-            if (names.contains(key.refTable.toLower()))
+            // A key into another database points at none of these, whatever its table is called.
+            const bool elsewhere = !key.refSchema.isEmpty() && key.refSchema != table.schema;
+            if (!elsewhere && names.contains(key.refTable.toLower()))
                 edges.push_back({table.name, key.columns, key.refTable, key.refColumns, key.name});
         }
     }

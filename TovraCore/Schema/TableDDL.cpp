@@ -19,11 +19,31 @@ QString writableDefinition(const ColumnDef &column, const ServerFlavor &flavor)
     return definition;
 }
 
+/// Whether the two write the same clause, told without writing it: all but what identifies them agrees.
+bool sameClause(const ColumnDef &a, const ColumnDef &b)
+{
+    return a.name == b.name && a.type == b.type && a.nullable == b.nullable && a.defaultValue == b.defaultValue
+           && a.autoIncrement == b.autoIncrement && a.onUpdate == b.onUpdate && a.comment == b.comment
+           && a.generated == b.generated && a.stored == b.stored && a.collation == b.collation
+           && a.attributes == b.attributes && a.check == b.check && a.unreadable == b.unreadable;
+}
+
 /// Works out the clauses that turn `old` into `design`.
 class Alteration
 {
 public:
-    Alteration(const TableDesign &old, const TableDesign &design) : m_old(old), m_new(design) {}
+    Alteration(const TableDesign &old, const TableDesign &design) : m_old(old), m_new(design)
+    {
+        // Looked up by name rather than searched, for tables of a thousand columns. The first of a name counts.
+        for (const ColumnDef &column : m_old.columns) {
+            if (!m_oldColumns.contains(column.name))
+                m_oldColumns.insert(column.name, &column);
+        }
+        for (const ColumnDef &column : m_new.columns) {
+            if (column.originalName)
+                m_keptNames.insert(*column.originalName);
+        }
+    }
 
     QStringList statements()
     {
@@ -91,10 +111,10 @@ private:
 
     const ColumnDef *original(const ColumnDef &column) const
     {
-        return findBy(m_old.columns, &ColumnDef::name, column.originalName);
+        return column.originalName ? m_oldColumns.value(*column.originalName) : nullptr;
     }
 
-    bool isKept(const ColumnDef &old) const { return findBy(m_new.columns, &ColumnDef::originalName, old.name); }
+    bool isKept(const ColumnDef &old) const { return m_keptNames.contains(old.name); }
 
     QStringList columnDrops() const
     {
@@ -108,18 +128,20 @@ private:
 
     QStringList columnChanges() const
     {
-        QStringList oldOrder, clauses;
+        QStringList clauses;
+        QHash<QString, qsizetype> oldOrder;
         for (const ColumnDef &old : m_old.columns) {
-            if (isKept(old))
-                oldOrder << old.name;
+            if (isKept(old) && !oldOrder.contains(old.name))
+                oldOrder.insert(old.name, oldOrder.size());
         }
         const bool restatesText = changesCharset() && !canConvertWholeTable();
         QString place = " FIRST";
         qsizetype keptSoFar = 0;
         for (const ColumnDef &column : m_new.columns) {
             if (const ColumnDef *old = original(column)) {
-                const bool moved = oldOrder.indexOf(old->name) != keptSoFar++;
-                const bool differs = column.definition(m_new.flavor) != old->definition(m_new.flavor);
+                const bool moved = oldOrder.value(old->name, -1) != keptSoFar++;
+                const bool differs =
+                    !sameClause(column, *old) && column.definition(m_new.flavor) != old->definition(m_new.flavor);
                 if (moved || differs || (restatesText && column.holdsText() && column.collation.isEmpty())) {
                     clauses << "CHANGE COLUMN " + SQL::ident(old->name) + ' ' + writableDefinition(column, m_new.flavor)
                                    + (moved ? place : QString());
@@ -162,6 +184,8 @@ private:
 
     const TableDesign &m_old;
     const TableDesign &m_new;
+    QHash<QString, const ColumnDef *> m_oldColumns;
+    QSet<QString> m_keptNames;
     QStringList m_keyDrops;
     QStringList m_drops;
     QStringList m_additions;

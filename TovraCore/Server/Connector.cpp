@@ -1,6 +1,7 @@
 #include "TovraCore/Server/Connector.h"
 
 #include "TovraCore/Platform/Keychain.h"
+#include "TovraCore/Server/Authentication.h"
 #include "TovraCore/Server/SSHTunnel.h"
 #include "TovraCore/Server/ServerCertificate.h"
 
@@ -87,6 +88,8 @@ ServerError connectError(MYSQL *handle)
 {
     static const QRegularExpression systemNumber(R"((?:^Can't connect .*\(|system error: )(\d+)\)?$)");
     const QString message = QString::fromUtf8(mysql_error(handle));
+    if (const auto refused = Authentication::refusal(mysql_errno(handle), message))
+        return {int(mysql_errno(handle)), *refused};
     const int reason = systemNumber.match(message).captured(1).toInt();
     const bool isTelling = reason != 0 && reason != EINPROGRESS && reason != EAGAIN;
     return {int(mysql_errno(handle)), isTelling ? message + ": " + qt_error_string(reason) : message};
@@ -154,6 +157,7 @@ Connector::Connector(const Login &login, Timeouts timeouts, std::stop_token stop
     configure(handle(), timeouts);
     configureTLS(handle(), profile, dialled, timeouts.connect);
 
+    const Authentication::Rules rules(handle(), profile.tls == ConnectionProfile::TLSMode::verifyIdentity);
     const QScopedValueRollback stoppable(connectStop, stop);
     const QByteArray database = profile.defaultSchema.toUtf8();
     mysql_optionsv(handle(), MARIADB_OPT_IO_WAIT, &waitWhileConnecting);

@@ -11,16 +11,9 @@ namespace tovra {
 
 namespace {
 
-/// Runs one of our own statements that the client can do without. Only a lost connection is an error.
 TextRow attempt(Connector &connector, QByteArrayView sql)
 {
-    try {
-        return connector.run(sql);
-    } catch (const ServerError &error) {
-        if (error.isConnectionLost())
-            throw;
-        return {};
-    }
+    return unlessRefused([&] { return connector.run(sql); }).value_or(TextRow());
 }
 
 } // namespace
@@ -49,6 +42,9 @@ struct MySQLClient::State
     Counts exchange(const IssuedStatement &statement, const Reader &read);
     void abandonResults(StatementStopper &stopper);
     void followSession(const IssuedStatement &statement);
+    /// One of our own statements, unlogged, which a stop ends like any other.
+    void runStoppable(QByteArrayView sql);
+
     QueryResult readResult(const QString &sql, qsizetype rowLimit);
     qint64 runInTransaction(const QString &sql, Expect expect);
     bool rollBack();
@@ -85,8 +81,8 @@ double MySQLClient::State::run(QByteArrayView sql, const Reader &read, const QSt
         const Counts counts = exchange(statement, read);
         statement.logSuccess(counts.rows, counts.affected);
     } catch (const std::exception &error) {
-        statement.logFailure((isInterrupted(error) ? "Stopped" : errorText(error)) + failureSuffix);
-        if (isInterrupted(error))
+        statement.logFailure((wasStopped(error) ? "Stopped" : errorText(error)) + failureSuffix);
+        if (wasStopped(error))
             throw TovraError::interrupted();
         throw;
     }
@@ -184,11 +180,20 @@ qint64 MySQLClient::State::runInTransaction(const QString &sql, Expect expect)
     return matched;
 }
 
-/// False when the server says that a table kept its changes. A lost connection rolls back by itself.
+void MySQLClient::State::runStoppable(QByteArrayView sql)
+{
+    StatementStopper stopper(connector, login, connectionID, stop);
+    connector.run(sql);
+}
+
+/// False when the server says that a table kept its changes. A lost connection rolls back by itself, so a server
+/// that doesn't answer is cut off once a stop has given it a moment.
 bool MySQLClient::State::rollBack()
 {
     try {
+        StatementStopper stopper(connector, login, connectionID, stop, std::chrono::seconds(2));
         connector.run("ROLLBACK");
+        stopper.finish();
         return !connector.hasWarnings();
     } catch (const ServerError &) {
         connector.close();
@@ -207,7 +212,49 @@ MySQLClient::StopScope::~StopScope()
 
 MySQLClient::MySQLClient(std::unique_ptr<State> state) : m_state(std::move(state)) {}
 
-MySQLClient::~MySQLClient() = default;
+namespace {
+
+/// Where thread ids are unique: the server as the profile reaches it.
+QString serverKey(const ConnectionProfile &profile)
+{
+    return profile.host + u'|' + QString::number(profile.port) + u'|'
+           + (profile.ssh.isUsable() ? profile.ssh.host : QString());
+}
+
+struct OwnConnections
+{
+    std::mutex mutex;
+    std::multiset<std::pair<QString, qint64>> ids;
+
+    static OwnConnections &shared()
+    {
+        static OwnConnections connections;
+        return connections;
+    }
+};
+
+} // namespace
+
+MySQLClient::~MySQLClient()
+{
+    if (!m_state->connectionID)
+        return;
+    OwnConnections &own = OwnConnections::shared();
+    const std::scoped_lock lock(own.mutex);
+    if (const auto entry = own.ids.find({serverKey(profile()), *m_state->connectionID}); entry != own.ids.end())
+        own.ids.erase(entry);
+}
+
+std::set<qint64> MySQLClient::ownConnectionIDs(const ConnectionProfile &profile)
+{
+    OwnConnections &own = OwnConnections::shared();
+    const QString key = serverKey(profile);
+    const std::scoped_lock lock(own.mutex);
+    std::set<qint64> ids;
+    for (auto entry = own.ids.lower_bound({key, 0}); entry != own.ids.end() && entry->first == key; ++entry)
+        ids.insert(entry->second);
+    return ids;
+}
 
 std::unique_ptr<MySQLClient> MySQLClient::connect(const ConnectionProfile &profile,
                                                   const std::optional<QString> &password,
@@ -225,6 +272,11 @@ std::unique_ptr<MySQLClient> MySQLClient::connect(const ConnectionProfile &profi
     }
     if (stop.stop_requested())
         throw TovraError::cancelled();
+    if (state->connectionID) {
+        OwnConnections &own = OwnConnections::shared();
+        const std::scoped_lock lock(own.mutex);
+        own.ids.insert({serverKey(profile), *state->connectionID});
+    }
     return std::unique_ptr<MySQLClient>(new MySQLClient(std::move(state)));
 }
 
@@ -349,7 +401,15 @@ std::vector<qint64> MySQLClient::transaction(const QStringList &statements, Expe
     if (inTransaction() && !isClosed())
         throw TovraError::preflight("A transaction is open on this connection. Commit or roll it back first.");
 
-    m_state->connector.run("START TRANSACTION");
+    if (m_state->stop.stop_requested())
+        throw TovraError::interrupted();
+    try {
+        m_state->runStoppable("START TRANSACTION");
+    } catch (const std::exception &error) {
+        if (endedByStop(error, m_state->stop))
+            throw TovraError::interrupted();
+        throw;
+    }
     std::vector<qint64> matched;
     bool committedEarly = false, committing = false;
     try {
@@ -370,6 +430,9 @@ std::vector<qint64> MySQLClient::transaction(const QStringList &statements, Expe
                                                          + errorText(error));
         if (!m_state->rollBack() || committedEarly)
             throw UncertainTransactionError(partial, "Some changes couldn't be rolled back: " + errorText(error));
+        // Nothing was committed, and a connection that had to be cut took its changes with it.
+        if (endedByStop(error, m_state->stop))
+            throw TovraError::interrupted();
         throw;
     }
 }
@@ -381,6 +444,26 @@ void MySQLClient::guardWrite(const QString &sql)
     const QByteArray bytes = sql.toUtf8();
     IssuedStatement statement = m_state->issue(bytes);
     m_state->guard(statement);
+}
+
+void MySQLClient::ensureStillReadOnly()
+{
+    if (!profile().readOnly || isClosed())
+        return;
+    // MySQL from 5.7.20 and MariaDB from 11.1 know the new name, and the ones before only the old one.
+    const bool hasNewName = flavor().version >= (flavor().isMariaDB ? QVersionNumber(11, 1) : QVersionNumber(5, 7, 20));
+    const QByteArrayView question =
+        hasNewName ? "SELECT @@session.transaction_read_only" : "SELECT @@session.tx_read_only";
+    try {
+        if (field(m_state->connector.run(question), 0) == u"1")
+            return;
+    } catch (const ServerError &error) {
+        if (error.isConnectionLost())
+            return;
+    }
+    close();
+    throw TovraError::preflight("The session was no longer read-only, so the connection was closed. Something that "
+                                "ran switched read-only off and may have changed data.");
 }
 
 void MySQLClient::stopRunningQuery()
@@ -396,13 +479,6 @@ void MySQLClient::kill(qint64 threadID, const ConnectionProfile &profile, const 
                        const std::optional<QString> &sshSecret)
 {
     KillConnection({profile, password, sshSecret}).kill(threadID);
-}
-
-bool MySQLClient::isInterrupted(const std::exception &error)
-{
-    const auto *refusal = dynamic_cast<const ServerError *>(&error);
-    return refusal ? refusal->number() == ServerError::interrupted
-                   : TovraError::is(error, TovraError::Kind::interrupted);
 }
 
 bool MySQLClient::isIPAddress(const QString &text)

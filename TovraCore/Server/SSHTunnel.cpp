@@ -13,7 +13,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto openingTimeout = 20s;
-constexpr char askpassScript[] = "#!/bin/sh\nprintf '%s\\n' \"$TOVRA_SSH_SECRET\"\n";
 
 QString keyFile(const SSHConfig &ssh)
 {
@@ -67,11 +66,11 @@ Command SSHTunnel::command(const ConnectionProfile &profile, const QString &secr
     Command command{"/usr/bin/ssh",
                     arguments(m_ssh, profile.host, profile.port, m_localPort, TovraPaths::sshKnownHosts())};
     if (m_ssh.auth != SSHConfig::Auth::agent && !secret.isEmpty()) {
-        m_askpass.emplace("askpass-%1.sh", askpassScript, Files::Access::ownerExecutable);
-        command.environment = {{"SSH_ASKPASS", m_askpass->path()},
-                               {"SSH_ASKPASS_REQUIRE", "force"},
-                               {"DISPLAY", qEnvironmentVariable("DISPLAY", ":0")},
-                               {"TOVRA_SSH_SECRET", secret}};
+        m_askpass.emplace(secret);
+        command.environment = m_askpass->environment();
+        command.environment.insert(QMap<QString, QString>{{"SSH_ASKPASS", m_askpass->program()},
+                                                          {"SSH_ASKPASS_REQUIRE", "force"},
+                                                          {"DISPLAY", qEnvironmentVariable("DISPLAY", ":0")}});
     }
     return command;
 }
@@ -99,6 +98,8 @@ std::optional<QString> SSHTunnel::awaitForward(std::stop_token stop)
     QByteArray errors;
     const auto deadline = std::chrono::steady_clock::now() + openingTimeout;
     while (std::chrono::steady_clock::now() < deadline && !stop.stop_requested()) {
+        if (m_askpass)
+            m_askpass->deliver();
         if (m_process.readFor(20ms, {}, [&](QByteArrayView bytes) { errors.append(bytes); }))
             return explain(QString::fromUtf8(errors), m_ssh);
         if (Loopback::connect(m_localPort).isOpen())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TovraCore/Platform/Askpass.h"
 #include "TovraCore/Platform/ChildProcess.h"
 #include "TovraCore/Store/ConnectionProfile.h"
 
@@ -52,7 +53,7 @@ private:
 
     const SSHConfig m_ssh;
     const int m_localPort;
-    std::optional<Files::ScriptFile> m_askpass;
+    std::optional<Askpass> m_askpass;
     ChildProcess m_process;
 
     mutable std::mutex m_mutex;

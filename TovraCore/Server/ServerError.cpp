@@ -21,6 +21,20 @@ bool ServerError::isConnectionLost() const
     }
 }
 
+bool wasStopped(const std::exception &error)
+{
+    using enum TovraError::Kind;
+    if (const auto *refusal = dynamic_cast<const ServerError *>(&error))
+        return refusal->number() == ServerError::interrupted;
+    return TovraError::is(error, interrupted) || TovraError::is(error, cancelled);
+}
+
+bool endedByStop(const std::exception &error, const std::stop_token &stop)
+{
+    const auto *failure = dynamic_cast<const ServerError *>(&error);
+    return stop.stop_requested() && (wasStopped(error) || (failure && failure->isConnectionLost()));
+}
+
 RowCountError::RowCountError(qint64 matched)
     : Error(matched == 0 ? "A row was changed or deleted since it was loaded."
                          : "A change meant for one row matched " + counted(matched, "row") + '.'),

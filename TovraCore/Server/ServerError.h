@@ -2,6 +2,9 @@
 
 #include "TovraCore/Base/Error.h"
 
+#include <optional>
+#include <stop_token>
+
 namespace tovra {
 
 /// A refusal by the server or a failure of the connection, in the server's or the connector's own words.
@@ -15,10 +18,41 @@ public:
     int number() const { return m_number; }
     /// The connection is gone, so whether the statement ran is unknown.
     bool isConnectionLost() const;
+    /// The server turned the statement down, as it does a missing table or a missing right: neither a lost
+    /// connection nor a stop.
+    bool isRefusal() const { return !isConnectionLost() && m_number != interrupted; }
 
 private:
     int m_number;
 };
+
+/// Whether the work ended because it was asked to: by a stop of ours, or by a kill of its statement.
+bool wasStopped(const std::exception &error);
+/// Whether the error came of the stop, which cuts the connection of a server that takes no kill.
+bool endedByStop(const std::exception &error, const std::stop_token &stop);
+
+/// Runs one of our own statements that the caller can do without, and returns what it returned, or nothing when
+/// the server refused it (for `void` work: whether it ran). A lost connection and a stop are thrown on.
+template <class Work>
+auto unlessRefused(Work &&work)
+{
+    using Value = std::invoke_result_t<Work>;
+    try {
+        if constexpr (std::is_void_v<Value>) {
+            work();
+            return true;
+        } else {
+            return std::optional<Value>(work());
+        }
+    } catch (const ServerError &error) {
+        if (!error.isRefusal())
+            throw;
+        if constexpr (std::is_void_v<Value>)
+            return false;
+        else
+            return std::optional<Value>();
+    }
+}
 
 /// A statement that had to match one row matched none or several.
 class RowCountError : public Error

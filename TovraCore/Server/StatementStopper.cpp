@@ -29,6 +29,15 @@ bool arrivesWithin(const std::stop_token &stop, std::chrono::milliseconds durati
 
 } // namespace
 
+LateStop::LateStop(std::stop_token stop, std::chrono::milliseconds grace)
+    : m_onStop(std::move(stop), [this, grace] {
+          m_timer = std::jthread([this, grace](std::stop_token over) {
+              if (!arrivesWithin(over, grace))
+                  m_late.request_stop();
+          });
+      })
+{}
+
 KillConnection::KillConnection(const Login &login, std::stop_token stop)
     : m_profile(login.profile), m_connector(withoutDatabase(login), killTimeouts, stop)
 {}
@@ -51,8 +60,8 @@ bool KillConnection::kill(qint64 threadID)
 }
 
 StatementStopper::StatementStopper(Connector &target, const Login &login, std::optional<qint64> threadID,
-                                   std::stop_token stop)
-    : m_target(target), m_login(login), m_threadID(threadID)
+                                   std::stop_token stop, std::chrono::milliseconds grace)
+    : m_target(target), m_login(login), m_threadID(threadID), m_grace(grace)
 {
     m_onStop.emplace(std::move(stop), [this] { start(); });
 }
@@ -76,6 +85,8 @@ TovraError StatementStopper::noConnectionID()
 void StatementStopper::killUntil(std::stop_token finished)
 {
     bool killInFlight = false;
+    if (m_grace > 0ms && arrivesWithin(finished, m_grace))
+        return;
     try {
         if (!m_threadID)
             throw noConnectionID();

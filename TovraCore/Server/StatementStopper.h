@@ -23,12 +23,27 @@ private:
     bool m_logged = false;
 };
 
+/// Follows a stop after a grace period: work that can end by itself gets the time to, and what can't is stopped then.
+class LateStop
+{
+public:
+    LateStop(std::stop_token stop, std::chrono::milliseconds grace);
+    std::stop_token token() const { return m_late.get_token(); }
+
+private:
+    std::stop_source m_late;
+    std::jthread m_timer;
+    std::stop_callback<std::function<void()>> m_onStop; ///< last, so that it goes first
+};
+
 /// Lives for one statement, and ends it when a stop is requested. A kill that overtakes the statement does
 /// nothing, so it is repeated until the statement is over. When none can be delivered, the connection is cut.
 class StatementStopper
 {
 public:
-    StatementStopper(Connector &target, const Login &login, std::optional<qint64> threadID, std::stop_token stop);
+    /// After a stop, it gives the statement `grace` to end by itself before it kills it.
+    StatementStopper(Connector &target, const Login &login, std::optional<qint64> threadID, std::stop_token stop,
+                     std::chrono::milliseconds grace = {});
     ~StatementStopper() { finish(); }
 
     /// As if the stop had been requested. Any thread; never blocks.
@@ -49,6 +64,7 @@ private:
     Connector &m_target;
     const Login &m_login;
     const std::optional<qint64> m_threadID;
+    const std::chrono::milliseconds m_grace;
     bool m_sentKill = false;
     std::optional<QString> m_cutReason;
 

@@ -36,14 +36,41 @@ void readAddress(const QString &address, ConnectionURL &url)
         throw Error("The URL's port must be a number from 1 to 65535.");
 }
 
-std::optional<ConnectionProfile::TLSMode> tlsMode(const QString &query)
+/// What the ssl-mode values of the MySQL clients and of libpq ask for. Whatever demands TLS can't fall back to plain
+/// text here only when the certificate is verified too.
+struct AskedTLS
 {
-    using enum ConnectionProfile::TLSMode;
-    for (const auto &[key, value] : QUrlQuery(query.toLower()).queryItems()) {
-        if (key == "ssl-mode" || key == "sslmode")
-            return value == "disabled" ? disabled : value.startsWith("verify") ? verifyIdentity : preferred;
+    const char *value;
+    ConnectionProfile::TLSMode mode;
+    bool raised = false;
+};
+
+constexpr AskedTLS askedTLS[] = {
+    {"disabled", ConnectionProfile::TLSMode::disabled},
+    {"disable", ConnectionProfile::TLSMode::disabled},
+    {"preferred", ConnectionProfile::TLSMode::preferred},
+    {"prefer", ConnectionProfile::TLSMode::preferred},
+    {"allow", ConnectionProfile::TLSMode::preferred},
+    {"required", ConnectionProfile::TLSMode::verifyIdentity, true},
+    {"require", ConnectionProfile::TLSMode::verifyIdentity, true},
+    {"verify_ca", ConnectionProfile::TLSMode::verifyIdentity, true},
+    {"verify-ca", ConnectionProfile::TLSMode::verifyIdentity, true},
+    {"verify_identity", ConnectionProfile::TLSMode::verifyIdentity},
+    {"verify-identity", ConnectionProfile::TLSMode::verifyIdentity},
+    {"verify-full", ConnectionProfile::TLSMode::verifyIdentity},
+};
+
+void readTLS(const QString &query, ConnectionURL &url)
+{
+    for (const auto &[key, value] : QUrlQuery(query.toLower()).queryItems(QUrl::FullyDecoded)) {
+        if (key != "ssl-mode" && key != "sslmode" && key != "ssl_mode")
+            continue;
+        const auto known = std::ranges::find_if(askedTLS, [&](const AskedTLS &asked) { return value == asked.value; });
+        if (known == std::end(askedTLS))
+            throw Error("The URL's ssl-mode must be DISABLED, PREFERRED, REQUIRED, VERIFY_CA or VERIFY_IDENTITY.");
+        url.tls = known->mode;
+        url.tlsRaised = known->raised;
     }
-    return std::nullopt;
 }
 
 } // namespace
@@ -60,7 +87,8 @@ ConnectionURL ConnectionURL::parse(const QString &text)
     if (trimmed.indexOf('@', match.capturedEnd(2)) >= 0)
         throw Error("The URL is ambiguous. In a password, write / as %2F, ? as %3F and # as %23.");
 
-    ConnectionURL url{.database = decoded(match.captured(3)), .tls = tlsMode(match.captured(4))};
+    ConnectionURL url{.database = decoded(match.captured(3))};
+    readTLS(match.captured(4), url);
     readAddress(match.captured(2), url);
     const QString login = match.captured(1);
     if (const QString user = login.section(':', 0, 0); !user.isEmpty())

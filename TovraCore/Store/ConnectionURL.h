@@ -13,6 +13,9 @@ struct ConnectionURL
     std::optional<QString> password;
     QString database;
     std::optional<ConnectionProfile::TLSMode> tls;
+    /// The URL asks for TLS without a check of the certificate. Since only a verified connection never falls back to
+    /// plain text, `tls` verifies.
+    bool tlsRaised = false;
 
     /// Throws an Error that says what is wrong without quoting the text, which may hold a password.
     static ConnectionURL parse(const QString &text);

@@ -22,11 +22,7 @@ namespace {
 
 std::vector<TextRow> rowsOrNone(MySQLClient &client, const QString &sql)
 {
-    try {
-        return client.strings(sql);
-    } catch (const ServerError &) {
-        return {};
-    }
+    return unlessRefused([&] { return client.strings(sql); }).value_or(std::vector<TextRow>());
 }
 
 QStringList firstValues(const std::vector<TextRow> &rows)

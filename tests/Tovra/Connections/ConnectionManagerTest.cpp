@@ -91,6 +91,22 @@ TEST(ConnectionManager, AFirstStartGoesFromAPastedURLToAWorkspaceThatComesBack)
     EXPECT_EQ(filesContaining(TovraPaths::root(), password.toUtf8()), QStringList());
 }
 
+TEST(ConnectionManager, AURLThatAsksForTLSNeverLeavesItToChance)
+{
+    AppWindow app;
+    Sheet *manager = awaitSheet();
+    auto *tls = find<SegmentedControl>(manager, "tls");
+    tls->setCurrentIndex(int(ConnectionProfile::TLSMode::disabled));
+    paste(find(manager, "url"), "mysql://app@db.example.com/shop?ssl-mode=REQUIRED");
+    EXPECT_EQ(tls->currentIndex(), int(ConnectionProfile::TLSMode::verifyIdentity));
+    EXPECT_THAT(visibleText(manager), Has("TLS is set to Verify certificate"));
+    snapshot(manager, "url-asks-for-tls");
+
+    paste(find(manager, "url"), "mysql://app@db.example.com/shop?ssl-mode=PREFERRED");
+    EXPECT_EQ(tls->currentIndex(), int(ConnectionProfile::TLSMode::preferred));
+    EXPECT_THAT(visibleText(manager), testing::Not(Has("Verify certificate:")));
+}
+
 TEST(ConnectionManager, TestsTheTypedPasswordAndKeepsTheStoredOneUntilSaved)
 {
     TestDatabase database;

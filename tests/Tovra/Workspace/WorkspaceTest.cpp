@@ -1,7 +1,10 @@
+#include "Tovra/Kit/Label.h"
+#include "Tovra/Model/ObjectDocument.h"
 #include "Tovra/Workspace/TabButton.h"
 #include "Tovra/Workspace/TabStrip.h"
 #include "TovraCore/Platform/Keychain.h"
 #include "TovraCore/Store/Stores.h"
+#include "tests/support/Certificate.h"
 #include "tests/support/PrivateServer.h"
 #include "tests/support/widgets/AppWindow.h"
 
@@ -46,6 +49,42 @@ protected:
     TestDatabase database{threeTables};
     AppWindow app{database.profile()};
 };
+
+TEST(Connecting, TheStatusBarTellsAnEncryptedSessionFromAPlainOne)
+{
+    QTemporaryDir folder;
+    const QString certificate = throwAwayCertificate(folder.path());
+    const PrivateServer server({"--ssl-cert=" + certificate, "--ssl-key=" + certificate});
+    TestDatabase database;
+
+    ConnectionProfile encrypted = server.profile(), plain = database.profile(), exposed = database.profile();
+    encrypted.name = "Encrypted";
+    encrypted.environment = exposed.environment = ConnectionEnvironment::production;
+    plain.name = "Plain";
+    exposed.id = QUuid::createUuid();
+    exposed.name = "Exposed";
+    Keychain::setPassword(*Keychain::password(plain.id), exposed.id);
+    for (ConnectionProfile *profile : {&encrypted, &plain, &exposed})
+        profile->tls = ConnectionProfile::TLSMode::preferred;
+
+    AppWindow app(encrypted, {960, 600});
+    QWidget *bar = find(app.window(), "statusBar");
+    auto *encryption = find<Label>(bar, "encryption");
+    EXPECT_EQ(encryption->text(), "TLS");
+    snapshot(app.window(), "status-encrypted");
+
+    const std::pair<ConnectionProfile *, const char *> plainOnes[] = {
+        {&plain, "The connection to the server is not encrypted."},
+        {&exposed, "This Production connection is not encrypted."},
+    };
+    for (const auto &[profile, says] : plainOnes) {
+        app.open(*profile);
+        EXPECT_EQ(encryption->text(), "Not encrypted") << profile->name;
+        EXPECT_THAT(encryption->toolTip(), Has(says));
+    }
+    EXPECT_THAT(encryption->toolTip(), Has("Verify certificate"));
+    snapshot(app.window(), "status-production-not-encrypted");
+}
 
 TEST(Connecting, AWrongPasswordSaysSoAndTryAgainRecovers)
 {
@@ -148,7 +187,9 @@ TEST_F(Workspace, ThePaletteOpensAnythingByKeyboard)
 
     press("⌘K");
     type("order_total\n");
-    EXPECT_TRUE(eventually([&] { return app.session().selectedQueryDoc()->text().contains("RETURN 42"); }));
+    const WorkspaceTab function = WorkspaceTab::object(ObjectKind::function, database.name(), "order_total");
+    ASSERT_TRUE(app.session().selectedTab() == function);
+    EXPECT_TRUE(eventually([&] { return app.session().objectDoc(function).text().contains("RETURN 42"); }));
 }
 
 TEST_F(Workspace, TabsArePreviewedKeptPinnedAndWalked)

@@ -135,5 +135,24 @@ TEST(DataTransfer, AStopEndsAfterThePageUnderWay)
     }
 }
 
+TEST(DataTransfer, AStopEndsEvenWhenTheTargetNoLongerAnswers)
+{
+    TestDatabase source("CREATE TABLE t (id INT PRIMARY KEY) SELECT seq AS id FROM seq_1_to_20000");
+    PrivateServer server;
+    server.connect()->query("CREATE DATABASE d");
+    std::stop_source stop;
+    const TransferResult result = DataTransfer::run({source.profile(), source.name(), server.profile(), "d", {"t"}},
+                                                    stop.get_token(), [&](const TransferProgress &now) {
+                                                        if (now.rows >= 1000 && !stop.stop_requested()) {
+                                                            server.freeze();
+                                                            stop.request_stop();
+                                                        }
+                                                    });
+    server.thaw();
+    EXPECT_TRUE(result.cancelled);
+    ASSERT_EQ(result.tables.size(), 1);
+    EXPECT_EQ(result.tables[0].note, "Stopped part-way");
+}
+
 } // namespace
 } // namespace tovra::test

@@ -105,7 +105,7 @@ TEST_P(Call, AStopEndsTheStatementOnTheServer)
     EXPECT_TRUE(test::eventually(isNapping));
     stop.request_stop();
 
-    EXPECT_THAT([&] { running.get(); }, Throws<Error>(Truly(MySQLClient::isInterrupted)));
+    EXPECT_THAT([&] { running.get(); }, Throws<Error>(Truly([](const Error &error) { return wasStopped(error); })));
     EXPECT_TRUE(test::eventually([&] { return !isNapping(); }));
 }
 

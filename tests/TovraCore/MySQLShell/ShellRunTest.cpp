@@ -4,9 +4,12 @@
 #include "TovraCore/MySQLShell/ShellProcess.h"
 #include "TovraCore/MySQLShell/ShellScript.h"
 #include "TovraCore/Platform/TovraPaths.h"
+#include "tests/support/Certificate.h"
 #include "tests/support/Dumps.h"
 #include "tests/support/FakeProgram.h"
 #include "tests/support/Paths.h"
+#include "tests/support/PrivateServer.h"
+#include "tests/support/SSHServer.h"
 #include "tests/support/Test.h"
 
 using namespace tovra;
@@ -57,6 +60,29 @@ TEST(ShellRun, HandsThePasswordOverOnStandardInputOnly)
 
     const ConnectionProfile tunnelled{.tls = ConnectionProfile::TLSMode::verifyIdentity, .ssh = {true, "bastion"}};
     EXPECT_THAT(ShellProcess::arguments({}, "", tunnelled, "", false), Contains("--ssl-mode=VERIFY_CA"));
+}
+
+TEST(ShellRun, ThroughATunnelTheCertificateMustBeTheHostsBeforeTheShellStarts)
+{
+    const QTemporaryDir folder;
+    const QString certificate = test::throwAwayCertificate(folder.path());
+    const test::PrivateServer server({"--ssl-cert=" + certificate, "--ssl-key=" + certificate});
+    const test::SSHServer sshd;
+    const test::ScopedVariable trust("SSL_CERT_FILE", certificate);
+    const test::FakeShell shell("printf TOVRA_RESULT_OK");
+
+    ConnectionProfile profile = server.profile();
+    profile.tls = ConnectionProfile::TLSMode::verifyIdentity;
+    profile.ssh = sshd.config();
+    SSHConfig::setSecret(test::SSHServer::passphrase, profile.id);
+    profile.host = "127.0.0.1"; // not the name on the certificate
+    EXPECT_THAT(test::errorOf([&] { ShellRun{"x", profile, "wrong"}.run({}, {}); }), Has("TLS/SSL error"));
+    EXPECT_THAT(shell.calls(), IsEmpty());
+
+    profile.host = "localhost";
+    EXPECT_TRUE((ShellRun{"x", profile, "right"}.run({}, {}).succeeded));
+    ASSERT_EQ(shell.calls().size(), 1);
+    EXPECT_THAT(shell.calls()[0], Has("--ssl-mode=VERIFY_CA"));
 }
 
 TEST(ShellRun, SuccessNeedsBothTheMarkerAndTheExitCode)

@@ -24,6 +24,18 @@ TEST(ERDModel, ANeighborhoodReachesOneEdgeAndKeepsTheEdgesWithin)
     EXPECT_TRUE(model.neighborhood("missing").tables.empty());
 }
 
+TEST(ERDModel, AKeyIntoAnotherDatabaseMakesNoEdgeWhateverItsTableIsCalled)
+{
+    TableInfo orders{.schema = "shop", .name = "orders"};
+    orders.foreignKeys = {{.name = "here", .refSchema = "shop", .refTable = "customers"},
+                          {.name = "there", .refSchema = "archive", .refTable = "customers"},
+                          {.name = "unqualified", .refTable = "customers"}};
+    const ERDModel model({TableInfo{.schema = "shop", .name = "customers"}, orders});
+    ASSERT_EQ(model.edges.size(), 2u);
+    EXPECT_EQ(model.edges[0].name, "here");
+    EXPECT_EQ(model.edges[1].name, "unqualified");
+}
+
 TEST(ERDLayout, StacksGroupsAroundTheirCentresAndThenAGrid)
 {
     const ERDModel model({table("b", {"a"}), table("a"), table("x", {"y"}, 40), table("y", {"Z"}), table("Z", {}, 14),

@@ -1,5 +1,6 @@
 #include "TovraCore/Server/SSHTunnel.h"
 
+#include "TovraCore/Platform/Files.h"
 #include "TovraCore/Platform/TovraPaths.h"
 #include "TovraCore/Server/Loopback.h"
 #include "tests/support/LoopbackHTTPServer.h"
@@ -44,6 +45,17 @@ TEST_F(Tunnel, OneServesTwoConnectionsAndNoSSHIsLeftAfterwards)
     pool.closeAll();
     EXPECT_NE(kill(pid_t(process), 0), 0);
     EXPECT_TRUE(eventually([&] { return first->isClosed(); }));
+}
+
+TEST_F(Tunnel, SSHHoldsNoSecretOnceItHasAsked)
+{
+    const auto tunnel = pool.tunnel(profile);
+    EXPECT_EQ(sshd.loginCount(), 1);
+    const QByteArray environment = Files::read(QString("/proc/%1/environ").arg(tunnel->processID()));
+    EXPECT_THAT(environment, Has("SSH_ASKPASS="));
+    EXPECT_THAT(environment, testing::Not(Has(SSHServer::passphrase)));
+    EXPECT_TRUE(QDir(TovraPaths::scripts()).isEmpty());
+    EXPECT_THAT(filesContaining(TovraPaths::root(), SSHServer::passphrase), IsEmpty());
 }
 
 TEST_F(Tunnel, ReopensAfterAClosedOrDeadOneAndLeavesOtherProfilesAlone)

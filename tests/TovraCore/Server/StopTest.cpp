@@ -4,6 +4,7 @@
 #include "tests/support/TestDatabase.h"
 
 #include <future>
+#include <thread>
 
 namespace tovra::test {
 
@@ -106,6 +107,32 @@ TEST(Stop, RollsBackATransactionButLetsShieldedCleanUpRun)
     running.awaitServer(db.client(), "SLEEP");
     EXPECT_EQ(running.stop(), stopped);
     EXPECT_EQ(db.rows("SELECT a FROM t"), QStringList{"2"});
+}
+
+TEST(Stop, EndsATransactionOnAFrozenServerAndKeepsNothing)
+{
+    PrivateServer server;
+    const auto admin = server.connect(), beforeStart = server.connect(), midway = server.connect();
+    admin->query("CREATE DATABASE d");
+    admin->query("CREATE TABLE d.t (a INT)");
+
+    // Frozen before START TRANSACTION is answered, and frozen while a statement of the transaction runs.
+    Running sleeping(*midway, [&] { midway->transaction({"INSERT INTO d.t VALUES (1)", "DO SLEEP(1000)"}); });
+    sleeping.awaitServer(*admin, "SLEEP");
+    server.freeze();
+    Running starting(*beforeStart, [&] { beforeStart->transaction({"INSERT INTO d.t VALUES (2)"}); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    auto startError = std::async(std::launch::async, [&] { return starting.stop(); });
+    EXPECT_EQ(sleeping.stop(), stopped);
+    EXPECT_EQ(startError.get(), stopped);
+    EXPECT_TRUE(midway->isClosed() && beforeStart->isClosed());
+
+    server.thaw();
+    const QString gone = QString("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID IN (%1, %2)")
+                             .arg(*midway->connectionID())
+                             .arg(*beforeStart->connectionID());
+    EXPECT_TRUE(eventually([&] { return admin->scalar(gone) == "0"; }));
+    EXPECT_EQ(admin->strings("SELECT a FROM d.t"), std::vector<TextRow>());
 }
 
 TEST(Stop, ASinkThatThrowsEndsAnEndlessResult)

@@ -1,4 +1,5 @@
 #include "TovraCore/Server/Loopback.h"
+#include "tests/support/Certificate.h"
 #include "tests/support/FakeProgram.h"
 #include "tests/support/Paths.h"
 #include "tests/support/PrivateServer.h"
@@ -16,17 +17,7 @@ using enum ConnectionProfile::TLSMode;
 class TLS : public testing::TestWithParam<bool>
 {
 protected:
-    /// A file with a key and its self-signed certificate for that name, such as "DNS:localhost".
-    QString certificateFor(const QString &name)
-    {
-        const QString path = folder.filePath(uniqueName("certificate"));
-        const auto made = runProcess({"openssl",
-                                      {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=Test", "-addext",
-                                       "subjectAltName=" + name, "-keyout", "-"}});
-        EXPECT_EQ(made.exitCode, 0) << QString(made.errors);
-        Files::writeAtomically(path, made.output);
-        return path;
-    }
+    QString certificateFor(const QString &name) { return throwAwayCertificate(folder.path(), name); }
 
     static PrivateServer serverWith(const QString &certificate)
     {

@@ -17,9 +17,16 @@ TEST(ConnectionURL, ReadsEveryPart)
         {"mysql://app:p@ss:word@host", {"host", 3306, "app", "p@ss:word"}},
         {"mysql://app@[2001:db8::1]:3310/shop", {"2001:db8::1", 3310, "app", std::nullopt, "shop"}},
         {"mysql://[fe80::1%25eth0]", {"fe80::1%eth0"}},
-        {"mysql://host/shop?charset=utf8&ssl-mode=VERIFY_CA",
-         {.host = "host", .database = "shop", .tls = verifyIdentity}},
         {"mysql://host?sslmode=disabled", {.host = "host", .tls = disabled}},
+        {"mysql://host?ssl-mode=Preferred", {.host = "host", .tls = preferred}},
+        {"mysql://host?ssl-mode=VERIFY_IDENTITY", {.host = "host", .tls = verifyIdentity}},
+        {"mysql://host?sslmode=verify-full", {.host = "host", .tls = verifyIdentity}},
+        // Whatever asks for TLS must never end in plain text, which only a verified connection rules out.
+        {"mysql://host/shop?charset=utf8&ssl-mode=VERIFY_CA",
+         {.host = "host", .database = "shop", .tls = verifyIdentity, .tlsRaised = true}},
+        {"mysql://host?ssl-mode=REQUIRED", {.host = "host", .tls = verifyIdentity, .tlsRaised = true}},
+        {"mysql://host?sslmode=require", {.host = "host", .tls = verifyIdentity, .tlsRaised = true}},
+        {"mysql://host?ssl_mode=required&x=1", {.host = "host", .tls = verifyIdentity, .tlsRaised = true}},
     };
     for (const auto &[text, expected] : cases)
         EXPECT_TRUE(ConnectionURL::parse(text) == expected) << text;
@@ -40,6 +47,7 @@ TEST(ConnectionURL, SaysWhatIsWrongWithoutRepeatingThePassword)
         {"mysql://app:hunter2%00@host", "percent-encoding"},
         {"mysql://app:x@hunter2/y@host", "%2F"},
         {"mysql://app:hunter2#@host", "%23"},
+        {"mysql://app:hunter2@host?ssl-mode=REQUIRE_IT", "ssl-mode must be"},
     };
     for (const auto &[text, reason] : cases) {
         const QString error = errorOf([text = text] { ConnectionURL::parse(text); });

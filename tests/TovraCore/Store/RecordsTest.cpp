@@ -43,7 +43,7 @@ TEST(Records, SurviveARoundTripInTheirExactForm)
     expectRoundTrip<RunRecord>(R"({"id": "$ID", "kind": "import", "connectionID": "$ID", "title": "t", "path": "/p",
         "startedAt": "2024-05-01T10:20:30Z", "status": "running", "scheduled": false})");
     expectRoundTrip<RunRecord>(R"({"id": "$ID", "kind": "backup", "jobID": "$ID", "connectionID": "$ID", "title": "t",
-        "path": "/p", "startedAt": "2024-05-01T10:20:30Z", "finishedAt": "2024-05-01T10:22:00Z", "status": "failed",
+        "path": "/p", "startedAt": "2024-05-01T10:20:30.250Z", "finishedAt": "2024-05-01T10:22:00.001Z", "status": "failed",
         "bytes": 9007199254740993, "message": "", "scheduled": true})");
     expectRoundTrip<BackupJob>(R"({"id": "$ID", "name": "Nightly", "connectionID": "$ID", "destination": "/b",
         "scope": {"tables": {"schema": "shop", "tables": ["orders"]}}, "enabled": false, "retention": {"keepLast": 2},

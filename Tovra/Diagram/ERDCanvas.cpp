@@ -1,0 +1,363 @@
+#include "Tovra/Diagram/ERDCanvas.h"
+
+#include "Tovra/Kit/Kit.h"
+#include "Tovra/Model/Assign.h"
+#include "Tovra/Model/ERDPositions.h"
+#include "TovraCore/Schema/ERDLayout.h"
+
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QScrollBar>
+#include <QToolTip>
+
+namespace tovra {
+
+namespace {
+
+constexpr int margin = 24;
+/// Around a cached card, for its shadow.
+constexpr double cardBleed = 10;
+
+} // namespace
+
+ERDCanvas::ERDCanvas(Actions actions) : m_actions(std::move(actions)), m_style(ERDStyle::current())
+{
+    setObjectName("erdCanvas");
+    setFrameShape(QFrame::NoFrame);
+    viewport()->setMouseTracking(true);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+    m_warmUp.setSingleShot(true);
+    connect(&m_warmUp, &QTimer::timeout, this, [this] {
+        for (int drawn = 0; drawn < 6 && !m_unlit.isEmpty(); ++drawn) {
+            if (const TableInfo *table = m_byName.value(m_unlit.takeLast()))
+                cardImage(*table, true);
+        }
+        if (!m_unlit.isEmpty())
+            m_warmUp.start();
+    });
+    Theme::follow(this, [this] {
+        m_style = ERDStyle::current();
+        m_cards.clear();
+        viewport()->update();
+    });
+}
+
+void ERDCanvas::setModel(ERDModel model)
+{
+    m_model = std::move(model);
+    m_cards.clear();
+    m_unlit.clear();
+    m_byName.clear();
+    for (const TableInfo &table : m_model.tables)
+        m_byName.insert(table.name, &table);
+    m_edgeEnds = ERDDrawing::edgeEnds(m_model);
+    if (m_hovered && !m_byName.contains(*m_hovered))
+        m_hovered.reset();
+    m_related = m_hovered ? m_model.related(*m_hovered) << *m_hovered : QSet<QString>();
+    m_drag.reset();
+    resolve();
+}
+
+void ERDCanvas::setStorage(std::optional<std::pair<QUuid, QString>> storage, bool coversAll)
+{
+    m_coversAll = coversAll;
+    if (m_storage == storage)
+        return;
+    m_storage = std::move(storage);
+    reloadPositions();
+}
+
+void ERDCanvas::reloadPositions()
+{
+    m_explicit = m_storage ? ERDPositions::load(m_storage->first, m_storage->second) : QHash<QString, QPointF>();
+    resolve();
+}
+
+void ERDCanvas::forgetPositions()
+{
+    m_explicit.clear();
+    resolve();
+}
+
+void ERDCanvas::setHighlight(const QString &text)
+{
+    if (assign(m_highlight, text))
+        viewport()->update();
+}
+
+void ERDCanvas::setZoom(double zoom)
+{
+    zoom = std::clamp(zoom, minZoom, maxZoom);
+    if (zoom == m_zoom)
+        return;
+    m_zoom = zoom;
+    m_cards.clear();
+    updateScrollBars();
+    viewport()->update();
+    emit zoomChanged(m_zoom);
+}
+
+void ERDCanvas::resolve()
+{
+    m_resolved = ERDDrawing::resolve(m_model, m_explicit);
+    m_content = ERDDrawing::contentSize(m_model, m_resolved);
+    updateScrollBars();
+    viewport()->update();
+}
+
+void ERDCanvas::updateScrollBars()
+{
+    const QSize full = (m_content * m_zoom).toSize() + QSize(2 * margin, 2 * margin);
+    const QSize shown = viewport()->size();
+    horizontalScrollBar()->setRange(0, std::max(0, full.width() - shown.width()));
+    horizontalScrollBar()->setPageStep(shown.width());
+    verticalScrollBar()->setRange(0, std::max(0, full.height() - shown.height()));
+    verticalScrollBar()->setPageStep(shown.height());
+}
+
+QPointF ERDCanvas::origin() const
+{
+    return QPointF(margin - horizontalScrollBar()->value(), margin - verticalScrollBar()->value());
+}
+
+QPointF ERDCanvas::toDiagram(const QPoint &point) const
+{
+    return (QPointF(point) - origin()) / m_zoom;
+}
+
+std::optional<QString> ERDCanvas::tableAt(const QPoint &point) const
+{
+    const QPointF at = toDiagram(point);
+    for (auto table = m_model.tables.rbegin(); table != m_model.tables.rend(); ++table) {
+        const QPointF topLeft = m_resolved.value(table->name);
+        if (QRectF(topLeft, QSizeF(ERDLayout::cardWidth, ERDDrawing::cardHeight(*table))).contains(at))
+            return table->name;
+    }
+    return std::nullopt;
+}
+
+QPoint ERDCanvas::cardPoint(const QString &table) const
+{
+    const QPointF topLeft = m_resolved.value(table) + QPointF(ERDLayout::cardWidth / 2, ERDLayout::headerHeight / 2);
+    return (origin() + topLeft * m_zoom).toPoint();
+}
+
+bool ERDCanvas::isEmphasized(const TableInfo &table) const
+{
+    return m_related.contains(table.name)
+           || (!m_highlight.isEmpty() && table.name.contains(m_highlight, Qt::CaseInsensitive));
+}
+
+void ERDCanvas::paintEvent(QPaintEvent *event)
+{
+    m_unlit.clear();
+    QPainter painter(viewport());
+    painter.fillRect(event->rect(), m_style.base);
+    painter.translate(origin());
+    painter.scale(m_zoom, m_zoom);
+    const QRectF visible = painter.transform().inverted().mapRect(QRectF(event->rect()));
+    ERDDrawing::drawEdges(painter, m_model, m_edgeEnds, m_resolved, m_hovered, m_style, visible);
+    for (const TableInfo &table : m_model.tables) {
+        const QPointF topLeft = m_resolved.value(table.name);
+        if (!visible.intersects(QRectF(topLeft, QSizeF(ERDLayout::cardWidth, ERDDrawing::cardHeight(table)))
+                                    .adjusted(-10, -10, 10, 12)))
+            continue;
+        const bool emphasized = isEmphasized(table);
+        const QImage &image = cardImage(table, emphasized);
+        if (!emphasized && !m_cards.contains({table.name, true}))
+            m_unlit << table.name;
+        painter.setOpacity(m_hovered && !m_related.contains(table.name) ? 0.35 : 1);
+        painter.drawImage(QRectF(topLeft - QPointF(cardBleed, cardBleed), image.deviceIndependentSize()), image);
+    }
+    if (!m_unlit.isEmpty())
+        m_warmUp.start();
+}
+
+const QImage &ERDCanvas::cardImage(const TableInfo &table, bool emphasized)
+{
+    QImage &image = m_cards[{table.name, emphasized}];
+    if (image.isNull()) {
+        const double scale = m_zoom * devicePixelRatioF();
+        const QSizeF size(ERDLayout::cardWidth + 2 * cardBleed, ERDDrawing::cardHeight(table) + 2 * cardBleed + 2);
+        image = QImage((size * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        ERDDrawing::drawCard(painter, table, {cardBleed, cardBleed}, emphasized, false, m_style);
+    }
+    return image;
+}
+
+void ERDCanvas::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    updateScrollBars();
+}
+
+void ERDCanvas::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
+
+void ERDCanvas::changeEvent(QEvent *event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        m_style = ERDStyle::current();
+        m_cards.clear();
+    }
+}
+
+void ERDCanvas::setHovered(const std::optional<QString> &table)
+{
+    if (m_hovered == table)
+        return;
+    m_hovered = table;
+    m_related = table ? m_model.related(*table) << *table : QSet<QString>();
+    viewport()->update();
+}
+
+bool ERDCanvas::viewportEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Leave:
+        if (!m_drag)
+            setHovered(std::nullopt);
+        break;
+    case QEvent::ToolTip: {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        if (tableAt(help->pos()))
+            QToolTip::showText(help->globalPos(),
+                               nativeText("Double-click to open · drag to move · right-click for "
+                                          "more"),
+                               viewport());
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    case QEvent::NativeGesture: {
+        const auto *gesture = static_cast<QNativeGestureEvent *>(event);
+        if (gesture->gestureType() == Qt::BeginNativeGesture)
+            m_pinchBase = m_zoom;
+        else if (gesture->gestureType() == Qt::EndNativeGesture)
+            m_pinchBase.reset();
+        else if (gesture->gestureType() == Qt::ZoomNativeGesture)
+            setZoom(m_zoom * (1 + gesture->value()));
+        return true;
+    }
+    default:
+        break;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+void ERDCanvas::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QAbstractScrollArea::mousePressEvent(event);
+    if (const auto table = tableAt(event->pos()))
+        m_drag = Drag{*table, m_resolved.value(*table), event->pos()};
+}
+
+void ERDCanvas::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_drag) {
+        setHovered(tableAt(event->pos()));
+        return;
+    }
+    const QPoint moved = event->pos() - m_drag->press;
+    if (!m_drag->moving && std::hypot(moved.x(), moved.y()) < 3)
+        return;
+    if (!m_drag->moving) {
+        m_drag->moving = true;
+        // Every card shown keeps its place from now on; those of tables out of view stay as they were.
+        m_explicit.insert(m_resolved);
+    }
+    const QPointF position(std::max(0.0, m_drag->start.x() + moved.x() / m_zoom),
+                           std::max(0.0, m_drag->start.y() + moved.y() / m_zoom));
+    // Only the card and its edges change: what they covered before and after is drawn again.
+    QRectF dirty = draggedArea();
+    m_explicit.insert(m_drag->table, position);
+    m_resolved.insert(m_drag->table, position);
+    dirty |= draggedArea();
+    const QSizeF content = ERDDrawing::contentSize(m_model, m_resolved);
+    if (content != m_content) {
+        m_content = content;
+        updateScrollBars();
+    }
+    const QRectF shown = QRectF(origin() + dirty.topLeft() * m_zoom, dirty.size() * m_zoom);
+    viewport()->update(shown.toAlignedRect().adjusted(-2, -2, 2, 2));
+}
+
+QRectF ERDCanvas::draggedArea() const
+{
+    const TableInfo *table = m_byName.value(m_drag->table);
+    if (!table)
+        return {};
+    const QPointF topLeft = m_resolved.value(table->name);
+    QRectF area(topLeft - QPointF(cardBleed, cardBleed),
+                QSizeF(ERDLayout::cardWidth + 2 * cardBleed, ERDDrawing::cardHeight(*table) + 2 * cardBleed + 2));
+    const QString key = table->name.toLower();
+    for (const ERDModel::Edge &edge : m_model.edges) {
+        if (edge.from.toLower() != key && edge.to.toLower() != key)
+            continue;
+        if (const auto shape = ERDDrawing::geometry(edge, m_edgeEnds, m_resolved))
+            area |= shape->bounds();
+    }
+    return area;
+}
+
+void ERDCanvas::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !m_drag)
+        return QAbstractScrollArea::mouseReleaseEvent(event);
+    const bool moved = m_drag->moving;
+    m_drag.reset();
+    if (moved)
+        save();
+    setHovered(tableAt(event->pos()));
+}
+
+void ERDCanvas::save()
+{
+    if (m_storage)
+        ERDPositions::save(m_storage->first, m_storage->second, m_resolved, m_coversAll);
+}
+
+void ERDCanvas::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    m_drag.reset();
+    if (const auto table = tableAt(event->pos()); table && m_actions.open)
+        m_actions.open(*table);
+}
+
+void ERDCanvas::wheelEvent(QWheelEvent *event)
+{
+    if (!(event->modifiers() & Qt::ControlModifier))
+        return QAbstractScrollArea::wheelEvent(event);
+    const double steps = event->angleDelta().y() / 120.0;
+    if (steps != 0)
+        setZoom(m_zoom * std::pow(1.1, steps));
+    event->accept();
+}
+
+void ERDCanvas::contextMenuEvent(QContextMenuEvent *event)
+{
+    const auto table = tableAt(event->pos());
+    if (!table)
+        return;
+    Menu::popUp(this, event->globalPos(), [this, name = *table](Menu &menu) {
+        menu.add(
+            "Open Data", [this, name] { m_actions.open(name); }, "tablecells");
+        if (m_actions.design)
+            menu.add(
+                "Edit Structure", [this, name] { m_actions.design(name); }, "tablecells.badge.ellipsis");
+        if (m_actions.focus)
+            menu.add(
+                "Focus on " + name + " and Related", [this, name] { m_actions.focus(name); },
+                "point.3.connected.trianglepath.dotted");
+    });
+}
+
+} // namespace tovra

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "Tovra/Diagram/ERDDrawing.h"
+
+#include <QAbstractScrollArea>
+#include <QTimer>
+#include <QUuid>
+
+#include <functional>
+
+namespace tovra {
+
+/// The drawing of a diagram: cards joined by curves, a card and its neighbours lit under the pointer, cards that
+/// can be dragged, Ctrl+wheel and pinch to zoom, double-click to open, right-click for more. Main thread only.
+class ERDCanvas : public QAbstractScrollArea
+{
+    Q_OBJECT
+
+public:
+    using TableAction = std::function<void(const QString &table)>;
+
+    struct Actions
+    {
+        TableAction open;   ///< also a double-click
+        TableAction design; ///< without one, the menu has no "Edit Structure"
+        TableAction focus;  ///< without one, the menu has no "Focus on … and Related"
+    };
+
+    static constexpr double minZoom = 0.3;
+    static constexpr double maxZoom = 2.0;
+
+    explicit ERDCanvas(Actions actions);
+
+    const ERDModel &model() const { return m_model; }
+    /// Keeps the explicit positions of the tables it still has.
+    void setModel(ERDModel model);
+    /// Where positions are kept: with none, they last as long as the canvas. `coversAll` says whether the model
+    /// holds all tables of the database, so that a save may drop those that are gone.
+    void setStorage(std::optional<std::pair<QUuid, QString>> storage, bool coversAll);
+    /// Reads the stored positions again.
+    void reloadPositions();
+    /// Every card goes back to its automatic place.
+    void forgetPositions();
+    /// Search text; cards whose names hold it stand out.
+    void setHighlight(const QString &text);
+
+    double zoom() const { return m_zoom; }
+    void setZoom(double zoom);
+
+    const QHash<QString, QPointF> &positions() const { return m_resolved; }
+    const std::optional<QString> &hovered() const { return m_hovered; }
+    /// The card at a point of the viewport.
+    std::optional<QString> tableAt(const QPoint &point) const;
+    /// The middle of a card's header, in the viewport.
+    QPoint cardPoint(const QString &table) const;
+
+signals:
+    void zoomChanged(double zoom);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    struct Drag
+    {
+        QString table;
+        QPointF start;
+        QPoint press;
+        bool moving = false;
+    };
+
+    QPointF toDiagram(const QPoint &point) const;
+    QPointF origin() const;
+    bool isEmphasized(const TableInfo &table) const;
+    void resolve();
+    void setHovered(const std::optional<QString> &table);
+    void updateScrollBars();
+    void save();
+    /// What the dragged card and its edges cover, in diagram units.
+    QRectF draggedArea() const;
+    /// The card as drawn at the current zoom, with room for its shadow around it.
+    const QImage &cardImage(const TableInfo &table, bool emphasized);
+
+    Actions m_actions;
+    ERDModel m_model;
+    QHash<QString, QPointF> m_explicit;
+    QHash<QString, QPointF> m_resolved;
+    QHash<QString, const TableInfo *> m_byName;
+    QHash<QString, const TableInfo *> m_edgeEnds;
+    QSizeF m_content;
+    std::optional<std::pair<QUuid, QString>> m_storage;
+    bool m_coversAll = true;
+    QString m_highlight;
+    double m_zoom = 1;
+    std::optional<QString> m_hovered;
+    QSet<QString> m_related;
+    std::optional<Drag> m_drag;
+    std::optional<double> m_pinchBase;
+    ERDStyle m_style;
+    QHash<std::pair<QString, bool>, QImage> m_cards;
+    /// Cards on screen whose lit look isn't drawn yet, drawn while the canvas idles so that hovering is quick.
+    QStringList m_unlit;
+    QTimer m_warmUp;
+};
+
+} // namespace tovra

@@ -1,0 +1,281 @@
+#include "Tovra/Diagram/ERDDrawing.h"
+
+#include "Tovra/Kit/Kit.h"
+#include "TovraCore/Completion/CompletionEngine.h"
+#include "TovraCore/Schema/ERDLayout.h"
+
+#include <QPainterPath>
+
+namespace tovra {
+
+namespace {
+
+using ERDLayout::cardWidth;
+using ERDLayout::headerHeight;
+using ERDLayout::maxRows;
+using ERDLayout::rowHeight;
+
+constexpr double listInset = 5;
+constexpr double symbolScale = 4;
+
+QImage symbolImage(const QString &name, const QColor &color, int size)
+{
+    QImage image(QSize(size, size) * symbolScale, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    image.setDevicePixelRatio(symbolScale);
+    QPainter painter(&image);
+    Symbols::paint(painter, name, QRect(0, 0, size, size), color, size);
+    return image;
+}
+
+QFont sized(double size, QFont::Weight weight = QFont::Normal, Font::Design design = Font::Design::standard)
+{
+    return Font::k(size * Font::textScale(), weight, design);
+}
+
+void drawText(QPainter &painter, const QRectF &area, const QString &text, const QFont &font, const QColor &color,
+              Qt::Alignment alignment = Qt::AlignLeft)
+{
+    painter.setFont(font);
+    painter.setPen(color);
+    const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, area.width());
+    painter.drawText(area, int(alignment | Qt::AlignVCenter | Qt::TextSingleLine), shown);
+}
+
+} // namespace
+
+ERDStyle ERDStyle::current()
+{
+    ERDStyle style{
+        .base = Palette::base(),
+        .elevated = Palette::elevated(),
+        .line = Palette::line(),
+        .accent = Palette::accent(),
+        .onAccent = Palette::onAccent(),
+        .text = Palette::text(),
+        .secondary = Palette::secondary(),
+        .faint = faded(Palette::secondary(), 0.25),
+        .key = Palette::warning(),
+        .shadow = QColor(0, 0, 0, 46),
+        .name = sized(12.5, QFont::DemiBold),
+        .count = sized(10, QFont::Normal, Font::Design::monospaced),
+        .column = sized(11.5),
+        .keyColumn = sized(11.5, QFont::DemiBold),
+        .type = sized(10, QFont::Normal, Font::Design::monospaced),
+        .more = sized(10),
+    };
+    style.tableSymbol = symbolImage("tablecells", style.onAccent, scaled(11));
+    style.keySymbol = symbolImage("key.fill", style.key, scaled(9));
+    style.linkSymbol = symbolImage("link", style.accent, scaled(9));
+    return style;
+}
+
+namespace ERDDrawing {
+
+QHash<QString, QPointF> resolve(const ERDModel &model, const QHash<QString, QPointF> &explicitPositions)
+{
+    const bool allExplicit = std::ranges::all_of(
+        model.tables, [&](const TableInfo &table) { return explicitPositions.contains(table.name); });
+    const QHash<QString, QPointF> automatic = allExplicit ? QHash<QString, QPointF>() : ERDLayout::layout(model);
+    QHash<QString, QPointF> positions;
+    positions.reserve(qsizetype(model.tables.size()));
+    for (const TableInfo &table : model.tables) {
+        const auto found = explicitPositions.find(table.name);
+        positions.insert(table.name, found != explicitPositions.end() ? *found : automatic.value(table.name));
+    }
+    return positions;
+}
+
+QSizeF contentSize(const ERDModel &model, const QHash<QString, QPointF> &positions)
+{
+    QSizeF size(400, 300);
+    for (const TableInfo &table : model.tables) {
+        const auto found = positions.find(table.name);
+        if (found == positions.end())
+            continue;
+        size.setWidth(std::max(size.width(), found->x() + cardWidth + 40));
+        size.setHeight(std::max(size.height(), found->y() + ERDLayout::height(table) + 40));
+    }
+    return size;
+}
+
+double cardHeight(const TableInfo &table)
+{
+    const auto count = qsizetype(table.columns.size());
+    const qsizetype rows = std::min<qsizetype>(count, maxRows) + (count > maxRows ? 1 : 0);
+    return headerHeight + 2 * listInset + double(rows) * rowHeight;
+}
+
+double rowY(const TableInfo &table, const QString &column, double top)
+{
+    const auto found = std::ranges::find(table.columns, column, &ColumnInfo::name);
+    const auto index = found == table.columns.end() ? 0 : found - table.columns.begin();
+    return top + headerHeight + double(std::min<qsizetype>(index, maxRows - 1)) * rowHeight + rowHeight / 2 + 4;
+}
+
+QHash<QString, const TableInfo *> edgeEnds(const ERDModel &model)
+{
+    QHash<QString, const TableInfo *> byName;
+    for (const TableInfo &table : model.tables) {
+        if (!byName.contains(table.name.toLower()))
+            byName.insert(table.name.toLower(), &table);
+    }
+    return byName;
+}
+
+std::optional<EdgeGeometry> geometry(const ERDModel::Edge &edge, const QHash<QString, const TableInfo *> &ends,
+                                     const QHash<QString, QPointF> &positions)
+{
+    const TableInfo *source = ends.value(edge.from.toLower());
+    const TableInfo *target = ends.value(edge.to.toLower());
+    if (!source || !target || !positions.contains(source->name) || !positions.contains(target->name))
+        return std::nullopt;
+    const QPointF a = positions.value(source->name), b = positions.value(target->name);
+    EdgeGeometry shape{.source = source, .target = target};
+    shape.y1 = rowY(*source, edge.fromColumns.value(0), a.y());
+    shape.y2 = rowY(*target, edge.toColumns.value(0), b.y());
+    const bool rightward = a.x() + cardWidth <= b.x();
+    shape.x1 = rightward ? a.x() + cardWidth : a.x();
+    shape.d1 = rightward ? 1 : -1;
+    const bool leftward = b.x() + cardWidth <= a.x();
+    shape.x2 = leftward ? b.x() + cardWidth : b.x();
+    shape.d2 = leftward ? 1 : -1;
+    shape.c = std::max(std::abs(shape.x2 - shape.x1) * 0.5, 40.0);
+    return shape;
+}
+
+QRectF EdgeGeometry::bounds() const
+{
+    return QRectF(QPointF(std::min(x1, x2) - c - 2, std::min(y1, y2) - 8),
+                  QPointF(std::max(x1, x2) + c + 2, std::max(y1, y2) + 8));
+}
+
+void drawEdges(QPainter &painter, const ERDModel &model, const QHash<QString, const TableInfo *> &ends,
+               const QHash<QString, QPointF> &positions, const std::optional<QString> &hovered, const ERDStyle &style,
+               const QRectF &visible)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    for (const ERDModel::Edge &edge : model.edges) {
+        const auto shape = geometry(edge, ends, positions);
+        if (!shape || (visible.isValid() && !shape->bounds().intersects(visible)))
+            continue;
+        const auto [source, target, x1, y1, d1, x2, y2, d2, c] = *shape;
+        const bool active = !hovered || *hovered == source->name || *hovered == target->name;
+        const QColor color = active ? style.accent : style.faint;
+        QPainterPath curve({x1, y1});
+        curve.cubicTo(x1 + c * d1, y1, x2 + c * d2, y2, x2, y2);
+        painter.setPen(QPen(color, hovered && active ? 2.0 : 1.4));
+        painter.drawPath(curve);
+
+        painter.setPen(QPen(color, 1.4));
+        const QPointF foot(x1 + 12 * d1, y1);
+        for (const double dy : {-6.0, 0.0, 6.0})
+            painter.drawLine(foot, QPointF(x1, y1 + dy));
+        painter.setPen(QPen(color, 1.6));
+        painter.drawLine(QPointF(x2 + 8 * d2, y2 - 6), QPointF(x2 + 8 * d2, y2 + 6));
+    }
+    painter.restore();
+}
+
+void drawCard(QPainter &painter, const TableInfo &table, QPointF topLeft, bool emphasized, bool dimmed,
+              const ERDStyle &style)
+{
+    const QRectF card(topLeft, QSizeF(cardWidth, cardHeight(table)));
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(dimmed ? 0.35 : 1);
+
+    // The shadow, in three soft rings that reach further for an emphasized card, then the surface with the content
+    // clipped to it.
+    const double reach = emphasized ? 8 : 3;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(faded(style.shadow, 0.3));
+    for (const double ring : {reach, reach * 2 / 3, reach / 3}) {
+        painter.drawRoundedRect(card.translated(0, 2).adjusted(-ring, -ring, ring, ring), 8 + ring, 8 + ring);
+    }
+    QPainterPath outline;
+    outline.addRoundedRect(card, 8, 8);
+    painter.fillPath(outline, style.elevated);
+    painter.setClipPath(outline, Qt::IntersectClip);
+
+    const QRectF header(card.topLeft(), QSizeF(cardWidth, headerHeight));
+    painter.fillRect(header, faded(style.accent, emphasized ? 1 : 0.75));
+    const QRectF headerContent = header.adjusted(10, 0, -10, 0);
+    const QSizeF symbolSize = style.tableSymbol.deviceIndependentSize();
+    painter.drawImage(QRectF(QPointF(headerContent.left(), header.center().y() - symbolSize.height() / 2), symbolSize),
+                      style.tableSymbol);
+    double right = headerContent.right();
+    if (table.estimatedRows && *table.estimatedRows > 0) {
+        const QString count = CompletionEngine::compact(*table.estimatedRows);
+        const double width = QFontMetricsF(style.count).horizontalAdvance(count);
+        drawText(painter, QRectF(right - width, header.top(), width, headerHeight), count, style.count,
+                 faded(style.onAccent, 0.75), Qt::AlignRight);
+        right -= width + 6;
+    }
+    const double nameLeft = headerContent.left() + symbolSize.width() + 6;
+    drawText(painter, QRectF(nameLeft, header.top(), right - nameLeft, headerHeight), table.name, style.name,
+             style.onAccent);
+
+    QSet<QString> keyed;
+    for (const ForeignKey &key : table.foreignKeys) {
+        for (const QString &column : key.columns)
+            keyed.insert(column);
+    }
+    double y = header.bottom() + listInset;
+    const double left = card.left() + 8, width = cardWidth - 16;
+    const auto shown = std::min<qsizetype>(qsizetype(table.columns.size()), ERDLayout::maxRows);
+    for (qsizetype i = 0; i < shown; ++i) {
+        const ColumnInfo &column = table.columns[size_t(i)];
+        const bool isKey = column.key == "PRI";
+        const QImage *marker = isKey ? &style.keySymbol : keyed.contains(column.name) ? &style.linkSymbol : nullptr;
+        if (marker) {
+            const QSizeF size = marker->deviceIndependentSize();
+            painter.drawImage(
+                QRectF(QPointF(left + (11 - size.width()) / 2, y + (rowHeight - size.height()) / 2), size), *marker);
+        }
+        const double typeWidth =
+            std::min(QFontMetricsF(style.type).horizontalAdvance(column.type), (width - 16) * 0.45);
+        drawText(painter, QRectF(left + width - typeWidth, y, typeWidth, rowHeight), column.type, style.type,
+                 style.secondary, Qt::AlignRight);
+        drawText(painter, QRectF(left + 16, y, width - 16 - typeWidth - 6, rowHeight), column.name,
+                 isKey ? style.keyColumn : style.column, style.text);
+        y += rowHeight;
+    }
+    if (std::ssize(table.columns) > ERDLayout::maxRows) {
+        drawText(painter, QRectF(left, y, width, rowHeight),
+                 "+ " + QString::number(std::ssize(table.columns) - ERDLayout::maxRows) + " more columns", style.more,
+                 style.secondary);
+    }
+
+    painter.setClipping(false);
+    const double border = emphasized ? 1.5 : 1;
+    painter.setPen(QPen(emphasized ? style.accent : style.line, border));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(card.adjusted(border / 2, border / 2, -border / 2, -border / 2), 8, 8);
+    painter.restore();
+}
+
+QSizeF imageSize(const ERDModel &model, const QHash<QString, QPointF> &positions)
+{
+    return contentSize(model, positions) + QSizeF(40, 40);
+}
+
+void drawImage(QPainter &painter, const ERDModel &model, const QHash<QString, QPointF> &positions,
+               const ERDStyle &style)
+{
+    painter.fillRect(QRectF(QPointF(), imageSize(model, positions)), style.base);
+    painter.save();
+    painter.translate(20, 20);
+    drawEdges(painter, model, edgeEnds(model), positions, std::nullopt, style);
+    for (const TableInfo &table : model.tables) {
+        if (const auto found = positions.find(table.name); found != positions.end())
+            drawCard(painter, table, *found, false, false, style);
+    }
+    painter.restore();
+}
+
+} // namespace ERDDrawing
+
+} // namespace tovra

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "TovraCore/Schema/ERDModel.h"
+
+#include <QColor>
+#include <QFont>
+#include <QHash>
+#include <QImage>
+#include <QPointF>
+
+class QPainter;
+
+namespace tovra {
+
+/// The colours, fonts and symbols of a diagram, taken from the theme on the main thread so that a drawing can be
+/// made on any thread.
+struct ERDStyle
+{
+    QColor base, elevated, line, accent, onAccent, text, secondary, faint, key, shadow;
+    QFont name, count, column, keyColumn, type, more;
+    QImage tableSymbol, keySymbol, linkSymbol;
+
+    /// Main thread only.
+    static ERDStyle current();
+};
+
+/// How diagrams are drawn, the same on screen and in an exported image. Positions are the top left corners of the
+/// cards, in unscaled diagram units. Pure, and safe on any thread.
+namespace ERDDrawing {
+
+/// Each table's explicit position, else its automatic one, else (0, 0).
+QHash<QString, QPointF> resolve(const ERDModel &model, const QHash<QString, QPointF> &explicitPositions);
+/// What the cards take, with a margin of 40 beyond the rightmost and the lowest; at least 400 × 300.
+QSizeF contentSize(const ERDModel &model, const QHash<QString, QPointF> &positions);
+/// The height that a card is drawn with.
+double cardHeight(const TableInfo &table);
+/// Where an edge meets a card: the middle of the column's row, or of the first row for a column not shown.
+double rowY(const TableInfo &table, const QString &column, double top);
+
+/// Where an edge runs: from (x1, y1) leaving in direction d1 to (x2, y2) entering from d2, bulging by c.
+struct EdgeGeometry
+{
+    const TableInfo *source, *target;
+    double x1, y1, d1, x2, y2, d2, c;
+
+    /// What its curve and end marks cover.
+    QRectF bounds() const;
+};
+
+/// The model's tables by lower-case name, the first of a name winning: where edges end.
+QHash<QString, const TableInfo *> edgeEnds(const ERDModel &model);
+
+/// Nothing when an end of the edge has no table or no position.
+std::optional<EdgeGeometry> geometry(const ERDModel::Edge &edge, const QHash<QString, const TableInfo *> &ends,
+                                     const QHash<QString, QPointF> &positions);
+
+/// Every edge whose ends have positions. With a hovered table its own edges stand out and the others fade.
+/// Edges that lie wholly outside `visible`, when one is given, are skipped. `ends` comes from `edgeEnds`.
+void drawEdges(QPainter &painter, const ERDModel &model, const QHash<QString, const TableInfo *> &ends,
+               const QHash<QString, QPointF> &positions, const std::optional<QString> &hovered, const ERDStyle &style,
+               const QRectF &visible = {});
+void drawCard(QPainter &painter, const TableInfo &table, QPointF topLeft, bool emphasized, bool dimmed,
+              const ERDStyle &style);
+
+/// The whole diagram with a margin of 20, on the base colour: what an export writes.
+QSizeF imageSize(const ERDModel &model, const QHash<QString, QPointF> &positions);
+void drawImage(QPainter &painter, const ERDModel &model, const QHash<QString, QPointF> &positions,
+               const ERDStyle &style);
+
+} // namespace ERDDrawing
+
+} // namespace tovra

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "Tovra/Model/ConnectionSession.h"
+#include "TovraCore/Schema/ERDModel.h"
+
+#include <QWidget>
+
+namespace tovra {
+
+class AppModel;
+class ERDCanvas;
+class Label;
+class Button;
+class StateView;
+class TextField;
+
+/// The diagram of the current database's tables: a toolbar to focus, find, zoom, lay out and export, over the canvas.
+class ERDTab : public QWidget
+{
+    Q_OBJECT
+
+public:
+    ERDTab(AppModel &app, ConnectionSession &session);
+
+    ERDCanvas *canvas() const { return m_canvas; }
+    /// What is drawn: the tables of the current database without views and sequences, or the focused neighbourhood.
+    ERDModel model() const;
+    /// The positions an export draws with: the stored ones, else the automatic ones.
+    QHash<QString, QPointF> exportPositions(const ERDModel &model) const;
+
+    void setFocusTable(const std::optional<QString> &table);
+    void find();
+    void resetLayout();
+    void exportImage();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void refresh();
+    void ensureTables();
+    void showZoom(double zoom);
+
+    AppModel &m_app;
+    ConnectionSession &m_session;
+    std::optional<QString> m_focus;
+    QString m_checkedSchema;
+    Task m_export;
+
+    Label *m_schema;
+    Label *m_counts;
+    Button *m_unfocus;
+    TextField *m_search;
+    Label *m_zoom;
+    ERDCanvas *m_canvas;
+    StateView *m_empty;
+};
+
+} // namespace tovra

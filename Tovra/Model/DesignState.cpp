@@ -1,0 +1,293 @@
+#include "Tovra/Model/DesignState.h"
+
+#include "Tovra/Model/Assign.h"
+#include "Tovra/Model/ConnectionSession.h"
+#include "Tovra/Model/TableState.h"
+#include "TovraCore/SQL/Quoting.h"
+#include "TovraCore/Schema/DataLoss.h"
+
+namespace tovra {
+
+namespace {
+
+TableDesign placeholder(const QString &schema, const QString &table)
+{
+    return {.schema = schema, .name = table};
+}
+
+TableDesign withoutIdentities(TableDesign design)
+{
+    for (ColumnDef &column : design.columns)
+        column.id = {};
+    for (IndexDef &index : design.indexes)
+        index.id = {};
+    for (ForeignKeyDef &key : design.foreignKeys)
+        key.id = {};
+    return design;
+}
+
+/// Adds STRICT_ALL_TABLES to the session's mode, so that a narrowed column or a changed character set fails rather
+/// than cuts or replaces what it can't hold, and puts the mode back on every way out.
+class StrictMode
+{
+public:
+    explicit StrictMode(MySQLClient &client)
+        : m_client(client), m_saved(client.scalar("SELECT @@SESSION.sql_mode").value_or(QString()))
+    {
+        m_client.query("SET SESSION sql_mode = CONCAT_WS(',', NULLIF(@@SESSION.sql_mode, ''), 'STRICT_ALL_TABLES')");
+    }
+    ~StrictMode()
+    {
+        try {
+            m_client.query("SET SESSION sql_mode = " + SQL::literal(m_saved));
+        } catch (const std::exception &) { // a lost connection takes the mode with it
+        }
+    }
+    StrictMode(const StrictMode &) = delete;
+    StrictMode &operator=(const StrictMode &) = delete;
+
+private:
+    MySQLClient &m_client;
+    const QString m_saved;
+};
+
+} // namespace
+
+bool sameTable(const TableDesign &a, const TableDesign &b)
+{
+    return withoutIdentities(a) == withoutIdentities(b);
+}
+
+DesignState::DesignState(ConnectionSession &session, QString schema, std::optional<QString> table)
+    : QObject(&session), m_session(session), m_schema(std::move(schema)), m_table(std::move(table)),
+      m_design(m_table ? placeholder(m_schema, *m_table)
+                       : TableDesign::starter(m_schema, ServerFlavor::parse(session.serverVersion()))),
+      m_loaded(!m_table)
+{}
+
+DesignState::~DesignState()
+{
+    m_apply.detach();
+}
+
+const QStringList &DesignState::statements() const
+{
+    if (!m_statements) {
+        try {
+            m_statements = m_original ? m_design.alterSQL(*m_original)
+                           : isNew()  ? QStringList{m_design.createSQL()}
+                                      : QStringList();
+        } catch (const std::exception &) {
+            // A column whose definition the server reported unreadably: nothing can be written for it.
+            m_statements = QStringList();
+        }
+    }
+    return *m_statements;
+}
+
+bool DesignState::canApply() const
+{
+    if (m_loading || isApplying() || m_design.name.trimmed().isEmpty() || m_design.columns.empty())
+        return false;
+    return isNew() || (m_original && !statements().isEmpty());
+}
+
+QStringList DesignState::dataLosses() const
+{
+    return m_original ? DataLoss::of(*m_original, m_design) : QStringList();
+}
+
+void DesignState::setSection(Section section)
+{
+    if (assign(m_section, section))
+        emit changed();
+}
+
+void DesignState::setDesign(TableDesign design)
+{
+    if (!assign(m_design, std::move(design)))
+        return;
+    m_statements.reset();
+    emit designReplaced();
+    emit changed();
+}
+
+void DesignState::editDesign(const std::function<bool(TableDesign &)> &edit)
+{
+    if (m_loading || isApplying() || !edit(m_design))
+        return;
+    designEdited();
+}
+
+void DesignState::designEdited()
+{
+    m_statements.reset();
+    emit changed();
+}
+
+void DesignState::revert()
+{
+    if (m_original)
+        setDesign(*m_original);
+}
+
+void DesignState::setLoading(bool loading)
+{
+    if (assign(m_loading, loading))
+        emit changed();
+}
+
+void DesignState::setError(const QString &error)
+{
+    if (assign(m_error, error))
+        emit changed();
+}
+
+void DesignState::loadEngines()
+{
+    if (!m_engines.isEmpty() || m_enginesLoad.isRunning())
+        return;
+    const auto read = [](MySQLClient &client) {
+        QStringList engines;
+        for (const TextRow &row : client.strings("SHOW ENGINES")) {
+            const QString support = field(row, 1).toUpper();
+            if (support == "YES" || support == "DEFAULT")
+                engines << field(row, 0);
+        }
+        return engines;
+    };
+    m_enginesLoad = m_session.run(this, {}, read, [this](Outcome<QStringList> engines) {
+        if (engines && assign(m_engines, *engines))
+            emit changed();
+    });
+}
+
+void DesignState::load()
+{
+    loadEngines();
+    if (!m_table)
+        return;
+    setLoading(true);
+    const auto read = [schema = m_schema, table = *m_table](MySQLClient &client) {
+        const auto kind = client.scalar("SELECT TABLE_TYPE FROM information_schema.TABLES WHERE TABLE_SCHEMA = "
+                                        + SQL::literal(schema) + " AND TABLE_NAME = " + SQL::literal(table));
+        if (kind == "SEQUENCE")
+            throw Error(table + " is a sequence, which has no columns to design.");
+        return TableDesign::load(client, schema, table);
+    };
+    m_load = m_session.run(this, {}, read, [this](Outcome<TableDesign> design) {
+        if (design && design->columns.empty())
+            design = Outcome<TableDesign>::of([&]() -> TableDesign { throw TovraError::notFound(*m_table); });
+        if (design) {
+            m_original = *design;
+            m_design = std::move(*design);
+            m_statements.reset();
+            m_error.clear();
+            m_loaded = true;
+            m_loading = false;
+            emit designReplaced();
+            emit changed();
+        } else {
+            m_error = design.error();
+            m_loading = false;
+            emit changed();
+        }
+    });
+}
+
+void DesignState::apply(const Review &review, std::function<void(bool)> done)
+{
+    const auto refuse = [&](const QString &why) {
+        setError(why);
+        if (done)
+            done(false);
+    };
+    if (isApplying())
+        return; // the one under way answers
+    if (!canApply() || review.design != m_design || review.original != m_original || review.statements != statements())
+        return refuse("The design changed after it was reviewed. Review it again.");
+    if (const TableState *tab = m_session.existingTableState(m_schema, m_table.value_or(QString()));
+        tab && tab->edits().hasChanges())
+        return refuse("The table has unsaved edits in its tab. Save or discard them first.");
+
+    const auto work = [schema = m_schema, table = m_table, review](MySQLClient &client) {
+        if (client.inTransaction()) {
+            throw TovraError::preflight("A transaction is open on this connection, and changing the table would "
+                                        "commit it. Run COMMIT or ROLLBACK first.");
+        }
+        if (review.original && !sameTable(TableDesign::load(client, schema, *table), *review.original)) {
+            throw TovraError::preflight(*table
+                                        + " was changed on the server after it was loaded. Revert to see "
+                                          "it as it is now, and make the changes again.");
+        }
+        const StrictMode strict(client);
+        for (const QString &statement : review.statements)
+            client.query(statement);
+    };
+    setError({});
+    m_apply = m_session.run(this, {m_schema, QueryOrigin::action}, work,
+                            [this, review, done](Outcome<> outcome) { finishApply(review, outcome, done); });
+    emit changed();
+}
+
+void DesignState::finishApply(const Review &review, const Outcome<> &outcome, const std::function<void(bool)> &done)
+{
+    const bool wasNew = !review.original;
+    const std::optional<QString> oldName = m_table;
+    m_session.refreshTables(m_schema);
+    if (!outcome) {
+        // What ran before the failure has taken effect: the next statements start from what the server now holds.
+        m_error = outcome.error();
+        m_loading = m_table.has_value();
+        emit changed();
+        if (m_table) {
+            m_load = m_session.run(
+                this, {},
+                [schema = m_schema, table = *m_table](MySQLClient &client) {
+                    return TableDesign::load(client, schema, table);
+                },
+                [this](Outcome<TableDesign> design) {
+                    if (design && !design->columns.empty()) {
+                        m_original = std::move(*design);
+                        m_statements.reset();
+                    }
+                    m_loading = false;
+                    emit changed();
+                });
+        }
+        if (done)
+            done(false);
+        return;
+    }
+    m_error.clear();
+    m_created = m_created || wasNew;
+    m_table = review.design.name;
+    if (oldName)
+        m_session.resetTableStates(m_schema, *oldName);
+    if (oldName && *oldName != *m_table) {
+        m_session.renameTableTabs(m_schema, *oldName, *m_table);
+        emit renamed(*oldName, *m_table);
+    }
+    if (wasNew)
+        m_session.open(WorkspaceTab::table(m_schema, *m_table), true);
+    emit changed();
+
+    if (wasNew)
+        m_loaded = false; // until the table has been read back
+    load();
+    if (!done)
+        return;
+    if (!m_load.isRunning()) {
+        done(true);
+        return;
+    }
+    auto *waiter = new QObject(this);
+    connect(this, &DesignState::changed, waiter, [this, waiter, done] {
+        if (m_loading)
+            return;
+        waiter->deleteLater();
+        done(true);
+    });
+}
+
+} // namespace tovra

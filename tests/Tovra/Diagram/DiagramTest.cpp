@@ -1,0 +1,168 @@
+#include "Tovra/Diagram/ERDCanvas.h"
+#include "Tovra/Diagram/ERDTab.h"
+#include "Tovra/Model/ERDPositions.h"
+#include "tests/support/widgets/AppWindow.h"
+
+#include <QImageReader>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+
+using namespace tovra;
+using namespace tovra::test;
+
+namespace {
+
+void send(QWidget *target, QEvent::Type type, QPoint at, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, at, target->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      buttons, {});
+    QApplication::sendEvent(target, &event);
+}
+
+class DiagramTest : public testing::Test
+{
+protected:
+    ERDTab *openDiagram(size_t tables)
+    {
+        app->session().open({WorkspaceTab::Kind::erd}, true);
+        auto *tab = app->page<ERDTab>();
+        EXPECT_TRUE(eventually([&] { return tab->canvas()->model().tables.size() == tables; }))
+            << tab->canvas()->model().tables.size();
+        return tab;
+    }
+
+    /// Drags the card by its header, as the mouse would.
+    static void drag(ERDCanvas *canvas, const QString &table, QPoint by)
+    {
+        QWidget *viewport = canvas->viewport();
+        const QPoint start = canvas->cardPoint(table);
+        send(viewport, QEvent::MouseButtonPress, start, Qt::LeftButton);
+        for (int step = 1; step <= 4; ++step)
+            send(viewport, QEvent::MouseMove, start + by * step / 4, Qt::LeftButton);
+        send(viewport, QEvent::MouseButtonRelease, start + by, Qt::NoButton);
+        settle();
+    }
+
+    void use(const QString &database)
+    {
+        app->session().use(database);
+        ASSERT_TRUE(eventually([&] { return app->session().catalog().isLoaded(database); }));
+        settle();
+    }
+
+    QHash<QString, QPointF> stored(const QString &database)
+    {
+        return ERDPositions::load(app->session().profile().id, database);
+    }
+
+    TestDatabase shop{R"(
+        CREATE TABLE customers (id INT PRIMARY KEY, name VARCHAR(40));
+        CREATE TABLE orders (id INT PRIMARY KEY, customer_id INT, FOREIGN KEY (customer_id) REFERENCES customers (id));
+        CREATE TABLE notes (id INT PRIMARY KEY, body TEXT);
+        CREATE VIEW recent AS SELECT * FROM orders;
+        CREATE SEQUENCE ticket_numbers;)"};
+    std::optional<AppWindow> app;
+};
+
+} // namespace
+
+TEST_F(DiagramTest, EachDatabaseKeepsItsLayoutOverARestart)
+{
+    TestDatabase archive("CREATE TABLE customers (id INT PRIMARY KEY); CREATE TABLE letters (id INT PRIMARY KEY, "
+                         "customer_id INT, FOREIGN KEY (customer_id) REFERENCES customers (id))");
+    app.emplace(shop.profile());
+    ERDTab *tab = openDiagram(3); // no view, no sequence
+    EXPECT_TRUE(shows(tab, "3 tables · 1 relationships"));
+    const QPointF before = tab->canvas()->positions().value("notes");
+    drag(tab->canvas(), "notes", {200, 120});
+    const QPointF shopNotes = tab->canvas()->positions().value("notes");
+    EXPECT_EQ(shopNotes, before + QPointF(200, 120));
+    snapshot(app->window(), "diagram");
+
+    use(archive.name());
+    EXPECT_TRUE(eventually([&] { return tab->canvas()->model().tables.size() == 2; }));
+    EXPECT_TRUE(shows(tab, "2 tables · 1 relationships"));
+    // The other database's card of the same name stands where its own layout puts it.
+    EXPECT_NE(tab->canvas()->positions().value("customers"), QPointF(-1, -1));
+    drag(tab->canvas(), "customers", {0, 300});
+    const QPointF archiveCustomers = tab->canvas()->positions().value("customers");
+
+    app->restart();
+    app->open(shop.profile());
+    tab = openDiagram(2);
+    EXPECT_EQ(tab->canvas()->positions().value("customers"), archiveCustomers);
+    use(shop.name());
+    EXPECT_TRUE(eventually([&] { return tab->canvas()->model().tables.size() == 3; }));
+    EXPECT_EQ(tab->canvas()->positions().value("notes"), shopNotes);
+    EXPECT_EQ(stored(shop.name()).size(), 3);
+}
+
+TEST_F(DiagramTest, ADragWhileFocusedKeepsTheOtherTablesPlaces)
+{
+    app.emplace(shop.profile());
+    ERDTab *tab = openDiagram(3);
+    ERDCanvas *canvas = tab->canvas();
+    drag(canvas, "notes", {300, 200});
+    const QPointF notes = canvas->positions().value("notes");
+
+    choose(contextMenu(canvas, canvas->cardPoint("orders")), {"Focus on orders and Related"});
+    EXPECT_TRUE(shows(tab, "Focused on orders — show all"));
+    EXPECT_EQ(canvas->model().tables.size(), 2u);
+    drag(canvas, "orders", {40, 260});
+    const QPointF orders = canvas->positions().value("orders");
+    EXPECT_EQ(stored(shop.name()).value("notes"), notes);
+    EXPECT_EQ(stored(shop.name()).value("orders"), orders);
+
+    click(find(tab, "unfocus"));
+    EXPECT_EQ(canvas->model().tables.size(), 3u);
+    EXPECT_EQ(canvas->positions().value("notes"), notes);
+    EXPECT_EQ(canvas->positions().value("orders"), orders);
+
+    // Find focuses the first table whose name holds the text; zoom steps stay within their bounds.
+    fill(find(tab, "findTable"), "CUST\n");
+    EXPECT_TRUE(shows(tab, "Focused on customers — show all"));
+    click(tab, "Zoom in");
+    EXPECT_TRUE(shows(tab, "114%"));
+    for (int press = 0; press < 10; ++press)
+        click(tab, "Zoom out");
+    EXPECT_TRUE(shows(tab, "30%"));
+
+    // Auto Layout forgets the database's stored places, those of tables out of focus too.
+    click(tab, "Auto Layout");
+    EXPECT_TRUE(stored(shop.name()).isEmpty());
+    click(find(tab, "unfocus"));
+    EXPECT_NE(canvas->positions().value("notes"), notes);
+
+    // A double-click opens the table's rows; the menu also opens its structure.
+    EXPECT_EQ(menuTitles(contextMenu(canvas, canvas->cardPoint("notes"))),
+              QStringList({"Open Data", "Edit Structure", "Focus on notes and Related"}));
+    openMenu()->close();
+    doubleClick(canvas->viewport(), canvas->cardPoint("notes"));
+    EXPECT_EQ(app->session().selectedTab(), WorkspaceTab::table(shop.name(), "notes"));
+}
+
+TEST_F(DiagramTest, ExportingFiveHundredTablesWritesAnImageWithinTheCap)
+{
+    QStringList script;
+    for (int i = 0; i < 500; ++i)
+        script << QString("CREATE TABLE t%1 (id INT PRIMARY KEY, parent INT, label VARCHAR(20))")
+                      .arg(i, 3, 10, QChar('0'));
+    shop.run(script.join(";\n"));
+    app.emplace(shop.profile());
+    ERDTab *tab = openDiagram(503);
+
+    QTemporaryDir folder;
+    click(tab, "Export");
+    chooseFiles({folder.filePath("shop.png")});
+    ASSERT_TRUE(eventually([&] { return app->toast().startsWith("Saved"); })) << app->toast();
+    EXPECT_EQ(app->toast(), "Saved shop.png at a smaller scale, to fit");
+    const QSize size = QImageReader(folder.filePath("shop.png")).size();
+    EXPECT_LE(std::max(size.width(), size.height()), 16384);
+    EXPECT_LE(qint64(size.width()) * size.height() * 4, 256LL * 1024 * 1024);
+    EXPECT_GT(size.width(), 4000);
+
+    // A folder that can't be written to says why.
+    click(tab, "Export");
+    chooseFiles({folder.filePath("missing/shop.png")});
+    ASSERT_TRUE(eventually([&] { return app->toast().startsWith("Couldn't export"); })) << app->toast();
+}
