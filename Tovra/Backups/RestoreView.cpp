@@ -5,6 +5,7 @@
 #include "Tovra/Sidebar/TypeToConfirm.h"
 #include "TovraCore/Backup/BackupCatalog.h"
 #include "TovraCore/Catalog/SchemaCatalog.h"
+#include "TovraCore/Server/ServerFlavor.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -459,8 +460,11 @@ void RestoreView::refreshDump()
     QStringList stats{"Taken " + QLocale().toString(dump.date.toLocalTime(), QLocale::ShortFormat),
                       "Data " + byteCount(dump.dataBytes.value_or(dump.diskBytes)),
                       (dump.location.isCloud() ? "In bucket " : "On disk ") + byteCount(dump.diskBytes)};
-    if (dump.serverVersion)
-        stats << "From MySQL " + *dump.serverVersion;
+    if (dump.serverVersion) {
+        const ServerFlavor flavor = ServerFlavor::parse(*dump.serverVersion);
+        stats << QString("From ") + (flavor.isMariaDB ? "MariaDB " : "MySQL ")
+                     + (flavor.version.isNull() ? *dump.serverVersion : flavor.version.toString());
+    }
     if (!dump.complete)
         stats << "Incomplete";
     m_dumpStats->setText(stats.join("   ·   "));
@@ -531,7 +535,7 @@ void RestoreView::refreshTarget()
             m_existingNames << schema.name;
             items << schema.name + " — "
                          + (schema.isEmpty() ? QString("empty")
-                                             : QString::number(schema.tables) + " tables · " + byteCount(schema.bytes));
+                                             : counted(schema.tables, "table") + " · " + byteCount(schema.bytes));
         }
         m_existingPicker->setItems(items);
         m_existingPicker->setCurrentIndex(int(m_existingNames.indexOf(choices.existingName)));
@@ -559,7 +563,7 @@ void RestoreView::refreshTarget()
                            .tint = Palette::accent,
                            .title = name,
                            .trailing = !schema ? QString("New")
-                                       : full  ? "Exists · " + QString::number(schema->tables) + " tables · "
+                                       : full  ? "Exists · " + counted(schema->tables, "table") + " · "
                                                     + byteCount(schema->bytes)
                                               : QString("Exists · empty"),
                            .badge = full ? Palette::warning : Palette::success};
@@ -590,7 +594,7 @@ void RestoreView::refreshConflict(qint64 existing, qint64 tables, qint64 bytes, 
     m_conflictBox->show();
     m_conflictQuestion->setText(
         (existing == 1 ? QString("This database has ") : QString::number(existing) + " of these already exist with ")
-        + QString::number(tables) + " tables (" + byteCount(bytes) + "). What should happen?");
+        + counted(tables, "table") + " (" + byteCount(bytes) + "). What should happen?");
     // A dump of one database knows no skipping, and takes a skip that is left over as a merge.
     const RestoreConflict shown =
         !allowSkip && choices.conflict == RestoreConflict::skip ? RestoreConflict::merge : choices.conflict;

@@ -8,6 +8,7 @@
 #include "tests/support/PrivateServer.h"
 #include "tests/support/widgets/AppWindow.h"
 
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 namespace tovra::test {
@@ -90,6 +91,16 @@ protected:
         throw Error(name + " is not offered");
     }
 
+    /// Pictures of the page's top and of its end, where the plan and the start button are.
+    void snapshots(const QString &name)
+    {
+        snapshot(app->window(), name);
+        QScrollBar *bar = find<ScrollArea>(view())->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        snapshot(app->window(), name + "-end");
+        bar->setValue(0);
+    }
+
     void pickConflict(RestoreConflict conflict) { click(find(view(), "conflict." + rawValue(conflict))); }
 
     QTemporaryDir folder;
@@ -112,7 +123,7 @@ TEST_F(RestoreScreen, ANewNameRestoresAndAStoppedRestoreResumesIntoTheSameDataba
     EXPECT_EQ(find<TextField>(view(), "newName")->text(), copy);
     EXPECT_EQ(find<Label>(view(), "nameStatus")->text(), "✓ Available");
     EXPECT_TRUE(shows(view(), "Creates a new database `" + copy + "`"));
-    snapshot(app->window(), "restore-new");
+    snapshots("restore-new");
 
     // Once some rows are in, a global read lock holds the load where it is.
     startAndConfirm();
@@ -135,7 +146,7 @@ TEST_F(RestoreScreen, ANewNameRestoresAndAStoppedRestoreResumesIntoTheSameDataba
     EXPECT_TRUE(shows(view(), "A previous restore was interrupted — it will resume."));
     EXPECT_EQ(startButton()->title(), "Resume Restore");
     EXPECT_EQ(state().plan().options.targetSchema, copy);
-    snapshot(app->window(), "restore-resume");
+    snapshots("restore-resume");
     startAndConfirm();
     ASSERT_TRUE(restoreEnds());
     EXPECT_EQ(database.value(rows), "100000");
@@ -157,11 +168,11 @@ TEST_F(RestoreScreen, AMergeKeepsATableThatIsThereAndAddsTheOthers)
 
     pick(find(view(), "targetMode"), "Existing database");
     pickDatabase(into.name());
-    EXPECT_TRUE(shows(view(), "This database has 1 tables"));
+    EXPECT_TRUE(shows(view(), "This database has 1 table ("));
     EXPECT_FALSE(findVisible(view(), "conflict.skip"));
     pickConflict(RestoreConflict::merge);
     EXPECT_TRUE(shows(view(), "Adds 1 table from the backup into `" + into.name() + "`"));
-    snapshot(app->window(), "restore-merge");
+    snapshots("restore-merge");
 
     startAndConfirm();
     ASSERT_TRUE(restoreEnds());
@@ -184,7 +195,7 @@ TEST_F(RestoreScreen, ReplacingOneDatabaseNeedsItsExactNameAndLeavesItsTwinWhole
     pickConflict(RestoreConflict::replace);
     EXPECT_EQ(startButton()->title(), "Replace & Restore");
     EXPECT_TRUE(shows(view(), "Saved to " + folder.path() + "/Safety backups."));
-    snapshot(app->window(), "restore-replace");
+    snapshots("restore-replace");
 
     awaitReady();
     click(startButton());
@@ -242,7 +253,7 @@ TEST_F(RestoreScreen, TheFixAsksFirstAndAReadOnlyTargetCannotStart)
     ASSERT_TRUE(eventually([&] { return settled() && !state().checks().empty(); }));
     EXPECT_TRUE(shows(view(), "local_infile is OFF"));
     EXPECT_FALSE(startButton()->isEnabled());
-    snapshot(app->window(), "restore-blocked");
+    snapshots("restore-blocked");
 
     click(find<Button>(view(), "fix"));
     Sheet *question = awaitSheet();
@@ -265,6 +276,37 @@ TEST_F(RestoreScreen, TheFixAsksFirstAndAReadOnlyTargetCannotStart)
     app->model().save(target);
     ASSERT_TRUE(eventually([&] { return settled() && visibleText(view()).contains("Read-only connection"); }));
     EXPECT_FALSE(startButton()->isEnabled());
+}
+
+TEST_F(RestoreScreen, ADumpOfSeveralDatabasesSkipsThoseThatHoldTablesUnlessToldOtherwise)
+{
+    TestDatabase crm("CREATE TABLE leads (n INT)"), fresh("CREATE TABLE f (n INT); INSERT INTO f VALUES (9)");
+    BackupJob job = backupJob(database, folder.path());
+    job.scope = {BackupScope::Schemas{{database.name(), crm.name(), fresh.name()}}};
+    const DumpLocation dump{BackupEngine::run(job, database.profile(), false).path};
+    fresh.run("DROP DATABASE " + SQL::ident(fresh.name()));
+    crm.run("INSERT INTO leads VALUES (1)");
+    launch();
+    openDump(dump);
+
+    auto *list = find<RowList>(view(), "dumpDatabases");
+    EXPECT_EQ(rowTitles(list), (QStringList{database.name(), crm.name(), fresh.name()}));
+    EXPECT_TRUE(shows(view(), "2 of these already exist with 2 tables"));
+    EXPECT_TRUE(shows(view(), "Restores 1 database (" + fresh.name() + ") to Sandbox. Skips " + database.name() + ", "
+                                  + crm.name() + " (already there)."));
+    snapshots("restore-several");
+
+    // Unticked, a database no longer counts, however full it is.
+    clickRow(list, database.name());
+    EXPECT_TRUE(shows(view(), "This database has 1 table ("));
+    pickConflict(RestoreConflict::merge);
+    EXPECT_TRUE(shows(view(), "Restores 2 databases (" + crm.name() + ", " + fresh.name() + ")"));
+    startAndConfirm();
+    ASSERT_TRUE(restoreEnds());
+    EXPECT_THAT(crm.rows("SELECT n FROM leads"), testing::ElementsAre("1"));
+    EXPECT_EQ(database.value("SELECT n FROM " + SQL::qualified(fresh.name(), "f")), "9");
+    EXPECT_TRUE(eventually([&] { return rowTitles(find<RowList>(view(), "dumpDatabases")).size() == 3 && settled(); }));
+    database.run("DROP DATABASE IF EXISTS " + SQL::ident(fresh.name()));
 }
 
 TEST_F(RestoreScreen, EditingTheTargetWhileTheQuestionIsOpenStopsTheStart)
