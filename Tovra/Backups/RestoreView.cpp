@@ -225,7 +225,7 @@ QWidget *RestoreView::makeDumpCard()
     m_dumpName = (new Label({}, TextStyle::headline))->eliding(Qt::ElideMiddle);
     m_dumpPlace = (new Label({}, TextStyle::caption, Palette::secondary))->eliding(Qt::ElideMiddle);
     m_dumpStats = (new Label({}, TextStyle::callout, Palette::secondary))->wrapping();
-    m_dumpSchemas = (new Label({}, TextStyle::callout, Palette::secondary))->wrapping();
+    m_dumpSchemas = (new Label({}, TextStyle::callout, Palette::secondary))->eliding();
     Button *change = named(new Button("Change", Button::Role::plain), "changeDump");
     change->onClick([this] { m_state.closeDump(); });
     return card(Row{aligned(m_dumpSymbol, Qt::AlignTop),
@@ -405,6 +405,8 @@ void RestoreView::editOptions(const std::function<void(RestoreOptions &)> &chang
 void RestoreView::refresh()
 {
     const bool hasDump = m_state.dump().has_value();
+    if (!hasDump)
+        m_shownDump.reset();
     m_sources->setVisible(!hasDump);
     m_chosen->setVisible(hasDump);
     m_dumpError->setText(m_state.dumpError());
@@ -451,6 +453,10 @@ void RestoreView::refreshRunning()
 void RestoreView::refreshDump()
 {
     const DumpInfo &dump = *m_state.dump();
+    // Its list of databases can be long, and laying it out again would cost each redraw.
+    if (m_shownDump == dump)
+        return;
+    m_shownDump = dump;
     m_dumpSymbol->setSymbol(dump.complete ? "shippingbox.fill" : "shippingbox",
                             dump.complete ? Palette::accent : Palette::warning);
     m_dumpName->setText(dump.location.name());
@@ -505,19 +511,15 @@ void RestoreView::refreshTarget()
         m_newBox->setVisible(fresh);
         m_existingBox->setVisible(!fresh);
         m_newName->showText(choices.newName);
-        switch (nameStatus(choices.newName, schemas)) {
-        case NameStatus::invalid:
-            m_nameStatus->setText("✕ Invalid name");
-            m_nameStatus->setInk(Palette::danger);
-            break;
-        case NameStatus::taken:
-            m_nameStatus->setText("⚠ Already exists");
-            m_nameStatus->setInk(Palette::warning);
-            break;
-        case NameStatus::available:
-            m_nameStatus->setText("✓ Available");
-            m_nameStatus->setInk(Palette::success);
-            break;
+        const NameStatus status = nameStatus(choices.newName, schemas);
+        if (m_shownStatus != status) {
+            m_shownStatus = status;
+            using Look = std::pair<const char *, Ink>;
+            const Look look = status == NameStatus::invalid ? Look{"✕ Invalid name", Palette::danger}
+                              : status == NameStatus::taken ? Look{"⚠ Already exists", Palette::warning}
+                                                            : Look{"✓ Available", Palette::success};
+            m_nameStatus->setText(look.first);
+            m_nameStatus->setInk(look.second);
         }
         const QString effective = choices.newName.isEmpty() ? source : choices.newName;
         m_newCaption->setText("Backup contains `" + source + "`. It will be created as `" + effective
@@ -548,26 +550,33 @@ void RestoreView::refreshTarget()
     } else {
         qint64 clashes = 0, tables = 0, bytes = 0;
         const QStringList &dumped = dump.schemas;
+        const QSet<QString> inDump(dumped.begin(), dumped.end());
         for (const QString &name : choices.selected) {
-            if (const auto schema = schemas.find(name); schema && !schema->isEmpty() && dumped.contains(name)) {
+            if (const auto schema = schemas.find(name); schema && !schema->isEmpty() && inDump.contains(name)) {
                 ++clashes;
                 tables += schema->tables;
                 bytes += schema->bytes;
             }
         }
-        m_databases->setRows(int(dumped.size()), [dumped, &choices, &schemas](int index) {
-            const QString &name = dumped[index];
-            const auto schema = schemas.find(name);
-            const bool full = schema && !schema->isEmpty();
-            return ListRow{.symbol = choices.selected.contains(name) ? "checkmark.square.fill" : "square",
-                           .tint = Palette::accent,
-                           .title = name,
-                           .trailing = !schema ? QString("New")
-                                       : full  ? "Exists · " + counted(schema->tables, "table") + " · "
-                                                    + byteCount(schema->bytes)
-                                              : QString("Exists · empty"),
-                           .badge = full ? Palette::warning : Palette::success};
-        });
+        // The rows read the ticks as they are drawn, so a tick only repaints them.
+        const auto rowsFrom = std::pair(dumped, static_cast<const void *>(schemas.all.data()));
+        if (m_shownRows == rowsFrom)
+            m_databases->viewport()->update();
+        else
+            m_databases->setRows(int(dumped.size()), [dumped, &choices, &schemas](int index) {
+                const QString &name = dumped[index];
+                const auto schema = schemas.find(name);
+                const bool full = schema && !schema->isEmpty();
+                return ListRow{.symbol = choices.selected.contains(name) ? "checkmark.square.fill" : "square",
+                               .tint = Palette::accent,
+                               .title = name,
+                               .trailing = !schema ? QString("New")
+                                           : full  ? "Exists · " + counted(schema->tables, "table") + " · "
+                                                        + byteCount(schema->bytes)
+                                                  : QString("Exists · empty"),
+                               .badge = full ? Palette::warning : Palette::success};
+            });
+        m_shownRows = rowsFrom;
         if (clashes > 0)
             refreshConflict(clashes, tables, bytes, true);
     }
@@ -618,6 +627,9 @@ void RestoreView::refreshConflict(qint64 existing, qint64 tables, qint64 bytes, 
 void RestoreView::refreshPreflight()
 {
     m_checkSpinner->setVisible(m_state.isChecking());
+    if (m_shownChecks == m_state.checks())
+        return;
+    m_shownChecks = m_state.checks();
     Column rows;
     for (const PreflightCheck &check : m_state.checks()) {
         using enum PreflightCheck::Level;

@@ -108,8 +108,11 @@ private:
     QStringList m_existingNames;
     Label *m_emptyNote;
 
+    std::optional<NameStatus> m_shownStatus;
+
     QWidget *m_multi;
     RowList *m_databases;
+    std::pair<QStringList, const void *> m_shownRows;
 
     QWidget *m_conflictBox;
     Label *m_conflictQuestion;
@@ -128,6 +131,8 @@ private:
     Switch *m_loadUsers;
     Switch *m_startOver;
 
+    std::optional<DumpInfo> m_shownDump;
+    std::vector<PreflightCheck> m_shownChecks;
     Spinner *m_checkSpinner;
     QWidget *m_checkRows;
 

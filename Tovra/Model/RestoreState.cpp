@@ -80,6 +80,7 @@ void RestoreState::open(const DumpLocation &location)
     m_opening = runInBackground(
         this, [location](const TaskContext &context) { return inspect(location, context.stopToken()); },
         [this](Outcome<DumpInfo> info) {
+            ++m_targetsVersion;
             m_checks.clear();
             if (info) {
                 m_dump = std::move(*info);
@@ -95,6 +96,7 @@ void RestoreState::open(const DumpLocation &location)
 
 void RestoreState::closeDump()
 {
+    ++m_targetsVersion;
     m_opening = {};
     m_dump.reset();
     m_checks.clear();
@@ -161,9 +163,14 @@ RestoreRequest RestoreState::request() const
 RestorePlan RestoreState::plan() const
 {
     const auto profile = target();
+    PlanInputs inputs{m_choices, m_options,        m_dump ? std::optional(m_dump->location) : std::nullopt,
+                      profile,   m_targetsVersion, safetyFolder()};
+    if (m_lastPlan && m_lastPlan->first == inputs)
+        return m_lastPlan->second;
     RestoreRequest plain = request();
     plain.target = profile ? &*profile : nullptr;
-    return RestorePlan::make(plain);
+    m_lastPlan.emplace(std::move(inputs), RestorePlan::make(plain));
+    return m_lastPlan->second;
 }
 
 bool RestoreState::blocked() const
@@ -237,6 +244,7 @@ void RestoreState::reloadIfMoved()
 
 void RestoreState::loadTargets()
 {
+    ++m_targetsVersion;
     m_targetsKey = targetsKey();
     m_schemas = {};
     m_saved.clear();
@@ -254,6 +262,7 @@ void RestoreState::loadTargets()
             return targets;
         },
         [this](Outcome<Targets> targets) {
+            ++m_targetsVersion;
             if (targets) {
                 m_schemas = std::move(targets->schemas);
                 m_saved = std::move(targets->saved);

@@ -127,6 +127,21 @@ private:
     RestoreChoices m_choices;
     RestoreOptions m_options;
 
+    /// What the last plan was made from, and the plan: a redraw asks for it many times.
+    struct PlanInputs
+    {
+        RestoreChoices choices;
+        RestoreOptions options;
+        std::optional<DumpLocation> dump;
+        std::optional<ConnectionProfile> target;
+        quint64 targetsVersion = 0;
+        QString safetyFolder;
+
+        bool operator==(const PlanInputs &) const = default;
+    };
+    quint64 m_targetsVersion = 0; ///< counts the changes of the target's databases and saved progress
+    mutable std::optional<std::pair<PlanInputs, RestorePlan>> m_lastPlan;
+
     std::vector<PreflightCheck> m_checks;
     QString m_preflightKey;
     QTimer m_preflightDue;

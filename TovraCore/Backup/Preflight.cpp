@@ -127,7 +127,7 @@ void checkExisting(Checks &checks, MySQLClient &client, const DumpInfo &dump, co
     if (found.isEmpty())
         return;
     if (target.isEmpty())
-        checks.push_back({counted(found.size(), "database") + " already exist", found.join(", "), warning});
+        checks.push_back({counted(found.size(), "database") + " already exist", listed(found), warning});
     else
         checks.push_back({'`' + target + "` already exists",
                           "Existing tables with the same names will cause the load to stop unless “Ignore existing "

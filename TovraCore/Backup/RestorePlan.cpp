@@ -91,7 +91,7 @@ private:
         m_plan.resumes = true;
         const QStringList list = RestorePlanner::targetSchemas(m_request.dump->schemas, options);
         m_plan.summary = targetSchema.isEmpty()
-                             ? "Resumes the interrupted restore of " + list.join(", ") + " to " + m_target + '.'
+                             ? "Resumes the interrupted restore of " + listed(list) + " to " + m_target + '.'
                              : "Resumes the interrupted restore into " + quoted(targetSchema) + " on " + m_target + '.';
         return true;
     }
@@ -154,7 +154,7 @@ private:
         } else if (holdsTablesOnly(*m_request.dump)) {
             const QStringList tables = m_request.dump->tables.value(source);
             replace("Replaces " + counted(tables.size(), "table") + " of " + name + " on " + m_target + " ("
-                    + tables.join(", ") + ") with the backup; its other tables stay. " + backupSentence());
+                    + listed(tables) + ") with the backup; its other tables stay. " + backupSentence());
         } else {
             replace("Replaces " + name + " on " + m_target + " (" + QString::number(schema->tables)
                     + " tables) with the backup. " + backupSentence());
@@ -168,8 +168,9 @@ private:
         const RestoreChoices &choices = m_request.choices;
         RestoreOptions &options = m_plan.options;
         QStringList chosen, existing;
+        const QSet<QString> selected(choices.selected.begin(), choices.selected.end());
         for (const QString &name : dump.schemas) {
-            if (!choices.selected.contains(name))
+            if (!selected.contains(name))
                 continue;
             chosen << name;
             if (schemas().holdsTables(name))
@@ -185,7 +186,7 @@ private:
             case RestoreConflict::skip:
                 for (const QString &name : existing)
                     list.removeOne(name);
-                suffix = " Skips " + existing.join(", ") + " (already there).";
+                suffix = " Skips " + listed(existing) + " (already there).";
                 break;
             case RestoreConflict::merge: {
                 options.ignoreExistingObjects = true;
@@ -194,14 +195,14 @@ private:
                     const auto count = exclude(name, *schemas().find(name));
                     added = added && count ? std::optional(*added + *count) : std::nullopt;
                 }
-                suffix = " Existing tables in " + existing.join(", ") + " are left untouched"
+                suffix = " Existing tables in " + listed(existing) + " are left untouched"
                          + (added ? "; " + counted(*added, "missing table") + (*added == 1 ? " is" : " are") + " added."
                                   : QString("."));
                 break;
             }
             case RestoreConflict::replace:
                 replace({});
-                suffix = " Replaces " + existing.join(", ")
+                suffix = " Replaces " + listed(existing)
                          + (choices.backupFirst ? " after backing them up."
                                                 : " — current data will be permanently deleted.");
                 break;
@@ -212,7 +213,7 @@ private:
         if (list.size() != dump.schemas.size())
             options.includeSchemas = list;
         m_plan.summary =
-            "Restores " + counted(list.size(), "database") + " (" + list.join(", ") + ") to " + m_target + '.' + suffix;
+            "Restores " + counted(list.size(), "database") + " (" + listed(list) + ") to " + m_target + '.' + suffix;
         return m_plan;
     }
 

@@ -6,13 +6,18 @@
 
 namespace tovra {
 
-std::optional<TargetSchemaInfo> TargetSchemas::find(const QString &name) const
+const TargetSchemaInfo *TargetSchemas::find(const QString &name) const
 {
-    for (const TargetSchemaInfo &schema : all) {
-        if (schema.name.compare(name, foldsCase ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0)
-            return schema;
+    const auto key = [this](const QString &text) { return foldsCase ? text.toCaseFolded() : text; };
+    if (!index || index->data != all.data() || index->size != all.size() || index->foldsCase != foldsCase) {
+        auto made = std::make_shared<Index>(Index{all.data(), all.size(), foldsCase, {}});
+        // The first of those that fold together wins, as a scan from the start would find it.
+        for (size_t i = all.size(); i-- > 0;)
+            made->positions.insert(key(all[i].name), i);
+        index = std::move(made);
     }
-    return std::nullopt;
+    const auto found = index->positions.constFind(key(name));
+    return found == index->positions.cend() ? nullptr : &all[*found];
 }
 
 bool TargetSchemas::holdsTables(const QString &name) const

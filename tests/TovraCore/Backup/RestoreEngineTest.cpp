@@ -226,9 +226,10 @@ TEST_F(ReplacingRestore, ANameInOtherLetterCaseIsAnotherDatabase)
 {
     test::TestDatabase twin("CREATE TABLE a (n INT); CREATE TABLE b (n INT)", database.name().toUpper());
     const TargetSchemas schemas = RestorePlanner::schemas(twin.client());
-    EXPECT_EQ(schemas.find(database.name()).value().tables, 1);
-    EXPECT_EQ(schemas.find(twin.name()).value().tables, 2);
-    EXPECT_EQ(schemas.find("T" + database.name().mid(1)), std::nullopt);
+    ASSERT_TRUE(schemas.find(database.name()) && schemas.find(twin.name()));
+    EXPECT_EQ(schemas.find(database.name())->tables, 1);
+    EXPECT_EQ(schemas.find(twin.name())->tables, 2);
+    EXPECT_EQ(schemas.find("T" + database.name().mid(1)), nullptr);
     EXPECT_TRUE((TargetSchemas{{{"shop"}}, true}.find("Shop")));
 
     options.targetSchema = twin.name();
