@@ -1,5 +1,7 @@
 #include "Tovra/Backups/RestoreView.h"
 
+#include "Tovra/Backups/ProgressCard.h"
+#include "Tovra/Backups/ShellBanner.h"
 #include "Tovra/Kit/Kit.h"
 #include "Tovra/Model/AppModel.h"
 #include "Tovra/Sidebar/TypeToConfirm.h"
@@ -92,30 +94,21 @@ private:
     bool m_hovered = false;
 };
 
-RestoreView::RestoreView(AppModel &app, const QUuid &initialTarget)
-    : m_app(app), m_state(app, initialTarget.isNull() ? std::nullopt : std::optional(initialTarget), this)
+RestoreView::RestoreView(AppModel &app, ConnectionSession &session)
+    : m_app(app), m_state(app, session.profile().id, this)
 {
     setObjectName("restoreView");
     m_sources = makeSources();
-    m_running = [this] {
-        m_runningTitle = (new Label({}, TextStyle::body))->weight(QFont::Medium)->eliding();
-        m_runningBar = new ProgressBar;
-        m_runningDetail = (new Label({}, TextStyle::caption, Palette::secondary))->eliding();
-        Button *stop = named((new Button("Stop", Button::Role::secondary, "stop.fill"))->small(), "stopRestore");
-        stop->onClick([this] {
-            for (Operation *op : m_app.operations()) {
-                if (op->kind == RunRecord::Kind::restore && !op->isFinished())
-                    return op->cancel();
-            }
-        });
-        return card(Column{Row{m_runningTitle, stretch, stop}, m_runningBar, m_runningDetail}.spacing(8));
-    }();
+    m_progress = new ProgressCard;
+    m_runningTitle = (new Label({}, TextStyle::headline))->eliding();
+    m_running = card(Column{m_runningTitle, m_progress}.spacing(8));
     m_chosen = Column{makeDumpCard(), makeTargetCard(), makePreflightCard(), makeActionBar()}.spacing(18).widget();
 
     auto *page = new QWidget;
     Column{
         new PageHeader("Restore", "Parallel loading with deferred indexes. Interrupted restores resume where they "
                                   "stopped."),
+        new ShellBanner(app),
         m_running,
         m_sources,
         m_chosen,
@@ -133,6 +126,13 @@ RestoreView::RestoreView(AppModel &app, const QUuid &initialTarget)
     connect(&m_state, &RestoreState::undoOffered, this, &RestoreView::offerUndo);
     connect(&app, &AppModel::operationsChanged, this, &RestoreView::refreshRunning);
     connect(&app, &AppModel::jobsChanged, this, &RestoreView::loadRecent);
+    // Another screen hands a dump in through the session, such as a job's latest.
+    const auto handedIn = [this, &session] {
+        if (session.restoreDump())
+            m_state.open(*session.restoreDump());
+    };
+    connect(&session, &ConnectionSession::restoreDumpRequested, this, handedIn);
+    handedIn();
     loadRecent();
     refresh();
 }
@@ -425,29 +425,11 @@ void RestoreView::refreshRunning()
     const auto running = std::ranges::find_if(m_app.operations(), [](const Operation *op) {
         return op->kind == RunRecord::Kind::restore && !op->isFinished();
     });
-    m_running->setVisible(running != m_app.operations().end());
-    if (running == m_app.operations().end())
-        return;
-    Operation *op = *running;
-    const auto show = [this, op = QPointer(op)] {
-        if (!op)
-            return;
+    Operation *op = running == m_app.operations().end() ? nullptr : *running;
+    m_running->setVisible(op);
+    m_progress->show(op);
+    if (op)
         m_runningTitle->setText(op->title);
-        m_runningBar->setFraction(op->progress().fraction);
-        const ShellProgress &progress = op->progress();
-        QStringList detail{progress.phase};
-        if (progress.detail)
-            detail << *progress.detail;
-        if (progress.throughput)
-            detail << *progress.throughput;
-        m_runningDetail->setText(detail.join(" · "));
-    };
-    if (m_followed != op) {
-        disconnect(m_following);
-        m_followed = op;
-        m_following = connect(op, &Operation::changed, m_running, show);
-    }
-    show();
 }
 
 void RestoreView::refreshDump()

@@ -10,6 +10,7 @@
 namespace tovra {
 
 class AppModel;
+class ConnectionSession;
 class Operation;
 class Button;
 class CheckBox;
@@ -34,7 +35,8 @@ class RestoreView : public QWidget
     Q_OBJECT
 
 public:
-    RestoreView(AppModel &app, const QUuid &initialTarget);
+    /// Opened for the session's connection, and on the dump that the session is asked to restore, if any.
+    RestoreView(AppModel &app, ConnectionSession &session);
 
     RestoreState &state() { return m_state; }
 
@@ -79,10 +81,7 @@ private:
     // The running restore
     QWidget *m_running;
     Label *m_runningTitle;
-    ProgressBar *m_runningBar;
-    Label *m_runningDetail;
-    QPointer<Operation> m_followed;
-    QMetaObject::Connection m_following;
+    class ProgressCard *m_progress;
 
     // With a dump
     QWidget *m_chosen;

@@ -99,11 +99,7 @@ bool Label::event(QEvent *event)
 {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
         m_heights.clear();
-    const bool isCut = m_elide != Qt::ElideNone && event->type() == QEvent::ToolTip && sizeHint().width() > width();
-    if (!isCut || !toolTip().isEmpty())
-        return QLabel::event(event);
-    QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), plainToolTip(text()), this);
-    return true;
+    return (m_elide != Qt::ElideNone && showCutText(this, event, text(), sizeHint().width())) || QLabel::event(event);
 }
 
 void Label::paintEvent(QPaintEvent *event)
@@ -205,6 +201,11 @@ void Pill::set(const UIText &text, Ink ink, QString symbol)
 QSize Pill::sizeHint() const
 {
     return Painting::pillSize(m_text, m_symbol);
+}
+
+bool Pill::event(QEvent *event)
+{
+    return showCutText(this, event, m_text, sizeHint().width()) || QWidget::event(event);
 }
 
 void Pill::paintEvent(QPaintEvent *)

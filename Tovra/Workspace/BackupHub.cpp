@@ -1,3 +1,5 @@
+#include "Tovra/Backups/ActivityView.h"
+#include "Tovra/Backups/BackupsView.h"
 #include "Tovra/Backups/RestoreView.h"
 #include "Tovra/Kit/Kit.h"
 #include "Tovra/Workspace/Hub.h"
@@ -9,8 +11,12 @@ namespace {
 QWidget *backupPage(AppModel &app, ConnectionSession &session, BackupSection section)
 {
     switch (section) {
+    case BackupSection::backups:
+        return new BackupsView(app, session.profile().id);
     case BackupSection::restore:
-        return new RestoreView(app, session.profile().id);
+        return new RestoreView(app, session);
+    case BackupSection::history:
+        return new ActivityView(app);
     default:
         return missingPage(rawValue(section));
     }

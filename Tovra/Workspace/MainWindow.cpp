@@ -2,8 +2,13 @@
 
 #include "Tovra/Connections/ConnectionManager.h"
 #include "Tovra/Connections/WelcomeView.h"
+#include "Tovra/DataGrid/PendingEditsQuestion.h"
+#include "Tovra/Guide/GuideView.h"
 #include "Tovra/Kit/Kit.h"
 #include "Tovra/Model/AppEvents.h"
+#include "Tovra/Model/ResultState.h"
+#include "Tovra/Settings/AboutView.h"
+#include "Tovra/Settings/SettingsWindow.h"
 #include "Tovra/Workspace/CommandPalette.h"
 #include "Tovra/Workspace/TopBar.h"
 #include "Tovra/Workspace/WorkspaceShell.h"
@@ -33,6 +38,9 @@ MainWindow::MainWindow(AppModel &app) : m_app(app), m_menuBar(new MenuBar(app)),
     connect(&app, &AppModel::connectionManagerRequested, this, &MainWindow::showConnectionManager);
     connect(m_toast, &ToastView::clicked, &app, &AppModel::dismissToast);
     connect(&AppEvents::shared(), &AppEvents::quickOpen, this, &MainWindow::showCommandPalette);
+    connect(&AppEvents::shared(), &AppEvents::openGuide, this, &MainWindow::showGuide);
+    connect(&AppEvents::shared(), &AppEvents::openSettings, this, [this] { SettingsWindow::present(this, m_app); });
+    connect(&AppEvents::shared(), &AppEvents::openAbout, this, [this] { AboutView::present(this, m_app); });
     showPage();
 
     connect(&app, &AppModel::activeConnectionChanged, this, &MainWindow::tintMenuBar);
@@ -41,7 +49,7 @@ MainWindow::MainWindow(AppModel &app) : m_app(app), m_menuBar(new MenuBar(app)),
     Theme::follow(this, [this] { tintMenuBar(); });
 }
 
-void MainWindow::start()
+void MainWindow::start(bool offerTour)
 {
     if (!restoreGeometry(QByteArray::fromBase64(Settings::shared().get(windowGeometry).toLatin1())))
         resize(QSize(1360, 860).boundedTo(screen()->availableSize() * 0.92));
@@ -49,12 +57,31 @@ void MainWindow::start()
         m_app.open(session->profile());
     show();
     showToast();
-    if (m_app.connections().empty())
+    if (offerTour && !Settings::shared().get(GuideState::seen)) {
+        QTimer::singleShot(0, this, [this] {
+            // After the tour, a first start goes on as usual.
+            connect(GuideView::present(this, m_app, GuideState::tourPage), &QObject::destroyed, this, [this] {
+                if (m_app.connections().empty())
+                    showConnectionManager();
+            });
+        });
+    } else if (m_app.connections().empty()) {
         QTimer::singleShot(0, this, &MainWindow::showConnectionManager);
+    }
 }
 
-void MainWindow::closeEvent(QCloseEvent *)
+void MainWindow::closeEvent(QCloseEvent *event)
 {
+    std::vector<ResultState *> pending;
+    for (const ConnectionSession *session : m_app.sessions())
+        std::ranges::copy(session->pendingEdits(), std::back_inserter(pending));
+    if (!pending.empty()) {
+        // Asked again after the answer, when there is nothing left to ask about.
+        event->ignore();
+        if (!hasSheet())
+            settlePendingEdits(this, pending, "the open grids", [this] { close(); });
+        return;
+    }
     Settings::shared().set(windowGeometry, QString::fromLatin1(saveGeometry().toBase64()));
     emit closed();
 }
@@ -85,12 +112,12 @@ void MainWindow::showToast()
         return m_toast->dismiss();
     m_toast->present(toast->message, toast->isError);
 
-    // A sheet that covers it shows it too.
+    // A sheet that covers it shows it too, clear of the buttons that may have caused it.
     const QRect place(m_toast->mapToGlobal(QPoint()), m_toast->size());
     for (Sheet *sheet : findChildren<Sheet *>()) {
         if (!sheet->isVisible() || !sheet->geometry().contains(place.center()))
             continue;
-        auto *copy = new ToastView(sheet);
+        auto *copy = new ToastView(sheet, ToastView::Place::clearOfButtons);
         connect(copy, &ToastView::clicked, &m_app, &AppModel::dismissToast);
         connect(&m_app, &AppModel::toastChanged, copy, &QObject::deleteLater);
         copy->present(toast->message, toast->isError);
@@ -109,6 +136,14 @@ void MainWindow::showCommandPalette()
 {
     if (ConnectionSession *session = m_app.activeSession(); session && !hasSheet())
         (new CommandPalette(this, m_app, *session, m_menuBar->commands()))->show();
+}
+
+void MainWindow::showGuide(const QString &page)
+{
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    raise();
+    activateWindow();
+    GuideView::present(this, m_app, page);
 }
 
 bool MainWindow::hasSheet() const

@@ -88,7 +88,8 @@ const bench::Benchmark restorePlan("restore-plan", [] {
     AppModel app;
     ConnectionProfile profile = test::sandboxProfile();
     app.save(profile);
-    RestoreView view(app, profile.id);
+    ConnectionSession session(profile);
+    RestoreView view(app, session);
     test::showWindow(view, {1280, 800});
     const auto settled = [&] {
         return view.state().dump() && !view.state().isLoadingTargets() && !view.state().isChecking()

@@ -136,7 +136,7 @@ TEST_F(RestoreScreen, ANewNameRestoresAndAStoppedRestoreResumesIntoTheSameDataba
     }));
     database.run("FLUSH TABLES WITH READ LOCK");
     snapshot(app->window(), "restore-running");
-    click(find(view(), "stopRestore"));
+    click(find(view(), "stop"));
     ASSERT_TRUE(restoreEnds());
     database.run("UNLOCK TABLES");
     const QString dropCopy = "DROP DATABASE IF EXISTS " + SQL::ident(copy);
@@ -307,6 +307,22 @@ TEST_F(RestoreScreen, ADumpOfSeveralDatabasesSkipsThoseThatHoldTablesUnlessToldO
     EXPECT_EQ(database.value("SELECT n FROM " + SQL::qualified(fresh.name(), "f")), "9");
     EXPECT_TRUE(eventually([&] { return rowTitles(find<RowList>(view(), "dumpDatabases")).size() == 3 && settled(); }));
     database.run("DROP DATABASE IF EXISTS " + SQL::ident(fresh.name()));
+}
+
+TEST_F(RestoreScreen, ADumpHandedInThroughTheSessionOpensAtOnce)
+{
+    const DumpLocation dump = makeDump(database, folder.path());
+    launch();
+    app->session().setRestoreDump(dump);
+    ASSERT_TRUE(eventually([&] { return state().dump() && settled(); }));
+    EXPECT_TRUE(shows(view(), dump.name()));
+
+    // A folder that is no dump says why, and the drop zone stays.
+    click(find(view(), "changeDump"));
+    app->session().setRestoreDump({folder.path()});
+    ASSERT_TRUE(eventually([&] { return !state().dumpError().isEmpty(); }));
+    EXPECT_TRUE(shows(view(), "no @.json metadata in "));
+    EXPECT_TRUE(findVisible(view(), "dropZone"));
 }
 
 TEST_F(RestoreScreen, EditingTheTargetWhileTheQuestionIsOpenStopsTheStart)

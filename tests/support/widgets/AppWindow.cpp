@@ -1,12 +1,13 @@
 #include "tests/support/widgets/AppWindow.h"
 
+#include "Tovra/Model/Preferences.h"
 #include "Tovra/Workspace/TabButton.h"
 #include "Tovra/Workspace/TabStrip.h"
 #include "TovraCore/Store/Stores.h"
 
 namespace tovra::test {
 
-AppWindow::AppWindow(QSize size) : m_size(size)
+AppWindow::AppWindow(QSize size, bool offersTour) : m_size(size), m_offersTour(offersTour)
 {
     launch();
 }
@@ -71,6 +72,12 @@ TabButton *AppWindow::tab(const QString &title)
 
 void AppWindow::launch()
 {
+    if (!m_offersTour && !Settings::shared().contains(GuideState::seen.name))
+        Settings::shared().set(GuideState::seen, true);
+    if (qEnvironmentVariableIsSet("TOVRA_SMALL")) {
+        m_size = {960, 600};
+        Settings::shared().set(Preferences::appTextScale, 1.3);
+    }
     m_model = std::make_unique<AppModel>();
     m_window = std::make_unique<MainWindow>(*m_model);
     m_window->start();
