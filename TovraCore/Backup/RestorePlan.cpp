@@ -150,14 +150,15 @@ private:
             const auto added = exclude(source, *schema);
             m_plan.summary = (added ? "Adds " + counted(*added, "table") : QString("Adds tables"))
                              + " from the backup into " + name + " on " + m_target + "; its "
-                             + QString::number(schema->tables) + " existing tables are left untouched.";
+                             + counted(schema->tables, "existing table") + (schema->tables == 1 ? " is" : " are")
+                             + " left untouched.";
         } else if (holdsTablesOnly(*m_request.dump)) {
             const QStringList tables = m_request.dump->tables.value(source);
             replace("Replaces " + counted(tables.size(), "table") + " of " + name + " on " + m_target + " ("
                     + listed(tables) + ") with the backup; its other tables stay. " + backupSentence());
         } else {
-            replace("Replaces " + name + " on " + m_target + " (" + QString::number(schema->tables)
-                    + " tables) with the backup. " + backupSentence());
+            replace("Replaces " + name + " on " + m_target + " (" + counted(schema->tables, "table") + ") with the backup. "
+                    + backupSentence());
         }
         return m_plan;
     }
