@@ -157,8 +157,8 @@ private:
             replace("Replaces " + counted(tables.size(), "table") + " of " + name + " on " + m_target + " ("
                     + listed(tables) + ") with the backup; its other tables stay. " + backupSentence());
         } else {
-            replace("Replaces " + name + " on " + m_target + " (" + counted(schema->tables, "table") + ") with the backup. "
-                    + backupSentence());
+            replace("Replaces " + name + " on " + m_target + " (" + counted(schema->tables, "table")
+                    + ") with the backup. " + backupSentence());
         }
         return m_plan;
     }
