@@ -485,7 +485,8 @@ void RestoreView::refreshTarget()
     const bool single = dump.schemas.size() == 1;
     m_single->setVisible(single);
     m_multi->setVisible(!single);
-    m_conflictBox->hide();
+    // Hidden and shown again, the box would lay the page out anew on every redraw.
+    bool conflicts = false;
     if (single) {
         const QString &source = dump.schemas[0];
         const bool fresh = choices.mode == RestoreTargetMode::fresh;
@@ -507,27 +508,32 @@ void RestoreView::refreshTarget()
         m_newCaption->setText("Backup contains `" + source + "`. It will be created as `" + effective
                               + "`; nothing existing is touched.");
 
-        m_existingNames.clear();
-        QStringList items;
-        std::vector<TargetSchemaInfo> sorted;
-        for (const TargetSchemaInfo &schema : schemas.all) {
-            if (!SchemaCatalog::systemSchemas().contains(schema.name))
-                sorted.push_back(schema);
+        // The server's databases change only when they are read again, not with each key typed.
+        if (m_shownExisting != schemas.all) {
+            m_shownExisting = schemas.all;
+            m_existingNames.clear();
+            QStringList items;
+            std::vector<TargetSchemaInfo> sorted;
+            for (const TargetSchemaInfo &schema : schemas.all) {
+                if (!SchemaCatalog::systemSchemas().contains(schema.name))
+                    sorted.push_back(schema);
+            }
+            std::ranges::sort(sorted, {}, &TargetSchemaInfo::name);
+            for (const TargetSchemaInfo &schema : sorted) {
+                m_existingNames << schema.name;
+                items << schema.name + " — "
+                             + (schema.isEmpty() ? QString("empty")
+                                                 : counted(schema.tables, "table") + " · " + byteCount(schema.bytes));
+            }
+            m_existingPicker->setItems(items);
         }
-        std::ranges::sort(sorted, {}, &TargetSchemaInfo::name);
-        for (const TargetSchemaInfo &schema : sorted) {
-            m_existingNames << schema.name;
-            items << schema.name + " — "
-                         + (schema.isEmpty() ? QString("empty")
-                                             : counted(schema.tables, "table") + " · " + byteCount(schema.bytes));
-        }
-        m_existingPicker->setItems(items);
         m_existingPicker->setCurrentIndex(int(m_existingNames.indexOf(choices.existingName)));
         const auto chosen = schemas.find(choices.existingName);
         m_emptyNote->setVisible(!fresh && chosen && chosen->isEmpty());
         if (chosen && chosen->isEmpty())
             m_emptyNote->setText("`" + chosen->name + "` is empty — nothing will be overwritten.");
-        if (!fresh && chosen && !chosen->isEmpty())
+        conflicts = !fresh && chosen && !chosen->isEmpty();
+        if (conflicts)
             refreshConflict(1, chosen->tables, chosen->bytes, false);
     } else {
         qint64 clashes = 0, tables = 0, bytes = 0;
@@ -559,9 +565,11 @@ void RestoreView::refreshTarget()
                                .badge = full ? Palette::warning : Palette::success};
             });
         m_shownRows = rowsFrom;
-        if (clashes > 0)
+        conflicts = clashes > 0;
+        if (conflicts)
             refreshConflict(clashes, tables, bytes, true);
     }
+    m_conflictBox->setVisible(conflicts);
 
     const RestoreOptions &options = m_state.options();
     m_threads->setValue(options.threads);
@@ -582,7 +590,6 @@ void RestoreView::refreshTarget()
 void RestoreView::refreshConflict(qint64 existing, qint64 tables, qint64 bytes, bool allowSkip)
 {
     const RestoreChoices &choices = m_state.choices();
-    m_conflictBox->show();
     m_conflictQuestion->setText(
         (existing == 1 ? QString("This database has ") : QString::number(existing) + " of these already exist with ")
         + counted(tables, "table") + " (" + byteCount(bytes) + "). What should happen?");

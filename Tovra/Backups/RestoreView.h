@@ -105,6 +105,7 @@ private:
     QWidget *m_existingBox;
     Picker *m_existingPicker;
     QStringList m_existingNames;
+    std::vector<TargetSchemaInfo> m_shownExisting;
     Label *m_emptyNote;
 
     std::optional<NameStatus> m_shownStatus;

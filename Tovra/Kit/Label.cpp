@@ -190,12 +190,15 @@ Pill::Pill(const UIText &text, Ink ink, QString symbol)
 
 void Pill::set(const UIText &text, Ink ink, QString symbol)
 {
-    m_text = text;
     m_ink = std::move(ink);
+    update();
+    // A pill that keeps its words keeps its size, and the layout around it need not run again.
+    if (text == m_text && symbol == m_symbol)
+        return;
+    m_text = text;
     m_symbol = std::move(symbol);
     setAccessibleName(text);
     updateGeometry();
-    update();
 }
 
 QSize Pill::sizeHint() const
