@@ -9,4 +9,17 @@ namespace tovra::UITest {
 /// Edits cells of a keyed table, a keyless one, an editable result and a read-only one.
 std::optional<int> gridEdit(AppModel &app);
 
+/// Cycles the appearances and the rail's width, with a picture of each.
+std::optional<int> themeAndRail(AppModel &app);
+/// Times switches between the tabs of two connections and lists the statements that they sent.
+std::optional<int> tabSwitchTiming(AppModel &app);
+/// Reports the current database through a server-side kill, a reconnect, a refresh and a lost table list.
+std::optional<int> reconnectKeepsDatabase(AppModel &app);
+/// Activating a tab makes its connection the active one, on the tab's database.
+std::optional<int> tabsFollowConnection(AppModel &app);
+/// Two result sets from one run, and the confirmations of an unguarded UPDATE and of a large DELETE.
+std::optional<int> queryRound(AppModel &app);
+/// Writes, reads or removes an item of its own in the keychain; `action` is the whole name of the check.
+std::optional<int> keychainProbe(const QString &action);
+
 } // namespace tovra::UITest

@@ -1,5 +1,6 @@
 #include "Tovra/SelfCheck/ScriptedModes.h"
 
+#include "Tovra/SelfCheck/Demo.h"
 #include "Tovra/SelfCheck/Snapshots.h"
 #include "Tovra/SelfCheck/UITest.h"
 #include "TovraCore/Base/JSON.h"
@@ -87,6 +88,8 @@ std::optional<int> run(AppModel &app)
             return Snapshots::run(app);
         if (UITest::enabled())
             return UITest::run(app);
+        if (Demo::requested())
+            return Demo::run(app);
     } catch (const UITest::Exit &exit) {
         return exit.code;
     } catch (const Error &error) {

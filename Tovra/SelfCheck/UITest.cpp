@@ -3,6 +3,7 @@
 #include "Tovra/DataGrid/DataGrid.h"
 #include "Tovra/Kit/Keys.h"
 #include "Tovra/SelfCheck/Input.h"
+#include "TovraCore/Platform/Settings.h"
 
 #include <QTest>
 
@@ -88,6 +89,24 @@ bool awaitState(const std::function<bool()> &condition)
     return drive::waitFor(condition);
 }
 
+QueryResult ask(ConnectionSession &session, const QString &sql, qsizetype rowLimit)
+{
+    auto answer = std::make_shared<std::optional<Outcome<QueryResult>>>();
+    Task task = session.run(
+        qApp, Job{}, [sql, rowLimit](MySQLClient &client) { return client.query(sql, rowLimit); },
+        [answer](Outcome<QueryResult> outcome) { *answer = std::move(outcome); });
+    if (!awaitState([&answer] { return answer->has_value(); }))
+        throw Error("No answer came to " + sql);
+    if (!**answer)
+        throw Error((*answer)->error());
+    return ***answer;
+}
+
+std::optional<QString> cell(const QueryResult &result, qsizetype column)
+{
+    return result.rowCount() > 0 && result.columnCount() > column ? result.text(0, column) : std::nullopt;
+}
+
 ConnectionSession &openedSession(AppModel &app, const ConnectionProfile &opened)
 {
     ConnectionSession *session = app.activeSession();
@@ -100,6 +119,18 @@ ConnectionSession &openedSession(AppModel &app, const ConnectionProfile &opened)
         throw Exit{1};
     }
     return *session;
+}
+
+KeptSettings::KeptSettings(const QStringList &names)
+{
+    for (const QString &name : names)
+        m_values.emplace_back(name, Settings::shared().value(name));
+}
+
+KeptSettings::~KeptSettings()
+{
+    for (const auto &[name, value] : m_values)
+        Settings::shared().setValue(name, value);
 }
 
 QString flag(bool value)

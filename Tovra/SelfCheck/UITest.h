@@ -54,8 +54,29 @@ void pause(double seconds);
 /// Lets the interface run until the condition holds, for at most 20 seconds; tells whether it came.
 bool awaitState(const std::function<bool()> &condition);
 
+/// Runs one statement on the session's connection, with no database chosen for it, and waits for the answer for
+/// at most 20 seconds. Throws what the server said, or that no answer came.
+QueryResult ask(ConnectionSession &session, const QString &sql, qsizetype rowLimit = 50'000);
+
+/// The first row's cell in that column; nothing for NULL, or when there is no such cell.
+std::optional<QString> cell(const QueryResult &result, qsizetype column = 0);
+
 /// The active session, which must be connected to the profile that was opened; else logs why and `Exit{1}`.
 ConnectionSession &openedSession(AppModel &app, const ConnectionProfile &opened);
+
+/// Puts the named settings back as they were when it was made, stored or not, when it goes: a check leaves the
+/// user's settings as it found them.
+class KeptSettings
+{
+public:
+    explicit KeptSettings(const QStringList &names);
+    ~KeptSettings();
+    KeptSettings(const KeptSettings &) = delete;
+    KeptSettings &operator=(const KeptSettings &) = delete;
+
+private:
+    std::vector<std::pair<QString, QJsonValue>> m_values;
+};
 
 // The text forms of log lines.
 QString flag(bool value);

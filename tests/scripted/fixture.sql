@@ -7,6 +7,7 @@ DROP DATABASE IF EXISTS erd_demo;
 DROP DATABASE IF EXISTS many;
 DROP DATABASE IF EXISTS big150;
 DROP DATABASE IF EXISTS bigdb;
+DROP DATABASE IF EXISTS bigdb_restored;
 DROP USER IF EXISTS 'app'@'%';
 DROP ROLE IF EXISTS writer;
 
@@ -102,8 +103,20 @@ CREATE DATABASE many;
 CREATE DATABASE big150;
 CREATE DATABASE bigdb;
 USE bigdb;
-CREATE TABLE events (id INT PRIMARY KEY, kind VARCHAR(20) NOT NULL, payload VARCHAR(200));
-CREATE TABLE readings (id INT PRIMARY KEY, sensor INT NOT NULL, value DOUBLE NOT NULL);
+CREATE TABLE users (
+    id INT PRIMARY KEY,
+    email VARCHAR(120) NOT NULL,
+    name VARCHAR(80) NOT NULL,
+    UNIQUE KEY users_email (email)
+);
+CREATE TABLE orders (
+    id INT PRIMARY KEY,
+    user_id INT NOT NULL,
+    total DECIMAL(10, 2) NOT NULL,
+    note VARCHAR(200),
+    KEY orders_user (user_id),
+    CONSTRAINT orders_user FOREIGN KEY (user_id) REFERENCES users (id)
+);
 
 CREATE USER 'app'@'%' IDENTIFIED BY 'app-password-not-secret';
 GRANT SELECT, INSERT, UPDATE ON shop.* TO 'app'@'%';
