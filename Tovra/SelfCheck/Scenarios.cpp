@@ -185,7 +185,8 @@ std::optional<int> queryRound(AppModel &app)
         const QueryResult check = ask(session, "SELECT SUM(total), COUNT(*) FROM shop.orders");
         if (check.rowCount() > 0) {
             QStringList cells;
-            for (const std::optional<QString> &cell : check.textRows().front())
+            const std::vector<TextRow> rows = check.textRows();
+            for (const std::optional<QString> &cell : rows.front())
                 cells << cell.value_or("NULL");
             row = cells.join(", ");
         }
@@ -282,7 +283,7 @@ std::optional<int> reconnectKeepsDatabase(AppModel &app)
     const auto report = [&](const QString &label) {
         QString server = "?";
         try {
-            server = cell(ask(session, "SELECT DATABASE()")).value_or("?");
+            server = cell(ask(session, "SELECT DATABASE()", session.schema())).value_or("?");
         } catch (const Error &) {
         }
         awaitState([&] { return session.state() == ConnectionSession::State::connected; });

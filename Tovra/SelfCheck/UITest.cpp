@@ -89,11 +89,11 @@ bool awaitState(const std::function<bool()> &condition)
     return drive::waitFor(condition);
 }
 
-QueryResult ask(ConnectionSession &session, const QString &sql, qsizetype rowLimit)
+QueryResult ask(ConnectionSession &session, const QString &sql, const std::optional<QString> &database)
 {
     auto answer = std::make_shared<std::optional<Outcome<QueryResult>>>();
     Task task = session.run(
-        qApp, Job{}, [sql, rowLimit](MySQLClient &client) { return client.query(sql, rowLimit); },
+        qApp, Job{.database = database}, [sql](MySQLClient &client) { return client.query(sql, 50'000); },
         [answer](Outcome<QueryResult> outcome) { *answer = std::move(outcome); });
     if (!awaitState([&answer] { return answer->has_value(); }))
         throw Error("No answer came to " + sql);

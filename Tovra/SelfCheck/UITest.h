@@ -54,9 +54,9 @@ void pause(double seconds);
 /// Lets the interface run until the condition holds, for at most 20 seconds; tells whether it came.
 bool awaitState(const std::function<bool()> &condition);
 
-/// Runs one statement on the session's connection, with no database chosen for it, and waits for the answer for
+/// Runs one statement on the session's connection, in that database if one is given, and waits for the answer for
 /// at most 20 seconds. Throws what the server said, or that no answer came.
-QueryResult ask(ConnectionSession &session, const QString &sql, qsizetype rowLimit = 50'000);
+QueryResult ask(ConnectionSession &session, const QString &sql, const std::optional<QString> &database = {});
 
 /// The first row's cell in that column; nothing for NULL, or when there is no such cell.
 std::optional<QString> cell(const QueryResult &result, qsizetype column = 0);
