@@ -7,6 +7,8 @@ const std::vector<std::pair<QString, Check>> &checks()
     static const std::vector<std::pair<QString, Check>> table = {
         {"", gridEdit},
         {"theme", themeAndRail},
+        {"sidebar", sidebarScroll},
+        {"palette", paletteKeys},
         {"tabswitch", tabSwitchTiming},
         {"reconnect", reconnectKeepsDatabase},
         {"tabs", tabsFollowConnection},

@@ -11,6 +11,10 @@ std::optional<int> gridEdit(AppModel &app);
 
 /// Cycles the appearances and the rail's width, with a picture of each.
 std::optional<int> themeAndRail(AppModel &app);
+/// Counts the sidebar's scroll areas on a database of many tables, and scrolls them down.
+std::optional<int> sidebarScroll(AppModel &app);
+/// Where typed keys go while the command palette is open.
+std::optional<int> paletteKeys(AppModel &app);
 /// Times switches between the tabs of two connections and lists the statements that they sent.
 std::optional<int> tabSwitchTiming(AppModel &app);
 /// Reports the current database through a server-side kill, a reconnect, a refresh and a lost table list.

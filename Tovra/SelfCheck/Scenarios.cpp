@@ -1,5 +1,6 @@
 #include "Tovra/Kit/Palette.h"
 #include "Tovra/Kit/Sheet.h"
+#include "Tovra/Model/AppEvents.h"
 #include "Tovra/Model/Preferences.h"
 #include "Tovra/Model/QueryResults.h"
 #include "Tovra/Model/QueryRunner.h"
@@ -12,7 +13,10 @@
 #include "TovraCore/Server/SSHTunnel.h"
 #include "TovraCore/Base/Text.h"
 
+#include <QAbstractItemView>
 #include <QElapsedTimer>
+#include <QScrollArea>
+#include <QScrollBar>
 
 // Scenarios that each walk one behaviour of the live interface and print what they saw beside what a passing run
 // shows. They judge nothing: the lines and pictures are read against the expected ones.
@@ -436,6 +440,85 @@ std::optional<int> tabSwitchTiming(AppModel &app)
     std::ranges::sort(sorted);
     log("tab switch ms: " + times.join(' ') + " | median " + QString::asprintf("%.0f", sorted[sorted.size() / 2])
         + " max " + QString::asprintf("%.0f", sorted.back()));
+    return 0;
+}
+
+} // namespace tovra::UITest
+
+namespace tovra::UITest {
+
+namespace {
+
+/// Whether the scroll area shows content of its own: a widget, or a model.
+bool hasDocument(const QAbstractScrollArea *area)
+{
+    if (const auto *scroll = qobject_cast<const QScrollArea *>(area))
+        return scroll->widget();
+    if (const auto *view = qobject_cast<const QAbstractItemView *>(area))
+        return view->model();
+    return true;
+}
+
+/// Queues a key press at the end of the event queue, for whatever has the focus in the window once it is handled.
+void queueKey(QWidget *window, Qt::Key key, const QString &text = {})
+{
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QWidget *target = window->focusWidget() ? window->focusWidget() : window;
+        QCoreApplication::postEvent(target, new QKeyEvent(type, key, Qt::NoModifier, text));
+    }
+}
+
+} // namespace
+
+std::optional<int> sidebarScroll(AppModel &app)
+{
+    const QString folder = beginScenario(app);
+    if (ConnectionSession *session = app.activeSession())
+        useDatabase(*session, "many");
+    pause(1.5);
+    QWidget *window = drive::mainWindow();
+    if (!window)
+        return 1;
+    std::vector<QAbstractScrollArea *> areas;
+    for (QAbstractScrollArea *area : window->findChildren<QAbstractScrollArea *>()) {
+        const bool nested = std::ranges::any_of(areas, [area](QWidget *outer) { return outer->isAncestorOf(area); });
+        if (area->isVisible() && !nested && hasDocument(area) && area->mapTo(window, QPoint()).x() < 450)
+            areas.push_back(area);
+    }
+    log("sidebar scroll views: " + QString::number(areas.size()));
+    for (QAbstractScrollArea *area : areas)
+        area->verticalScrollBar()->setValue(600);
+    pause(0.8);
+    Snapshots::capture("sidebar-scrolled", folder);
+    return 0;
+}
+
+std::optional<int> paletteKeys(AppModel &app)
+{
+    const QString folder = beginScenario(app);
+    QWidget *window = requiredMainWindow();
+    emit AppEvents::shared().quickOpen();
+    pause(0.8);
+    QWidget *target = drive::topSheet();
+    if (!target)
+        target = QApplication::activeWindow() ? QApplication::activeWindow() : window;
+
+    QString responder = "nil";
+    if (QWidget *focus = target->focusWidget()) {
+        QDebug(&responder).nospace().noquote() << focus;
+        responder = "Optional(" + responder.mid(3) + ')';
+    }
+    QWidget *key = QApplication::activeWindow();
+    log("key window: " + (key ? key->windowTitle() : QString("-")) + " sheet=" + flag(drive::topSheet())
+        + " responder=" + responder);
+    for (const QChar letter : QString("or"))
+        queueKey(target, Qt::Key(letter.toUpper().unicode()), letter);
+    pause(0.6);
+    Snapshots::capture("1-typed", folder);
+    queueKey(target, Qt::Key_Down);
+    queueKey(target, Qt::Key_Down);
+    pause(0.6);
+    Snapshots::capture("2-down-down", folder);
     return 0;
 }
 
