@@ -227,8 +227,9 @@ TEST_F(Monitor, AMaskedStatementFromTheConsoleCannotRunUnedited)
     snapshot(app.window(), "console");
 
     QListView *list = page->list();
-    settle();
-    doubleClick(list->viewport(), list->visualRect(list->model()->index(0, 0)).center());
+    const QModelIndex first = list->model()->index(0, 0);
+    ASSERT_TRUE(eventually([&] { return !list->visualRect(first).isEmpty(); }));
+    doubleClick(list->viewport(), list->visualRect(first).center());
     QueryDocument *document = app.session().selectedQueryDoc();
     ASSERT_TRUE(document);
     EXPECT_TRUE(document->text().startsWith("-- Not all of what ran"));
@@ -255,8 +256,9 @@ TEST_F(Monitor, AStatementOfAnotherConnectionOpensInThatConnection)
     EXPECT_EQ(state.entries()[size_t(state.shown()[0])].connectionID, other.profile().id);
 
     QListView *list = page->list();
-    settle();
-    doubleClick(list->viewport(), list->visualRect(list->model()->index(0, 0)).center());
+    const QModelIndex first = list->model()->index(0, 0);
+    ASSERT_TRUE(eventually([&] { return !list->visualRect(first).isEmpty(); }));
+    doubleClick(list->viewport(), list->visualRect(first).center());
     EXPECT_EQ(app.model().activeSession(), &other);
     ASSERT_TRUE(other.selectedQueryDoc());
     EXPECT_EQ(other.selectedQueryDoc()->text(), "DO 'from_the_other'");
