@@ -10,6 +10,7 @@ const std::vector<std::pair<QString, Check>> &checks()
         {"sidebar", sidebarScroll},
         {"palette", paletteKeys},
         {"tabswitch", tabSwitchTiming},
+        {"cloud", cloudBackups},
         {"reconnect", reconnectKeepsDatabase},
         {"tabs", tabsFollowConnection},
         {"query2", queryRound},

@@ -17,6 +17,8 @@ std::optional<int> sidebarScroll(AppModel &app);
 std::optional<int> paletteKeys(AppModel &app);
 /// Times switches between the tabs of two connections and lists the statements that they sent.
 std::optional<int> tabSwitchTiming(AppModel &app);
+/// Backs a database up into the bucket that TOVRA_UITEST_S3 names, opens the dump for restore, and removes it.
+std::optional<int> cloudBackups(AppModel &app);
 /// Reports the current database through a server-side kill, a reconnect, a refresh and a lost table list.
 std::optional<int> reconnectKeepsDatabase(AppModel &app);
 /// Activating a tab makes its connection the active one, on the tab's database.

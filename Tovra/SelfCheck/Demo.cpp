@@ -1,5 +1,6 @@
 #include "Tovra/SelfCheck/Demo.h"
 
+#include "Tovra/Model/AppEvents.h"
 #include "Tovra/SelfCheck/Input.h"
 #include "Tovra/SelfCheck/Snapshots.h"
 #include "Tovra/SelfCheck/UITest.h"
@@ -184,7 +185,7 @@ std::optional<int> run(AppModel &app)
                     [dropped](const std::optional<QString> &) { *dropped = true; });
     UITest::awaitState([dropped] { return *dropped; });
 
-    session.open({.kind = WorkspaceTab::Kind::restore}, true);
+    emit AppEvents::shared().openRestore({.path = backup->path}, profile.id);
     UITest::pause(3.0);
     shot("restore-preflight");
     log(QString("Restore → ") + restoredDatabase);

@@ -2,6 +2,7 @@
 
 DROP DATABASE IF EXISTS shop;
 DROP DATABASE IF EXISTS shop_old;
+DROP DATABASE IF EXISTS shop2;
 DROP DATABASE IF EXISTS billing;
 DROP DATABASE IF EXISTS erd_demo;
 DROP DATABASE IF EXISTS many;
@@ -72,6 +73,12 @@ CREATE TABLE orders (
     total DECIMAL(10, 2) NOT NULL
 );
 INSERT INTO orders (id, customer_id, total) VALUES (1, 1, 10.00), (2, 2, 25.00);
+
+-- What the cloud backup takes.
+CREATE DATABASE shop2;
+USE shop2;
+CREATE TABLE products (id INT PRIMARY KEY, name VARCHAR(80) NOT NULL, price DECIMAL(10, 2) NOT NULL);
+INSERT INTO products VALUES (1, 'Lamp', 25.00), (2, 'Desk', 140.00), (3, 'Chair', 60.00);
 
 CREATE DATABASE billing;
 USE billing;
