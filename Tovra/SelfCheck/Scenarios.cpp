@@ -67,7 +67,6 @@ QString activeName(AppModel &app)
 
 std::optional<int> themeAndRail(AppModel &app)
 {
-    const KeptSettings kept({Preferences::appearance.name, Preferences::railExpanded.name});
     const QString folder = beginScenario(app);
     if (ConnectionSession *session = app.activeSession())
         session->open(WorkspaceTab::table("shop", "customers"), false);
@@ -140,8 +139,6 @@ std::optional<int> queryRound(AppModel &app)
     const std::optional<QString> folder =
         qEnvironmentVariableIsSet("TOVRA_UITEST_OUT") ? std::optional(qEnvironmentVariable("TOVRA_UITEST_OUT"))
                                                       : std::nullopt;
-    const KeptSettings kept(
-        {Preferences::editorFontSize.name, Preferences::appTextScale.name, Preferences::bulkWriteThreshold.name});
     Settings::shared().set(Preferences::editorFontSize, 18.0);
     Settings::shared().set(Preferences::appTextScale, 1.3);
     Settings::shared().set(Preferences::bulkWriteThreshold, 2);
@@ -279,9 +276,7 @@ std::optional<int> reconnectKeepsDatabase(AppModel &app)
     if (app.connections().empty())
         return 1;
     const ConnectionProfile profile = app.connections().front();
-    const QString key = "schema." + uuidText(profile.id);
-    const KeptSettings kept({key});
-    Settings::shared().setValue(key, qEnvironmentVariable("TOVRA_UITEST_DB"));
+    Settings::shared().setValue("schema." + uuidText(profile.id), qEnvironmentVariable("TOVRA_UITEST_DB"));
     app.open(profile);
     if (ConnectionSession *session = app.activeSession())
         session->connectToServer();

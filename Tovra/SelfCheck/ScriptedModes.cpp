@@ -81,6 +81,41 @@ std::optional<int> refuse()
     return std::nullopt;
 }
 
+namespace {
+
+/// Each kept file with its bytes, or nothing where it was missing.
+std::vector<std::pair<QString, std::optional<QByteArray>>> &keptStores()
+{
+    static std::vector<std::pair<QString, std::optional<QByteArray>>> stores;
+    return stores;
+}
+
+} // namespace
+
+void keepStores()
+{
+    for (const QString &path : {TovraPaths::settings(), TovraPaths::child("projects.json"),
+                                TovraPaths::child("snippets.json"), TovraPaths::child("snippet-folders.json")}) {
+        QFile file(path);
+        keptStores().emplace_back(path, file.open(QIODevice::ReadOnly) ? std::optional(file.readAll()) : std::nullopt);
+    }
+}
+
+void putStoresBack()
+{
+    for (const auto &[path, bytes] : keptStores()) {
+        try {
+            if (bytes)
+                Files::writeAtomically(path, *bytes, Files::Access::owner);
+            else
+                QFile::remove(path);
+        } catch (const Error &error) {
+            std::fprintf(stderr, "%s\n", qPrintable(error.message()));
+        }
+    }
+    keptStores().clear();
+}
+
 std::optional<int> run(AppModel &app)
 {
     try {

@@ -3,7 +3,6 @@
 #include "Tovra/DataGrid/DataGrid.h"
 #include "Tovra/Kit/Keys.h"
 #include "Tovra/SelfCheck/Input.h"
-#include "TovraCore/Platform/Settings.h"
 
 #include <QTest>
 
@@ -119,18 +118,6 @@ ConnectionSession &openedSession(AppModel &app, const ConnectionProfile &opened)
         throw Exit{1};
     }
     return *session;
-}
-
-KeptSettings::KeptSettings(const QStringList &names)
-{
-    for (const QString &name : names)
-        m_values.emplace_back(name, Settings::shared().value(name));
-}
-
-KeptSettings::~KeptSettings()
-{
-    for (const auto &[name, value] : m_values)
-        Settings::shared().setValue(name, value);
 }
 
 QString flag(bool value)

@@ -64,20 +64,6 @@ std::optional<QString> cell(const QueryResult &result, qsizetype column = 0);
 /// The active session, which must be connected to the profile that was opened; else logs why and `Exit{1}`.
 ConnectionSession &openedSession(AppModel &app, const ConnectionProfile &opened);
 
-/// Puts the named settings back as they were when it was made, stored or not, when it goes: a check leaves the
-/// user's settings as it found them.
-class KeptSettings
-{
-public:
-    explicit KeptSettings(const QStringList &names);
-    ~KeptSettings();
-    KeptSettings(const KeptSettings &) = delete;
-    KeptSettings &operator=(const KeptSettings &) = delete;
-
-private:
-    std::vector<std::pair<QString, QJsonValue>> m_values;
-};
-
 // The text forms of log lines.
 QString flag(bool value);
 /// ["a", "b\"c"]: quoted, with backslashes before quotes and backslashes, and \t \n \r escaped.
