@@ -7,6 +7,7 @@ const std::vector<std::pair<QString, Check>> &checks()
     static const std::vector<std::pair<QString, Check>> table = {
         {"", gridEdit},
         {"theme", themeAndRail},
+        {"ai", aiPanel},
         {"sidebar", sidebarScroll},
         {"palette", paletteKeys},
         {"tabswitch", tabSwitchTiming},

@@ -11,6 +11,8 @@ std::optional<int> gridEdit(AppModel &app);
 
 /// Cycles the appearances and the rail's width, with a picture of each.
 std::optional<int> themeAndRail(AppModel &app);
+/// Asks the assistant of a new query tab for a query, runs its answer, and shows the assistant's settings.
+std::optional<int> aiPanel(AppModel &app);
 /// Counts the sidebar's scroll areas on a database of many tables, and scrolls them down.
 std::optional<int> sidebarScroll(AppModel &app);
 /// Where typed keys go while the command palette is open.
