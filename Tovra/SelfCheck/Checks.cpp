@@ -9,6 +9,7 @@ const std::vector<std::pair<QString, Check>> &checks()
         {"theme", themeAndRail},
         {"ai", aiPanel},
         {"sidebar", sidebarScroll},
+        {"features", features},
         {"palette", paletteKeys},
         {"tabswitch", tabSwitchTiming},
         {"cloud", cloudBackups},

@@ -15,6 +15,8 @@ std::optional<int> themeAndRail(AppModel &app);
 std::optional<int> aiPanel(AppModel &app);
 /// Counts the sidebar's scroll areas on a database of many tables, and scrolls them down.
 std::optional<int> sidebarScroll(AppModel &app);
+/// The command palette by arrow keys, the ER diagram, the designer's relations page, a chart and the history.
+std::optional<int> features(AppModel &app);
 /// Where typed keys go while the command palette is open.
 std::optional<int> paletteKeys(AppModel &app);
 /// Times switches between the tabs of two connections and lists the statements that they sent.

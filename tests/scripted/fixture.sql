@@ -106,6 +106,18 @@ CREATE TABLE reviews (
     CONSTRAINT reviews_book FOREIGN KEY (book_id) REFERENCES books (id)
 );
 
+CREATE TABLE services (id INT PRIMARY KEY, name VARCHAR(80) NOT NULL, price DECIMAL(10, 2) NOT NULL);
+INSERT INTO services VALUES (1, 'Tuning', 40.00), (2, 'Repair', 90.00), (3, 'Cleaning', 15.00);
+CREATE TABLE bookings (
+    id INT PRIMARY KEY,
+    service_id INT NOT NULL,
+    status VARCHAR(20) NOT NULL,
+    booked_for DATE NOT NULL,
+    CONSTRAINT bookings_service FOREIGN KEY (service_id) REFERENCES services (id)
+);
+INSERT INTO bookings VALUES (1, 1, 'done', '2026-04-01'), (2, 2, 'done', '2026-04-02'), (3, 3, 'open', '2026-04-03'),
+    (4, 1, 'open', '2026-04-04'), (5, 2, 'cancelled', '2026-04-05');
+
 CREATE DATABASE many;
 CREATE DATABASE big150;
 CREATE DATABASE bigdb;
