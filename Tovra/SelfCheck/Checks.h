@@ -21,6 +21,9 @@ std::optional<int> features(AppModel &app);
 std::optional<int> paletteKeys(AppModel &app);
 /// Times switches between the tabs of two connections and lists the statements that they sent.
 std::optional<int> tabSwitchTiming(AppModel &app);
+/// Follows foreign keys in the grid, lists referencing rows, filters on NULL, opens the console, and has a read-only
+/// connection refuse a write.
+std::optional<int> proFeatures(AppModel &app);
 /// Backs a database up into the bucket that TOVRA_UITEST_S3 names, opens the dump for restore, and removes it.
 std::optional<int> cloudBackups(AppModel &app);
 /// Reports the current database through a server-side kill, a reconnect, a refresh and a lost table list.
