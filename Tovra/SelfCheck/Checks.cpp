@@ -12,6 +12,7 @@ const std::vector<std::pair<QString, Check>> &checks()
         {"features", features},
         {"palette", paletteKeys},
         {"tabswitch", tabSwitchTiming},
+        {"five", fiveFeatures},
         {"pro", proFeatures},
         {"cloud", cloudBackups},
         {"reconnect", reconnectKeepsDatabase},

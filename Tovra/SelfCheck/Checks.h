@@ -21,6 +21,8 @@ std::optional<int> features(AppModel &app);
 std::optional<int> paletteKeys(AppModel &app);
 /// Times switches between the tabs of two connections and lists the statements that they sent.
 std::optional<int> tabSwitchTiming(AppModel &app);
+/// Query parameters, a plan with index advice, the JSON viewer, the dashboard under load and a data transfer.
+std::optional<int> fiveFeatures(AppModel &app);
 /// Follows foreign keys in the grid, lists referencing rows, filters on NULL, opens the console, and has a read-only
 /// connection refuse a write.
 std::optional<int> proFeatures(AppModel &app);

@@ -25,7 +25,7 @@ CREATE TABLE customers (
 INSERT INTO customers (id, email, name, profile, created_at) VALUES
     (1, 'ada@example.com', 'Ada Byron', '{"tier": "plus", "newsletter": true}', '2026-01-05 09:00:00'),
     (2, 'linus@example.com', 'Linus Lee', '{"tier": "standard"}', '2026-02-11 14:30:00'),
-    (3, 'grace@example.com', 'Grace Hill', NULL, '2026-03-20 08:15:00');
+    (3, 'grace@example.com', 'Grace Hill', '{"tier": "trial", "tags": ["new"]}', '2026-03-20 08:15:00');
 
 CREATE TABLE orders (
     id INT UNSIGNED AUTO_INCREMENT PRIMARY KEY,
