@@ -1,10 +1,10 @@
 #include "Tovra/SelfCheck/Demo.h"
 
+#include "Tovra/Kit/Theme.h"
 #include "Tovra/Model/AppEvents.h"
 #include "Tovra/SelfCheck/Input.h"
 #include "Tovra/SelfCheck/Snapshots.h"
 #include "Tovra/SelfCheck/UITest.h"
-#include "Tovra/Kit/Theme.h"
 #include "TovraCore/Backup/DumpInspector.h"
 #include "TovraCore/Platform/Keychain.h"
 
@@ -70,7 +70,7 @@ std::optional<RunRecord> follow(AppModel &app, const QString &label, const std::
         lastLine = line;
         shot(label + "-progress");
         (void)drive::waitFor([&] { return !operation || operation->isFinished() || record->has_value(); },
-                       std::chrono::seconds(2));
+                             std::chrono::seconds(2));
     }
     if (!record->has_value() && operation)
         *record = operation->record();
@@ -211,16 +211,16 @@ std::optional<int> run(AppModel &app)
             const std::optional<QString> rows = count(sourceDatabase), restoredRows = count(restoredDatabase);
             const std::optional<QString> sum = checksum(sourceDatabase), restoredSum = checksum(restoredDatabase);
             const bool match = rows == restoredRows && sum == restoredSum;
-            log("verify " + table + ": rows " + shown(rows) + " vs " + shown(restoredRows) + ", checksum "
-                + shown(sum) + " vs " + shown(restoredSum) + " → " + (match ? "MATCH" : "MISMATCH"));
+            log("verify " + table + ": rows " + shown(rows) + " vs " + shown(restoredRows) + ", checksum " + shown(sum)
+                + " vs " + shown(restoredSum) + " → " + (match ? "MATCH" : "MISMATCH"));
         }
-        const std::optional<QString> keys = UITest::cell(UITest::ask(
-            session, "SELECT COUNT(*) FROM information_schema.REFERENTIAL_CONSTRAINTS "
-                     "WHERE CONSTRAINT_SCHEMA='bigdb_restored'"));
+        const std::optional<QString> keys =
+            UITest::cell(UITest::ask(session, "SELECT COUNT(*) FROM information_schema.REFERENTIAL_CONSTRAINTS "
+                                              "WHERE CONSTRAINT_SCHEMA='bigdb_restored'"));
         // An index is named within its table: two tables may each have one of the same name.
-        const std::optional<QString> indexes = UITest::cell(UITest::ask(
-            session, "SELECT COUNT(DISTINCT TABLE_NAME, INDEX_NAME) FROM information_schema.STATISTICS "
-                     "WHERE TABLE_SCHEMA='bigdb_restored'"));
+        const std::optional<QString> indexes = UITest::cell(
+            UITest::ask(session, "SELECT COUNT(DISTINCT TABLE_NAME, INDEX_NAME) FROM information_schema.STATISTICS "
+                                 "WHERE TABLE_SCHEMA='bigdb_restored'"));
         log("restored schema: " + shown(keys) + " foreign keys, " + shown(indexes) + " indexes");
     } catch (const Error &error) {
         log("verify error: " + error.message());

@@ -1,7 +1,6 @@
 #include "Tovra/DataGrid/DataGrid.h"
 #include "Tovra/DataGrid/ValueViewer.h"
 #include "Tovra/Kit/Palette.h"
-#include "Tovra/Query/AISettings.h"
 #include "Tovra/Kit/Sheet.h"
 #include "Tovra/Model/AIAssistantState.h"
 #include "Tovra/Model/AppEvents.h"
@@ -10,6 +9,7 @@
 #include "Tovra/Model/QueryResults.h"
 #include "Tovra/Model/QueryRunner.h"
 #include "Tovra/Model/TableState.h"
+#include "Tovra/Query/AISettings.h"
 #include "Tovra/SelfCheck/Checks.h"
 #include "Tovra/SelfCheck/Input.h"
 #include "Tovra/SelfCheck/Snapshots.h"
@@ -17,12 +17,12 @@
 #include "TovraCore/Analysis/PlanAnalyzer.h"
 #include "TovraCore/Backup/BackupCatalog.h"
 #include "TovraCore/Backup/S3Client.h"
+#include "TovraCore/Base/Text.h"
 #include "TovraCore/Data/DataTransfer.h"
 #include "TovraCore/Platform/Keychain.h"
 #include "TovraCore/Platform/Settings.h"
-#include "TovraCore/Store/QueryLog.h"
 #include "TovraCore/Server/SSHTunnel.h"
-#include "TovraCore/Base/Text.h"
+#include "TovraCore/Store/QueryLog.h"
 
 #include <QAbstractItemView>
 #include <QElapsedTimer>
@@ -102,9 +102,9 @@ std::optional<int> themeAndRail(AppModel &app)
 
 std::optional<int> tabsFollowConnection(AppModel &app)
 {
-    const std::optional<QString> folder =
-        qEnvironmentVariableIsSet("TOVRA_UITEST_OUT") ? std::optional(qEnvironmentVariable("TOVRA_UITEST_OUT"))
-                                                      : std::nullopt;
+    const std::optional<QString> folder = qEnvironmentVariableIsSet("TOVRA_UITEST_OUT")
+                                              ? std::optional(qEnvironmentVariable("TOVRA_UITEST_OUT"))
+                                              : std::nullopt;
     if (app.connections().size() < 2)
         return 1;
     const ConnectionProfile a = app.connections()[0], b = app.connections()[1];
@@ -145,9 +145,9 @@ std::optional<int> tabsFollowConnection(AppModel &app)
 
 std::optional<int> queryRound(AppModel &app)
 {
-    const std::optional<QString> folder =
-        qEnvironmentVariableIsSet("TOVRA_UITEST_OUT") ? std::optional(qEnvironmentVariable("TOVRA_UITEST_OUT"))
-                                                      : std::nullopt;
+    const std::optional<QString> folder = qEnvironmentVariableIsSet("TOVRA_UITEST_OUT")
+                                              ? std::optional(qEnvironmentVariable("TOVRA_UITEST_OUT"))
+                                              : std::nullopt;
     Settings::shared().set(Preferences::editorFontSize, 18.0);
     Settings::shared().set(Preferences::appTextScale, 1.3);
     Settings::shared().set(Preferences::bulkWriteThreshold, 2);
@@ -178,7 +178,8 @@ std::optional<int> queryRound(AppModel &app)
         return flag(sheet);
     };
 
-    QueryDocument *both = runAll("select * from orders order by id desc;\n\n\nselect * from activity_log order by id desc;");
+    QueryDocument *both =
+        runAll("select * from orders order by id desc;\n\n\nselect * from activity_log order by id desc;");
     QStringList sizes;
     if (both) {
         for (qsizetype index = 0; index < both->runner().results().count(); ++index)
@@ -344,9 +345,10 @@ namespace {
 /// Statement `index` of the text that both query tabs hold: a join of two of the 150 tables of big150.
 QString report(int index)
 {
-    return QString("-- report %1\nSELECT c.id, c.name, SUM(o.amount) AS total\nFROM t_%2 c\nJOIN t_%3 o ON o.id = c.id\n"
-                   "WHERE o.status = 'paid' AND o.created_at >= NOW() - INTERVAL %1 DAY\n"
-                   "GROUP BY c.id, c.name ORDER BY total DESC LIMIT 50;")
+    return QString(
+               "-- report %1\nSELECT c.id, c.name, SUM(o.amount) AS total\nFROM t_%2 c\nJOIN t_%3 o ON o.id = c.id\n"
+               "WHERE o.status = 'paid' AND o.created_at >= NOW() - INTERVAL %1 DAY\n"
+               "GROUP BY c.id, c.name ORDER BY total DESC LIMIT 50;")
         .arg(index)
         .arg(index % 150 + 1)
         .arg((index + 7) % 150 + 1);
@@ -402,7 +404,7 @@ std::optional<int> tabSwitchTiming(AppModel &app)
         qEnvironmentVariableIsSet("TOVRA_SAME")
             ? std::vector<std::pair<ConnectionSession *, WorkspaceTab>>{{first, firstTable}, {first, firstQuery}}
             : std::vector<std::pair<ConnectionSession *, WorkspaceTab>>{
-                  {first, firstTable}, {second, secondTable}, {first, firstQuery}, {second, secondQuery}};
+                {first, firstTable}, {second, secondTable}, {first, firstQuery}, {second, secondQuery}};
     // The log drops its oldest entries when it is full, so the baseline is its last entry rather than a count.
     const std::vector<QueryLogEntry> before = QueryLog::shared().entries();
     const std::optional<QUuid> baseline = before.empty() ? std::nullopt : std::optional(before.back().id);
@@ -437,8 +439,8 @@ std::optional<int> tabSwitchTiming(AppModel &app)
         sent = seen == entries.end() ? entries.begin() : std::next(seen);
     }
     for (const QueryLogEntry &entry : std::ranges::subrange(sent, entries.end())) {
-        log("  sent [" + rawValue(entry.origin) + "] " + entry.connection + " · "
-            + QString::number(entry.milliseconds) + " ms · " + entry.sql.left(90));
+        log("  sent [" + rawValue(entry.origin) + "] " + entry.connection + " · " + QString::number(entry.milliseconds)
+            + " ms · " + entry.sql.left(90));
     }
     QStringList times;
     for (const double sample : samples)
@@ -622,9 +624,7 @@ std::optional<int> cloudBackups(AppModel &app)
     const QString ownPrefix = "s3://" + target.bucket + '/';
     if (*record && (**record).path.startsWith(ownPrefix)) {
         const QString key = (**record).path.mid(ownPrefix.size());
-        awaitWork([target, key] {
-            S3Client(target).deleteAll(key.endsWith('/') ? key : key + '/');
-        });
+        awaitWork([target, key] { S3Client(target).deleteAll(key.endsWith('/') ? key : key + '/'); });
     }
     awaitWork([target] { Keychain::remove(CloudTarget::keychainService, uuidText(target.id)); });
     app.remove(job);
@@ -743,9 +743,8 @@ QString tabText(const std::optional<WorkspaceTab> &tab)
 {
     if (!tab)
         return "-";
-    static const char *const names[] = {"table",  "query",   "design",  "newTable", "object",
-                                        "newObject", "server", "erd",   "backups",  "restore",
-                                        "activity",  "console", "compare", "transfer"};
+    static const char *const names[] = {"table", "query",   "design",  "newTable", "object",  "newObject", "server",
+                                        "erd",   "backups", "restore", "activity", "console", "compare",   "transfer"};
     const QString name = names[int(tab->kind)];
     if (tab->kind != WorkspaceTab::Kind::table && tab->kind != WorkspaceTab::Kind::design)
         return name;
