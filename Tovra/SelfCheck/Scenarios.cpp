@@ -599,7 +599,7 @@ std::optional<int> cloudBackups(AppModel &app)
     auto record = std::make_shared<std::optional<RunRecord>>();
     if (operation)
         QObject::connect(operation, &Operation::finished, qApp, [record](const RunRecord &final) { *record = final; });
-    drive::waitFor([&] { return record->has_value() || !operation; }, std::chrono::seconds(30));
+    (void)drive::waitFor([&] { return record->has_value() || !operation; }, std::chrono::seconds(30));
     if (*record) {
         const RunRecord &run = **record;
         log("cloud backup: " + statusWord(run.status) + ' ' + run.path + ' ' + QString::number(run.bytes.value_or(0))
@@ -659,7 +659,7 @@ std::optional<int> aiPanel(AppModel &app)
     pause(0.8);
     assistant.run({.kind = SQLAssistant::Task::Kind::generate, .text = assistant.prompt()}, assistant.prompt(), session,
                   config);
-    drive::waitFor([&] { return !assistant.running() && !assistant.checking(); }, std::chrono::seconds(15));
+    (void)drive::waitFor([&] { return !assistant.running() && !assistant.checking(); }, std::chrono::seconds(15));
 
     const std::optional<QString> sql = SQLAssistant::extractSQL(assistant.output());
     const std::optional<bool> validated = assistant.validated();
