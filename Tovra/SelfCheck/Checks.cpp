@@ -13,6 +13,7 @@ const std::vector<std::pair<QString, Check>> &checks()
         {"palette", paletteKeys},
         {"tabswitch", tabSwitchTiming},
         {"five", fiveFeatures},
+        {"chrome", chrome},
         {"pro", proFeatures},
         {"cloud", cloudBackups},
         {"reconnect", reconnectKeepsDatabase},

@@ -23,6 +23,8 @@ std::optional<int> paletteKeys(AppModel &app);
 std::optional<int> tabSwitchTiming(AppModel &app);
 /// Query parameters, a plan with index advice, the JSON viewer, the dashboard under load and a data transfer.
 std::optional<int> fiveFeatures(AppModel &app);
+/// Pictures of the About and Settings windows and of environment pills, in the true black and light appearances.
+std::optional<int> chrome(AppModel &app);
 /// Follows foreign keys in the grid, lists referencing rows, filters on NULL, opens the console, and has a read-only
 /// connection refuse a write.
 std::optional<int> proFeatures(AppModel &app);
