@@ -10,7 +10,6 @@
 #include "Tovra/Model/QueryResults.h"
 #include "Tovra/Model/QueryRunner.h"
 #include "Tovra/Model/TableState.h"
-#include "Tovra/Query/AISettings.h"
 #include "Tovra/SelfCheck/Checks.h"
 #include "Tovra/SelfCheck/Input.h"
 #include "Tovra/SelfCheck/Snapshots.h"
@@ -678,8 +677,14 @@ std::optional<int> aiPanel(AppModel &app)
     pause(1.5);
     Snapshots::capture("ai-2-ran", folder);
 
-    showAISettings(window, app);
+    emit AppEvents::shared().openSettings();
     pause(1.5);
+    if (Sheet *settings = drive::topSheet()) {
+        if (auto *pages = drive::findVisible<RowList>(settings);
+            pages && drive::rowTitles(pages).contains("AI Assistant"))
+            drive::clickRow(pages, "AI Assistant");
+    }
+    pause(1.0);
     Snapshots::capture("ai-3-settings", folder);
     return 0;
 }
