@@ -11,6 +11,7 @@ const std::vector<std::pair<QString, Check>> &checks()
         {"sidebar", sidebarScroll},
         {"features", features},
         {"palette", paletteKeys},
+        {"users", usersModule},
         {"tabswitch", tabSwitchTiming},
         {"five", fiveFeatures},
         {"chrome", chrome},

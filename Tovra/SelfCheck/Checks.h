@@ -19,6 +19,8 @@ std::optional<int> sidebarScroll(AppModel &app);
 std::optional<int> features(AppModel &app);
 /// Where typed keys go while the command palette is open.
 std::optional<int> paletteKeys(AppModel &app);
+/// The users screen: the account list, an account's sections, a grant edit applied, and a new user made and dropped.
+std::optional<int> usersModule(AppModel &app);
 /// Times switches between the tabs of two connections and lists the statements that they sent.
 std::optional<int> tabSwitchTiming(AppModel &app);
 /// Query parameters, a plan with index advice, the JSON viewer, the dashboard under load and a data transfer.

@@ -10,6 +10,7 @@ DROP DATABASE IF EXISTS big150;
 DROP DATABASE IF EXISTS bigdb;
 DROP DATABASE IF EXISTS bigdb_restored;
 DROP USER IF EXISTS 'app'@'%';
+DROP USER IF EXISTS 'newbie'@'%';
 DROP ROLE IF EXISTS writer;
 
 CREATE DATABASE shop;
@@ -138,6 +139,6 @@ CREATE TABLE orders (
 );
 
 CREATE USER 'app'@'%' IDENTIFIED BY 'app-password-not-secret';
-GRANT SELECT, INSERT, UPDATE ON shop.* TO 'app'@'%';
+GRANT SELECT, INSERT, UPDATE, DELETE ON shop.* TO 'app'@'%';
 CREATE ROLE writer;
 GRANT INSERT, UPDATE, DELETE ON shop.* TO writer;
