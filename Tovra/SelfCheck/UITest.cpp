@@ -106,6 +106,41 @@ std::optional<QString> cell(const QueryResult &result, qsizetype column)
     return result.rowCount() > 0 && result.columnCount() > column ? result.text(0, column) : std::nullopt;
 }
 
+ConnectionSession &connectedSession(AppModel &app, const ConnectionProfile &profile)
+{
+    ConnectionSession *session = app.existingSession(profile.id);
+    if (!session) {
+        log("no session for " + profile.displayName());
+        throw Exit{1};
+    }
+    awaitState([session] { return session->state() == ConnectionSession::State::connected; });
+    return *session;
+}
+
+void useDatabase(ConnectionSession &session, const QString &database)
+{
+    session.use(database);
+    awaitState([&] { return session.schema() == database; });
+}
+
+QWidget *requiredMainWindow()
+{
+    QWidget *window = drive::mainWindow();
+    if (!window) {
+        log("no window");
+        throw Exit{1};
+    }
+    return window;
+}
+
+void queueKey(QWidget *window, Qt::Key key, const QString &text)
+{
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QWidget *target = window->focusWidget() ? window->focusWidget() : window;
+        QCoreApplication::postEvent(target, new QKeyEvent(type, key, Qt::NoModifier, text));
+    }
+}
+
 ConnectionSession &openedSession(AppModel &app, const ConnectionProfile &opened)
 {
     ConnectionSession *session = app.activeSession();
