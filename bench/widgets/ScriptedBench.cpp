@@ -12,8 +12,8 @@ namespace tovra::bench {
 
 namespace {
 
-// Every scripted mode, judged as the tests judge it, in four lanes that each have a sandbox of their own. The
-// tab-switch scenario's median is reported too, beside the figure of the tab-switch benchmark.
+// Every scripted mode, judged as the tests judge it, in four lanes that each have a sandbox of their own; then the
+// tab-switch scenario alone, whose median belongs beside the figure of the tab-switch benchmark.
 const Benchmark scripted("scripted", [] {
     QStringList modes = QDir(test::sourcePath("tests/scripted")).entryList({"*.expected"}, QDir::Files, QDir::Name);
     for (QString &mode : modes)
@@ -42,17 +42,25 @@ const Benchmark scripted("scripted", [] {
         for (std::thread &thread : threads)
             thread.join();
     });
-    QByteArray output;
     for (const ProcessResult &result : results) {
-        output += result.output;
         if (result.exitCode != 0)
             throw Error("A scripted mode failed:\n" + QString::fromUtf8(result.output).right(3000));
     }
-    const QRegularExpressionMatch median =
-        QRegularExpression(R"(UITEST tab switch ms: .* \| median (\d+) max)").match(QString::fromUtf8(output));
     report("scripted", time / 1000, "s", 360);
-    if (median.hasMatch())
-        report("scripted-tabswitch-median", median.captured(1).toDouble(), "ms", 16);
+
+    // The tab switches once more, with no lanes beside them to compete for the machine.
+    const ProcessResult alone =
+        runProcess({test::sourcePath("tools/sandbox"),
+                    {test::sourcePath("tests/scripted/run"), "tabswitch", test::buildPath("bin/Tovra")},
+                    {{"TOVRA_SCRIPTED_LINES", "1"}},
+                    {},
+                    true},
+                   std::chrono::minutes(3));
+    const QRegularExpressionMatch median =
+        QRegularExpression(R"(UITEST tab switch ms: .* \| median (\d+) max)").match(QString::fromUtf8(alone.output));
+    if (!median.hasMatch())
+        throw Error("The tab-switch scenario gave no median:\n" + QString::fromUtf8(alone.output).right(3000));
+    report("scripted-tabswitch-median", median.captured(1).toDouble(), "ms", 16);
 });
 
 } // namespace
