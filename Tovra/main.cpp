@@ -49,7 +49,7 @@ int runWindow(AppModel &app)
 {
     MainWindow window(app);
     QObject::connect(&window, &MainWindow::closed, leaveEventLoop);
-    window.start();
+    window.start(!ScriptedModes::requested());
     if (ScriptedModes::requested()) {
         QTimer::singleShot(0, &window, [&app] {
             if (const std::optional<int> status = ScriptedModes::run(app))
