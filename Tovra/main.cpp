@@ -75,6 +75,7 @@ int main(int argc, char **argv)
     if (ScriptedModes::requested()) {
         if (const std::optional<int> status = ScriptedModes::refuse())
             return *status;
+        ScriptedModes::keepStores();
     }
     if (!qEnvironmentVariableIsSet("TOVRA_UITEST"))
         LegacyMigration::runIfNeeded(AppModel::cliPath());
@@ -83,7 +84,9 @@ int main(int argc, char **argv)
 
     AppModel app;
     const int status = runWindow(app);
-    if (!app.shutDown())
+    const bool ended = app.shutDown();
+    ScriptedModes::putStoresBack();
+    if (!ended)
         std::_Exit(status);
     return status;
 }
