@@ -1,5 +1,7 @@
 #include "TovraCore/Catalog/CatalogLoading.h"
 #include "TovraCore/Completion/CompletionEngine.h"
+#include "TovraCore/SQL/Reading.h"
+#include "TovraCore/SQL/Rules.h"
 #include "bench/Benchmark.h"
 #include "bench/ReferenceClient.h"
 #include "tests/support/TestDatabase.h"
@@ -26,11 +28,45 @@ double splitGrowth(const QString &piece)
                9, [&] { SQL::split(large); }, splitSmall);
 }
 
+/// How much longer the rules that judge every statement take for a statement ten times as long. `statement` gives
+/// one of about the length asked for.
+double rulesGrowth(const std::function<QString(qsizetype)> &statement, qsizetype length)
+{
+    const QString small = statement(length), large = statement(10 * length);
+    const auto judge = [](const QString &sql) {
+        SQL::risk(sql);
+        SQL::readOnlyViolation(sql);
+        SQL::applyingDefaultLimit(sql, 1000);
+    };
+    constexpr int repeats = 10;
+    return repeats
+           * timeRatio(
+               5, [&] { judge(large); },
+               [&] {
+                   for (int i = 0; i < repeats; ++i)
+                       judge(small);
+               });
+}
+
 const Benchmark split("split", [] {
     const QString statement = "SELECT id, 'a;b' FROM orders o /* note */\nWHERE (total > 10.5 AND `status` = 'paid')";
     report("split", splitGrowth(statement + ";\n"), "x", 12);
     report("split-blank-lines", splitGrowth(statement + "\n\n"), "x", 12);
     report("split-unfinished", splitGrowth("SELECT 1 UNION\n\n-- more\n\n"), "x", 12);
+    // Code comments that open one another, and a statement with as many versions as comments.
+    report("rules-open-code-comments",
+           rulesGrowth([](qsizetype length) { return QString("/*!").repeated(length / 3); }, 10'000), "x", 12);
+    // As many versions as are read, and then one for every comment.
+    const auto versions = [](int count) {
+        return [count](qsizetype length) {
+            QString sql = "SELECT 1";
+            for (int i = 0; sql.size() < length; ++i)
+                sql += " /*!" + QString::number(10'000 + i % count) + " x*/";
+            return sql;
+        };
+    };
+    report("rules-many-versions", rulesGrowth(versions(SQL::maxVersions), 5'000), "x", 12);
+    report("rules-distinct-versions", rulesGrowth(versions(1'000'000), 5'000), "x", 12);
 });
 
 /// Tables that have all their columns in common, and a foreign key to the first.

@@ -15,6 +15,7 @@
 namespace tovra {
 
 class DesignState;
+class ObjectDocument;
 class ResultState;
 class TableState;
 
@@ -64,7 +65,7 @@ public:
         auto leased = [connection = m_connection, job = std::move(job),
                        work = std::move(work)](const TaskContext &task) mutable {
             const SessionConnection::Lease lease(*connection, job, task.stopToken());
-            return task.call(work, lease.client());
+            return lease.checked([&] { return task.call(work, lease.client()); });
         };
         return m_queue.run(context, std::move(leased), std::move(done));
     }
@@ -115,6 +116,9 @@ public:
     /// Null when there is no such query tab.
     QueryDocument *queryDoc(const WorkspaceTab &tab) const { return m_queryDocs.value(tab); }
     QueryDocument *selectedQueryDoc() const { return m_selectedTab ? queryDoc(*m_selectedTab) : nullptr; }
+
+    /// The document of an object or new-object tab, made on first use and kept until the tab closes.
+    ObjectDocument &objectDoc(const WorkspaceTab &tab);
 
     bool isPinned(const WorkspaceTab &tab) const { return m_pinnedTabs.contains(tab); }
     void togglePin(WorkspaceTab tab);
@@ -220,6 +224,7 @@ private:
     std::optional<WorkspaceTab> m_lastDataTab;
     HubSections m_sections;
     QHash<WorkspaceTab, QueryDocument *> m_queryDocs;
+    QHash<WorkspaceTab, ObjectDocument *> m_objectDocs;
     QHash<WorkspaceTab, TableState *> m_tableStates;
     QHash<WorkspaceTab, DesignState *> m_designStates;
     std::vector<FKCrumb> m_fkTrail;

@@ -1,6 +1,7 @@
 #include "Tovra/Model/Assign.h"
 #include "Tovra/Model/ConnectionSession.h"
 #include "Tovra/Model/DesignState.h"
+#include "Tovra/Model/ObjectDocument.h"
 #include "TovraCore/Platform/Settings.h"
 
 namespace tovra {
@@ -82,6 +83,7 @@ void ConnectionSession::close(WorkspaceTab tab)
         m_previewTab.reset();
     QueryDocument *document = m_queryDocs.take(tab);
     DesignState *design = m_designStates.take(tab);
+    ObjectDocument *objectDocument = m_objectDocs.take(tab);
 
     if (m_selectedTab != tab)
         emit tabsChanged();
@@ -95,6 +97,18 @@ void ConnectionSession::close(WorkspaceTab tab)
         document->deleteLater();
     if (design)
         design->deleteLater();
+    if (objectDocument)
+        objectDocument->deleteLater();
+}
+
+ObjectDocument &ConnectionSession::objectDoc(const WorkspaceTab &tab)
+{
+    ObjectDocument *&document = m_objectDocs[tab];
+    if (!document) {
+        document = new ObjectDocument(*this, tab.objectKind, tab.kind == Kind::newObject ? m_schema : tab.schema,
+                                      tab.kind == Kind::newObject ? std::nullopt : std::optional(tab.name), this);
+    }
+    return *document;
 }
 
 void ConnectionSession::select(const std::optional<WorkspaceTab> &tab)

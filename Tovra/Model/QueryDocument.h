@@ -34,6 +34,10 @@ public:
     bool isBlank() const { return QStringView(m_text).trimmed().isEmpty(); }
     /// Adds the SQL after an empty line, or in place of a blank text.
     void append(const QString &sql) { setText(isBlank() ? sql : m_text + "\n\n" + sql); }
+    /// Refuses to run the text as it is now, for a text that is not what it seems, such as a statement whose
+    /// secrets the log masked. Any edit lifts that.
+    void holdUntilEdited() { m_heldText = m_text; }
+    bool isHeld() const { return m_heldText == m_text; }
     /// Where the editor's caret is, so that a new editor finds it again.
     qsizetype cursor() const { return m_cursor; }
     void setCursor(qsizetype offset) { m_cursor = offset; }
@@ -87,6 +91,7 @@ private:
     const QUuid m_id = QUuid::createUuid();
     const int m_number;
     QString m_text;
+    std::optional<QString> m_heldText;
     qsizetype m_cursor = 0;
     AIAssistantState m_ai;
     bool m_showAI = false;

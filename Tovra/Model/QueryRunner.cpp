@@ -118,6 +118,12 @@ bool QueryRunner::accept(const QString &text, bool isScript, bool explains)
 {
     if (running() || m_question || m_results->isCommitting() || QStringView(text).trimmed().isEmpty())
         return false;
+    if (m_document.isHeld()) {
+        m_error = "This text is not all of the statement that ran: the log masked its secrets or cut it short. "
+                  "Edit it before running it.";
+        emit changed();
+        return false;
+    }
     const Settings &settings = Settings::shared();
     m_script = {
         .text = text, .isOneStatement = !isScript, .bulkThreshold = settings.get(Preferences::bulkWriteThreshold)};

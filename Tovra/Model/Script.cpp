@@ -178,7 +178,12 @@ Script::Report Script::run(MySQLClient &client, const QStringList &statements, s
 
         QElapsedTimer timer;
         timer.start();
-        auto results = Outcome<std::vector<QueryResult>>::of([&] { return send(client, sent, stop); });
+        // A view can hide a function that turns read-only off, and the next statement would then write.
+        auto results = Outcome<std::vector<QueryResult>>::of([&] {
+            auto answers = send(client, sent, stop);
+            client.ensureStillReadOnly();
+            return answers;
+        });
         entry.milliseconds = timer.elapsed();
 
         // A DROP of several tables that fails has still dropped some.

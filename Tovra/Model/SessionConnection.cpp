@@ -52,6 +52,7 @@ void SessionConnection::reopen(std::stop_token stop)
         m_lostTransaction |= std::exchange(m_inTransaction, false);
     }
     m_client = MySQLClient::connect(m_profile, std::nullopt, std::nullopt, stop);
+    m_client->ensureStillReadOnly();
     m_onOpened();
 }
 

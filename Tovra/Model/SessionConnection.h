@@ -32,6 +32,29 @@ public:
         Lease(SessionConnection &connection, const Job &job, std::stop_token stop);
         MySQLClient &client() const { return *m_client; }
 
+        /// Runs the job's work, and then, also when it failed, makes sure that a read-only profile's session still
+        /// is read-only. If it isn't, the connection is closed and that is the job's error.
+        template <class Work>
+        auto checked(Work &&work) const
+        {
+            const auto guarded = [&]() -> decltype(work()) {
+                try {
+                    return work();
+                } catch (...) {
+                    m_client->ensureStillReadOnly();
+                    throw;
+                }
+            };
+            if constexpr (std::is_void_v<decltype(work())>) {
+                guarded();
+                m_client->ensureStillReadOnly();
+            } else {
+                auto result = guarded();
+                m_client->ensureStillReadOnly();
+                return result;
+            }
+        }
+
     private:
         struct Release
         {

@@ -73,6 +73,12 @@ void fillTableMenu(Menu &menu, const SidebarSheets &sheets, const TableInfo &tab
             "Structure", [=, &session] { session.open(WorkspaceTab::design(table.schema, table.name), true); },
             "tablecells.badge.ellipsis");
     }
+    if (table.isView) {
+        menu.add(
+            "Edit View",
+            [=, &session] { session.open(WorkspaceTab::object(ObjectKind::view, table.schema, table.name), true); },
+            "pencil.line");
+    }
     addQueryItem(menu, "New Query", session, table.schema, "SELECT *\nFROM " + SQL::ident(table.name) + "\nLIMIT 100;",
                  "text.cursor");
     menu.addSeparator();
@@ -101,6 +107,10 @@ void fillTableMenu(Menu &menu, const SidebarSheets &sheets, const TableInfo &tab
 void fillObjectMenu(Menu &menu, ConnectionSession &session, const DBObject &object)
 {
     const QString call = SQL::ident(object.name) + "();";
+    menu.add(
+        "Edit",
+        [&session, object] { session.open(WorkspaceTab::object(object.kind, object.schema, object.name), true); },
+        "pencil.line");
     if (object.kind == ObjectKind::procedure)
         addQueryItem(menu, "Call in Query Tab", session, object.schema, "CALL " + call, "text.cursor");
     else if (object.kind == ObjectKind::function)
@@ -116,6 +126,12 @@ void fillCreateMenu(Menu &menu, const SidebarSheets &sheets)
         "New Table", [sheets] { sheets.session.open(WorkspaceTab::newTable(), true); }, "tablecells.badge.ellipsis");
     menu.add(
         "New Query", [sheets] { sheets.session.newQuery(); }, "text.cursor");
+    menu.addSeparator();
+    for (const ObjectKind kind : allCases<ObjectKind>()) {
+        menu.add(
+            "New " + label(kind), [sheets, kind] { sheets.session.open(WorkspaceTab::newObject(kind), true); },
+            enumCase(kind).symbol);
+    }
     menu.addSeparator();
     menu.add(
         "New Database…", [sheets] { sheets.createDatabase(); }, "cylinder");

@@ -10,17 +10,9 @@ namespace {
 
 constexpr size_t mostRows = 100;
 
-void openDefinition(AppModel &app, ConnectionSession &session, const DBObject &object)
+void openDefinition(ConnectionSession &session, const DBObject &object)
 {
-    const auto load = [object](MySQLClient &client) { return object.loadCreateSQL(client); };
-    const auto show = [&app, &session, object](Outcome<std::optional<QString>> sql) {
-        if (sql && *sql)
-            session.newQuery(**sql).setCustomName(object.name);
-        else
-            app.showError("Couldn't open " + object.name + ": "
-                          + (sql ? "this account may not read it." : sql.error()));
-    };
-    session.run(&session, {}, load, show).detach();
+    session.open(WorkspaceTab::object(object.kind, object.schema, object.name), true);
 }
 
 QWidget *keyHints()
@@ -80,7 +72,7 @@ void CommandPalette::collectObjects()
     }
     for (const DBObject &object : m_session.objects()) {
         m_entries.push_back({enumCase(object.kind).symbol, object.name, object.detail, label(object.kind),
-                             [this, object] { openDefinition(m_app, m_session, object); }});
+                             [this, object] { openDefinition(m_session, object); }});
     }
 }
 

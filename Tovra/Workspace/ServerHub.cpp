@@ -1,4 +1,8 @@
 #include "Tovra/Kit/Kit.h"
+#include "Tovra/Monitor/ConsolePage.h"
+#include "Tovra/Monitor/DashboardPage.h"
+#include "Tovra/Monitor/KeyValuePage.h"
+#include "Tovra/Monitor/ProcessListPage.h"
 #include "Tovra/Workspace/Hub.h"
 #include "TovraCore/Server/ServerFlavor.h"
 
@@ -6,9 +10,19 @@ namespace tovra {
 
 namespace {
 
-QWidget *serverPage(AppModel &, ConnectionSession &, ServerSection section)
+QWidget *serverPage(AppModel &app, ConnectionSession &session, ServerSection section)
 {
     switch (section) {
+    case ServerSection::dashboard:
+        return new DashboardPage(session);
+    case ServerSection::processes:
+        return new ProcessListPage(session);
+    case ServerSection::variables:
+        return new KeyValuePage(session, "SHOW GLOBAL VARIABLES", true);
+    case ServerSection::status:
+        return new KeyValuePage(session, "SHOW GLOBAL STATUS", false);
+    case ServerSection::console:
+        return new ConsolePage(app, session);
     default:
         return missingPage(rawValue(section));
     }

@@ -2,6 +2,8 @@
 
 #include "Tovra/Designer/TableDesigner.h"
 #include "Tovra/Diagram/ERDTab.h"
+#include "Tovra/Model/ObjectDocument.h"
+#include "Tovra/ObjectEditor/ObjectEditor.h"
 #include "Tovra/Query/QueryTab.h"
 #include "Tovra/Table/TableTab.h"
 #include "Tovra/Workspace/Hub.h"
@@ -24,6 +26,9 @@ QWidget *makeTabContent(AppModel &app, ConnectionSession &session, const Workspa
         return new TableDesigner(session.designState(tab), false);
     case Kind::erd:
         return new ERDTab(app, session);
+    case Kind::object:
+    case Kind::newObject:
+        return new ObjectEditor(app, session.objectDoc(tab));
     case Kind::server:
     case Kind::console:
         return makeServerHub(app, session);

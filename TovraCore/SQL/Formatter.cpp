@@ -60,7 +60,9 @@ private:
 
         if (m_index > 0)
             addSeparator(startsClause, isUpper && isOneOf(token.text, {"AND", "OR"}) && !belongsToBetween());
-        m_text += isUpper ? token.text.toString().toUpper() : token.text.toString();
+        // The blanks at the end of a line comment would be trimmed away when it ends the text.
+        const QStringView text = token.isLineComment() ? token.text.trimmed() : token.text;
+        m_text += isUpper ? text.toString().toUpper() : text.toString();
         m_depth += token.isSymbol('(');
     }
 
@@ -105,10 +107,11 @@ private:
             return true;
         if (token.isSymbol('('))
             return touchesPrevious() && previous.isName();
+        // A dot that touched a name stays with it, since the name was read as a qualifier, not as a keyword.
         if (token.isSymbol('.'))
-            return isQualifyingDot(0);
+            return isQualifyingDot(0) || (touchesPrevious() && previous.isName());
         if (previous.isSymbol('.'))
-            return isQualifyingDot(-1);
+            return isQualifyingDot(-1) || (touchesPrevious() && token.isName());
         // The characters of one operator, such as <= or ->>.
         const bool startsOperand =
             token.isSymbol('@') || (token.isSymbol(':') && at(1).kind == Kind::word && !previous.isSymbol(':'));
@@ -212,20 +215,30 @@ QString formatStatement(QStringView script, qsizetype start, qsizetype end, cons
     if (delimiter != u';' && (delimiter.contains(text.back()) || text.back() == u'/'))
         text += u' ';
     text += delimiter;
-    return comments == tokens.end() ? text : text + u' ' + Layout({comments, tokens.end()}).text();
+    // Those up to the first line comment stay on the delimiter's line; the rest stand apart, as they would if the
+    // delimiter had been written before them.
+    const auto firstLine = std::ranges::find_if(comments, tokens.end(), &Token::isLineComment);
+    const auto apart = firstLine == tokens.end() ? firstLine : firstLine + 1;
+    if (comments != apart)
+        text += u' ' + Layout({comments, apart}).text();
+    return apart == tokens.end() ? text : text + "\n\n" + Layout({apart, tokens.end()}).text();
 }
 
-/// The length of the comment that ends the text's first line, with the blanks before it; 0 when there is none.
+/// The length of the comments that follow on the text's first line, with the blanks before them; 0 when there are
+/// none. They stay behind the delimiter, where formatting puts the comments that end a statement.
 qsizetype trailingCommentLength(QStringView text)
 {
+    qsizetype length = 0;
     SQLScanner scanner(text);
     while (const auto token = scanner.next()) {
+        if (token->kind == Kind::comment && !token->isCodeComment() && scanner.open() == SQLScanner::Open::nothing)
+            length = token->end();
+        else if (token->kind != Kind::whitespace || token->text.contains(u'\n'))
+            break;
         if (token->isLineComment())
-            return token->end();
-        if (token->kind != Kind::whitespace || token->text.contains(u'\n'))
             break;
     }
-    return 0;
+    return length;
 }
 
 QStringList delimitersOf(QStringView script, bool backslashEscapes)
@@ -237,9 +250,9 @@ QStringList delimitersOf(QStringView script, bool backslashEscapes)
     return delimiters;
 }
 
-} // namespace
-
-QString format(const QString &script, bool backslashEscapes)
+/// One pass, which may leave a text that another pass lays out differently: what the splitter makes of comments and
+/// blank lines depends on what they stand next to.
+QString formatOnce(const QString &script, bool backslashEscapes)
 {
     const QStringView source = script;
     QStringList blocks;
@@ -268,6 +281,23 @@ QString format(const QString &script, bool backslashEscapes)
     // Moving the word DELIMITER to the start of a line, for one, would cut the script differently.
     const QString formatted = blocks.join("\n\n");
     return delimitersOf(formatted, backslashEscapes) == delimitersOf(script, backslashEscapes) ? formatted : script;
+}
+
+} // namespace
+
+QString format(const QString &script, bool backslashEscapes)
+{
+    // Passes until the layout holds, so that formatting what was formatted changes nothing. One that never settles
+    // leaves the script as it was.
+    constexpr int maxPasses = 4;
+    QString formatted = formatOnce(script, backslashEscapes);
+    for (int pass = 1; pass < maxPasses; ++pass) {
+        QString again = formatOnce(formatted, backslashEscapes);
+        if (again == formatted)
+            return formatted;
+        formatted = std::move(again);
+    }
+    return script;
 }
 
 } // namespace tovra::SQLFormatter

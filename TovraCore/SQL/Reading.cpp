@@ -117,13 +117,16 @@ Attempt read(QStringView sql, const Server &server, qsizetype wordLimit = std::n
     return attempt;
 }
 
-/// One server for each way in which the statement's code comments can be run or skipped.
-std::vector<Server> serversFor(QStringView sql)
+/// One server for each way in which the statement's code comments can be run or skipped; nothing when there are
+/// too many.
+std::optional<std::vector<Server>> serversFor(QStringView sql)
 {
     std::set<int> versions;
     for (qsizetype at = sql.indexOf(u"/*"); at >= 0; at = sql.indexOf(u"/*", at + 1)) {
         if (const auto marker = markerAt(sql.sliced(at)))
             versions.insert({0, marker->version});
+        if (std::ssize(versions) > maxVersions + 1) // and 0, which runs only the unversioned ones
+            return std::nullopt;
     }
     std::vector<Server> servers(1);
     for (const int version : versions) {
@@ -140,14 +143,17 @@ Reading usualReading(QStringView sql, qsizetype wordLimit)
     return read(sql, {}, wordLimit).reading;
 }
 
-std::vector<Reading> possibleReadings(QStringView sql)
+std::optional<std::vector<Reading>> possibleReadings(QStringView sql)
 {
+    const auto servers = serversFor(sql);
+    if (!servers)
+        return std::nullopt;
     std::vector modes{Escapes::inStrings};
     if (sql.contains(u"\\'") || sql.contains(u"\\\""))
         modes.insert(modes.end(), {Escapes::inSingleQuotes, Escapes::nowhere});
 
     std::vector<Reading> readings;
-    for (Server server : serversFor(sql)) {
+    for (Server server : *servers) {
         for (const Escapes escapes : modes) {
             server.escapes = escapes;
             if (Attempt attempt = read(sql, server); attempt.isWellFormed || readings.empty())

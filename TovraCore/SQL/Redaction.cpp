@@ -55,6 +55,8 @@ public:
         m_isSetPasswordValue = assigns && m_inSetPassword;
         m_inSetPassword = (m_inSetPassword && !assigns && !token.isSymbol(';'))
                           || (isKeyword(m_before[0], "SET") && isKeyword(token.text, "PASSWORD"));
+        m_isStart |= m_isFirst && isKeyword(token.text, "START");
+        m_isFirst = false;
         m_before = {token.text, m_before[0]};
     }
 
@@ -65,9 +67,11 @@ private:
         if (m_isSetPasswordValue || isOneOf(last, {"BY", "AS", "USING", "REPLACE", "PASSWORD", "IDENTIFIED"}))
             return true;
         if (isKeyword(last, "("))
-            return isOneOf(secondLast, {"PASSWORD", "OLD_PASSWORD"});
+            return isOneOf(secondLast, {"PASSWORD", "OLD_PASSWORD", "ED25519_PASSWORD"});
+        // START SLAVE, REPLICA and GROUP_REPLICATION take the replication account's password.
         if (isKeyword(last, "="))
-            return isOneOf(secondLast, {"MASTER_PASSWORD", "SOURCE_PASSWORD"});
+            return isOneOf(secondLast, {"MASTER_PASSWORD", "SOURCE_PASSWORD"})
+                   || (m_isStart && isKeyword(secondLast, "PASSWORD"));
         // A forgotten "=" after the account, or a misspelt BY.
         if (m_inSetPassword)
             return !isOneOf(last, {"FOR", "@"});
@@ -77,6 +81,8 @@ private:
     std::array<QStringView, 2> m_before;
     bool m_inSetPassword = false;
     bool m_isSetPasswordValue = false;
+    bool m_isFirst = true;
+    bool m_isStart = false;
 };
 
 /// Where the secret that begins with `first` ends. An unescaped quote in a password must not let the rest show.
@@ -101,7 +107,12 @@ std::optional<QString> redactedContent(const Token &token, int nesting)
     if (token.kind == Kind::string) {
         const QString value = unquoted(token.text);
         const QString masked = redacted(value, nesting);
-        return masked == value ? std::nullopt : std::optional(literal(masked));
+        if (masked == value)
+            return std::nullopt;
+        // In its own quotes, so that it ends where it did and masking the result again changes nothing.
+        const QChar quote = token.text[0];
+        return quote + QString(masked).replace(QString(u'\\'), QString(2, u'\\')).replace(quote, QString(2, quote))
+               + quote;
     }
     const qsizetype opening = token.text.startsWith(u'#') ? 1 : 2;
     const qsizetype closing = !token.isLineComment() && token.text.sliced(opening).endsWith(u"*/") ? 2 : 0;
@@ -179,8 +190,16 @@ QString redactingExcerpt(QString error, const QString &sql, const std::vector<Se
 
 QString redactingSecrets(const QString &sql)
 {
-    const std::vector<Secret> secrets = secretsOf(sql, 0);
-    return secrets.empty() ? sql : replacing(secrets, sql, 0, sql.size());
+    // A mask can make the text around it read differently, so masking goes on until the text holds still.
+    QString masked = sql;
+    for (int pass = 0; pass < 3; ++pass) {
+        const std::vector<Secret> secrets = secretsOf(masked, 0);
+        QString again = secrets.empty() ? masked : replacing(secrets, masked, 0, masked.size());
+        if (again == masked)
+            break;
+        masked = std::move(again);
+    }
+    return masked;
 }
 
 QString redactingSecretsInError(const QString &error, const QString &sql)

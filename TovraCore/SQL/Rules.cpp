@@ -1,9 +1,11 @@
 #include "TovraCore/SQL/Rules.h"
 
+#include "TovraCore/SQL/Functions.h"
 #include "TovraCore/SQL/Quoting.h"
 #include "TovraCore/SQL/Reading.h"
 #include "TovraCore/SQL/Words.h"
 
+#include <array>
 #include <span>
 
 namespace tovra::SQL {
@@ -14,6 +16,8 @@ using Keywords = std::initializer_list<std::string_view>;
 using Kind = SQLToken::Kind;
 using Token = SQLScanner::Token;
 using Tokens = std::span<const Token>;
+
+const QString unjudgeable = "This statement has too many version comments to tell what it does.";
 
 bool isAt(Tokens tokens, size_t index, Keywords keywords)
 {
@@ -58,15 +62,66 @@ bool isSetStatement(Tokens tokens)
     return isAt(tokens, 0, {"SET"}) && isAt(tokens, 1, {"STATEMENT"});
 }
 
-/// The statement that really runs: the one behind WITH, ANALYZE, EXPLAIN ANALYZE or SET STATEMENT … FOR.
-Tokens innerStatement(Tokens tokens)
+/// The statement behind SET STATEMENT … FOR, which may be written several times.
+Tokens afterSetStatement(Tokens tokens)
 {
     for (tokens = fromFirstWord(tokens); isSetStatement(tokens);) {
         const Tokens inner = fromOuter(tokens, {"FOR"});
         tokens = inner.empty() ? inner : fromFirstWord(inner.subspan(1));
     }
+    return tokens;
+}
+
+bool isExplainOnly(Tokens tokens)
+{
+    return isAt(tokens, 0, {"EXPLAIN", "DESCRIBE", "DESC"}) && !has(tokens, {"ANALYZE"});
+}
+
+/// The statement that really runs: the one behind WITH, ANALYZE, EXPLAIN ANALYZE or SET STATEMENT … FOR.
+Tokens innerStatement(Tokens tokens)
+{
+    tokens = afterSetStatement(tokens);
     const bool analyzes = isAt(tokens, 0, {"EXPLAIN", "DESCRIBE", "DESC"}) && has(tokens, {"ANALYZE"});
     return analyzes || isAt(tokens, 0, {"WITH", "ANALYZE"}) ? fromVerb(tokens) : tokens;
+}
+
+/// What a statement that reads changes on the way: a sequence, or the locks on the rows that it reads. A plain
+/// EXPLAIN takes no locks. `tokens` start after SET STATEMENT.
+std::optional<QString> writeWhileReading(Tokens tokens)
+{
+    const bool locks = !isExplainOnly(tokens);
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        // The sequence's own form, s.nextval, counts too.
+        if (isAt(tokens, i, {"NEXTVAL", "SETVAL"}))
+            return upper(tokens[i]) + " changes a sequence.";
+        if (isAt(tokens, i, {"NEXT"}) && isAt(tokens, i + 1, {"VALUE"}) && isAt(tokens, i + 2, {"FOR"}))
+            return "NEXT VALUE FOR changes a sequence.";
+        const bool isName = i > 0 && (tokens[i - 1].isSymbol('.') || tokens[i - 1].isSymbol('@'));
+        if (!locks || isName)
+            continue;
+        if (isAt(tokens, i, {"FOR"}) && isAt(tokens, i + 1, {"UPDATE", "SHARE"}))
+            return "SELECT … FOR " + upper(tokens[i + 1]) + " locks the rows that it reads.";
+        if (isAt(tokens, i, {"LOCK"}) && isAt(tokens, i + 1, {"IN"}) && isAt(tokens, i + 2, {"SHARE"}))
+            return "SELECT … LOCK IN SHARE MODE locks the rows that it reads.";
+    }
+    return std::nullopt;
+}
+
+QString storedCallSentence(const QString &name)
+{
+    return name + "() isn't built into the server, and a stored function can change data.";
+}
+
+/// Statements that run code which can't be judged from their text.
+std::optional<QString> runsHiddenStatements(Tokens tokens)
+{
+    if (isAt(tokens, 0, {"BEGIN"}) && isAt(tokens, 1, {"NOT"}))
+        return "BEGIN NOT ATOMIC runs a block of statements that may modify the database.";
+    if (isAt(tokens, 0, {"CALL"}))
+        return "CALL runs a stored procedure that may modify the database.";
+    if (isAt(tokens, 0, {"EXECUTE"}))
+        return "EXECUTE runs a statement that may modify the database.";
+    return std::nullopt;
 }
 
 Risk riskOf(Tokens reading)
@@ -90,6 +145,13 @@ Risk riskOf(Tokens reading)
         return {write, "ALTER changes table structure and may lock a large table."};
     if (isAt(tokens, 0, {"DELETE", "UPDATE", "INSERT", "REPLACE", "CREATE", "RENAME", "GRANT", "REVOKE", "LOAD"}))
         return {write, upper(tokens[0]) + " modifies the database."};
+    const Tokens statement = afterSetStatement(reading);
+    if (auto sentence = runsHiddenStatements(statement))
+        return {write, *sentence};
+    if (auto sentence = writeWhileReading(statement))
+        return {write, *sentence};
+    if (const auto name = firstStoredFunctionCall(reading))
+        return {write, storedCallSentence(*name)};
     return {};
 }
 
@@ -149,18 +211,23 @@ bool opensARead(Tokens tokens)
                  "COMMIT", "ROLLBACK", "SET"});
 }
 
-std::optional<QString> violationOf(Tokens tokens)
+std::optional<QString> violationOf(Tokens reading)
 {
-    for (tokens = fromFirstWord(tokens); isSetStatement(tokens);) {
+    Tokens tokens = fromFirstWord(reading);
+    while (isSetStatement(tokens)) {
         const Tokens inner = fromOuter(tokens, {"FOR"});
         if (auto violation = setViolation(tokens.first(tokens.size() - inner.size())))
             return violation;
         tokens = inner.empty() ? inner : fromFirstWord(inner.subspan(1));
     }
+    if (!tokens.empty() && !opensARead(tokens))
+        return upper(tokens[0]) + " can change data.";
+    if (const auto name = firstStoredFunctionCall(reading))
+        return storedCallSentence(*name);
     if (tokens.empty())
         return std::nullopt;
-    if (!opensARead(tokens))
-        return upper(tokens[0]) + " can change data.";
+    if (auto violation = writeWhileReading(tokens))
+        return violation;
     if (auto violation = fileViolation(tokens))
         return violation;
     if (isAt(tokens, 0, {"WITH"}) && hasWriteVerb(tokens))
@@ -170,6 +237,18 @@ std::optional<QString> violationOf(Tokens tokens)
     if (isAt(tokens, 0, {"START"}) && has(tokens, {"WRITE"}))
         return "READ WRITE transactions are off on this connection.";
     return isAt(tokens, 0, {"SET"}) ? setViolation(tokens) : std::nullopt;
+}
+
+/// Whether the text ends outside quotes and block comments, whichever way backslashes work.
+bool endsOutsideQuotesAndComments(QStringView sql)
+{
+    using enum SQLScanner::Escapes;
+    return std::ranges::all_of(std::array{inStrings, inSingleQuotes, nowhere}, [sql](SQLScanner::Escapes escapes) {
+        SQLScanner scanner(sql, SQLScanner::Open::nothing, escapes);
+        while (scanner.next()) {
+        }
+        return scanner.open() == SQLScanner::Open::nothing;
+    });
 }
 
 /// Where a default LIMIT belongs; nothing when the statement takes none.
@@ -208,16 +287,20 @@ bool returnsRows(const QString &sql)
 
 bool isRowWrite(const QString &sql)
 {
-    return std::ranges::all_of(possibleReadings(sql), [](const Reading &reading) {
-        const Tokens tokens = fromFirstWord(reading);
-        return isAt(isAt(tokens, 0, {"WITH"}) ? fromVerb(tokens) : tokens, 0, {"UPDATE", "DELETE"});
-    });
+    const auto readings = possibleReadings(sql);
+    return readings && std::ranges::all_of(*readings, [](const Reading &reading) {
+               const Tokens tokens = fromFirstWord(reading);
+               return isAt(isAt(tokens, 0, {"WITH"}) ? fromVerb(tokens) : tokens, 0, {"UPDATE", "DELETE"});
+           });
 }
 
 Risk risk(const QString &sql)
 {
+    const auto readings = possibleReadings(sql);
+    if (!readings)
+        return {Risk::Level::destructive, unjudgeable};
     Risk worst;
-    for (const Reading &reading : possibleReadings(sql)) {
+    for (const Reading &reading : *readings) {
         if (Risk risk = riskOf(reading); risk.level > worst.level)
             worst = std::move(risk);
     }
@@ -229,7 +312,10 @@ std::optional<QString> readOnlyViolation(const QString &sql)
     // Every statement is judged for the log, and a bulk INSERT need not be read to its end.
     if (const auto keyword = leadingKeyword(sql); keyword == "INSERT" || keyword == "REPLACE")
         return *keyword + " can change data.";
-    for (const Reading &reading : possibleReadings(sql)) {
+    const auto readings = possibleReadings(sql);
+    if (!readings)
+        return unjudgeable;
+    for (const Reading &reading : *readings) {
         if (auto violation = violationOf(reading))
             return violation;
     }
@@ -238,10 +324,12 @@ std::optional<QString> readOnlyViolation(const QString &sql)
 
 QString applyingDefaultLimit(const QString &sql, qint64 limit)
 {
-    const std::vector<Reading> readings = possibleReadings(sql);
-    const auto position = limitPosition(readings.front());
+    if (!endsOutsideQuotesAndComments(sql))
+        return sql;
+    const auto readings = possibleReadings(sql);
+    const auto position = readings ? limitPosition(readings->front()) : std::nullopt;
     if (!position
-        || std::ranges::any_of(readings, [&](const Reading &other) { return limitPosition(other) != position; }))
+        || std::ranges::any_of(*readings, [&](const Reading &other) { return limitPosition(other) != position; }))
         return sql;
     QStringView rest = QStringView(sql).sliced(*position);
     while (rest.trimmed().startsWith(u';'))

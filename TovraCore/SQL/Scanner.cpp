@@ -90,7 +90,12 @@ SQLScanner::Kind SQLScanner::scanToken()
 SQLScanner::Kind SQLScanner::scanToClose()
 {
     if (m_open == Open::blockComment) {
-        const qsizetype close = m_text.indexOf(u"*/", m_position);
+        // Code comments are scanned again from inside, where the same close is found.
+        if (m_closeSearchedFrom < 0 || m_position < m_closeSearchedFrom || (m_close >= 0 && m_position > m_close)) {
+            m_closeSearchedFrom = m_position;
+            m_close = m_text.indexOf(u"*/", m_position);
+        }
+        const qsizetype close = m_close;
         if (close < 0)
             m_position = m_text.size();
         else

@@ -63,6 +63,9 @@ private:
     qsizetype m_position = 0;
     Open m_open;
     Escapes m_escapes;
+    /// The last search for the end of a block comment, and what it found.
+    qsizetype m_closeSearchedFrom = -1;
+    qsizetype m_close = -1;
 };
 
 } // namespace tovra

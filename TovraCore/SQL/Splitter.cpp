@@ -2,6 +2,8 @@
 
 #include "TovraCore/SQL/Words.h"
 
+#include <array>
+
 namespace tovra::SQL {
 
 namespace {
@@ -20,14 +22,35 @@ const WordSet
     continuers("UNION INTERSECT EXCEPT ALL DISTINCT AND OR NOT XOR AS ON BY IN IS LIKE BETWEEN JOIN FROM WHERE "
                "HAVING SET VALUES INTO SELECT WHEN THEN ELSE CASE OVER PARTITION FOR DO , ( = < > + - * / %");
 
-/// The token's text; for a code comment, the first word that it holds.
+/// The token's text; for a code comment, the first word that it holds, and for another comment nothing.
 QStringView codeOf(const Token &token)
 {
     if (token.kind != Kind::comment)
         return token.text;
+    if (!token.isCodeComment())
+        return {};
     const auto word = std::ranges::find_if(token.text.sliced(3).begin(), token.text.end(),
                                            [](QChar unit) { return unit.isLetter(); });
     return {word, std::find_if_not(word, token.text.end(), SQLScanner::isWordUnit)};
+}
+
+/// The texts of the two tokens of code after this one, or empty ones. Nothing is read inside a code comment.
+std::array<QStringView, 2> codeAfter(const Token &token, QStringView script)
+{
+    std::array<QStringView, 2> texts;
+    if (token.isTrivia())
+        return texts;
+    SQLScanner scanner(script);
+    scanner.seek(token.end());
+    for (auto &text : texts) {
+        auto next = scanner.next();
+        while (next && next->isTrivia() && !next->isCodeComment())
+            next = scanner.next();
+        if (!next || next->isCodeComment())
+            break;
+        text = next->text;
+    }
+    return texts;
 }
 
 bool isCode(const Token &token)
@@ -95,17 +118,39 @@ public:
         firstBlankLine = lastBlankLine = -1;
     }
 
-    /// Whether a blank line ends the statement when `next` follows it.
-    bool endsBefore(QStringView next) const
+    /// Whether a blank line ends the statement when `next` follows it, and then the two tokens in `after`.
+    bool endsBefore(QStringView next, const std::array<QStringView, 2> &after) const
     {
         if (!hasCode())
             return true;
         if (m_verb.isNull() || m_isRoutine || isMidExpression() || isOneOf(m_verb, {"BEGIN", "DECLARE"}))
             return false;
+        if (!next.isEmpty() && continues(next, after))
+            return false;
         return m_hasBody || !(isKeyword(m_verb, "WITH") || beginsBody(next));
     }
 
 private:
+    /// Whether a word that can begin a statement goes on with this one instead: a wrong cut is worse than none.
+    bool continues(QStringView next, const std::array<QStringView, 2> &after) const
+    {
+        // WITH GRANT OPTION, WITH ROLLUP and WITH CHECK OPTION, unlike WITH c AS (…).
+        if (isKeyword(next, "WITH") && !isKeyword(after[0], "RECURSIVE") && !isOneOf(after[1], {"AS", "("}))
+            return true;
+        if (isKeyword(next, "LOCK") && !isOneOf(after[0], {"TABLE", "TABLES"}))
+            return true;
+        if (isOneOf(next, {"DESC", "ASC"}) && m_hasBy)
+            return true;
+        if (isKeyword(m_verb, "CREATE"))
+            return isOneOf(next, {"SELECT", "WITH", "REPLACE", "TABLE", "VALUES"});
+        if (isKeyword(m_verb, "ALTER"))
+            return isOneOf(next, {"DROP", "ADD", "MODIFY", "CHANGE", "RENAME", "ALTER", "LOCK", "ANALYZE", "CHECK",
+                                  "OPTIMIZE", "REPAIR", "TRUNCATE", "SET", "WITH"});
+        if (isKeyword(m_verb, "LOAD"))
+            return isOneOf(next, {"REPLACE", "SET"});
+        return false;
+    }
+
     /// EXPLAIN and its options stand before the verb.
     void addPrefixOrVerb(QStringView code)
     {
@@ -118,6 +163,7 @@ private:
 
     void addWord(QStringView word)
     {
+        m_hasBy |= isKeyword(word, "BY");
         if (m_hasBody)
             return;
         m_hasBody = beginsBody(word);
@@ -144,6 +190,7 @@ private:
     qsizetype m_count = 0;
     qsizetype m_depth = 0;
     bool m_hasBody = false;
+    bool m_hasBy = false;
     bool m_hasDefiner = false;
     bool m_isRoutine = false;
 };
@@ -175,6 +222,9 @@ std::optional<StatementRange> Splitter::cut(const Segment &segment, qsizetype en
 
 qsizetype Splitter::findDelimiter(const Token &token) const
 {
+    // A delimiter is taken as it stands, also one such as /*!*/; or 'a' that reads as a comment or a string.
+    if (m_script.sliced(token.location).startsWith(m_delimiter))
+        return token.location;
     if (token.kind != Kind::word && token.kind != Kind::number && token.kind != Kind::symbol)
         return -1;
     // A delimiter such as $$ may begin in the middle of a word.
@@ -189,9 +239,11 @@ std::optional<StatementRange> Splitter::scanSegment()
 {
     Segment segment;
     const bool blankLinesSplit = m_delimiter == u';';
-    const auto endsAtBlankLine = [&](QStringView next) {
-        return segment.firstBlankLine >= 0 && (next.isEmpty() || next == u'(' || startsStatement(next))
-               && segment.endsBefore(next);
+    // A parenthesis after a blank line may open the columns of the table just named.
+    const auto endsAtBlankLine = [&](const Token *next) {
+        const QStringView code = next ? codeOf(*next) : QStringView();
+        return segment.firstBlankLine >= 0 && (code.isEmpty() || startsStatement(code))
+               && segment.endsBefore(code, next ? codeAfter(*next, m_script) : std::array<QStringView, 2>{});
     };
     m_scanner.seek(m_start);
     while (auto token = m_scanner.next()) {
@@ -201,7 +253,7 @@ std::optional<StatementRange> Splitter::scanSegment()
         if (delimiter < 0 && !isCode(*token))
             continue;
 
-        if (endsAtBlankLine(codeOf(*token))) {
+        if (endsAtBlankLine(&*token)) {
             if (segment.hasCode())
                 return cut(segment, segment.firstBlankLine, segment.lastBlankLine);
             m_start = segment.lastBlankLine;
@@ -224,7 +276,7 @@ std::optional<StatementRange> Splitter::scanSegment()
         }
         segment.addCode(*token);
     }
-    return cut(segment, endsAtBlankLine({}) ? segment.firstBlankLine : m_script.size(), m_script.size());
+    return cut(segment, endsAtBlankLine(nullptr) ? segment.firstBlankLine : m_script.size(), m_script.size());
 }
 
 Statement StatementRange::in(QStringView script) const

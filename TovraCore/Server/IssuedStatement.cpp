@@ -56,6 +56,7 @@ void IssuedStatement::log()
 {
     m_entry.milliseconds = m_timer.elapsed();
     m_entry.sql = SQL::redactingSecrets(m_head);
+    m_entry.isAltered = m_entry.sql != m_head;
     m_entry.isWrite = isWrite();
     const QByteArrayView rest = m_bytes.sliced(std::min(m_bytes.size(), headSize));
     QueryLog::shared().record(m_entry, std::ranges::count_if(rest, startsCharacter));

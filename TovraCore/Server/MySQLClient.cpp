@@ -212,7 +212,49 @@ MySQLClient::StopScope::~StopScope()
 
 MySQLClient::MySQLClient(std::unique_ptr<State> state) : m_state(std::move(state)) {}
 
-MySQLClient::~MySQLClient() = default;
+namespace {
+
+/// Where thread ids are unique: the server as the profile reaches it.
+QString serverKey(const ConnectionProfile &profile)
+{
+    return profile.host + u'|' + QString::number(profile.port) + u'|'
+           + (profile.ssh.isUsable() ? profile.ssh.host : QString());
+}
+
+struct OwnConnections
+{
+    std::mutex mutex;
+    std::multiset<std::pair<QString, qint64>> ids;
+
+    static OwnConnections &shared()
+    {
+        static OwnConnections connections;
+        return connections;
+    }
+};
+
+} // namespace
+
+MySQLClient::~MySQLClient()
+{
+    if (!m_state->connectionID)
+        return;
+    OwnConnections &own = OwnConnections::shared();
+    const std::scoped_lock lock(own.mutex);
+    if (const auto entry = own.ids.find({serverKey(profile()), *m_state->connectionID}); entry != own.ids.end())
+        own.ids.erase(entry);
+}
+
+std::set<qint64> MySQLClient::ownConnectionIDs(const ConnectionProfile &profile)
+{
+    OwnConnections &own = OwnConnections::shared();
+    const QString key = serverKey(profile);
+    const std::scoped_lock lock(own.mutex);
+    std::set<qint64> ids;
+    for (auto entry = own.ids.lower_bound({key, 0}); entry != own.ids.end() && entry->first == key; ++entry)
+        ids.insert(entry->second);
+    return ids;
+}
 
 std::unique_ptr<MySQLClient> MySQLClient::connect(const ConnectionProfile &profile,
                                                   const std::optional<QString> &password,
@@ -230,6 +272,11 @@ std::unique_ptr<MySQLClient> MySQLClient::connect(const ConnectionProfile &profi
     }
     if (stop.stop_requested())
         throw TovraError::cancelled();
+    if (state->connectionID) {
+        OwnConnections &own = OwnConnections::shared();
+        const std::scoped_lock lock(own.mutex);
+        own.ids.insert({serverKey(profile), *state->connectionID});
+    }
     return std::unique_ptr<MySQLClient>(new MySQLClient(std::move(state)));
 }
 
@@ -397,6 +444,26 @@ void MySQLClient::guardWrite(const QString &sql)
     const QByteArray bytes = sql.toUtf8();
     IssuedStatement statement = m_state->issue(bytes);
     m_state->guard(statement);
+}
+
+void MySQLClient::ensureStillReadOnly()
+{
+    if (!profile().readOnly || isClosed())
+        return;
+    // MySQL from 5.7.20 and MariaDB from 11.1 know the new name, and the ones before only the old one.
+    const bool hasNewName = flavor().version >= (flavor().isMariaDB ? QVersionNumber(11, 1) : QVersionNumber(5, 7, 20));
+    const QByteArrayView question =
+        hasNewName ? "SELECT @@session.transaction_read_only" : "SELECT @@session.tx_read_only";
+    try {
+        if (field(m_state->connector.run(question), 0) == u"1")
+            return;
+    } catch (const ServerError &error) {
+        if (error.isConnectionLost())
+            return;
+    }
+    close();
+    throw TovraError::preflight("The session was no longer read-only, so the connection was closed. Something that "
+                                "ran switched read-only off and may have changed data.");
 }
 
 void MySQLClient::stopRunningQuery()

@@ -6,6 +6,7 @@
 #include "TovraCore/Store/ConnectionProfile.h"
 
 #include <functional>
+#include <set>
 #include <stop_token>
 
 namespace tovra {
@@ -92,12 +93,19 @@ public:
 
     /// Logs and throws TovraError::readOnly when the profile forbids the statement.
     void guardWrite(const QString &sql);
+    /// On a read-only profile, asks the server whether the session still is read-only, since a stored routine can
+    /// switch that off. If it isn't, or the server can't tell, closes the connection and throws TovraError::preflight.
+    /// Does nothing on other profiles, or once the connection is closed.
+    void ensureStillReadOnly();
 
     /// Kills the running statement from a second connection. Any thread. Prefer a StopScope.
     void stopRunningQuery();
     static void kill(qint64 threadID, const ConnectionProfile &profile,
                      const std::optional<QString> &password = std::nullopt,
                      const std::optional<QString> &sshSecret = std::nullopt);
+
+    /// The thread ids of this process's open connections to the profile's server. Any thread.
+    static std::set<qint64> ownConnectionIDs(const ConnectionProfile &profile);
 
     static bool isIPAddress(const QString &text);
 

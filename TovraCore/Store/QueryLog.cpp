@@ -41,6 +41,7 @@ QJsonObject QueryLogEntry::toJSON() const
         {"error", error},
         {"origin", origin},
         {"isWrite", isWrite},
+        {"isAltered", isAltered},
     });
 }
 
@@ -59,6 +60,7 @@ QueryLogEntry QueryLogEntry::fromJSON(const JSON::Fields &fields)
     fields.read("error", entry.error);
     fields.read("origin", entry.origin);
     fields.read("isWrite", entry.isWrite);
+    fields.readIfPresent("isAltered", entry.isAltered);
     return entry;
 }
 
@@ -76,7 +78,9 @@ QueryLog &QueryLog::shared()
 
 void QueryLog::record(QueryLogEntry entry, qsizetype omittedCharacters)
 {
-    entry.sql = cappedSQL(entry.sql, omittedCharacters);
+    QString capped = cappedSQL(entry.sql, omittedCharacters);
+    entry.isAltered |= capped.size() != entry.sql.size() || omittedCharacters > 0;
+    entry.sql = std::move(capped);
     if (entry.isWrite)
         persist(entry);
     {
@@ -110,12 +114,33 @@ QString QueryLog::writeLog()
 
 std::vector<QueryLogEntry> QueryLog::loadWrites(qsizetype limit)
 {
+    constexpr qint64 block = 1 << 20;
     QFile file(writeLog());
-    QByteArrayList lines = file.open(QIODevice::ReadOnly) ? file.readAll().split('\n') : QByteArrayList();
-    lines.removeAll(QByteArray());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    // From the end backwards, a block at a time, until enough whole lines are in.
+    QByteArrayList lines;
+    QByteArray partial;
+    for (qint64 end = file.size(); end > 0 && lines.size() < limit;) {
+        const qint64 start = std::max<qint64>(0, end - block);
+        if (!file.seek(start))
+            break;
+        QByteArray chunk = file.read(end - start) + partial;
+        end = start;
+        qsizetype lineEnd = chunk.size();
+        for (qsizetype newline = chunk.lastIndexOf('\n'); newline >= 0 && lines.size() < limit;
+             newline = newline > 0 ? chunk.lastIndexOf('\n', newline - 1) : -1) {
+            if (lineEnd > newline + 1)
+                lines << chunk.sliced(newline + 1, lineEnd - newline - 1);
+            lineEnd = newline;
+        }
+        partial = chunk.first(lineEnd);
+        if (start == 0 && !partial.isEmpty() && lines.size() < limit)
+            lines << partial;
+    }
 
     std::vector<QueryLogEntry> writes;
-    for (const QByteArray &line : lines | std::views::reverse | std::views::take(limit)) {
+    for (const QByteArray &line : lines) {
         try {
             writes.push_back(JSON::decode<QueryLogEntry>(JSON::parse(line)));
         } catch (const JSON::DecodingError &) {

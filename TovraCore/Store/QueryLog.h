@@ -26,6 +26,8 @@ struct QueryLogEntry
     std::optional<QString> error;
     QueryOrigin origin = OriginScope::current();
     bool isWrite = false;
+    /// `sql` is not all of what ran: secrets were masked, or it was cut short.
+    bool isAltered = false;
 
     QJsonObject toJSON() const;
     static QueryLogEntry fromJSON(const JSON::Fields &fields);
@@ -52,7 +54,7 @@ public:
 
     /// The path of the permanent file.
     static QString writeLog();
-    /// What can be read of its last `limit` lines, newest first. Blocks.
+    /// What can be read of its last `limit` lines, newest first. Reads only the end of the file. Blocks.
     static std::vector<QueryLogEntry> loadWrites(qsizetype limit);
 
 signals:

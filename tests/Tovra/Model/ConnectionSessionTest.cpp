@@ -235,3 +235,26 @@ TEST(QueryDocument, TakesItsTitleFromTheFirstTable)
     for (const auto &[text, title] : cases)
         EXPECT_EQ(QueryDocument::autoTitle(text), title) << text;
 }
+
+TEST(ReadOnlySession, EndsAConnectionThatAJobLeftWritable)
+{
+    TestDatabase db;
+    db.client().query("CREATE FUNCTION frw() RETURNS INT BEGIN SET SESSION tx_read_only = 0; RETURN 1; END");
+    db.run("CREATE VIEW v AS SELECT frw() AS a");
+    ConnectionProfile profile = db.profile();
+    profile.readOnly = true;
+    ConnectionSession session{profile};
+    const auto ask = [&](const QString &sql) {
+        std::optional<QString> answer;
+        const Task task = session.run(
+            &session, {db.name()}, [sql](MySQLClient &client) { return client.scalar(sql); },
+            [&answer](auto value) { answer = value ? value->value_or("NULL") : value.error(); });
+        EXPECT_TRUE(eventually([&] { return answer.has_value(); }));
+        return answer.value_or(QString());
+    };
+
+    const QString firstID = ask("SELECT CONNECTION_ID()");
+    EXPECT_THAT(ask("SELECT a FROM v"), Has("no longer read-only, so the connection was closed"));
+    EXPECT_NE(ask("SELECT CONNECTION_ID()"), firstID);
+    EXPECT_EQ(ask("SELECT @@tx_read_only"), "1");
+}

@@ -83,12 +83,30 @@ TEST_F(QueryRunnerTest, AsksAboutWritesAsTheConnectionDemands)
 
     reconnect([](auto &profile) { profile.environment = ConnectionEnvironment::production; });
     EXPECT_EQ(reasons("SELECT 1; INSERT INTO calls VALUES (0)"), "INSERT modifies the database.");
+    // What these run can't be told from their text.
+    EXPECT_EQ(reasons("CALL p()"), "CALL runs a stored procedure that may modify the database.");
+    EXPECT_EQ(reasons("EXECUTE IMMEDIATE 'INSERT INTO calls VALUES (0)'"),
+              "EXECUTE runs a statement that may modify the database.");
+    EXPECT_EQ(reasons("DELIMITER //\nBEGIN NOT ATOMIC INSERT INTO calls VALUES (0); END//"),
+              "BEGIN NOT ATOMIC runs a block of statements that may modify the database.");
+    EXPECT_EQ(reasons("SELECT noted()"), "noted() isn't built into the server, and a stored function can change data.");
+    EXPECT_EQ(db.value("SELECT COUNT(*) FROM calls"), "1") << "only the first script ran";
 
     reconnect([](auto &profile) { profile.readOnly = true; });
     EXPECT_EQ(reasons("DROP TABLE t"), "");
     EXPECT_THAT(runner.error().value_or(""), Has("Read-only connection"));
     run("SELECT * FROM t");
     EXPECT_EQ(shown().editNote(), "Read-only connection");
+}
+
+TEST_F(QueryRunnerTest, AReadOnlyScriptStopsWhereTheSessionStoppedBeingReadOnly)
+{
+    db.run("DELIMITER //\nCREATE FUNCTION frw() RETURNS INT BEGIN SET SESSION tx_read_only = 0; RETURN 1; END//\n"
+           "DELIMITER ;\nCREATE VIEW opens AS SELECT frw() AS a; CREATE VIEW writes AS SELECT noted() AS a");
+    reconnect([](auto &profile) { profile.readOnly = true; });
+    run("SELECT * FROM opens; SELECT * FROM writes");
+    EXPECT_THAT(runner.error().value_or(""), Has("no longer read-only, so the connection was closed"));
+    EXPECT_EQ(db.value("SELECT COUNT(*) FROM calls"), "0");
 }
 
 TEST_F(QueryRunnerTest, EstimatesFollowUseAndLeaveNoTrace)

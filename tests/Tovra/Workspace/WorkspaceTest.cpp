@@ -1,4 +1,5 @@
 #include "Tovra/Kit/Label.h"
+#include "Tovra/Model/ObjectDocument.h"
 #include "Tovra/Workspace/TabButton.h"
 #include "Tovra/Workspace/TabStrip.h"
 #include "TovraCore/Platform/Keychain.h"
@@ -186,7 +187,9 @@ TEST_F(Workspace, ThePaletteOpensAnythingByKeyboard)
 
     press("⌘K");
     type("order_total\n");
-    EXPECT_TRUE(eventually([&] { return app.session().selectedQueryDoc()->text().contains("RETURN 42"); }));
+    const WorkspaceTab function = WorkspaceTab::object(ObjectKind::function, database.name(), "order_total");
+    ASSERT_TRUE(app.session().selectedTab() == function);
+    EXPECT_TRUE(eventually([&] { return app.session().objectDoc(function).text().contains("RETURN 42"); }));
 }
 
 TEST_F(Workspace, TabsArePreviewedKeptPinnedAndWalked)

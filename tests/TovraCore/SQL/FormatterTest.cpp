@@ -52,6 +52,19 @@ TEST(Formatter, KeepsTheMeaningAndEveryComment)
     });
 }
 
+TEST(Formatter, FormattingAgainChangesNothing)
+{
+    for (const char *sql :
+         {"x# ", "SELECT 1 /* a */ ", "SELECT 1 /* a */;", "SELECT NOt.b", "SELECT a FROM.x",
+          "select 1 -- a\n-- b\n;\nselect 2 # c\n/* d */",
+          "DELIMITER /*!*/;\nSELECT 1/*!*/;\nSELECT 2 /* a */ /*!*/;\nDELIMITER ;",
+          "DELIMITER 'abcd'\nSELECT 1'abcd'\nSELECT 'x' 'abcd'", "DELIMITER //\nSELECT 1 /* a *///"}) {
+        const QString once = SQLFormatter::format(sql);
+        EXPECT_EQ(SQLFormatter::format(once), once) << sql;
+    }
+    EXPECT_EQ(SQLFormatter::format("DELIMITER /*!*/;\nselect 1/*!*/;"), "DELIMITER /*!*/;\n\nSELECT 1/*!*/;");
+}
+
 TEST(Formatter, TheFormattedSampleBuildsTheSameShop)
 {
     test::TestDatabase original;

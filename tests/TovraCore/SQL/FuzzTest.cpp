@@ -25,7 +25,8 @@ public:
                 "select |from |where |and |set |values|union all |explain |with |insert |begin |left join |count|"
                 "t|end|x|1|1e|2.|.|.|,|(|)|;|;|$$|@|:|=|<|-|-|+|*|/|\\|'a;b'|'it''s'|'\\''|\"q\"|`n m`|'|`|é😀| | | |"
                 "\n|\n\n|\r\n|\f|-- c\n|#c\n|/* c */|/*!50000 a */|/*|\nDELIMITER $$\n|\nDELIMITER ;\n|"
-                "identified by |password")
+                "identified by |password|PASSWORD=|start slave |ed25519_password(|\nDELIMITER /*!*/;\n|/*!*/;|"
+                "\nDELIMITER 'x'\n|'x'|\n\nwith |\n\ndesc|\n\nlock |grant |alter table |create table |fglob(")
                 .split('|');
         return pieces[below(pieces.size())];
     }
@@ -60,6 +61,8 @@ QStringList essence(const QString &script)
             texts << token.text.trimmed();
     }
     texts.removeAll("\f");
+    // The delimiter /*!*/; reads as a comment, and formatting adds it where it was left out.
+    texts.removeAll("/*!*/");
     return texts;
 }
 
@@ -113,6 +116,17 @@ TEST(Fuzz, RewritesLeaveTheVerdictAlone)
         ASSERT_EQ(SQL::risk(limited), SQL::risk(sql)) << sql;
         ASSERT_EQ(SQL::readOnlyViolation(limited), SQL::readOnlyViolation(sql)) << sql;
         ASSERT_EQ(SQL::leadingKeyword(SQL::redactingSecrets("DO " + sql)), "DO") << sql;
+    }
+}
+
+TEST(Fuzz, FormattingAndMaskingTwiceChangeNothingMore)
+{
+    Scripts scripts;
+    for (int round = 0; round < rounds; ++round) {
+        const QString script = scripts.next();
+        const QString formatted = SQLFormatter::format(script), masked = SQL::redactingSecrets(script);
+        EXPECT_EQ(SQLFormatter::format(formatted), formatted) << script;
+        EXPECT_EQ(SQL::redactingSecrets(masked), masked) << script;
     }
 }
 

@@ -21,6 +21,11 @@ TEST(Redaction, MasksEveryFormOfPassword)
              "CREATE USER a IDENTIFED BY §",
              "CREATE USER a IDENTIFIED BU §",
              "SET PASSWORD FOR a §",
+             "CREATE USER a IDENTIFIED VIA ed25519 USING ed25519_password(§)",
+             "SELECT ED25519_PASSWORD(§)",
+             "START SLAVE USER='u' PASSWORD=§",
+             "START REPLICA 'conn' USER = 'u' PASSWORD = § SQL_THREAD",
+             "START GROUP_REPLICATION USER='u', PASSWORD=§, DEFAULT_AUTH='caching_sha2_password'",
          }) {
         for (const char *secret : {"'hunter2'", "\"hunter2\"", R"('a''b\'c\\')"})
             EXPECT_EQ(SQL::redactingSecrets(QString(form).replace("§", secret)),
@@ -31,6 +36,16 @@ TEST(Redaction, MasksEveryFormOfPassword)
           "CREATE USER a IDENTIFIED BY 'it's-hunter2'", "CREATE USER a IDENTIFIED WITH p AS 0x41hunter2",
           "EXECUTE IMMEDIATE 'CREATE USER a IDENTIFIED BY ''hunter2'''"})
         EXPECT_THAT(SQL::redactingSecrets(sql), testing::Not(test::Has("hunter2")));
+}
+
+TEST(Redaction, MaskingAgainChangesNothing)
+{
+    for (const char *sql : {"\"PASSWORD'\"'", "'PASSWORD \"x\"'", "CREATE USER a IDENTIFIED BY 'it\\'s'",
+                            "SELECT 'IDENTIFIED BY \"x\" ', \"SET PASSWORD = 'y'\"", "/* PASSWORD('a') */ SELECT 1",
+                            "PASSWORD'\\'", "SET PASSWORD = PASSWORD('a'"}) {
+        const QString masked = SQL::redactingSecrets(sql);
+        EXPECT_EQ(SQL::redactingSecrets(masked), masked) << sql;
+    }
 }
 
 TEST(Redaction, LeavesOtherStatementsAlone)

@@ -1,5 +1,6 @@
 #include "TovraCore/SQL/Rules.h"
 
+#include "TovraCore/SQL/Reading.h"
 #include "tests/support/Test.h"
 
 using namespace tovra;
@@ -26,7 +27,22 @@ TEST(Rules, RatesWhatReallyRuns)
         {"SELECT 'DROP TABLE x'", Level::none, ""},
         {"EXPLAIN DELETE FROM t", Level::none, ""},
         {"ANALYZE TABLE t", Level::none, ""},
-        {"WITH c AS (SELECT 1) SELECT * FROM c FOR UPDATE", Level::none, ""},
+        {"EXPLAIN SELECT * FROM t FOR UPDATE", Level::none, ""},
+        {"SELECT COUNT(*), JSON_VALUE(j, '$.a' RETURNING DECIMAL(9, 2)) FROM t", Level::none, ""},
+        {"WITH c AS (SELECT 1) SELECT * FROM c FOR UPDATE", Level::write,
+         "SELECT … FOR UPDATE locks the rows that it reads."},
+        {"SELECT * FROM t LOCK IN SHARE MODE", Level::write,
+         "SELECT … LOCK IN SHARE MODE locks the rows that it reads."},
+        {"SELECT * FROM t /*!80000 FOR SHARE */", Level::write, "SELECT … FOR SHARE locks the rows that it reads."},
+        {"SELECT NEXT VALUE FOR s", Level::write, "NEXT VALUE FOR changes a sequence."},
+        {"SELECT s.nextval", Level::write, "NEXTVAL changes a sequence."},
+        {"DO SETVAL(s, 10)", Level::write, "SETVAL changes a sequence."},
+        {"SELECT fw() FROM t", Level::write,
+         "fw() isn't built into the server, and a stored function can change data."},
+        {"call p()", Level::write, "CALL runs a stored procedure that may modify the database."},
+        {"EXECUTE IMMEDIATE 'DELETE FROM t'", Level::write, "EXECUTE runs a statement that may modify the database."},
+        {"BEGIN NOT ATOMIC SELECT 1; END", Level::write,
+         "BEGIN NOT ATOMIC runs a block of statements that may modify the database."},
         {"delete from t where id = 1", Level::write, "DELETE modifies the database."},
         {R"(UPDATE t SET a = 'it\'s' WHERE b = 'O\'Hara')", Level::write, "UPDATE modifies the database."},
         {"CREATE OR REPLACE VIEW v AS SELECT 1", Level::write, "CREATE modifies the database."},
@@ -98,6 +114,87 @@ TEST(ReadOnlyRule, RefusesWritesInDisguise)
         EXPECT_EQ(SQL::readOnlyViolation(sql), reason) << sql;
 }
 
+TEST(ReadOnlyRule, RefusesFunctionsThatAreNotBuiltIn)
+{
+    // Wherever an expression can stand, in every statement that a read-only connection otherwise allows.
+    for (const char *sql : {
+             "SELECT fglob()",
+             "SELECT 1 FROM t WHERE a IN (SELECT frw() FROM u)",
+             "SET @a = fglob()",
+             "SET STATEMENT max_statement_time = fglob() FOR SELECT 1",
+             "SHOW TABLES WHERE fglob() = 1",
+             "EXPLAIN SELECT * FROM t WHERE a = fglob()",
+             "WITH c AS (SELECT fglob() AS a) SELECT * FROM c",
+             "SELECT DEFAULT(a), COALESCE(a, shop.fw()) FROM t",
+             "SELECT `upper`(a) FROM t",
+             "SELECT \"fglob\"()",
+             "SELECT fglob /* pause */ ()",
+             "SELECT 1fglob()",
+             "SELECT COUNT (*) FROM t",
+             "SELECT 1 /*!50000 + fglob() */",
+             "VALUES ROW(fglob())",
+             "TABLE t ORDER BY fglob()",
+         })
+        EXPECT_THAT(SQL::readOnlyViolation(sql), testing::Optional(test::Has("a stored function"))) << sql;
+    EXPECT_EQ(SQL::readOnlyViolation("SELECT Shop.FW(1)"),
+              "Shop.FW() isn't built into the server, and a stored function can change data.");
+}
+
+TEST(ReadOnlyRule, AllowsTheServersOwnFunctions)
+{
+    for (const char *sql : {
+             "SELECT COUNT(*), GROUP_CONCAT(a ORDER BY b SEPARATOR ','), IF(a, LEFT(b, 2), CHAR(65 USING utf8mb4))",
+             "SELECT CAST(a AS DECIMAL(10, 2)), CONVERT(b, CHAR(3)), CAST(c AS DOUBLE PRECISION) FROM t",
+             "SELECT * FROM JSON_TABLE('[1]', '$[*]' COLUMNS (a VARCHAR(9) PATH '$', NESTED PATH '$' COLUMNS "
+             "(b INT PATH '$'))) AS j",
+             "WITH RECURSIVE c (n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 3) SELECT * FROM c",
+             "SELECT * FROM (SELECT 1) AS d(a) JOIN t USING (a) FORCE INDEX (i) WHERE a = ANY (SELECT 1)",
+             "SELECT ROW_NUMBER() OVER (PARTITION BY a), SUM(b) OVER w FROM t WINDOW w AS (ORDER BY a)",
+             "SELECT MATCH (a) AGAINST ('x' IN BOOLEAN MODE), ST_AsText(POINT(1, 2)), 1 MEMBER OF('[1]')",
+             "SELECT NOW(6), DATE_ADD(NOW(), INTERVAL (1) DAY), EXTRACT(YEAR FROM NOW()), TRIM(BOTH 'x' FROM a)",
+             "SELECT LASTVAL(s), PREVIOUS VALUE FOR s, COLUMN_GET(d, 'a' AS INT), NVL(a, 1) FROM t",
+             "SHOW COLUMNS FROM t WHERE Field NOT IN ('a') AND (Type LIKE 'int%')",
+             "SET @a = (SELECT MAX(a) FROM t), NAMES utf8mb4",
+         })
+        EXPECT_EQ(SQL::readOnlyViolation(sql), std::nullopt) << sql;
+}
+
+TEST(ReadOnlyRule, RefusesWhatChangesSequencesOrLocksRows)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"SELECT NEXTVAL(s)", "NEXTVAL changes a sequence."},
+        {"SELECT next value for s", "NEXT VALUE FOR changes a sequence."},
+        {"SELECT SETVAL(s, 100)", "SETVAL changes a sequence."},
+        {"SELECT * FROM t WHERE a IN (SELECT a FROM u FOR UPDATE)",
+         "SELECT … FOR UPDATE locks the rows that it reads."},
+        {"SELECT * FROM t FOR SHARE SKIP LOCKED", "SELECT … FOR SHARE locks the rows that it reads."},
+        {"SELECT * FROM t LOCK IN SHARE MODE", "SELECT … LOCK IN SHARE MODE locks the rows that it reads."},
+    };
+    for (const auto &[sql, reason] : cases)
+        EXPECT_EQ(SQL::readOnlyViolation(sql), reason) << sql;
+    for (const char *sql :
+         {"SELECT t.for, t.lock FROM t", "EXPLAIN SELECT * FROM t FOR UPDATE", "SELECT * FROM t FOR SYSTEM_TIME ALL"})
+        EXPECT_EQ(SQL::readOnlyViolation(sql), std::nullopt) << sql;
+}
+
+TEST(Rules, AStatementWithMoreVersionsThanAreReadGetsTheCautiousAnswer)
+{
+    const auto withVersions = [](int count) {
+        QString sql = "SELECT * FROM t";
+        for (int i = 0; i < count; ++i)
+            sql += QString(" /*!%1 */").arg(50'000 + i);
+        return sql;
+    };
+    const QString judged = withVersions(SQL::maxVersions), unjudged = withVersions(SQL::maxVersions + 1);
+    EXPECT_EQ(SQL::readOnlyViolation(judged), std::nullopt);
+    EXPECT_EQ(SQL::risk(judged).level, Level::none);
+    EXPECT_NE(SQL::applyingDefaultLimit(judged, 9), judged);
+
+    EXPECT_EQ(SQL::readOnlyViolation(unjudged), "This statement has too many version comments to tell what it does.");
+    EXPECT_EQ(SQL::risk(unjudged).level, Level::destructive);
+    EXPECT_EQ(SQL::applyingDefaultLimit(unjudged, 9), unjudged);
+}
+
 TEST(DefaultLimit, GoesWhereTheServerAcceptsIt)
 {
     const std::pair<QString, QString> cases[] = {
@@ -113,6 +210,9 @@ TEST(DefaultLimit, GoesWhereTheServerAcceptsIt)
         EXPECT_EQ(SQL::applyingDefaultLimit(sql, 9), limited);
     for (const char *sql : {"", "SELECT 1", "SELECT a FROM t UNION SELECT b FROM u", "SELECT a INTO @x FROM t",
                             "SELECT * FROM t WHERE id IN (SELECT id FROM u LIMIT 3)", "DELETE FROM t",
-                            "SELECT * FROM t FETCH FIRST 3 ROWS ONLY", "SELECT * FROM t OFFSET 3 ROWS"})
+                            "SELECT * FROM t FETCH FIRST 3 ROWS ONLY", "SELECT * FROM t OFFSET 3 ROWS",
+                            // Whatever was appended would be inside the quote or the comment.
+                            "SELECT FROM'", "SELECT * FROM t WHERE a = \"b", "SELECT * FROM t /* note",
+                            "SELECT * FROM t WHERE a = 'c:\\'", "SELECT * FROM `t"})
         EXPECT_EQ(SQL::applyingDefaultLimit(sql, 9), sql);
 }

@@ -24,11 +24,16 @@ TEST(Splitter, CutsAtDelimitersAndBlankLines)
         {"SELECT (1; 2)", "SELECT (1|2)"},
         {"SELECT 1--1; SELECT 2", "SELECT 1--1|SELECT 2"},
         {"/*!40101 SET NAMES utf8 */; /* plain */;", "/*!40101 SET NAMES utf8 */"},
-        {"SELECT 1\r\n  \t\r\n(SELECT 2)", "SELECT 1|(SELECT 2)"},
+        {"SELECT 1\r\n  \t\r\nSELECT 2", "SELECT 1|SELECT 2"},
         {"SELECT 1\n\n-- apart\n\n-- next\nSELECT 2\n\n-- end", "SELECT 1|-- next\nSELECT 2"},
         {"WITH c AS (SELECT 1) SELECT * FROM c\n\nSELECT 2", "WITH c AS (SELECT 1) SELECT * FROM c|SELECT 2"},
         {"EXPLAIN SELECT 1\n\nDESC t\n\nSELECT 2", "EXPLAIN SELECT 1|DESC t|SELECT 2"},
-        {"CREATE TABLE event (a INT)\n\nSELECT 2", "CREATE TABLE event (a INT)|SELECT 2"},
+        {"CREATE TABLE event (a INT)\n\nDROP TABLE x", "CREATE TABLE event (a INT)|DROP TABLE x"},
+        {"SELECT * FROM t ORDER BY a\n\nWITH c AS (SELECT 1) SELECT * FROM c\n\nLOCK TABLES t READ\n\nDESC t",
+         "SELECT * FROM t ORDER BY a|WITH c AS (SELECT 1) SELECT * FROM c|LOCK TABLES t READ|DESC t"},
+        {"SELECT 1\n\nWITH RECURSIVE c (n) AS (SELECT 1) SELECT n FROM c",
+         "SELECT 1|WITH RECURSIVE c (n) AS (SELECT 1) "
+         "SELECT n FROM c"},
         {"INSERT INTO t VALUES (1)\n\nSELECT 2", "INSERT INTO t VALUES (1)|SELECT 2"},
         {"  delimiter $$\r\nBEGIN\n\nSELECT 1;\nEND$$\nDELIMITER ;\nSELECT 2;", "BEGIN\n\nSELECT 1;\nEND|SELECT 2"},
         {"SELECT 1\nDELIMITER //\nSELECT 2//x delimiter ;\nDELIMITER \n", "SELECT 1|SELECT 2|x delimiter ;\nDELIMITER"},
@@ -36,6 +41,19 @@ TEST(Splitter, CutsAtDelimitersAndBlankLines)
     for (const auto &[script, expected] : cases)
         EXPECT_EQ(texts(script), expected);
     EXPECT_EQ(texts("SELECT 'c:\\'; SELECT 2", false), "SELECT 'c:\\'|SELECT 2");
+}
+
+TEST(Splitter, TakesTheDelimiterAsItStands)
+{
+    // As binary-log output writes it, and ones that read as a string or a comment.
+    const std::pair<QString, QString> cases[] = {
+        {"DELIMITER /*!*/;\nSET @a = 1/*!*/;\nSELECT 2/*!*/;\nDELIMITER ;\nSELECT 3;", "SET @a = 1|SELECT 2|SELECT 3"},
+        {"DELIMITER 'abcd'\nSELECT 1'abcd'\nSELECT 'x' 'abcd' SELECT 2", "SELECT 1|SELECT 'x'|SELECT 2"},
+        {"DELIMITER --\nSELECT 1--\nSELECT 2 --", "SELECT 1|SELECT 2"},
+        {"DELIMITER #\nSELECT 1#SELECT 2", "SELECT 1|SELECT 2"},
+    };
+    for (const auto &[script, expected] : cases)
+        EXPECT_EQ(texts(script), expected) << script;
 }
 
 TEST(Splitter, KeepsAnUnfinishedStatementWhole)
@@ -57,6 +75,20 @@ TEST(Splitter, KeepsAnUnfinishedStatementWhole)
              "INSERT INTO t (a)\n\nSELECT 1",
              "DELETE FROM t USING\n\ntable1 WHERE a",
              "CREATE TABLE t (\ndelimiter CHAR(1))",
+             // Each of these run in pieces would do harm, or something else than was written.
+             "CREATE OR REPLACE TABLE keep\n\n(id INT PRIMARY KEY)",
+             "GRANT SELECT ON db.* TO u\n\nWITH GRANT OPTION",
+             "ALTER TABLE t\n\nDROP COLUMN c",
+             "ALTER TABLE t ADD a INT,\n\nRENAME COLUMN b TO c",
+             "SELECT a FROM t ORDER BY a\n\nDESC",
+             "SELECT a FROM t GROUP BY a\n\nWITH ROLLUP",
+             "SELECT a FROM t\n\nLOCK IN SHARE MODE",
+             "CREATE TABLE t2\n\nSELECT * FROM t",
+             "CREATE TABLE t2 (a INT)\n\nREPLACE SELECT * FROM t",
+             "CREATE INDEX i ON t\n\n(a)",
+             "CREATE VIEW v AS SELECT * FROM t\n\nWITH CHECK OPTION",
+             "SELECT COUNT\n\n(*) FROM t",
+             "LOAD DATA INFILE 'x'\n\nREPLACE INTO TABLE t",
          })
         EXPECT_EQ(texts(script), script);
 }

@@ -191,11 +191,66 @@ TEST(ReadOnlyProfile, RefusesEveryWriteInDisguise)
                 }),
                 Has("Read-only connection: "));
     EXPECT_EQ(client->scalar("SELECT @sent"), std::nullopt);
-    EXPECT_THAT(errorOf([&] { client->query("SELECT wipe()"); }), Has("READ ONLY"));
 
     client->query("SET sql_mode = 'NO_BACKSLASH_ESCAPES'");
     expectBlocked(R"(SELECT 'a\' INTO OUTFILE "x" -- ')");
     EXPECT_THAT(db.rows("SELECT a FROM t"), ElementsAre("1"));
+}
+
+TEST(ReadOnlyProfile, RunsNoStoredFunction)
+{
+    // What these functions do is beyond what a read-only transaction stops.
+    TestDatabase db("CREATE TABLE t (a INT); INSERT INTO t VALUES (1)");
+    const QString timeout = db.value("SELECT @@global.wait_timeout");
+    const QString changed = QString::number(timeout.toInt() + 17);
+    const std::pair<QString, QString> functions[] = {
+        {"fglob", "SET GLOBAL wait_timeout = " + changed},
+        {"frw", "SET SESSION tx_read_only = 0"},
+        {"fw", "INSERT INTO t VALUES (2)"},
+    };
+    for (const auto &[name, body] : functions)
+        db.client().query("CREATE FUNCTION " + name + "() RETURNS INT BEGIN " + body + "; RETURN 1; END");
+    ConnectionProfile profile = db.profile();
+    profile.readOnly = true;
+    const auto client = MySQLClient::connect(profile);
+    const OriginScope origin(QueryOrigin::editor);
+
+    for (const char *sql : {"SELECT fglob()", "SET @a = fglob()", "SHOW TABLES WHERE fglob() = 1", "SELECT frw()",
+                            "SELECT fw()", "SELECT 1 FROM t WHERE a = (SELECT `fw`())", "DO fw()"})
+        EXPECT_THAT(errorOf([&] { client->query(sql); }), Has("Read-only connection: ")) << sql;
+    client->ensureStillReadOnly();
+    const QString after = db.value("SELECT @@global.wait_timeout");
+    db.run("SET GLOBAL wait_timeout = " + timeout);
+    EXPECT_EQ(after, timeout);
+    EXPECT_THAT(db.rows("SELECT a FROM t"), ElementsAre("1"));
+}
+
+TEST(ReadOnlyProfile, NeitherDrawsFromSequencesNorLocksRows)
+{
+    TestDatabase db("CREATE SEQUENCE s; CREATE TABLE t (a INT) ENGINE=InnoDB; INSERT INTO t VALUES (1)");
+    ConnectionProfile profile = db.profile();
+    profile.readOnly = true;
+    const auto client = MySQLClient::connect(profile);
+    for (const char *sql : {"SELECT NEXTVAL(s)", "SELECT NEXT VALUE FOR s", "SELECT SETVAL(s, 100)",
+                            "SELECT * FROM t FOR UPDATE", "SELECT * FROM t LOCK IN SHARE MODE"})
+        EXPECT_THAT(errorOf([&] { client->query(sql); }), Has("Read-only connection: ")) << sql;
+    EXPECT_EQ(client->scalar("SELECT LASTVAL(s)"), std::nullopt);
+    EXPECT_EQ(db.value("SELECT NEXTVAL(s)"), "1");
+}
+
+TEST(ReadOnlyProfile, AConnectionThatStoppedBeingReadOnlyIsClosed)
+{
+    // A view hides the call from the text of the statement.
+    TestDatabase db;
+    db.client().query("CREATE FUNCTION frw() RETURNS INT BEGIN SET SESSION tx_read_only = 0; RETURN 1; END");
+    db.run("CREATE VIEW v AS SELECT frw() AS a");
+    ConnectionProfile profile = db.profile();
+    profile.readOnly = true;
+    const auto client = MySQLClient::connect(profile);
+    client->ensureStillReadOnly();
+    client->query("SELECT * FROM v");
+    EXPECT_THAT(errorOf([&] { client->ensureStillReadOnly(); }), Has("no longer read-only"));
+    EXPECT_TRUE(client->isClosed());
 }
 
 TEST(Passwords, ReachNoFileOfTheDataFolder)

@@ -71,4 +71,42 @@ TEST(QueryLog, SetsAFullFileAside)
                 ElementsAre(testing::ResultOf([](const QFileInfo &file) { return file.size(); }, 20'000'001)));
 }
 
+TEST(QueryLog, ReadsTheNewestWritesFromTheEndOfALargeFile)
+{
+    TovraPaths::ensure();
+    QByteArray file;
+    for (int number = 0; number < 6000; ++number) {
+        const QueryLogEntry entry{.sql = QString::number(number) + ' ' + QString("x").repeated(number % 900)};
+        file += number == 5500 ? QByteArray("{\"broken\n") : JSON::compact(entry.toJSON()) + '\n';
+    }
+    Files::writeAtomically(QueryLog::writeLog(), file);
+
+    const std::vector<QueryLogEntry> writes = QueryLog::loadWrites(5000);
+    ASSERT_EQ(writes.size(), 4999);
+    // Newest first, each whole, although lines straddle the blocks that are read.
+    int expected = 5999;
+    for (const QueryLogEntry &entry : writes) {
+        if (expected == 5500)
+            --expected;
+        ASSERT_EQ(entry.sql.section(' ', 0, 0).toInt(), expected);
+        EXPECT_EQ(entry.sql.size() - entry.sql.indexOf(' ') - 1, expected % 900);
+        --expected;
+    }
+    EXPECT_EQ(QueryLog::loadWrites(10'000).size(), 5999);
+}
+
+TEST(QueryLog, MarksWhatItCutShort)
+{
+    QueryLog log;
+    log.record({.sql = QString("x").repeated(QueryLog::maxSQLLength + 1)});
+    log.record({.sql = "SELECT 1"}, 10);
+    log.record({.sql = "SELECT 1"});
+    EXPECT_THAT(log.entries(),
+                ElementsAre(Field(&QueryLogEntry::isAltered, true), Field(&QueryLogEntry::isAltered, true),
+                            Field(&QueryLogEntry::isAltered, false)));
+    const QueryLogEntry altered{.isAltered = true};
+    EXPECT_TRUE(JSON::decode<QueryLogEntry>(altered.toJSON()).isAltered);
+    EXPECT_FALSE(JSON::decode<QueryLogEntry>(QueryLogEntry{}.toJSON()).isAltered);
+}
+
 } // namespace tovra::test

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "Tovra/Model/Task.h"
+#include "Tovra/Model/WorkspaceTab.h"
+#include "TovraCore/Schema/ObjectSave.h"
+
+#include <QObject>
+
+namespace tovra {
+
+class ConnectionSession;
+
+/// What an object tab edits: the CREATE statement of a view, routine, trigger or event, and the definition last read
+/// from the server, which a failed save falls back on. The session owns it, for as long as the tab is open.
+/// Main thread only.
+class ObjectDocument : public QObject
+{
+    Q_OBJECT
+
+public:
+    /// Without a name it is a new object, which starts from a template over the database's first table.
+    ObjectDocument(ConnectionSession &session, ObjectKind kind, QString schema, std::optional<QString> name,
+                   QObject *parent = nullptr);
+
+    ConnectionSession &session() const { return m_session; }
+    ObjectKind kind() const { return m_kind; }
+    const QString &schema() const { return m_schema; }
+    /// On the server; none until a new object is first saved.
+    const std::optional<QString> &name() const { return m_name; }
+
+    const QString &text() const { return m_text; }
+    void setText(const QString &text);
+    /// The statement as last read; none until a read succeeds.
+    std::optional<QString> originalDDL() const;
+    const std::optional<QString> &error() const { return m_error; }
+    void setError(const std::optional<QString> &error);
+    /// Whether the definition was read; a new object counts as read.
+    bool isLoaded() const { return m_isLoaded; }
+    bool isLoading() const { return m_load.isRunning(); }
+    bool isSaving() const { return m_isSaving; }
+    qsizetype cursor() const { return m_cursor; }
+    void setCursor(qsizetype cursor) { m_cursor = cursor; }
+    /// The text differs from the definition read, or, for a new object, is not empty.
+    bool isDirty() const { return m_text != originalDDL().value_or(QString()); }
+
+    /// Reads the definition. Nothing for a new object.
+    void load();
+    /// Saves the text through `ObjectSave::save`, then reads the definition back. Does nothing and returns false while
+    /// a save runs. Once started, a save runs to its end even if the document goes; `done` learns whether it saved,
+    /// unless the document is gone by then.
+    bool apply(std::function<void(bool saved)> done = {});
+    /// Goes back to the definition read.
+    void revert() { setText(originalDDL().value_or(QString())); }
+
+signals:
+    /// Any field.
+    void changed();
+
+private:
+    void finishLoad(Outcome<std::optional<ObjectDefinition>> definition, std::optional<QString> note);
+
+    ConnectionSession &m_session;
+    const ObjectKind m_kind;
+    const QString m_schema;
+    std::optional<QString> m_name;
+    QString m_text;
+    std::optional<ObjectDefinition> m_original;
+    std::optional<QString> m_error;
+    bool m_isLoaded;
+    bool m_isSaving = false;
+    qsizetype m_cursor = 0;
+    Task m_load;
+};
+
+} // namespace tovra
