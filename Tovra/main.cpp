@@ -90,7 +90,7 @@ int main(int argc, char **argv)
     } else if (SingleInstance::handOver()) {
         return 0;
     }
-    if (!qEnvironmentVariableIsSet("TOVRA_UITEST"))
+    if (!ScriptedModes::requested())
         LegacyMigration::runIfNeeded(AppModel::cliPath());
     Theme::install();
     QApplication::setWindowIcon(Symbols::appIcon());

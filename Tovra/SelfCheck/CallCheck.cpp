@@ -9,7 +9,6 @@ namespace tovra::UITest {
 
 std::optional<int> call(AppModel &app)
 {
-    const KeptStores kept(app);
     if (app.connections().empty())
         return 1;
     const ConnectionProfile profile = app.connections().front();

@@ -2,8 +2,6 @@
 
 #include "Tovra/SelfCheck/UITest.h"
 
-#include <QJsonObject>
-
 // The steps that the inline checks share: how they begin, which windows they look at, how they write tabs, and how
 // they leave the stores as they found them. Main thread only.
 
@@ -32,23 +30,5 @@ bool awaitEditorFocus();
 
 /// Lets the interface run until the query tab's run is over, for at most 20 seconds.
 bool awaitRun(const QueryDocument *document);
-
-/// Puts back, when it goes, every setting that changed while it lived (pins and remembered databases among them),
-/// the saved queries and their folders, and the projects of the profiles.
-class KeptStores
-{
-public:
-    explicit KeptStores(AppModel &app);
-    ~KeptStores();
-    KeptStores(const KeptStores &) = delete;
-    KeptStores &operator=(const KeptStores &) = delete;
-
-private:
-    AppModel &m_app;
-    QJsonObject m_settings;
-    std::vector<Snippet> m_snippets;
-    QStringList m_snippetFolders;
-    std::vector<std::pair<QUuid, std::optional<QUuid>>> m_projects;
-};
 
 } // namespace tovra::UITest

@@ -40,7 +40,6 @@ void followFirstRow(TableState &state, const QString &column, qsizetype fallback
 
 std::optional<int> crumbs(AppModel &app)
 {
-    const KeptStores kept(app);
     ConnectionSession &session = openFirstProfile(app);
     const QString folder = outputFolder();
     loadFixture(session, fixture, "fk3");

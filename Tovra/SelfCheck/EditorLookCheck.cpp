@@ -45,7 +45,6 @@ void walk(const QList<QAction *> &items)
 
 std::optional<int> editorLook(AppModel &app)
 {
-    const KeptStores kept(app);
     ConnectionSession &session = openFirstProfile(app);
     const QString folder = outputFolder();
     QWidget &window = requireProductWindow();

@@ -6,7 +6,6 @@ namespace tovra::UITest {
 
 std::optional<int> envTint(AppModel &app)
 {
-    const KeptStores kept(app);
     const QString folder = outputFolder();
     const std::vector<ConnectionProfile> profiles = app.connections();
     for (size_t index = 0; index < std::min<size_t>(profiles.size(), 3); ++index) {

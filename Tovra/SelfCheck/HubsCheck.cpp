@@ -21,7 +21,6 @@ const QStringList fixture = {
 
 std::optional<int> hubs(AppModel &app)
 {
-    const KeptStores kept(app);
     ConnectionSession &session = openFirstProfile(app);
     const QString folder = outputFolder();
     const auto selects = [&session](WorkspaceTab::Kind kind) {

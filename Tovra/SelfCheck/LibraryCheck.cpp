@@ -36,7 +36,6 @@ std::unique_ptr<QWidget> hosted(QWidget *screen, int width, int height)
 
 std::optional<int> library(AppModel &app)
 {
-    const KeptStores kept(app);
     ConnectionSession &session = openFirstProfile(app);
     const QString folder = outputFolder();
 

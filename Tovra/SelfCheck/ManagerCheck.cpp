@@ -8,7 +8,6 @@ namespace tovra::UITest {
 
 std::optional<int> manager(AppModel &app)
 {
-    const KeptStores kept(app);
     openFirstProfile(app, 2.5);
     const QString folder = outputFolder();
     emit app.connectionManagerRequested();

@@ -7,7 +7,6 @@ namespace tovra::UITest {
 
 std::optional<int> pane(AppModel &app)
 {
-    const KeptStores kept(app);
     ConnectionSession &session = openFirstProfile(app);
     const QString folder = outputFolder();
     const auto selects = [&session](WorkspaceTab::Kind kind) {

@@ -28,7 +28,6 @@ QString errorText(const QueryDocument &document)
 
 std::optional<int> paragraphs(AppModel &app)
 {
-    const KeptStores kept(app);
     ConnectionSession &session = openFirstProfile(app);
     const QString folder = outputFolder();
     QWidget &window = requireProductWindow();

@@ -31,7 +31,6 @@ QStringList tabsWithText(const ConnectionSession &session)
 
 std::optional<int> pins(AppModel &app)
 {
-    const KeptStores kept(app);
     ConnectionSession &session = openFirstProfile(app);
     const QString folder = outputFolder();
     session.use("shop");

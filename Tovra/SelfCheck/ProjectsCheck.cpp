@@ -25,7 +25,6 @@ QStringList groupsText(const AppModel &app)
 
 std::optional<int> projects(AppModel &app)
 {
-    const KeptStores kept(app);
     const QString folder = outputFolder();
     if (app.projects().size() < 2) {
         log("fewer than two projects");

@@ -1,5 +1,6 @@
 #include "Tovra/SelfCheck/ScriptedModes.h"
 
+#include "Tovra/SelfCheck/KeptStores.h"
 #include "Tovra/SelfCheck/Snapshots.h"
 #include "Tovra/SelfCheck/UITest.h"
 #include "TovraCore/Base/JSON.h"
@@ -82,6 +83,8 @@ std::optional<int> refuse()
 
 std::optional<int> run(AppModel &app)
 {
+    // A mode may change the stores as the user would; the user's stores don't keep that.
+    const KeptStores kept(app);
     try {
         if (Snapshots::outputFolder())
             return Snapshots::run(app);

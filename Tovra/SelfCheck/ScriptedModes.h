@@ -16,7 +16,8 @@ bool requested();
 /// 1 or 2. Reads files only; call it before anything else touches the data folder.
 std::optional<int> refuse();
 
-/// Runs the asked-for mode once the window is up. Returns its exit status, or nothing when no mode was asked for
+/// Runs the asked-for mode once the window is up, and then puts back the settings, saved queries and projects
+/// that it changed. Returns its exit status, or nothing when no mode was asked for
 /// or the mode handed the application back to the user.
 std::optional<int> run(AppModel &app);
 

@@ -34,7 +34,6 @@ int popoverCount()
 
 std::optional<int> shortcuts(AppModel &app)
 {
-    const KeptStores kept(app);
     ConnectionSession &session = openFirstProfile(app);
     const QString folder = outputFolder();
     QWidget &window = requireProductWindow();

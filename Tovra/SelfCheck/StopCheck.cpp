@@ -9,7 +9,6 @@ namespace tovra::UITest {
 
 std::optional<int> stop(AppModel &app)
 {
-    const KeptStores kept(app);
     ConnectionSession &session = openFirstProfile(app);
     const QString folder = outputFolder();
     QWidget &window = requireProductWindow();
