@@ -200,6 +200,8 @@ void ConnectionEditor::applyURL()
     m_port->setValue(url->port);
     m_database->showText(url->database);
     m_user->showText(url->user.value_or(m_user->text()));
+    if (m_name->text().trimmed().isEmpty())
+        m_name->showText(m_user->text() + '@' + url->host);
     m_tls->setValue(url->tls.value_or(m_tls->value()));
     if (url->password)
         m_password->setSecret(url->password);

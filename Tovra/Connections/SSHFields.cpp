@@ -62,12 +62,13 @@ void SSHFields::setConfig(const SSHConfig &config)
 
 void SSHFields::chooseKey()
 {
-    FileChooser::openFile(this,
-                          {.title = "Choose a private key", .path = QDir::home().filePath(".ssh"), .showsHidden = true},
-                          [this](const QString &path) {
-                              m_keyPath->showText(path);
-                              emit edited();
-                          });
+    FileChooser::openFile(
+        this,
+        {.title = "Choose a private key", .path = QDir::home().filePath(".ssh"), .showsHidden = true, .kind = "sshKey"},
+        [this](const QString &path) {
+            m_keyPath->showText(path);
+            emit edited();
+        });
 }
 
 void SSHFields::showRelevantFields()

@@ -47,7 +47,6 @@ SQLEditor::SQLEditor(const QString &text)
     connect(m_view, &SQLTextView::cursorPositionChanged, this, &SQLEditor::cursorMoved);
 
     addFocusShortcut(m_view, "⌘↩", [this] { run(EditorCommand::runSelection); });
-    addFocusShortcut(m_view, "⌘E", [this] { run(EditorCommand::runAll); });
     addFocusShortcut(m_view, "⇧⌘↩", [this] {
         run(m_view->textCursor().hasSelection() ? EditorCommand::runSelection : EditorCommand::runAll);
     });

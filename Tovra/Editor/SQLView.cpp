@@ -6,7 +6,9 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QMimeData>
+#include <QResizeEvent>
 #include <QTextBlock>
+#include <QTextLayout>
 
 namespace tovra {
 
@@ -52,16 +54,50 @@ void SQLView::setText(const QString &text)
 
 SQLView *SQLView::fitLines(int most)
 {
-    const auto fit = [this, most] {
-        const int lines = std::clamp(int(document()->size().height()), 1, most);
-        const int margins = wellMargins.top() + wellMargins.bottom() + 2 * int(document()->documentMargin());
-        setFixedHeight(lines * qCeil(QFontMetricsF(font()).lineSpacing()) + margins + 2);
-    };
-    Theme::follow(this, fit);
-    // Queued, because the document learns its size while it is being painted.
-    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, fit,
-            Qt::QueuedConnection);
+    m_fitLines = most;
+    Theme::follow(this, [this] { fit(); });
+    connect(document(), &QTextDocument::contentsChanged, this, &SQLView::fit);
     return this;
+}
+
+int SQLView::wrappedRows(int most) const
+{
+    // The document's own count only covers what it has laid out, which is nothing before it is painted.
+    const qreal width = viewport()->width() - 2 * document()->documentMargin();
+    int rows = 0;
+    for (QTextBlock block = document()->begin(); block.isValid() && rows < most; block = block.next()) {
+        QTextLayout layout(block.text(), font());
+        layout.setTextOption(document()->defaultTextOption());
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid() && rows < most; line = layout.createLine()) {
+            line.setLineWidth(width);
+            ++rows;
+        }
+        layout.endLayout();
+    }
+    return std::max(rows, 1);
+}
+
+void SQLView::fit()
+{
+    if (m_fitLines <= 0)
+        return;
+    const int margins = wellMargins.top() + wellMargins.bottom() + 2 * int(document()->documentMargin());
+    setFixedHeight(wrappedRows(m_fitLines) * qCeil(QFontMetricsF(font()).lineSpacing()) + margins + 2);
+}
+
+void SQLView::resizeEvent(QResizeEvent *event)
+{
+    QPlainTextEdit::resizeEvent(event);
+    // Only a new width can change how many rows the text takes.
+    if (event->size().width() != event->oldSize().width())
+        fit();
+}
+
+void SQLView::showEvent(QShowEvent *event)
+{
+    QPlainTextEdit::showEvent(event);
+    fit();
 }
 
 TextSpan SQLView::selection() const

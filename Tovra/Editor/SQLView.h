@@ -18,7 +18,7 @@ public:
 
     QString text() const { return m_buffer.text(); }
     void setText(const QString &text);
-    /// Makes it as tall as its text, up to that many lines.
+    /// Makes it as tall as its text, up to that many rows, whenever its text, width or font changes.
     SQLView *fitLines(int most);
 
     ScriptBuffer &buffer() const { return m_buffer; }
@@ -48,15 +48,21 @@ protected:
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     QMimeData *createMimeDataFromSelection() const override;
     void insertFromMimeData(const QMimeData *source) override;
 
 private:
     void colorLines(int first, int last);
+    /// How many rows the text takes at the present width, counting no further than `most`.
+    int wrappedRows(int most) const;
+    void fit();
 
     ScriptBuffer &m_buffer;
     bool m_isInWell = false;
+    int m_fitLines = 0;
 };
 
 } // namespace tovra

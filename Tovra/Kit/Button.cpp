@@ -172,6 +172,11 @@ void Button::paintFace(QPainter &painter) const
                                 1.5);
 }
 
+bool Button::event(QEvent *event)
+{
+    return showCutText(this, event, m_title, sizeHint().width()) || QPushButton::event(event);
+}
+
 void Button::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);

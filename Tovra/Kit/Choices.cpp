@@ -75,6 +75,8 @@ Picker::Picker(const QStringList &items)
     setMaxVisibleItems(14);
     view()->window()->setAttribute(Qt::WA_TranslucentBackground);
     addItems(items);
+    // The least width depends on the chosen item.
+    connect(this, &QComboBox::currentIndexChanged, this, [this] { updateGeometry(); });
 }
 
 void Picker::setItems(const QStringList &items)
@@ -99,7 +101,16 @@ QSize Picker::sizeHint() const
 
 QSize Picker::minimumSizeHint() const
 {
-    return sizeHint().boundedTo({scaled(80), QWIDGETSIZE_MAX});
+    // It gives way down to what shows the chosen item whole, then no further than a short one.
+    const int chosen = fontMetrics().horizontalAdvance(currentText()) + scaled(40);
+    return sizeHint().boundedTo({std::max(scaled(80), chosen), QWIDGETSIZE_MAX});
+}
+
+bool Picker::event(QEvent *event)
+{
+    // The text, its padding and the arrow, as in `minimumSizeHint`.
+    const int needed = fontMetrics().horizontalAdvance(currentText()) + scaled(40);
+    return showCutText(this, event, currentText(), needed) || QComboBox::event(event);
 }
 
 void Picker::showPopup()

@@ -54,6 +54,7 @@ public:
     void showPopup() override;
 
 protected:
+    bool event(QEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
 };
 

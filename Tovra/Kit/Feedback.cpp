@@ -3,6 +3,7 @@
 #include "Tovra/Kit/Layout.h"
 #include "Tovra/Kit/Painting.h"
 
+#include <QAbstractButton>
 #include <QDeadlineTimer>
 #include <QGraphicsOpacityEffect>
 
@@ -197,7 +198,8 @@ void StateView::showTexts(const UIText &title, const UIText &detail, bool loadin
     m_detail->setVisible(!detail.isEmpty());
 }
 
-ToastView::ToastView(QWidget *window) : QWidget(window), m_symbol(new SymbolView({})), m_message(new Label)
+ToastView::ToastView(QWidget *window, Place placement)
+    : QWidget(window), m_place(placement), m_symbol(new SymbolView({})), m_message(new Label)
 {
     setObjectName("toast");
     setCursor(Qt::PointingHandCursor);
@@ -268,8 +270,30 @@ void ToastView::place()
     const int wanted = margins.left() + m_symbol->sizeHint().width() + layout()->spacing() + text + margins.right();
     const int width = std::min({wanted, scaled(720), parentWidget()->width()});
     const int height = heightForWidth(width);
-    const int bottom = parentWidget()->height() - 24 + toastShadow + qRound(16 * (1 - m_presence));
-    setGeometry((parentWidget()->width() - width) / 2, bottom - height, width, height);
+    const int left = (parentWidget()->width() - width) / 2;
+    int top = parentWidget()->height() - 24 + toastShadow - height;
+    if (m_place == Place::clearOfButtons) {
+        // Controls, and the messages that they may have just put up; not the lists and panes that hold them.
+        std::vector<QRect> buttons;
+        for (const QWidget *child : parentWidget()->findChildren<QWidget *>()) {
+            const bool matters = qobject_cast<const QAbstractButton *>(child) || qobject_cast<const Banner *>(child)
+                                 || ((child->focusPolicy() & Qt::TabFocus) && !child->inherits("QAbstractScrollArea"));
+            if (matters && child->isVisible() && !isAncestorOf(child) && child != this)
+                buttons.emplace_back(child->mapTo(parentWidget(), QPoint()), child->size());
+        }
+        const auto isClear = [&](int at) {
+            const QRect face =
+                QRect(left, at, width, height).marginsRemoved({toastShadow, toastShadow, toastShadow, toastShadow});
+            return std::ranges::none_of(buttons, [&](const QRect &button) { return button.intersects(face); });
+        };
+        for (int at = top; at >= 0; at -= scaled(4)) {
+            if (isClear(at)) {
+                top = at;
+                break;
+            }
+        }
+    }
+    setGeometry(left, top + qRound(16 * (1 - m_presence)), width, height);
 }
 
 } // namespace tovra

@@ -117,7 +117,11 @@ class ToastView : public QWidget
     Q_OBJECT
 
 public:
-    explicit ToastView(QWidget *window);
+    /// `clearOfButtons`, for a sheet: as low as it can be without covering any of its controls or messages, and at
+    /// the bottom when there is no such place.
+    enum class Place { bottom, clearOfButtons };
+
+    explicit ToastView(QWidget *window, Place placement = Place::bottom);
 
     void present(const QString &message, bool isError);
     void dismiss();
@@ -134,6 +138,7 @@ private:
     void slideTo(double presence);
     void place();
 
+    const Place m_place;
     SymbolView *m_symbol;
     Label *m_message;
     bool m_isError = false;

@@ -2,8 +2,10 @@
 
 #include "Tovra/Kit/Font.h"
 #include "Tovra/Kit/Symbols.h"
+#include "TovraCore/Platform/Settings.h"
 
 #include <QAbstractFileIconProvider>
+#include <QDir>
 #include <QFileDialog>
 
 namespace tovra {
@@ -22,11 +24,32 @@ public:
     }
 };
 
+SettingKey<QString> lastFolder(const FileChooser::Options &options)
+{
+    return {"files.lastFolder." + (options.kind.isEmpty() ? options.filter : options.kind), {}};
+}
+
+/// The last folder of that sort that still exists, else the one given, else the home folder.
+QString startFolder(const FileChooser::Options &options, bool saving)
+{
+    const QString remembered = Settings::shared().get(lastFolder(options));
+    if (!remembered.isEmpty() && QFileInfo(remembered).isDir())
+        return remembered;
+    const QFileInfo given(options.path);
+    if (!options.path.isEmpty() && given.isAbsolute()) {
+        const QString folder = saving ? given.absolutePath() : given.absoluteFilePath();
+        if (QFileInfo(folder).isDir())
+            return folder;
+    }
+    return QDir::homePath();
+}
+
 void present(QWidget *owner, const FileChooser::Options &options, QFileDialog::FileMode mode,
              std::function<void(const QStringList &)> chosen)
 {
     const bool saving = mode == QFileDialog::AnyFile;
-    auto *dialog = new QFileDialog(owner, options.title, saving ? QString() : options.path, options.filter);
+    const QString folder = startFolder(options, saving);
+    auto *dialog = new QFileDialog(owner, options.title, folder, options.filter);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     static SymbolProvider symbols;
     dialog->setIconProvider(&symbols);
@@ -39,12 +62,18 @@ void present(QWidget *owner, const FileChooser::Options &options, QFileDialog::F
     if (saving) {
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setDefaultSuffix(QFileInfo(options.path).suffix());
-        dialog->selectFile(options.path);
+        dialog->selectFile(QDir(folder).filePath(QFileInfo(options.path).fileName()));
     }
-    QObject::connect(dialog, &QDialog::accepted, owner, [dialog, chosen = std::move(chosen)] {
-        if (const QStringList paths = dialog->selectedFiles(); !paths.isEmpty())
+    QObject::connect(
+        dialog, &QDialog::accepted, owner,
+        [dialog, key = lastFolder(options), isFolder = mode == QFileDialog::Directory, chosen = std::move(chosen)] {
+            const QStringList paths = dialog->selectedFiles();
+            if (paths.isEmpty())
+                return;
+            const QFileInfo first(paths.first());
+            Settings::shared().set(key, isFolder ? first.absoluteFilePath() : first.absolutePath());
             chosen(paths);
-    });
+        });
     dialog->open();
 }
 

@@ -9,6 +9,7 @@
 class QWidget;
 
 /// The desktop's file dialogs. Each returns at once, and calls back only if the user chose and `owner` still lives.
+/// None starts in the program's working folder.
 namespace tovra::FileChooser {
 
 struct Options
@@ -17,6 +18,9 @@ struct Options
     QString filter; ///< "SQL (*.sql);;All files (*)"; all files when empty
     QString path;   ///< the folder to start in or, for saving, the suggested name, whose suffix is the default
     bool showsHidden = false;
+    /// The sort of file, such as "sql": the chooser starts in the folder last used for that sort, else in `path`'s
+    /// folder, else in the home folder. The filter stands for it when it is empty.
+    QString kind;
 };
 
 using OnPath = std::function<void(const QString &)>;

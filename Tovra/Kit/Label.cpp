@@ -82,11 +82,7 @@ QSize Label::minimumSizeHint() const
 
 bool Label::event(QEvent *event)
 {
-    const bool isCut = m_elide != Qt::ElideNone && event->type() == QEvent::ToolTip && sizeHint().width() > width();
-    if (!isCut || !toolTip().isEmpty())
-        return QLabel::event(event);
-    QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), plainToolTip(text()), this);
-    return true;
+    return (m_elide != Qt::ElideNone && showCutText(this, event, text(), sizeHint().width())) || QLabel::event(event);
 }
 
 void Label::paintEvent(QPaintEvent *event)
@@ -188,6 +184,11 @@ void Pill::set(const UIText &text, Ink ink, QString symbol)
 QSize Pill::sizeHint() const
 {
     return Painting::pillSize(m_text, m_symbol);
+}
+
+bool Pill::event(QEvent *event)
+{
+    return showCutText(this, event, m_text, sizeHint().width()) || QWidget::event(event);
 }
 
 void Pill::paintEvent(QPaintEvent *)

@@ -26,6 +26,7 @@ public:
     /// Stays on one line and gives way when space is short; the tooltip then holds the whole text.
     Label *eliding(Qt::TextElideMode mode = Qt::ElideRight);
     Label *selectable();
+    bool isEliding() const { return m_elide != Qt::ElideNone; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -96,6 +97,7 @@ public:
     QSize sizeHint() const override;
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *) override;
 
 private:

@@ -169,6 +169,24 @@ void setScaledWidth(QWidget *widget, int pixels)
     Theme::follow(widget, [widget, pixels] { widget->setFixedWidth(scaled(pixels)); });
 }
 
+void chainFocus(std::initializer_list<QWidget *> parts)
+{
+    std::vector<QWidget *> order;
+    for (QWidget *part : parts) {
+        std::vector<QWidget *> inPart;
+        if (part->focusPolicy() & Qt::TabFocus)
+            inPart.push_back(part);
+        // The part's own chain, which knows the order its controls were given.
+        for (QWidget *next = part->nextInFocusChain(); next != part; next = next->nextInFocusChain()) {
+            if (part->isAncestorOf(next) && (next->focusPolicy() & Qt::TabFocus) && !next->focusProxy())
+                inPart.push_back(next);
+        }
+        std::ranges::copy(inPart, std::back_inserter(order));
+    }
+    for (size_t index = 1; index < order.size(); ++index)
+        QWidget::setTabOrder(order[index - 1], order[index]);
+}
+
 void replaceContent(QWidget *owner, const Box &content)
 {
     if (QLayout *old = owner->layout()) {

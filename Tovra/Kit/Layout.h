@@ -129,6 +129,9 @@ Widget *withWidth(Widget *widget, int pixels)
     return widget;
 }
 
+/// Makes Tab walk the parts in this order, each part's own controls in the order they already have.
+void chainFocus(std::initializer_list<QWidget *> parts);
+
 /// Replaces all that `owner` holds. The old widgets are deleted later, so one of them may be the caller.
 void replaceContent(QWidget *owner, const Box &content);
 

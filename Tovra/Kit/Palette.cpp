@@ -4,11 +4,12 @@ namespace tovra {
 
 namespace {
 
+// Each reads at 4.5:1 or better as text on every surface of its appearance, selected rows included.
 constexpr Palette::Accent accentTable[] = {
-    {"teal", "Teal", 0x0F8A7A, 0x19A88E, 0x1FB89C},         {"blue", "Blue", 0x1D63D8, 0x4C8DF6, 0x5A98FF},
-    {"purple", "Purple", 0x7C3AED, 0x9F7AEA, 0xAD8BFA},     {"pink", "Pink", 0xC0266D, 0xE85A9B, 0xF06BA8},
-    {"orange", "Orange", 0xC2510C, 0xF08A3C, 0xF5984F},     {"green", "Green", 0x2F7D32, 0x4CAF50, 0x5CC060},
-    {"graphite", "Graphite", 0x4B5563, 0x9CA3AF, 0xA8B0BC},
+    {"teal", "Teal", 0x0C6F62, 0x1DC4A7, 0x1FB89C},         {"blue", "Blue", 0x1B5DCB, 0x84B1F9, 0x5D9AFF},
+    {"purple", "Purple", 0x7733EC, 0xBEA4F0, 0xAD8BFA},     {"pink", "Pink", 0xB52467, 0xF092BD, 0xF06BA8},
+    {"orange", "Orange", 0xA6450A, 0xF29A56, 0xF5984F},     {"green", "Green", 0x2A702D, 0x70C173, 0x5CC060},
+    {"graphite", "Graphite", 0x4B5563, 0xACB2BB, 0xA8B0BC},
 };
 
 struct TagColor
@@ -18,11 +19,11 @@ struct TagColor
 };
 
 constexpr TagColor tagTable[] = {
-    {ColorTag::blue, 0x2563EB, 0x5B9BF8},   {ColorTag::orange, 0xD9630A, 0xF59A4A},
-    {ColorTag::purple, 0x8046E8, 0xAC8BF5}, {ColorTag::green, 0x1F9246, 0x4CC26B},
-    {ColorTag::pink, 0xD02F7B, 0xF072B0},   {ColorTag::teal, 0x0D9488, 0x2CC3B0},
-    {ColorTag::yellow, 0xB58500, 0xE6C144}, {ColorTag::red, 0xDC2F36, 0xF2635F},
-    {ColorTag::gray, 0x6B7280, 0x9CA3AF},
+    {ColorTag::blue, 0x1555E2, 0x82B3FA},   {ColorTag::orange, 0x9E4807, 0xF59B4C},
+    {ColorTag::purple, 0x7536E6, 0xBDA2F7}, {ColorTag::green, 0x187036, 0x57C674},
+    {ColorTag::pink, 0xB3286A, 0xF392C2},   {ColorTag::teal, 0x0A6E66, 0x2CC5B2},
+    {ColorTag::yellow, 0x7D5C00, 0xE6C144}, {ColorTag::red, 0xBD2026, 0xF69693},
+    {ColorTag::gray, 0x5C626E, 0xACB1BC},
 };
 
 struct
@@ -56,17 +57,17 @@ QColor Palette::floating() { return pick<QRgb>(0xFFFFFF, 0x282828, 0x161616); }
 QColor Palette::field() { return pick<QRgb>(0xFFFFFF, 0x161616, 0x0C0C0C); }
 QColor Palette::control() { return pick<QRgb>(0xFFFFFF, 0x2E2E2E, 0x1C1C1C); }
 QColor Palette::text() { return pick<QRgb>(0x1B1F24, 0xE4E5E7, 0xE8E9EB); }
-QColor Palette::secondary() { return pick<QRgb>(0x5C646E, 0x9FA3A9, 0x9DA1A7); }
-QColor Palette::tertiary() { return pick<QRgb>(0x878E98, 0x74787E, 0x70747A); }
-QColor Palette::danger() { return pick<QRgb>(0xD1242F, 0xF47067, 0xF47067); }
-QColor Palette::warning() { return pick<QRgb>(0xB26A00, 0xE8B04B, 0xE8B04B); }
-QColor Palette::success() { return pick<QRgb>(0x1A7F37, 0x4CC26B, 0x4CC26B); }
-QColor Palette::keyword() { return pick<QRgb>(0x7C3AED, 0xB392F0, 0xB392F0); }
-QColor Palette::function() { return pick<QRgb>(0x0F8A7A, 0x3DD6B8, 0x3DD6B8); }
-QColor Palette::string() { return pick<QRgb>(0xB45309, 0xE8A55A, 0xE8A55A); }
-QColor Palette::number() { return pick<QRgb>(0x0369A1, 0x7DD3FC, 0x7DD3FC); }
-QColor Palette::identifier() { return pick<QRgb>(0x0E7490, 0x67E8F9, 0x67E8F9); }
-QColor Palette::comment() { return pick<QRgb>(0x7D858F, 0x7C828A, 0x7C828A); }
+QColor Palette::secondary() { return pick<QRgb>(0x4D545D, 0xB8BBC0, 0xB0B4B9); }
+QColor Palette::tertiary() { return pick<QRgb>(0x5B626A, 0xAEB0B4, 0x9EA1A6); }
+QColor Palette::danger() { return pick<QRgb>(0xBD212B, 0xF7968F, 0xF57D75); }
+QColor Palette::warning() { return pick<QRgb>(0x8C5300, 0xE8B04B, 0xE8B04B); }
+QColor Palette::success() { return pick<QRgb>(0x177031, 0x57C674, 0x4CC26B); }
+QColor Palette::keyword() { return pick<QRgb>(0x7631EC, 0xC0A4F2, 0xB392F0); }
+QColor Palette::function() { return pick<QRgb>(0x0C6E62, 0x3DD6B8, 0x3DD6B8); }
+QColor Palette::string() { return pick<QRgb>(0x9E4908, 0xE8A55A, 0xE8A55A); }
+QColor Palette::number() { return pick<QRgb>(0x03679E, 0x7DD3FC, 0x7DD3FC); }
+QColor Palette::identifier() { return pick<QRgb>(0x0D6982, 0x67E8F9, 0x67E8F9); }
+QColor Palette::comment() { return pick<QRgb>(0x5B616A, 0xAEB2B7, 0x9CA1A7); }
 
 QColor Palette::line() { return veil(0.09, 0.07, 0.10); }
 QColor Palette::border() { return veil(0.15, 0.12, 0.16); }

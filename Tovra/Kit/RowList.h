@@ -70,6 +70,8 @@ public:
     void setCurrentRow(int index);
     /// Moves to the next row below (1) or above (-1) that is no heading, if there is one.
     void step(int direction);
+    /// True while `chosen` is delivered for a press of Return.
+    bool isChoosingByKey() const { return m_choosingByKey; }
 
     /// Shown while there are no rows.
     void setPlaceholder(const UIText &text);
@@ -82,6 +84,7 @@ public:
 
 signals:
     /// A click on any row, headings included, or Return on the current one.
+    /// By a click, or by Return; `isChoosingByKey` tells which while it is delivered.
     void chosen(int index);
     void doubleChosen(int index);
     /// The user made another row current.
@@ -98,6 +101,7 @@ private:
     class Model;
 
     Model *m_model;
+    bool m_choosingByKey = false;
     QString m_placeholder;
     bool m_followsPointer = false;
     bool m_settingCurrent = false;

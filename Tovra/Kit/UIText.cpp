@@ -2,9 +2,21 @@
 
 #include "TovraCore/Base/Text.h"
 
+#include <QHelpEvent>
 #include <QTextDocument>
+#include <QToolTip>
+#include <QWidget>
 
 namespace tovra {
+
+bool showCutText(QWidget *control, QEvent *event, const QString &text, int neededWidth)
+{
+    if (event->type() != QEvent::ToolTip || !control->toolTip().isEmpty() || text.isEmpty()
+        || neededWidth <= control->width())
+        return false;
+    QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), plainToolTip(text), control);
+    return true;
+}
 
 QString plainToolTip(const QString &text)
 {

@@ -9,7 +9,7 @@
 namespace tovra {
 
 Popover *showQueryLibrary(QWidget *anchor, AppModel &app, QueryDocument &document,
-                          std::function<void(const QString &)> run)
+                          std::function<void(const QString &)> run, std::optional<LibraryTab> opening)
 {
     auto *popover = named(new Popover(anchor), "library", "Saved queries and history");
     const auto closing = [popover](auto action) {
@@ -26,7 +26,7 @@ Popover *showQueryLibrary(QWidget *anchor, AppModel &app, QueryDocument &documen
         }),
         .saveCurrent = closing([anchor, &app, &document] { saveQuery(anchor, app, document); }),
     };
-    auto *panel = new QueryLibraryPanel(app, document, actions);
+    auto *panel = new QueryLibraryPanel(app, document, actions, opening);
     Column{panel}.attachTo(popover);
     QObject::connect(&document, &QObject::destroyed, popover, &Popover::reject);
     // In a low window it gives way, so as not to cover its own button.

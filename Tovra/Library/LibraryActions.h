@@ -3,6 +3,7 @@
 #include "TovraCore/Store/Snippet.h"
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -10,6 +11,7 @@ namespace tovra {
 
 class AppModel;
 class Popover;
+enum class LibraryTab;
 class QueryDocument;
 
 /// What the library asks of the query tab that shows it.
@@ -21,9 +23,11 @@ struct LibraryActions
     std::function<void()> saveCurrent;
 };
 
-/// Opens the document's library in a popover. `run` gets a saved query's text, which may hold several statements.
+/// Opens the document's library in a popover, on `opening` or else on the list last chosen in it. `run` gets a saved
+/// query's text, which may hold several statements.
 Popover *showQueryLibrary(QWidget *anchor, AppModel &app, QueryDocument &document,
-                          std::function<void(const QString &script)> run);
+                          std::function<void(const QString &script)> run,
+                          std::optional<LibraryTab> opening = std::nullopt);
 
 /// Asks how to save the document's text, or to update the saved query that it came from, and links it to the result.
 /// Does nothing for a blank text.

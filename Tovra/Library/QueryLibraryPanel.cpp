@@ -13,14 +13,15 @@ const SettingKey<LibraryTab> chosenTab{"library.tab", LibraryTab::saved};
 
 } // namespace
 
-QueryLibraryPanel::QueryLibraryPanel(AppModel &app, QueryDocument &document, LibraryActions actions)
+QueryLibraryPanel::QueryLibraryPanel(AppModel &app, QueryDocument &document, LibraryActions actions,
+                                     std::optional<LibraryTab> opening)
     : m_app(app), m_document(document), m_actions(std::move(actions)), m_content(new QWidget)
 {
     auto *tabs = named(new EnumSegments<LibraryTab>, "libraryTab", "Library");
     tabs->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     Column{Row{tabs}.margins(10, 10, 10, 0), grow(m_content)}.spacing(0).attachTo(this);
 
-    tabs->setValue(Settings::shared().get(chosenTab));
+    tabs->setValue(opening.value_or(Settings::shared().get(chosenTab)));
     tabs->onPick([this](LibraryTab tab) {
         Settings::shared().set(chosenTab, tab);
         showTab(tab);

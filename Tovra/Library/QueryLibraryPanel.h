@@ -13,13 +13,15 @@ constexpr auto enumCases(LibraryTab)
     return std::to_array<EnumCase<LibraryTab>>({{saved, "Saved", "Saved"}, {history, "History", "History"}});
 }
 
-/// The saved queries or the history, whichever was chosen last. Each starts afresh when it is shown.
+/// The saved queries or the history: `opening`, else whichever was last chosen in a panel. Each starts afresh when it
+/// is shown.
 class QueryLibraryPanel : public QWidget
 {
     Q_OBJECT
 
 public:
-    QueryLibraryPanel(AppModel &app, QueryDocument &document, LibraryActions actions);
+    QueryLibraryPanel(AppModel &app, QueryDocument &document, LibraryActions actions,
+                      std::optional<LibraryTab> opening = std::nullopt);
 
 private:
     void showTab(LibraryTab tab);

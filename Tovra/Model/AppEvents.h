@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TovraCore/Backup/DumpInfo.h"
+
 #include <QObject>
 
 namespace tovra {
@@ -23,8 +25,12 @@ signals:
     void openDatabasePopover();
     void switchConnection();
     void toggleInspector();
+    /// Moves the keyboard focus into the tab that is shown.
+    void focusShownTab();
     /// Opens a query tab with this text in the active connection.
     void openQuery(const QString &sql);
+    /// Opens the restore screen of that connection on the dump.
+    void openRestore(const DumpLocation &dump, const QUuid &connectionID);
 };
 
 } // namespace tovra

@@ -28,6 +28,7 @@ AppModel::AppModel()
 
     connect(&AppEvents::shared(), &AppEvents::toast, this, &AppModel::showError);
     connect(&AppEvents::shared(), &AppEvents::notice, this, [this](const QString &message) { show(message); });
+    connect(&AppEvents::shared(), &AppEvents::openRestore, this, &AppModel::openRestore);
     connect(&Settings::shared(), &Settings::saveFailed, this,
             [this](const QString &reason) { showError("Couldn't save the settings: " + reason); });
     connect(&m_toastTimer, &QTimer::timeout, this, &AppModel::dismissToast);

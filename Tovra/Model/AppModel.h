@@ -12,6 +12,8 @@
 
 #include <QTimer>
 
+#include <map>
+
 namespace tovra {
 
 /// One entry of the tab strip, which spans all connections.
@@ -137,9 +139,22 @@ public:
     void checkShell();
 
     const std::vector<BackupJob> &jobs() const { return m_jobs; }
+    /// The job whose dumps lie in the same folder or under the same bucket prefix, if another has it.
+    std::optional<BackupJob> sharingDestination(const BackupJob &job) const;
     /// Returns the job as saved: a new one is renamed if another job already writes to its folder.
-    BackupJob save(BackupJob job);
+    /// When its schedule cannot be installed, the job is kept paused, which is what is installed, and a toast says
+    /// why. `scheduled` then hears false, and otherwise true.
+    BackupJob save(BackupJob job, std::function<void(bool)> scheduled = {});
+    /// Pauses or resumes the schedule, and says so.
+    void setEnabled(const BackupJob &job, bool enabled);
+    /// Also removes the bucket's secret, unless another job uses it. The dumps stay.
     void remove(BackupJob job);
+    /// Removes the secret of a bucket that no job uses any longer.
+    void forgetCloudSecret(const CloudTarget &target);
+    /// Lists the job's dumps in the background and opens the restore screen on the newest complete one.
+    void restoreLatest(const BackupJob &job);
+    /// Whether `restoreLatest` is still looking for the job's dumps.
+    bool isFindingDump(const QUuid &jobID) const { return m_findingDumps.contains(jobID); }
 
     const std::vector<RunRecord> &history() const { return m_history; }
     std::optional<RunRecord> lastRun(const BackupJob &job) const;
@@ -169,6 +184,7 @@ signals:
     void jobsChanged();
     void historyChanged();
     void operationsChanged();
+    void findingDumpsChanged();
     /// Emit this to ask the main window for the connection manager.
     void connectionManagerRequested();
 
@@ -194,6 +210,7 @@ private:
     Operation &startOperation(RunRecord::Kind kind, const QString &title, std::optional<QUuid> jobID,
                               Operation::Engine engine);
     void finish(Operation &operation, const RunRecord &record);
+    void openRestore(const DumpLocation &dump, const QUuid &connectionID);
     void onSuccess(Operation &operation, const QUuid &profileID, std::function<void(ConnectionSession &)> action);
 
     std::vector<ConnectionProfile> m_connections;
@@ -209,6 +226,7 @@ private:
     std::optional<QUuid> m_activeConnectionID;
     std::vector<LiveTabKey> m_liveTabs;
     std::vector<Operation *> m_operations;
+    std::map<QUuid, Task> m_findingDumps;
     ShellStatus m_shellStatus;
     std::optional<Toast> m_toast;
 

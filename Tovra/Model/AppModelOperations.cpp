@@ -1,9 +1,12 @@
+#include "Tovra/Model/AppEvents.h"
 #include "Tovra/Model/AppModel.h"
 #include "Tovra/Model/Assign.h"
 #include "Tovra/Model/RecordList.h"
+#include "TovraCore/Backup/BackupCatalog.h"
 #include "TovraCore/Backup/BackupEngine.h"
 #include "TovraCore/Backup/Scheduler.h"
 #include "TovraCore/MySQLShell/MySQLShell.h"
+#include "TovraCore/Platform/Keychain.h"
 #include "TovraCore/Store/Stores.h"
 
 #include <QCoreApplication>
@@ -14,11 +17,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
+bool sameDestination(const BackupJob &one, const BackupJob &other)
+{
+    return QDir::cleanPath(one.destinationLabel()) == QDir::cleanPath(other.destinationLabel());
+}
+
 QString freeName(BackupJob job, const std::vector<BackupJob> &others)
 {
-    const auto sharesFolder = [&](const BackupJob &other) {
-        return QDir::cleanPath(other.destinationLabel()) == QDir::cleanPath(job.destinationLabel());
-    };
+    const auto sharesFolder = [&](const BackupJob &other) { return sameDestination(job, other); };
     const QString wanted = job.name;
     for (int number = 2; std::ranges::any_of(others, sharesFolder); ++number)
         job.name = wanted + ' ' + QString::number(number);
@@ -56,7 +62,16 @@ void AppModel::writeJobs()
     emit jobsChanged();
 }
 
-BackupJob AppModel::save(BackupJob job)
+std::optional<BackupJob> AppModel::sharingDestination(const BackupJob &job) const
+{
+    for (const BackupJob &other : m_jobs) {
+        if (other.id != job.id && sameDestination(job, other))
+            return other;
+    }
+    return std::nullopt;
+}
+
+BackupJob AppModel::save(BackupJob job, std::function<void(bool)> scheduled)
 {
     if (!findByID(m_jobs, job.id))
         job.name = freeName(job, m_jobs);
@@ -65,12 +80,38 @@ BackupJob AppModel::save(BackupJob job)
     m_schedulerQueue
         .run(
             this, [job, cli = cliPath()] { Scheduler::sync(job, cli); },
-            [this, name = job.name](Outcome<> scheduled) {
-                if (!scheduled)
-                    showError("Couldn't schedule " + name + ": " + scheduled.error());
+            [this, job, scheduled = std::move(scheduled)](Outcome<> outcome) {
+                if (!outcome) {
+                    // The timer is gone, so the job is paused, whatever it asked for.
+                    if (BackupJob *saved = findByID(m_jobs, job.id);
+                        saved && saved->enabled && !saved->schedule.isManual() && *saved == job) {
+                        saved->enabled = false;
+                        writeJobs();
+                    }
+                    showError("Couldn't schedule " + job.name + ": " + outcome.error());
+                }
+                if (scheduled)
+                    scheduled(bool(outcome));
             })
         .detach();
     return job;
+}
+
+void AppModel::setEnabled(const BackupJob &job, bool enabled)
+{
+    BackupJob changed = job;
+    changed.enabled = enabled;
+    save(changed, [this, changed](bool scheduled) {
+        if (!scheduled)
+            return;
+        if (!changed.enabled) {
+            show(changed.name + " paused");
+            return;
+        }
+        const QDateTime now = QDateTime::currentDateTime();
+        const auto next = changed.schedule.nextRun(now);
+        show(changed.name + " resumed — next run " + (next ? relativeTime(*next, now) : QString("soon")));
+    });
 }
 
 void AppModel::remove(BackupJob job)
@@ -81,6 +122,59 @@ void AppModel::remove(BackupJob job)
         .detach();
     removeByID(m_jobs, job.id);
     writeJobs();
+    if (job.cloud)
+        forgetCloudSecret(*job.cloud);
+}
+
+void AppModel::forgetCloudSecret(const CloudTarget &target)
+{
+    if (std::ranges::any_of(m_jobs, [&](const BackupJob &job) { return job.cloud && job.cloud->id == target.id; }))
+        return;
+    m_keyringQueue
+        .run(
+            this, [id = uuidText(target.id)] { Keychain::remove(CloudTarget::keychainService, id); }, [](auto) {})
+        .detach();
+}
+
+void AppModel::restoreLatest(const BackupJob &job)
+{
+    if (m_findingDumps.contains(job.id))
+        return;
+    const auto newest = [job](const TaskContext &task) -> std::optional<DumpInfo> {
+        const auto dumps =
+            job.cloud ? CloudCatalog::dumps(job, task.stopToken()) : BackupCatalog::dumps(job.jobFolder());
+        const auto found = std::ranges::find_if(dumps, &DumpInfo::complete);
+        return found == dumps.end() ? std::nullopt : std::optional(*found);
+    };
+    const auto open = [this, job](Outcome<std::optional<DumpInfo>> dump) {
+        m_findingDumps.erase(job.id);
+        emit findingDumpsChanged();
+        if (!dump)
+            showError("Couldn't list cloud backups: " + dump.error());
+        else if (!*dump)
+            showError(job.cloud ? "No complete backup in the bucket yet" : "No complete backup yet");
+        else
+            emit AppEvents::shared().openRestore((*dump)->location, job.connectionID);
+    };
+    m_findingDumps.emplace(job.id, runInBackground(this, newest, open));
+    emit findingDumpsChanged();
+}
+
+void AppModel::openRestore(const DumpLocation &dump, const QUuid &connectionID)
+{
+    const auto profile = connection(connectionID);
+    if (!profile) {
+        showError("The connection of this backup no longer exists.");
+        return;
+    }
+    if (!profile->enabled) {
+        open(*profile);
+        return;
+    }
+    if (ConnectionSession *target = session(profile->id)) {
+        target->setRestoreDump(dump);
+        activate(*target, {WorkspaceTab::Kind::restore}, true);
+    }
 }
 
 void AppModel::reloadHistory()

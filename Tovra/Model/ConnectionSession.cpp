@@ -159,7 +159,8 @@ void ConnectionSession::reconnectWith(const ConnectionProfile &profile)
         m_objects.clear();
         m_tablesErrors.clear();
         m_serverVersion.clear();
-        clearTrail();
+        m_fkTrails.clear();
+        emit trailChanged();
         emit catalogChanged();
         emit endpointChanged();
     }

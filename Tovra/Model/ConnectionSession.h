@@ -6,6 +6,7 @@
 #include "Tovra/Model/QueryDocument.h"
 #include "Tovra/Model/SessionConnection.h"
 #include "Tovra/Model/WorkQueue.h"
+#include "TovraCore/Backup/DumpInfo.h"
 #include "TovraCore/Catalog/SchemaCatalog.h"
 #include "TovraCore/Schema/DBObject.h"
 #include "TovraCore/Store/QueryHistory.h"
@@ -102,6 +103,9 @@ public:
     const std::optional<WorkspaceTab> &previewTab() const { return m_previewTab; }
     const HubSections &sections() const { return m_sections; }
     void setSections(const HubSections &sections);
+    /// The dump that the restore screen is asked to load. Asking again for the same one signals again.
+    const std::optional<DumpLocation> &restoreDump() const { return m_restoreDump; }
+    void setRestoreDump(const DumpLocation &dump);
     bool showsDatabasePane() const { return !m_selectedTab || m_selectedTab->isDataTab(); }
     /// Empty when the tab belongs to none.
     QString database(const WorkspaceTab &tab) const;
@@ -131,6 +135,10 @@ public:
     TableState &tableState(const QString &schema, const QString &name);
     /// Forgets the page, filters and pending edits of one table, or of all in the database. One on screen reloads.
     void resetTableStates(const QString &schema, const std::optional<QString> &table = std::nullopt);
+    /// The grids of the tab, or of every tab and table when none is named, that hold edits not yet committed.
+    std::vector<ResultState *> pendingEdits(const std::optional<WorkspaceTab> &tab = std::nullopt) const;
+    /// The table tabs, open or closed, whose tables hold edits not yet committed.
+    const QSet<WorkspaceTab> &editedTables() const { return m_editedTables; }
     /// Null when the table has no state yet.
     TableState *existingTableState(const QString &schema, const QString &name) const;
     /// The designer of a design or new-table tab, made on first use and dropped when the tab closes. A new table is
@@ -145,15 +153,17 @@ public:
     TableState *selectedTableState();
     ResultState *selectedResult();
 
-    /// The way that foreign keys were followed, and the current step on it.
-    const std::vector<FKCrumb> &fkTrail() const { return m_fkTrail; }
-    qsizetype fkTrailIndex() const { return m_fkTrailIndex; }
-    /// Opens the table with these filters in place of its own, as the step that follows `from`.
+    /// The way along foreign keys that led to the tab; each tab has its own. Empty for a tab reached otherwise.
+    const FKTrail &fkTrail(const WorkspaceTab &tab) const;
+    /// Opens the table with these filters in place of its own, as the step that follows `from` on `from`'s trail.
     void openFiltered(const QString &schema, const QString &table, const std::vector<TableQuery::Filter> &match,
                       const WorkspaceTab &from);
-    /// Opens that step's tab with the filters it had. The later steps stay.
-    void goToCrumb(qsizetype index);
-    void clearTrail();
+    /// Opens the tab of that step of `in`'s trail with the filters it had; that tab gets the trail, with the later
+    /// steps still on it. `in`'s own trail stays as it is.
+    void goToCrumb(const WorkspaceTab &in, qsizetype index);
+    void clearTrail(const WorkspaceTab &tab);
+    /// The step that the tab stands for now, with a table's present filters.
+    FKCrumb crumb(const WorkspaceTab &tab) const;
 
 signals:
     void profileChanged();
@@ -165,6 +175,8 @@ signals:
     void catalogChanged();
     /// The list, the selection, the preview, a pin, a title or a hub's section.
     void tabsChanged();
+    /// A table came to hold edits not yet committed, or ceased to.
+    void editedTablesChanged();
     /// A table's rows were changed from outside its tab.
     void tableRowsChanged(const QString &schema, const QString &table);
     /// The selected tab shows another result, or that result changed. For another tab there is only `tabsChanged`.
@@ -172,6 +184,7 @@ signals:
     void trailChanged();
     /// A query tab has run these, oldest first.
     void statementsRan(const QueryHistory::Entries &entries);
+    void restoreDumpRequested();
 
 private:
     struct Contents;
@@ -197,8 +210,7 @@ private:
     void restorePinnedTabs();
     std::optional<PinnedTabRecord> record(const WorkspaceTab &tab) const;
     std::optional<WorkspaceTab> restoredTab(const PinnedTabRecord &record);
-    FKCrumb crumb(const WorkspaceTab &tab) const;
-    void setTrail(std::vector<FKCrumb> trail, qsizetype index);
+    void setTrail(const WorkspaceTab &tab, FKTrail trail);
 
     ConnectionProfile m_profile;
     State m_state = State::disconnected;
@@ -223,12 +235,13 @@ private:
     std::optional<WorkspaceTab> m_previewTab;
     std::optional<WorkspaceTab> m_lastDataTab;
     HubSections m_sections;
+    std::optional<DumpLocation> m_restoreDump;
     QHash<WorkspaceTab, QueryDocument *> m_queryDocs;
     QHash<WorkspaceTab, ObjectDocument *> m_objectDocs;
     QHash<WorkspaceTab, TableState *> m_tableStates;
+    QSet<WorkspaceTab> m_editedTables;
     QHash<WorkspaceTab, DesignState *> m_designStates;
-    std::vector<FKCrumb> m_fkTrail;
-    qsizetype m_fkTrailIndex = 0;
+    QHash<WorkspaceTab, FKTrail> m_fkTrails;
 };
 
 } // namespace tovra

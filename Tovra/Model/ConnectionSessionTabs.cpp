@@ -28,6 +28,12 @@ void ConnectionSession::setSections(const HubSections &sections)
         emit tabsChanged();
 }
 
+void ConnectionSession::setRestoreDump(const DumpLocation &dump)
+{
+    m_restoreDump = dump;
+    emit restoreDumpRequested();
+}
+
 QString ConnectionSession::database(const WorkspaceTab &tab) const
 {
     const QueryDocument *document = queryDoc(tab);
@@ -57,6 +63,8 @@ void ConnectionSession::open(WorkspaceTab tab, bool keep)
     tab = hubOf(tab);
     if (!hasTab(tab)) {
         const bool isPreview = tab.kind == Kind::table && !keep;
+        if (m_previewTab && !pendingEdits(*m_previewTab).empty())
+            m_previewTab.reset();
         if (isPreview && m_previewTab)
             *std::ranges::find(m_tabs, *m_previewTab) = tab;
         else

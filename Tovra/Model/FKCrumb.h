@@ -19,4 +19,13 @@ struct FKCrumb
     bool operator==(const FKCrumb &) const = default;
 };
 
+/// The way that led to one tab along foreign keys, and the step on it that the tab shows.
+struct FKTrail
+{
+    std::vector<FKCrumb> crumbs;
+    qsizetype index = 0;
+
+    bool operator==(const FKTrail &) const = default;
+};
+
 } // namespace tovra

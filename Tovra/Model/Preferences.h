@@ -23,6 +23,9 @@ inline const SettingKey<bool> autoLimit{"autoLimit", true};
 inline const SettingKey<qint64> autoLimitRows{"autoLimitRows", 1000};
 inline const SettingKey<qint64> bulkWriteThreshold{"bulkWriteThreshold", 500};
 
+/// The folder chosen last for backups; empty means "MySQL Backups" in the home folder.
+inline const SettingKey<QString> lastBackupFolder{"lastBackupFolder", ""};
+
 inline const SettingKey<bool> showSidebar{"layout.sidebar", true};
 inline const SettingKey<bool> showInspector{"layout.inspector", false};
 inline const SettingKey<bool> railExpanded{"layout.railExpanded", false};

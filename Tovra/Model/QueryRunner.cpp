@@ -181,6 +181,8 @@ void QueryRunner::start()
 {
     ConnectionSession &session = m_document.session();
     m_question.reset();
+    // The last run's banners are about that run.
+    clearMessages();
     m_runStarted.start();
     const Work work{m_script, m_isExplaining, session.catalog(), this, ++m_serial};
     const auto done = [&session, tab = m_document.tab(), self = work.runner,
@@ -271,6 +273,10 @@ void QueryRunner::show(const Script::Report &report)
         m_document.setSchema(*report.newDatabase);
     if (report.wasStopped)
         m_stoppedNote = stoppedAfter(elapsed()) + notRun(report);
+    if (report.historyLeftOut > 0) {
+        m_historyNote =
+            "History: last " + grouped(QueryHistory::perRun) + " kept, " + grouped(report.historyLeftOut) + " left out";
+    }
     if (!(m_error = report.error))
         return;
     m_failedSQL = report.failedSQL;
@@ -289,7 +295,7 @@ void QueryRunner::showFailure(const Outcome<Ending> &failure)
 
 void QueryRunner::clearMessages()
 {
-    m_error = m_stoppedNote = std::nullopt;
+    m_error = m_stoppedNote = m_historyNote = std::nullopt;
     m_failedSQL = m_errorPlace = QString();
 }
 

@@ -68,6 +68,8 @@ public:
     /// Where in a script the error struck; empty for a single statement.
     const QString &errorPlace() const { return m_errorPlace; }
     const std::optional<QString> &stoppedNote() const { return m_stoppedNote; }
+    /// Says how many statements of the last run the history left out, when it couldn't keep them all.
+    const std::optional<QString> &historyNote() const { return m_historyNote; }
     const QStringList &lastStatements() const { return m_lastStatements; }
 
 signals:
@@ -117,6 +119,7 @@ private:
     QString m_failedSQL;
     QString m_errorPlace;
     std::optional<QString> m_stoppedNote;
+    std::optional<QString> m_historyNote;
     QStringList m_lastStatements;
 };
 

@@ -3,6 +3,7 @@
 #include "Tovra/Model/AppEvents.h"
 #include "Tovra/Model/Assign.h"
 #include "Tovra/Model/ConnectionSession.h"
+#include "TovraCore/Server/ServerError.h"
 
 namespace tovra {
 
@@ -38,6 +39,13 @@ QueryResult afterSaving(const QueryResult &loaded, const TableEdits &edits)
     const auto stays = [&](qsizetype row) { return !edits.deletedRows.contains(row); };
     const qsizetype count = loaded.rowCount() + std::ssize(edits.insertedRows);
     return picked(loaded, edits, std::views::iota(qsizetype(0), count) | std::views::filter(stays));
+}
+
+/// "Data too long for column 'name'", without the " at row 1" that means the first row of its statement.
+QString withoutStatementRow(const QString &message)
+{
+    static const QRegularExpression rowOfStatement(" at row \\d+$");
+    return QString(message).remove(rowOfStatement);
 }
 
 QString commitFailure(const Outcome<QueryResult> &outcome)
@@ -265,7 +273,16 @@ bool ResultState::commit(std::function<void(bool saved)> done)
     if (isBusy() || !m_edits.hasChanges())
         return false;
     const auto save = [loaded = m_rows.result, edits = m_edits](MySQLClient &client) {
-        client.transaction(edits.statements(loaded), MySQLClient::Expect::oneRow);
+        qsizetype failed = -1;
+        try {
+            client.transaction(edits.statements(loaded), MySQLClient::Expect::oneRow, &failed);
+        } catch (const ServerError &error) {
+            // The server counts rows within its statement, which is about one row of the grid.
+            if (failed < 0 || error.isConnectionLost())
+                throw;
+            throw ServerError(error.number(),
+                              edits.statementRows(loaded).value(failed) + ": " + withoutStatementRow(error.message()));
+        }
         return afterSaving(loaded, edits);
     };
     const auto finish = [self = QPointer(this), generation = m_generation, done](Outcome<QueryResult> outcome) {

@@ -20,26 +20,29 @@ namespace tovra {
 
 namespace {
 
-/// Keeps the latest entries of a run: as many as the history holds, and not the whole of a pasted dump.
+/// Keeps the latest entries of a run, as many as the history takes from one run, and not the whole of a pasted dump.
 class RecentEntries
 {
 public:
     void add(QueryHistoryEntry entry)
     {
         m_length += m_entries.emplace_back(std::move(entry)).sql.size();
-        while (std::ssize(m_entries) > QueryHistory::limit || (m_length > maxLength && m_entries.size() > 1)) {
+        while (std::ssize(m_entries) > QueryHistory::perRun || (m_length > maxLength && m_entries.size() > 1)) {
             m_length -= m_entries.front().sql.size();
             m_entries.pop_front();
+            ++m_leftOut;
         }
     }
 
     QueryHistory::Entries all() const { return {m_entries.begin(), m_entries.end()}; }
+    qsizetype leftOut() const { return m_leftOut; }
 
 private:
     static constexpr qsizetype maxLength = 2'000'000;
 
     std::deque<QueryHistoryEntry> m_entries;
     qsizetype m_length = 0;
+    qsizetype m_leftOut = 0;
 };
 
 /// The answer, or nothing when the server refuses the statement, as it does for a table that doesn't exist yet.
@@ -211,6 +214,7 @@ Script::Report Script::run(MySQLClient &client, const QStringList &statements, s
         history.add(std::move(entry));
     }
     report.history = history.all();
+    report.historyLeftOut = history.leftOut();
     return report;
 }
 

@@ -30,6 +30,7 @@ struct Script
         bool changedStructure = false;
         std::optional<QString> newDatabase; ///< empty when the current one was dropped
         QueryHistory::Entries history;      ///< oldest first
+        qsizetype historyLeftOut = 0;       ///< statements that ran but are too many to keep in the history
 
         qsizetype notRunCount() const { return statementCount - finishedCount - wasCutShort; }
     };

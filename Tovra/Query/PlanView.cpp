@@ -73,7 +73,8 @@ QWidget *stepRow(const PlanNode &node, const std::vector<bool> &continues)
     Row heading{(new Label(node.title))->weight(QFont::Medium)->eliding()};
     if (node.accessType)
         heading.add(aligned(new Pill(*node.accessType, inkOf(node)), Qt::AlignVCenter));
-    heading.add(grow((new Label(node.detail, TextStyle::callout, Palette::secondary))->eliding()));
+    // A detail such as "Full table scan" is the point of the step, so it wraps rather than being cut.
+    heading.add(grow((new Label(node.detail, TextStyle::callout, Palette::secondary))->wrapping()));
     heading.add(new Label(figuresOf(node), TextStyle::callout, Palette::secondary));
 
     Column texts{heading};
@@ -134,6 +135,7 @@ Column findings(const QueryPlan &plan, ConnectionSession &session)
 PlanView::PlanView(QueryDocument &document)
     : m_document(document), m_cost(new Pill),
       m_statement((new Label({}, TextStyle::subheadline, Palette::tertiary))->monospaced()->eliding()),
+      m_askAI(named((new Button("Ask AI why", Button::Role::plain, "sparkles"))->small(), "askAIWhy", "Ask AI why")),
       m_steps(new QWidget), m_findings(new QWidget), m_json(named(new TextArea, "planJSON", "Plan as JSON"))
 {
     const Box columns = Row{grow(m_steps, 3), grow(m_findings, 2)}.margins(14, 12);
@@ -151,9 +153,7 @@ PlanView::PlanView(QueryDocument &document)
             (new Label("Execution plan", TextStyle::callout))->weight(QFont::DemiBold)->eliding(),
             aligned(m_cost, Qt::AlignVCenter),
             grow(m_statement),
-            (new Button("Ask AI why", Button::Role::plain, "sparkles"))->small()->onClick([this] {
-                emit askAIClicked();
-            }),
+            m_askAI->onClick([this] { emit askAIClicked(); }),
             aligned(mode->onPick([this](int index) { m_body->setCurrentIndex(index); }), Qt::AlignVCenter),
             iconButton("xmark", "Close the plan")->onClick([this] { m_document.setPlan(std::nullopt); }),
         }
@@ -172,6 +172,10 @@ void PlanView::resizeEvent(QResizeEvent *)
     const bool isWide = width() >= scaled(760);
     m_columns->setDirection(isWide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     m_columns->setStretch(0, isWide ? 3 : 0);
+    // In a narrow pane the statement gives way first, then the button's words.
+    const bool fitsWords = width() >= scaled(480);
+    m_askAI->setTitle(fitsWords ? "Ask AI why" : QString());
+    m_askAI->setToolTip(fitsWords ? QString() : plainToolTip("Ask AI why"));
 }
 
 void PlanView::showPlan()

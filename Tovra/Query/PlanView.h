@@ -29,6 +29,7 @@ private:
     QueryDocument &m_document;
     Pill *m_cost;
     Label *m_statement;
+    Button *m_askAI;
     QWidget *m_steps;
     QWidget *m_findings;
     QBoxLayout *m_columns;

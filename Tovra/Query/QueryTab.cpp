@@ -2,6 +2,7 @@
 
 #include "Tovra/Editor/QueryEditor.h"
 #include "Tovra/Library/LibraryActions.h"
+#include "Tovra/Library/QueryLibraryPanel.h"
 #include "Tovra/Model/AppModel.h"
 #include "Tovra/Model/QueryRunner.h"
 #include "Tovra/Query/AIPanel.h"
@@ -72,7 +73,9 @@ void QueryTab::connectToolbar(QueryToolbar *toolbar)
     connect(toolbar, &QueryToolbar::assistantClicked, this, &QueryTab::toggleAssistant);
     connect(toolbar, &QueryToolbar::saveClicked, this, [this] { saveQuery(this, m_app, m_document); });
     connect(toolbar, &QueryToolbar::historyClicked, this, [this, runner](QWidget *anchor) {
-        showQueryLibrary(anchor, m_app, m_document, [runner](const QString &script) { runner->request(script); });
+        showQueryLibrary(
+            anchor, m_app, m_document, [runner](const QString &script) { runner->request(script); },
+            LibraryTab::history);
     });
 }
 

@@ -115,6 +115,14 @@ void QueryToolbar::showLimit()
     fit();
 }
 
+bool QueryToolbar::event(QEvent *event)
+{
+    // A control that changed its size, such as the limit's figure, may take room that the titles had.
+    if (event->type() == QEvent::LayoutRequest && layout() && layout()->sizeHint() != m_fittedHint)
+        fit();
+    return Surface::event(event);
+}
+
 void QueryToolbar::fit()
 {
     const auto makeRoomForRunAll = [this](bool hasRoom) {
@@ -138,6 +146,7 @@ void QueryToolbar::fit()
     if (!fits())
         m_limits->setText({});
     makeRoomForRunAll(fits());
+    m_fittedHint = layout()->sizeHint();
 }
 
 } // namespace tovra

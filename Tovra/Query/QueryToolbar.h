@@ -28,6 +28,7 @@ signals:
     void assistantClicked();
 
 protected:
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *) override { fit(); }
     void showEvent(QShowEvent *) override { showRunState(); }
 
@@ -38,6 +39,7 @@ private:
     void fit();
 
     QueryDocument &m_document;
+    QSize m_fittedHint; ///< what the layout asked for after the last fit
     std::vector<std::pair<Button *, const char *>> m_tools;
     Button *m_run;
     Button *m_runAll;

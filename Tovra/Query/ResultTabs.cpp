@@ -38,8 +38,18 @@ QString timeSummary(const StatementResult &result)
                        : QString::number(seconds, 'f', 2) + " s";
 }
 
-ResultTabs::ResultTabs(QueryResults &results) : m_results(results)
+ResultTabs::ResultTabs(QueryResults &results)
+    : m_results(results), m_allResults(named(iconButton("chevron.down", "All results"), "allResults"))
 {
+    m_allResults->setParent(this);
+    m_allResults->hide();
+    m_allResults->withMenu([this](Menu &menu) {
+        for (qsizetype index = 0; index < std::ssize(m_tabs); ++index) {
+            const Tab &tab = m_tabs[size_t(index)];
+            menu.addChecked((tab.number.isEmpty() ? QString() : tab.number + "  ") + tab.title + " · " + tab.detail,
+                            index == m_results.selectedIndex(), [this, index] { m_results.select(index); });
+        }
+    });
     named(this, "resultTabs", "Results");
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
@@ -69,6 +79,9 @@ void ResultTabs::refresh()
         const int peek = std::clamp((width() - selected.width) / 2, 0, scaled(40));
         scrollTo(std::min(std::max(m_offset, selected.left + selected.width + peek - width()), selected.left - peek));
     }
+    // Not before the owner has placed it.
+    if (m_allResults->parentWidget() != this)
+        m_allResults->setVisible(extent() > width());
     update();
 }
 

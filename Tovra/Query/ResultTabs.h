@@ -4,6 +4,7 @@
 
 namespace tovra {
 
+class Button;
 class QueryResults;
 class StatementResult;
 
@@ -12,7 +13,8 @@ QString rowSummary(const StatementResult &result);
 /// "12 ms" or "1.25 s".
 QString timeSummary(const StatementResult &result);
 
-/// A tab for each result of a run. Left and Right move between them, and the wheel scrolls those that don't fit.
+/// A tab for each result of a run. Left and Right move between them, and the wheel scrolls those that don't fit;
+/// `allResults` offers every one of them in a menu while some are out of view.
 class ResultTabs : public QWidget
 {
     Q_OBJECT
@@ -24,6 +26,8 @@ public:
     void refresh();
     QStringList titles() const;
     QRect tabRect(qsizetype index) const;
+    /// For the owner to place beside the tabs.
+    Button *allResults() const { return m_allResults; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
@@ -55,6 +59,7 @@ private:
     QueryResults &m_results;
     std::vector<Tab> m_tabs;
     int m_offset = 0;
+    Button *m_allResults;
 };
 
 } // namespace tovra

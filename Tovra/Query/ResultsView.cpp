@@ -46,7 +46,7 @@ QWidget *ResultsView::makeHeader()
     m_mode->onPick([this](int index) { m_document.setShowChart(index == 1); });
     m_export->onClick([this] { exportRows(std::nullopt); });
     return Column{
-        Row{grow(m_tabs), m_status, aligned(m_mode, Qt::AlignVCenter), m_export}.margins(8, 0),
+        Row{grow(m_tabs), m_tabs->allResults(), m_status, aligned(m_mode, Qt::AlignVCenter), m_export}.margins(8, 0),
         new Hairline,
     }
         .spacing(0)
@@ -107,7 +107,12 @@ void ResultsView::showProgress()
 {
     const QueryRunner &runner = m_document.runner();
     const qsizetype omitted = runner.results().omittedCount();
-    m_status->setText(runner.progress().value_or(omitted > 0 ? grouped(omitted) + " more not kept" : QString()));
+    QStringList notes;
+    if (omitted > 0)
+        notes << grouped(omitted) + " more not kept";
+    if (runner.historyNote())
+        notes << *runner.historyNote();
+    m_status->setText(runner.progress().value_or(notes.join(" · ")));
     m_status->setVisible(!m_status->text().isEmpty());
 
     if (m_shown && m_shown->result().isResultSet())

@@ -101,8 +101,10 @@ void ExportSheet::save()
 {
     const ExportFormatCase format = enumCase(m_state.format());
     const QString filter = QString(format.fileExtension).toUpper() + " files (*." + format.fileExtension + ')';
-    FileChooser::saveFile(this, {m_state.request().title, filter, m_state.suggestedFileName()},
-                          [this](const QString &path) { m_state.save(path); });
+    FileChooser::saveFile(
+        this,
+        {.title = m_state.request().title, .filter = filter, .path = m_state.suggestedFileName(), .kind = "export"},
+        [this](const QString &path) { m_state.save(path); });
 }
 
 } // namespace tovra

@@ -56,7 +56,7 @@ CheckBox *ImportSheet::toggle(const UIText &title, bool ImportOptions::*option)
 void ImportSheet::choose()
 {
     const QString filter = "Data files (*.csv *.tsv *.json *.jsonl *.txt);;All files (*)";
-    FileChooser::openFile(this, {"Import", filter}, [this](const QString &path) {
+    FileChooser::openFile(this, {.title = "Import", .filter = filter, .kind = "import"}, [this](const QString &path) {
         m_read = runInBackground(
             this, [path] { return ImportFile::read(path); },
             [this](Outcome<ImportFile> file) { adopt(std::move(file)); });

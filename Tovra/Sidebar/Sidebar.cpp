@@ -1,6 +1,7 @@
 #include "Tovra/Sidebar/Sidebar.h"
 
 #include "Tovra/Kit/Kit.h"
+#include "Tovra/Model/AppEvents.h"
 #include "Tovra/Sidebar/SidebarHeader.h"
 #include "Tovra/Sidebar/SidebarMenus.h"
 #include "TovraCore/Base/Overloaded.h"
@@ -16,7 +17,7 @@ namespace {
 
 using Section = SidebarList::Section;
 
-ListRow lookOf(const SidebarList &content, int row)
+ListRow lookOf(const SidebarList &content, const QSet<WorkspaceTab> &edited, int row)
 {
     const Overloaded look{
         [](const Section &section) {
@@ -36,10 +37,18 @@ ListRow lookOf(const SidebarList &content, int row)
                            .isNote = true,
                            .toolTip = offersTable ? text + " Click to create a table." : text};
         },
-        [](const TableInfo *table) {
+        [&](const TableInfo *table) {
             static const QString hint =
                 nativeText(" — click to preview, double-click or ⌘-click to keep the tab open, right-click for more");
             const qint64 rows = table->isView ? 0 : table->estimatedRows.value_or(0);
+            if (edited.contains(WorkspaceTab::table(table->schema, table->name))) {
+                return ListRow{.symbol = "tablecells",
+                               .title = table->name,
+                               .trailing = "edited",
+                               .badge = Palette::warning,
+                               .accentBar = true,
+                               .toolTip = table->name + " — holds edits that aren't committed"};
+            }
             return ListRow{.symbol = table->isView ? "eye" : "tablecells",
                            .title = table->name,
                            .trailing = rows > 0 ? CompletionEngine::compact(rows) : QString(),
@@ -80,7 +89,8 @@ Sidebar::Sidebar(AppModel &app, ConnectionSession &session) : m_session(session)
     m_state->addButton(m_retry);
 
     answerInput();
-    for (const auto signal : {&ConnectionSession::catalogChanged, &ConnectionSession::stateChanged})
+    for (const auto signal : {&ConnectionSession::catalogChanged, &ConnectionSession::stateChanged,
+                              &ConnectionSession::editedTablesChanged})
         connect(&session, signal, this, &Sidebar::refresh);
     connect(&session, &ConnectionSession::schemaChanged, m_list, &RowList::scrollToTop);
     connect(&session, &ConnectionSession::tabsChanged, this,
@@ -101,8 +111,12 @@ void Sidebar::answerInput()
         m_list->step(1);
     });
 
-    connect(m_list, &RowList::chosen, this,
-            [this](int row) { choose(row, QGuiApplication::keyboardModifiers() & Qt::ControlModifier); });
+    connect(m_list, &RowList::chosen, this, [this](int row) {
+        choose(row, QGuiApplication::keyboardModifiers() & Qt::ControlModifier);
+        // From the keyboard, the next keys are for the table.
+        if (m_list->isChoosingByKey() && entryAt<const TableInfo *>(row))
+            emit AppEvents::shared().focusShownTab();
+    });
     connect(m_list, &RowList::doubleChosen, this, [this](int row) { choose(row, true); });
     addFocusShortcut(m_list, "Left", [this] { collapseCurrentSection(); });
     addFocusShortcut(m_list, "Right", [this] { expandNextSection(); });
@@ -117,7 +131,9 @@ void Sidebar::answerInput()
 void Sidebar::refresh()
 {
     m_content = std::make_shared<SidebarList>(m_session.catalog(), m_session.objects(), m_filter->text());
-    m_list->setRows(int(m_content->rows().size()), [content = m_content](int row) { return lookOf(*content, row); });
+    m_list->setRows(int(m_content->rows().size()), [content = m_content, edited = m_session.editedTables()](int row) {
+        return lookOf(*content, edited, row);
+    });
     markSelectedTab(false);
     showState();
 }
@@ -181,7 +197,7 @@ void Sidebar::fillContextMenu(Menu &menu, int row)
     if (const auto *table = entryAt<const TableInfo *>(row))
         fillTableMenu(menu, m_sheets, **table);
     else if (const auto *object = entryAt<const DBObject *>(row))
-        fillObjectMenu(menu, m_session, **object);
+        fillObjectMenu(menu, m_sheets, **object);
     // The click highlighted the row, which has no tab for that.
     connect(&menu, &QMenu::aboutToHide, this, [this] { markSelectedTab(false); });
 }

@@ -50,7 +50,8 @@ private:
     void refresh()
     {
         setText(plainTitle(title()));
-        setToolTip("Switch database (" + QString::number(m_session.catalog().schemas.size()) + " on this server)");
+        setToolTip(plainToolTip(title() + "\nSwitch database (" + QString::number(m_session.catalog().schemas.size())
+                                + " on this server)"));
     }
 
     const ConnectionSession &m_session;
@@ -66,8 +67,7 @@ SidebarHeader::SidebarHeader(const SidebarSheets &sheets)
     Column{
         Row{
             gap(2),
-            (new Label("DATABASE", TextStyle::caption, Palette::tertiary))->weight(QFont::DemiBold),
-            stretch,
+            grow((new Label("DATABASE", TextStyle::caption, Palette::tertiary))->weight(QFont::DemiBold)->eliding()),
             refresh->small()->onClick([this] { refreshCatalog(); }),
             create->small()->withMenu([this](Menu &menu) { fillCreateMenu(menu, m_sheets); }),
         }

@@ -1,9 +1,12 @@
 #include "Tovra/Sidebar/SidebarMenus.h"
 
+#include "Tovra/Kit/Sheet.h"
 #include "Tovra/Kit/Symbols.h"
 #include "Tovra/Model/AppEvents.h"
+#include "Tovra/Model/JobEditorState.h"
 #include "Tovra/Model/SidebarActions.h"
 #include "TovraCore/SQL/Quoting.h"
+#include "TovraCore/Schema/ObjectKind.h"
 #include "TovraCore/Schema/TableOps.h"
 
 #include <QClipboard>
@@ -37,14 +40,26 @@ void copyCreateStatement(ConnectionSession &session, const TableInfo &table)
     session.run(&session, {}, load, show).detach();
 }
 
-void drop(ConnectionSession &session, const DBObject &object)
+/// Asks first, naming the object, since a drop can't be undone.
+void drop(QWidget *owner, ConnectionSession &session, const DBObject &object)
 {
-    SidebarActions::dropObject(session, object)({}, [name = object.name](const std::optional<QString> &error) {
-        if (error)
-            emit AppEvents::shared().toast(*error);
-        else
-            emit AppEvents::shared().notice("Dropped " + name);
+    const QString kind = QString(enumCase(object.kind).label).toLower();
+    const Confirmation question{
+        .title = "Drop " + kind + ' ' + object.name + '?',
+        .message = "The " + kind + " will be deleted permanently from " + object.schema + '.',
+        .code = ObjectDDL::drop(object.kind, object.schema, object.name) + ';',
+        .action = "Drop",
+    };
+    Sheet *sheet = confirm(owner, question, [&session, object] {
+        SidebarActions::dropObject(session, object)({}, [name = object.name](const std::optional<QString> &error) {
+            if (error)
+                emit AppEvents::shared().toast(*error);
+            else
+                emit AppEvents::shared().notice("Dropped " + name);
+        });
     });
+    // What was confirmed was meant for this server.
+    QObject::connect(&session, &ConnectionSession::endpointChanged, sheet, &QDialog::reject);
 }
 
 /// The tab opens in that database, because the text may name things without it.
@@ -57,6 +72,14 @@ void addQueryItem(Menu &menu, const UIText &title, ConnectionSession &session, c
         session.newQuery(sql);
     };
     menu.add(title, open, symbol);
+}
+
+/// Keeps the job, so that the table can be backed up again from the backups tab, and shows its progress there.
+void backUpTable(AppModel &app, ConnectionSession &session, const TableInfo &table)
+{
+    const BackupJob job = app.save(JobEditorState::tableJob(session.profile(), table.schema, table.name));
+    app.runBackup(job);
+    session.open({WorkspaceTab::Kind::backups}, true);
 }
 
 } // namespace
@@ -89,6 +112,8 @@ void fillTableMenu(Menu &menu, const SidebarSheets &sheets, const TableInfo &tab
     menu.add("Export…", sheet(&SidebarSheets::exportTable), "square.and.arrow.up");
     if (!table.isView) {
         menu.add("Import CSV…", sheet(&SidebarSheets::importInto), "square.and.arrow.down");
+        menu.add("Back Up Table", std::bind_front(backUpTable, std::ref(sheets.app), std::ref(session), table),
+                 "externaldrive.badge.timemachine");
         menu.addSeparator();
         menu.add("Duplicate…", sheet(&SidebarSheets::duplicate), "plus.square.on.square");
         menu.add("Rename…", sheet(&SidebarSheets::rename), "pencil.line");
@@ -104,8 +129,9 @@ void fillTableMenu(Menu &menu, const SidebarSheets &sheets, const TableInfo &tab
     menu.addDestructive("Drop…", sheet(&SidebarSheets::drop));
 }
 
-void fillObjectMenu(Menu &menu, ConnectionSession &session, const DBObject &object)
+void fillObjectMenu(Menu &menu, const SidebarSheets &sheets, const DBObject &object)
 {
+    ConnectionSession &session = sheets.session;
     const QString call = SQL::ident(object.name) + "();";
     menu.add(
         "Edit",
@@ -117,7 +143,7 @@ void fillObjectMenu(Menu &menu, ConnectionSession &session, const DBObject &obje
         addQueryItem(menu, "Use in Query Tab", session, object.schema, "SELECT " + call, "text.cursor");
     menu.add("Copy Name", std::bind_front(copy, object.name), "doc.on.doc");
     menu.addSeparator();
-    menu.addDestructive("Drop…", std::bind_front(drop, std::ref(session), object));
+    menu.addDestructive("Drop…", std::bind_front(drop, sheets.owner, std::ref(session), object));
 }
 
 void fillCreateMenu(Menu &menu, const SidebarSheets &sheets)

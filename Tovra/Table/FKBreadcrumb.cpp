@@ -2,13 +2,14 @@
 
 #include "Tovra/Kit/Kit.h"
 #include "Tovra/Model/ConnectionSession.h"
+#include "Tovra/Model/TableState.h"
 
 #include <QScrollBar>
 #include <QWheelEvent>
 
 namespace tovra {
 
-FKBreadcrumb::FKBreadcrumb(ConnectionSession &session) : m_session(session)
+FKBreadcrumb::FKBreadcrumb(TableState &state) : m_state(state)
 {
     named(this, "trail", "Foreign-key path");
     setWidget(new QWidget);
@@ -20,24 +21,36 @@ FKBreadcrumb::FKBreadcrumb(ConnectionSession &session) : m_session(session)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, &FKBreadcrumb::revealCurrent, Qt::QueuedConnection);
-    connect(&session, &ConnectionSession::trailChanged, this, &FKBreadcrumb::showTrail);
+    connect(&state.session(), &ConnectionSession::trailChanged, this, &FKBreadcrumb::showTrail);
+    // The tab's own step says what its grid shows.
+    connect(&state, &ResultState::changed, this, &FKBreadcrumb::showTrail);
     showTrail();
 }
 
 void FKBreadcrumb::showTrail()
 {
+    ConnectionSession &session = m_state.session();
+    const FKTrail &trail = session.fkTrail(m_state.tab());
+    QStringList labels;
+    for (qsizetype index = 0; index < std::ssize(trail.crumbs); ++index) {
+        const bool isCurrent = index == trail.index;
+        labels << (isCurrent ? session.crumb(m_state.tab()) : trail.crumbs[size_t(index)]).label();
+    }
+    if (labels == m_labels && !labels.isEmpty())
+        return;
+    m_labels = labels;
     m_current = nullptr;
     Row steps;
-    for (qsizetype index = 0; index < std::ssize(m_session.fkTrail()); ++index) {
+    for (qsizetype index = 0; index < labels.size(); ++index) {
         if (index > 0)
             steps.add(new SymbolView("chevron.right", Palette::tertiary, 9));
-        const QString label = m_session.fkTrail()[index].label();
-        if (index == m_session.fkTrailIndex()) {
-            m_current = named(new Pill(label, Palette::accent), "currentCrumb");
+        if (index == trail.index) {
+            m_current = named(new Pill(labels[index], Palette::accent), "currentCrumb");
+            m_current->setToolTip(plainToolTip(labels[index]));
             steps.add(Row{m_current}.margins(6, 0));
         } else {
-            auto *step = (new Button(label, Button::Role::plain))->small();
-            steps.add(step->onClick([this, index] { m_session.goToCrumb(index); }));
+            auto *step = (new Button(labels[index], Button::Role::plain))->small()->tip(labels[index]);
+            steps.add(step->onClick([this, index] { m_state.session().goToCrumb(m_state.tab(), index); }));
         }
     }
     replaceContent(widget(), steps.add(stretch).spacing(0));

@@ -4,15 +4,16 @@
 
 namespace tovra {
 
-class ConnectionSession;
+class TableState;
 
-/// The session's way along foreign keys, each step a button. It scrolls sideways when it is too long.
+/// The way along foreign keys that led to one table tab, each step a button, the tab's own step with the filters
+/// that it has now. It scrolls sideways when it is too long.
 class FKBreadcrumb : public QScrollArea
 {
     Q_OBJECT
 
 public:
-    explicit FKBreadcrumb(ConnectionSession &session);
+    explicit FKBreadcrumb(TableState &state);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -25,8 +26,9 @@ private:
     void showTrail();
     void revealCurrent();
 
-    ConnectionSession &m_session;
+    TableState &m_state;
     QWidget *m_current = nullptr;
+    QStringList m_labels; ///< those shown
 };
 
 } // namespace tovra

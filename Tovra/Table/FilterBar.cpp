@@ -112,8 +112,8 @@ FilterBar::FilterBar(TableState &state)
         Row{
             gap(6),
             branch,
-            new FKBreadcrumb(session),
-            removeButton("Clear the path")->onClick([&session] { session.clearTrail(); }),
+            new FKBreadcrumb(state),
+            removeButton("Clear the path")->onClick([&session, tab = state.tab()] { session.clearTrail(tab); }),
         }
             .spacing(2)
             .widget();
@@ -178,8 +178,7 @@ void FilterBar::showFilters()
 void FilterBar::showWayBack()
 {
     const ConnectionSession &session = m_state.session();
-    const bool isOnTrail =
-        session.fkTrail().size() > 1 && std::ranges::count(session.fkTrail(), m_state.tab(), &FKCrumb::tab) > 0;
+    const bool isOnTrail = session.fkTrail(m_state.tab()).crumbs.size() > 1;
     const bool leadsBack = !isOnTrail && m_state.backTab() && session.hasTab(*m_state.backTab());
     if (leadsBack)
         m_back->setTitle("Back to " + FKCrumb{*m_state.backTab()}.title());

@@ -16,8 +16,10 @@ TableTab::TableTab(TableState &state)
       m_retry(m_placeholder->addButton(new Button("Try Again")))
 {
     auto *footer = new TableFooter(state);
-    m_data = Column{new FilterBar(state), new Hairline, grow(m_grid)}.spacing(0).widget();
+    auto *filters = new FilterBar(state);
+    m_data = Column{filters, new Hairline, grow(m_grid)}.spacing(0).widget();
     Column{grow(m_data), new Hairline, footer}.spacing(0).attachTo(this);
+    chainFocus({filters, m_grid, footer});
     Column{m_placeholder}.attachTo(m_grid->viewport());
     setFocusProxy(m_grid);
 

@@ -1,3 +1,5 @@
+#include "Tovra/Backups/ActivityView.h"
+#include "Tovra/Backups/BackupsView.h"
 #include "Tovra/Kit/Kit.h"
 #include "Tovra/Workspace/Hub.h"
 
@@ -5,9 +7,13 @@ namespace tovra {
 
 namespace {
 
-QWidget *backupPage(AppModel &, ConnectionSession &, BackupSection section)
+QWidget *backupPage(AppModel &app, ConnectionSession &session, BackupSection section)
 {
     switch (section) {
+    case BackupSection::backups:
+        return new BackupsView(app, session.profile().id);
+    case BackupSection::history:
+        return new ActivityView(app);
     default:
         return missingPage(rawValue(section));
     }

@@ -14,6 +14,12 @@ ConnectionStateView::ConnectionStateView(AppModel &app)
     m_connect->onClick([this] { m_session->connectToServer(); });
 }
 
+/// The name and the address, or the address alone when the name is made of it.
+QString place(const ConnectionProfile &profile)
+{
+    return profile.name.trimmed().isEmpty() ? addressText(profile) : profile.name + " · " + addressText(profile);
+}
+
 void ConnectionStateView::showSession(ConnectionSession &session)
 {
     using enum ConnectionSession::State;
@@ -24,7 +30,7 @@ void ConnectionStateView::showSession(ConnectionSession &session)
     else if (state == failed)
         showError("Can't connect", session.failure(), "bolt.horizontal");
     else
-        showEmpty("power", "Disconnected", session.profile().displayName() + " · " + addressText(session.profile()));
+        showEmpty("power", "Disconnected", place(session.profile()));
 
     m_connect->setTitle(state == failed ? "Try Again" : "Connect");
     m_cancel->setVisible(state == connecting);

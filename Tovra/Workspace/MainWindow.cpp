@@ -2,8 +2,10 @@
 
 #include "Tovra/Connections/ConnectionManager.h"
 #include "Tovra/Connections/WelcomeView.h"
+#include "Tovra/DataGrid/PendingEditsQuestion.h"
 #include "Tovra/Kit/Kit.h"
 #include "Tovra/Model/AppEvents.h"
+#include "Tovra/Model/ResultState.h"
 #include "Tovra/Workspace/CommandPalette.h"
 #include "Tovra/Workspace/TopBar.h"
 #include "Tovra/Workspace/WorkspaceShell.h"
@@ -53,8 +55,18 @@ void MainWindow::start()
         QTimer::singleShot(0, this, &MainWindow::showConnectionManager);
 }
 
-void MainWindow::closeEvent(QCloseEvent *)
+void MainWindow::closeEvent(QCloseEvent *event)
 {
+    std::vector<ResultState *> pending;
+    for (const ConnectionSession *session : m_app.sessions())
+        std::ranges::copy(session->pendingEdits(), std::back_inserter(pending));
+    if (!pending.empty()) {
+        // Asked again after the answer, when there is nothing left to ask about.
+        event->ignore();
+        if (!hasSheet())
+            settlePendingEdits(this, pending, "the open grids", [this] { close(); });
+        return;
+    }
     Settings::shared().set(windowGeometry, QString::fromLatin1(saveGeometry().toBase64()));
     emit closed();
 }
@@ -85,12 +97,12 @@ void MainWindow::showToast()
         return m_toast->dismiss();
     m_toast->present(toast->message, toast->isError);
 
-    // A sheet that covers it shows it too.
+    // A sheet that covers it shows it too, clear of the buttons that may have caused it.
     const QRect place(m_toast->mapToGlobal(QPoint()), m_toast->size());
     for (Sheet *sheet : findChildren<Sheet *>()) {
         if (!sheet->isVisible() || !sheet->geometry().contains(place.center()))
             continue;
-        auto *copy = new ToastView(sheet);
+        auto *copy = new ToastView(sheet, ToastView::Place::clearOfButtons);
         connect(copy, &ToastView::clicked, &m_app, &AppModel::dismissToast);
         connect(&m_app, &AppModel::toastChanged, copy, &QObject::deleteLater);
         copy->present(toast->message, toast->isError);

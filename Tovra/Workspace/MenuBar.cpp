@@ -1,5 +1,6 @@
 #include "Tovra/Workspace/MenuBar.h"
 
+#include "Tovra/DataGrid/PendingEditsQuestion.h"
 #include "Tovra/Kit/Kit.h"
 #include "Tovra/Model/AppEvents.h"
 #include "Tovra/Workspace/SQLFiles.h"
@@ -98,7 +99,10 @@ MenuBar::Run MenuBar::onQuery(std::function<void(QueryDocument &)> run) const
 void MenuBar::fillFileMenu(Menu &menu)
 {
     const auto closeTab = [this](ConnectionSession &session, const WorkspaceTab &tab) {
-        session.isPinned(tab) ? m_app.show("Pinned tab — unpin it to close (right-click the tab)") : session.close(tab);
+        if (session.isPinned(tab))
+            m_app.show("Pinned tab — unpin it to close (right-click the tab)");
+        else
+            closeTabAsking(window(), session, tab);
     };
     add(menu, "Open Connection…", "⌘N", [this] { emit m_app.connectionManagerRequested(); });
     add(menu, "New Query Tab", "⌘T", onSession([](auto &session) { session.newQuery(); }), "text.cursor");
@@ -153,7 +157,7 @@ void MenuBar::addPaneToggle(Menu &menu, const QString &pane, const char *keys, c
 
 void MenuBar::fillViewMenu(Menu &menu)
 {
-    addPaneToggle(menu, "Database Pane", "⌃⌘S", Preferences::showSidebar, "sidebar.left");
+    addPaneToggle(menu, "Database Pane", "⌥⌘S", Preferences::showSidebar, "sidebar.left");
     addPaneToggle(menu, "Row Inspector", "⌥⌘I", Preferences::showInspector, "sidebar.right");
     menu.addSeparator();
     add(

@@ -44,7 +44,8 @@ void openInTab(ConnectionSession &session, const QString &name, const QString &t
 
 void openSQLFiles(QWidget *window, AppModel &app)
 {
-    const FileChooser::Options options{.title = "Open SQL File", .filter = "SQL and text (*.sql *.txt);;All files (*)"};
+    const FileChooser::Options options{
+        .title = "Open SQL File", .filter = "SQL and text (*.sql *.txt);;All files (*)", .kind = "sql"};
     FileChooser::openFiles(window, options, [&app](const QStringList &paths) {
         ConnectionSession *session = app.activeSession();
         if (!session)

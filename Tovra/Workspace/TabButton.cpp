@@ -1,6 +1,7 @@
 #include "Tovra/Workspace/TabButton.h"
 
 #include "Tovra/Connections/ConnectionLook.h"
+#include "Tovra/DataGrid/PendingEditsQuestion.h"
 #include "Tovra/Kit/Kit.h"
 #include "Tovra/Model/Assign.h"
 #include "Tovra/Model/RecordList.h"
@@ -25,8 +26,8 @@ int symbolSize()
     return scaled(12);
 }
 
-/// Closes those of the open tabs that `chosen` picks, unless they are pinned.
-void closeTabs(AppModel &app, const std::function<bool(const OpenTab &)> &chosen)
+/// Closes those of the open tabs that `chosen` picks, unless they are pinned, asking about their pending edits.
+void closeTabs(QWidget *owner, AppModel &app, const std::function<bool(const OpenTab &)> &chosen)
 {
     std::vector<OpenTab> tabs = app.openTabs();
     std::erase_if(tabs, std::not_fn(chosen));
@@ -34,7 +35,7 @@ void closeTabs(AppModel &app, const std::function<bool(const OpenTab &)> &chosen
     std::ranges::stable_partition(tabs, [](const OpenTab &open) { return open.session->selectedTab() != open.tab; });
     for (const OpenTab &open : tabs) {
         if (!open.session->isPinned(open.tab))
-            open.session->close(open.tab);
+            closeTabAsking(owner, *open.session, open.tab);
     }
 }
 
@@ -58,7 +59,7 @@ TabButton::TabButton(AppModel &app, OpenTab tab)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_close->setParent(this);
     m_close->setFocusPolicy(Qt::NoFocus);
-    m_close->onClick([this] { m_tab.session->close(m_tab.tab); });
+    m_close->onClick([this] { closeTabAsking(window(), *m_tab.session, m_tab.tab); });
     setContextMenu(this, [this](Menu &menu, auto) { fillContextMenu(menu); });
 }
 
@@ -184,10 +185,10 @@ void TabButton::fillContextMenu(Menu &menu)
         });
     }
     menu.addSeparator();
-    menu.add("Close", [this] { m_tab.session->close(m_tab.tab); });
+    menu.add("Close", [this] { closeTabAsking(window(), *m_tab.session, m_tab.tab); });
 
     const auto addClosing = [&](const UIText &title, std::function<bool(const OpenTab &)> chosen) {
-        menu.add(title, [this, chosen] { closeTabs(m_app, chosen); });
+        menu.add(title, [this, chosen] { closeTabs(window(), m_app, chosen); });
     };
     addClosing("Close Others", [this](const OpenTab &open) { return open != m_tab; });
     addClosing("Close Tabs to the Right", [this](const OpenTab &open) {

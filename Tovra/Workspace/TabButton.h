@@ -22,6 +22,8 @@ public:
     const OpenTab &tab() const { return m_tab; }
     const QString &title() const { return m_look.title; }
     bool isActive() const { return m_look.active; }
+    /// Whether it carries its connection's initials.
+    bool showsConnection() const { return m_look.initials.has_value(); }
 
     /// Reads the model again. `showsConnection` adds the connection's initials.
     void refresh(bool showsConnection);

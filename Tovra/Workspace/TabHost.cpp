@@ -1,5 +1,6 @@
 #include "Tovra/Workspace/TabHost.h"
 
+#include "Tovra/Model/AppEvents.h"
 #include "Tovra/Model/Assign.h"
 #include "Tovra/Workspace/TabContent.h"
 
@@ -13,6 +14,10 @@ TabHost::TabHost(AppModel &app) : m_app(app), m_stack(new QStackedLayout(this)),
     setObjectName("tabHost");
     m_stack->addWidget(m_blank);
     connect(&app, &AppModel::liveTabsChanged, this, &TabHost::dropUnusedPages);
+    connect(&AppEvents::shared(), &AppEvents::focusShownTab, this, [this] {
+        if (QWidget *page = m_stack->currentWidget(); page != m_blank)
+            page->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 void TabHost::setCurrent(const std::optional<OpenTab> &tab)

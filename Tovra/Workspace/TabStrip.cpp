@@ -4,12 +4,21 @@
 #include "Tovra/Workspace/TabButton.h"
 
 #include <QScrollBar>
+#include <QTimer>
 #include <QWheelEvent>
 
 namespace tovra {
 
-TabStrip::TabStrip(AppModel &app) : m_app(app)
+TabStrip::TabStrip(AppModel &app) : m_app(app), m_allTabs(named(iconButton("chevron.down", "All tabs"), "allTabs"))
 {
+    m_allTabs->withMenu([this](Menu &menu) {
+        for (const TabButton *button : m_buttons) {
+            menu.addChecked(button->title(), button->isActive(),
+                            [this, tab = button->tab()] { m_app.activate(*tab.session, tab.tab); });
+        }
+    });
+    m_allTabs->setParent(this);
+    m_allTabs->hide();
     named(this, "tabStrip", "Tabs");
     Row row;
     m_row = static_cast<QBoxLayout *>(row.layout());
@@ -41,8 +50,10 @@ QSize TabStrip::minimumSizeHint() const
 
 bool TabStrip::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == widget() && event->type() == QEvent::Resize)
+    if (watched == widget() && event->type() == QEvent::Resize) {
         updateGeometry();
+        showAllTabsButton();
+    }
     return QScrollArea::eventFilter(watched, event);
 }
 
@@ -50,6 +61,16 @@ void TabStrip::resizeEvent(QResizeEvent *event)
 {
     QScrollArea::resizeEvent(event);
     revealActiveTab();
+    showAllTabsButton();
+}
+
+void TabStrip::showAllTabsButton()
+{
+    // Once the layouts have settled, since the strip's own width follows its tabs' until there is no more room.
+    QTimer::singleShot(0, this, [this] {
+        if (m_allTabs->parentWidget() != this)
+            m_allTabs->setVisible(widget()->width() > viewport()->width());
+    });
 }
 
 void TabStrip::wheelEvent(QWheelEvent *event)
@@ -61,7 +82,9 @@ void TabStrip::wheelEvent(QWheelEvent *event)
 void TabStrip::refresh()
 {
     const std::vector<OpenTab> tabs = m_app.openTabs();
-    const bool showsConnection = !tabs.empty() && tabs.front().session != tabs.back().session;
+    // Tabs of a connection other than the active one always say whose they are.
+    const bool showsConnection = std::ranges::any_of(
+        tabs, [this](const OpenTab &tab) { return tab.session->profile().id != m_app.activeConnectionID(); });
 
     std::vector<TabButton *> unused = std::exchange(m_buttons, {});
     for (const OpenTab &tab : tabs) {

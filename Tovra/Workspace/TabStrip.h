@@ -8,9 +8,11 @@ class QBoxLayout;
 
 namespace tovra {
 
+class Button;
 class TabButton;
 
-/// The open tabs of all connections, in one row that scrolls sideways.
+/// The open tabs of all connections, in one row that scrolls sideways to the active one. When they don't fit,
+/// `allTabs` offers every one of them in a menu.
 class TabStrip : public QScrollArea
 {
     Q_OBJECT
@@ -20,6 +22,8 @@ public:
 
     /// In order.
     const std::vector<TabButton *> &buttons() const { return m_buttons; }
+    /// For the owner to place beside the strip; shown only while tabs are out of view.
+    Button *allTabs() const { return m_allTabs; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -32,11 +36,13 @@ protected:
 private:
     void refresh();
     void revealActiveTab();
+    void showAllTabsButton();
 
     AppModel &m_app;
     QBoxLayout *m_row;
     std::vector<TabButton *> m_buttons;
     QPointer<TabButton> m_active;
+    Button *m_allTabs;
 };
 
 } // namespace tovra

@@ -32,16 +32,18 @@ Button *paneButton(const char *symbol, const UIText &toolTip, const SettingKey<b
 TopBar::TopBar(AppModel &app) : m_environment(new EnvironmentPill({}, true))
 {
     setObjectName("topBar");
-    Button *sidebar = paneButton("sidebar.left", "Show or hide the database pane (⌃⌘S)", Preferences::showSidebar);
+    Button *sidebar = paneButton("sidebar.left", "Show or hide the database pane (⌥⌘S)", Preferences::showSidebar);
     Button *inspector = paneButton("sidebar.right", "Show or hide the row inspector (⌥⌘I)", Preferences::showInspector);
     Button *add = iconButton("plus", "New Query Tab (⌘T)")->onClick([] { emit AppEvents::shared().openQuery({}); });
     Button *search =
         iconButton("magnifyingglass", "Open Anything (⌘P)")->onClick([] { emit AppEvents::shared().quickOpen(); });
 
+    auto *strip = new TabStrip(app);
     Row{
         withWidth(Row{aligned(named(sidebar, "toggleSidebar"), Qt::AlignCenter)}.widget(), ActivityRail::narrowWidth),
         gap(4),
-        new TabStrip(app),
+        strip,
+        strip->allTabs(),
         named(add, "newQuery"),
         stretch,
         gap(12),

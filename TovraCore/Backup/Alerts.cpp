@@ -1,5 +1,6 @@
 #include "TovraCore/Backup/Alerts.h"
 
+#include "TovraCore/Base/NativeText.h"
 #include "TovraCore/Platform/HTTP.h"
 #include "TovraCore/Platform/Notifier.h"
 
@@ -15,7 +16,7 @@ namespace {
 
 QString title(const RunRecord &record, const QString &jobName)
 {
-    return (record.status == Status::succeeded ? "✅ Backup finished: " : "🔴 Backup failed: ") + jobName;
+    return nativeText(record.status == Status::succeeded ? "✅ Backup finished: " : "🔴 Backup failed: ") + jobName;
 }
 
 QString body(const RunRecord &record)

@@ -8,7 +8,8 @@ namespace {
 
 using Replacement = std::pair<const char *, const char *>;
 
-#define SHELL_DOWNLOADS "https://dev.mysql.com/downloads/shell/"
+// A build option.
+#define SHELL_DOWNLOADS TOVRA_MYSQLSH_DOWNLOAD
 
 // Applied in order, so a phrase stands before the words it contains.
 constexpr Replacement wording[] = {
@@ -49,6 +50,11 @@ QString spelledModifiers(QStringView glyphs)
 }
 
 } // namespace
+
+QString shellDownloadAddress()
+{
+    return SHELL_DOWNLOADS;
+}
 
 QString nativeText(const QString &text)
 {

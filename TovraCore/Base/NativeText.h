@@ -8,5 +8,7 @@ namespace tovra {
 /// manager, the secret store and the package manager become the local ones.
 /// Never pass user data through it: convert the text first, then fill it in.
 QString nativeText(const QString &text);
+/// Where MySQL Shell is to be had for this system, as the build was told.
+QString shellDownloadAddress();
 
 } // namespace tovra

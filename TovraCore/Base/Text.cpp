@@ -72,6 +72,45 @@ QString byteCount(qint64 bytes)
     return text;
 }
 
+QString relativeTime(const QDateTime &time, const QDateTime &now)
+{
+    const qint64 seconds = now.secsTo(time);
+    const qint64 distance = std::abs(seconds);
+    const auto phrase = [&](qint64 count, const char *unit) {
+        const QString amount = counted(count, unit);
+        return seconds > 0 ? "in " + amount : amount + " ago";
+    };
+    if (distance < 60)
+        return "now";
+    if (distance < 3600)
+        return phrase(distance / 60, "minute");
+    const qint64 days = now.toLocalTime().date().daysTo(time.toLocalTime().date());
+    if (distance < 6 * 3600 || days == 0)
+        return phrase(distance / 3600, "hour");
+    if (days == 1 || days == -1)
+        return days == 1 ? "tomorrow" : "yesterday";
+    if (std::abs(days) < 7)
+        return phrase(std::abs(days), "day");
+    if (std::abs(days) < 31)
+        return phrase(std::abs(days) / 7, "week");
+    if (std::abs(days) < 365)
+        return phrase(std::abs(days) / 30, "month");
+    return phrase(std::abs(days) / 365, "year");
+}
+
+QString shortDuration(double seconds)
+{
+    const auto whole = qint64(std::max(0.0, seconds));
+    QStringList parts;
+    if (whole >= 3600)
+        parts << QString::number(whole / 3600) + 'h';
+    if (whole % 3600 >= 60)
+        parts << QString::number(whole % 3600 / 60) + 'm';
+    if (whole % 60 || parts.isEmpty())
+        parts << QString::number(whole % 60) + 's';
+    return parts.join(' ');
+}
+
 qsizetype characterCount(const QString &text)
 {
     if (std::ranges::all_of(text, [](QChar unit) { return unit.unicode() < 0x300 && unit != u'\r'; }))

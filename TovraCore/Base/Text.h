@@ -28,6 +28,11 @@ QString counted(qint64 number, const QString &singular, const QString &plural = 
 /// "512 bytes", "12 KB", "3.4 MB", "1.25 GB", in powers of 1,000.
 QString byteCount(qint64 bytes);
 
+/// "now", "in 5 minutes", "3 hours ago", "tomorrow", "in 4 days", "2 months ago": `time` as seen from `now`.
+QString relativeTime(const QDateTime &time, const QDateTime &now);
+/// "42s", "3m 5s", "1h 5m": whole seconds, zero units left out.
+QString shortDuration(double seconds);
+
 /// How many characters a reader would count.
 qsizetype characterCount(const QString &text);
 /// The first `count` characters as a reader counts them, so that no emoji or accent is cut in two.

@@ -103,11 +103,22 @@ void TableEdits::discard()
 
 QStringList TableEdits::statements(const QueryResult &original) const
 {
+    return written(original).first;
+}
+
+QStringList TableEdits::statementRows(const QueryResult &original) const
+{
+    return written(original).second;
+}
+
+std::pair<QStringList, QStringList> TableEdits::written(const QueryResult &original) const
+{
     if (!isEditable())
         return {};
     const QString target = SQL::qualified(schema, table);
     const auto isLoaded = [&](qsizetype row) { return row >= 0 && row < original.rowCount(); };
-    QStringList statements;
+    QStringList statements, rows;
+    const auto rowName = [](qsizetype row) { return "Row " + QString::number(row + 1); };
 
     std::map<qsizetype, QStringList> assignments;
     for (const auto &[cell, value] : changedCells) {
@@ -116,13 +127,19 @@ QStringList TableEdits::statements(const QueryResult &original) const
                                          + valueSQL(value, original.columns.at(cell.column));
         }
     }
-    for (const auto &[row, list] : assignments)
+    for (const auto &[row, list] : assignments) {
         statements << "UPDATE " + target + " SET " + list.join(", ") + rowClause(*this, original, row);
+        rows << rowName(row);
+    }
 
-    for (const qsizetype row : deletedRows | std::views::filter(isLoaded))
+    for (const qsizetype row : deletedRows | std::views::filter(isLoaded)) {
         statements << "DELETE FROM " + target + rowClause(*this, original, row);
+        rows << rowName(row);
+    }
 
-    for (const std::vector<Cell> &row : insertedRows) {
+    for (qsizetype inserted = 0; inserted < std::ssize(insertedRows); ++inserted) {
+        const std::vector<Cell> &row = insertedRows[size_t(inserted)];
+        rows << "New row " + QString::number(inserted + 1);
         QStringList names, values;
         for (qsizetype column = 0; column < std::ssize(row); ++column) {
             if (row[column].bytes && isEditable(column)) {
@@ -132,7 +149,7 @@ QStringList TableEdits::statements(const QueryResult &original) const
         }
         statements << "INSERT INTO " + target + " (" + SQL::identList(names) + ") VALUES (" + values.join(", ") + ')';
     }
-    return statements;
+    return {statements, rows};
 }
 
 } // namespace tovra

@@ -48,8 +48,14 @@ struct TableEdits
 
     /// The UPDATEs, the DELETEs and then the INSERTs. Each touches one row at most, found by its loaded bytes.
     QStringList statements(const QueryResult &original) const;
+    /// For each of `statements`, in the same order, the row it is about: "Row 3", or "New row 1" for an insert.
+    QStringList statementRows(const QueryResult &original) const;
 
     bool operator==(const TableEdits &) const = default;
+
+private:
+    /// The statements, and the rows that they are about.
+    std::pair<QStringList, QStringList> written(const QueryResult &original) const;
 };
 
 } // namespace tovra

@@ -170,4 +170,11 @@ void remove(const QString &label)
         trySystemctl({"daemon-reload"});
 }
 
+bool runWhileLoggedOut()
+{
+    // systemd keeps a file per lingering user, named after the account.
+    const QString user = qEnvironmentVariable("USER", qEnvironmentVariable("LOGNAME"));
+    return !user.isEmpty() && QFile::exists("/var/lib/systemd/linger/" + user);
+}
+
 } // namespace tovra::Agents

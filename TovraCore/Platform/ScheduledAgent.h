@@ -44,6 +44,8 @@ QStringList labels();
 void install(const ScheduledAgent &agent);
 /// Never fails.
 void remove(const QString &label);
+/// Whether the service manager keeps the user's timers going while the user is logged out ("lingering").
+bool runWhileLoggedOut();
 
 } // namespace Agents
 

@@ -394,7 +394,7 @@ void MySQLClient::use(const QString &database)
         query("USE " + SQL::ident(database));
 }
 
-std::vector<qint64> MySQLClient::transaction(const QStringList &statements, Expect expect)
+std::vector<qint64> MySQLClient::transaction(const QStringList &statements, Expect expect, qsizetype *failed)
 {
     for (const QString &sql : statements)
         guardWrite(sql);
@@ -414,9 +414,13 @@ std::vector<qint64> MySQLClient::transaction(const QStringList &statements, Expe
     bool committedEarly = false, committing = false;
     try {
         for (const QString &sql : statements) {
+            if (failed)
+                *failed = std::ssize(matched);
             matched.push_back(m_state->runInTransaction(sql, expect));
             committedEarly |= !inTransaction();
         }
+        if (failed)
+            *failed = -1;
         if (m_state->stop.stop_requested())
             throw TovraError::interrupted();
         committing = true;

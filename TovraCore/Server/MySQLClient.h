@@ -88,8 +88,10 @@ public:
 
     /// Runs the statements as one transaction and returns how many rows each matched.
     /// Rolls back and rethrows at the first failure; throws UncertainTransactionError when that may have left
-    /// changes behind. Refuses to start inside a transaction, which it would commit.
-    std::vector<qint64> transaction(const QStringList &statements, Expect expect = Expect::anyRows);
+    /// changes behind. Refuses to start inside a transaction, which it would commit. `failed`, when given, is set to
+    /// the position of the statement that failed.
+    std::vector<qint64> transaction(const QStringList &statements, Expect expect = Expect::anyRows,
+                                    qsizetype *failed = nullptr);
 
     /// Logs and throws TovraError::readOnly when the profile forbids the statement.
     void guardWrite(const QString &sql);

@@ -75,6 +75,8 @@ Entries addingAll(Entries entries, Entries history)
     for (auto entry = list.begin(); entry != list.end(); ++entry)
         latest.try_emplace(keyOf(*entry), entry);
 
+    if (const qsizetype extra = qsizetype(entries.size()) - perRun; extra > 0)
+        entries.erase(entries.begin(), entries.begin() + extra);
     for (QueryHistoryEntry &entry : entries) {
         if (entry.error)
             entry.error = SQL::redactingSecretsInError(*entry.error, entry.sql);

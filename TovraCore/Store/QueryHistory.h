@@ -30,6 +30,8 @@ using Entries = std::vector<QueryHistoryEntry>;
 
 /// How many entries are kept, not counting favourites.
 inline constexpr qsizetype limit = 2000;
+/// How many statements of one run are kept: its last ones, so that one long script can't push out the rest.
+inline constexpr qsizetype perRun = 100;
 
 Entries load();
 /// Throws, and leaves the old file, when it cannot be written.
@@ -37,7 +39,7 @@ void save(const Entries &history);
 
 /// The history with the entry in front, its secrets masked, in place of an earlier run of the same statement.
 Entries adding(QueryHistoryEntry entry, Entries history);
-/// `adding` for each of the entries in turn, without its cost for each.
+/// `adding` for each of the last `perRun` entries of one run in turn, without its cost for each.
 Entries addingAll(Entries entries, Entries history);
 /// `adding`, then `save`, whose failure is ignored.
 Entries record(const QueryHistoryEntry &entry, const Entries &history);

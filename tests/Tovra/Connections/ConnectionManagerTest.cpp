@@ -68,8 +68,9 @@ TEST(ConnectionManager, AFirstStartGoesFromAPastedURLToAWorkspaceThatComesBack)
                                     .arg(first.profile().user, QUrl::toPercentEncoding(password, {}, "aeiou"),
                                          QString::number(first.profile().port), first.name()));
     EXPECT_EQ(find<QLineEdit>(manager, "url")->text(), "");
-    press("Tab");
-    type("Shop");
+    // Unnamed, it is called after its login.
+    EXPECT_EQ(find<QLineEdit>(manager, "name")->text(), first.profile().user + "@127.0.0.1");
+    fill(find(manager, "name"), "Shop");
     click(manager, "Test");
     ASSERT_TRUE(shows(manager, "Connected to MariaDB 1"));
     EXPECT_TRUE(app.model().connections().empty());
@@ -89,6 +90,33 @@ TEST(ConnectionManager, AFirstStartGoesFromAPastedURLToAWorkspaceThatComesBack)
                 testing::AllOf(Has("Shop"), Has(second.name()), Has("MariaDB")));
     EXPECT_FALSE(topSheet());
     EXPECT_EQ(filesContaining(TovraPaths::root(), password.toUtf8()), QStringList());
+}
+
+TEST(ConnectionManager, AToastOverTheSheetLeavesItsButtonsClear)
+{
+    TestDatabase database;
+    Settings::shared().set(Preferences::appTextScale, 1.3);
+    AppWindow app(database.profile(), {960, 600});
+    Sheet *manager = openManager();
+    fill(find(manager, "password"), "wrong");
+    click(manager, "Test");
+    EXPECT_TRUE(shows(manager, "Access denied"));
+    const Banner *outcome = find<Banner>(manager, "outcome");
+    app.model().showError("Couldn't reach the keyring: a long message that takes the width of a sheet");
+    settle();
+    auto *toast = findVisible<ToastView>(manager);
+    ASSERT_TRUE(toast);
+    snapshot(manager, "manager-toast");
+    // Its shadow may fall on them.
+    const QRect covered = QRect(toast->mapTo(manager, QPoint()), toast->size()).adjusted(12, 12, -12, -12);
+    for (const QAbstractButton *control : manager->findChildren<QAbstractButton *>()) {
+        if (control->isVisible() && !control->visibleRegion().isEmpty()) {
+            EXPECT_FALSE(covered.intersects(QRect(control->mapTo(manager, QPoint()), control->size())))
+                << control->metaObject()->className() << ' ' << control->objectName().toStdString() << ' '
+                << control->accessibleName().toStdString();
+        }
+    }
+    EXPECT_FALSE(covered.intersects(QRect(outcome->mapTo(manager, QPoint()), outcome->size())));
 }
 
 TEST(ConnectionManager, AURLThatAsksForTLSNeverLeavesItToChance)

@@ -1,10 +1,12 @@
 #include "Tovra/Editor/SQLEditor.h"
 
 #include "Tovra/Editor/SQLTextView.h"
+#include "Tovra/Editor/SQLView.h"
 #include "tests/support/widgets/Driver.h"
 
 #include <QClipboard>
 #include <QRandomGenerator>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 
@@ -135,8 +137,7 @@ TEST_F(SQLEditorTest, RunKeysHandOnTheStatementTheSelectionOrEverything)
     view.select({0, 19});
     press("⌘↩");
     press("⇧⌘↩");
-    press("⌘E");
-    EXPECT_EQ(runs, (Runs{{script, true}, {script.left(19), true}, {script.left(19), true}, {script, true}}));
+    EXPECT_EQ(runs, (Runs{{script, true}, {script.left(19), true}, {script.left(19), true}}));
     EXPECT_EQ(editor.text(), script);
 }
 
@@ -262,4 +263,34 @@ TEST_F(SQLEditorTest, FindsWrapsAndReplaces)
 
 } // namespace
 
+} // namespace tovra::test
+
+namespace tovra::test {
+namespace {
+
+TEST(SQLView, FitsItsWrappedTextAtEveryWidthItIsGiven)
+{
+    Surface window;
+    auto *view = (new SQLView("SELECT " + QString("customer_name, ").repeated(12) + "id FROM customers"))->fitLines(4);
+    Column{view, stretch}.attachTo(&window);
+    const auto rowsShown = [view] {
+        settle();
+        return (view->viewport()->height() + 2) / qCeil(QFontMetricsF(view->font()).lineSpacing());
+    };
+    // Whatever the order of widths, each shows the whole text in as many rows as it takes, or scrolls at four.
+    showWindow(window, {2000, 300});
+    EXPECT_EQ(rowsShown(), 1);
+    std::map<int, int> rowsAt;
+    for (const int width : {200, 900, 520, 2000, 700, 200}) {
+        window.resize(width, 300);
+        const int rows = rowsShown();
+        EXPECT_TRUE(view->verticalScrollBar()->maximum() == 0 || rows == 4) << width;
+        EXPECT_EQ(rowsAt.try_emplace(width, rows).first->second, rows) << width;
+    }
+    EXPECT_EQ(rowsAt[200], 4);
+    EXPECT_GT(view->verticalScrollBar()->maximum(), 0);
+    EXPECT_GT(rowsAt[520], rowsAt[900]);
+}
+
+} // namespace
 } // namespace tovra::test

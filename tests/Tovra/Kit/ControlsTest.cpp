@@ -1,6 +1,8 @@
 #include "Tovra/Kit/EndpointCard.h"
+#include "TovraCore/Platform/Files.h"
 #include "tests/support/widgets/Driver.h"
 
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -163,6 +165,41 @@ TEST(FileChooser, AnswersLaterAndAddsTheSuffix)
     EXPECT_EQ(chosen, "");
     chooseFiles({folder.filePath("out")});
     EXPECT_EQ(chosen, folder.filePath("out.csv"));
+}
+
+TEST(FileChooser, StartsInTheLastFolderOfItsKindElseAtHomeNeverInTheWorkingFolder)
+{
+    const QTemporaryDir folder;
+    QDir::setCurrent(folder.path());
+    QWidget window;
+    showWindow(window);
+    const auto shownDialog = [] {
+        settle();
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (auto *dialog = qobject_cast<QFileDialog *>(top); dialog && dialog->isVisible())
+                return dialog;
+        }
+        throw Error("No file dialog is open.");
+    };
+    const auto shownFolder = [&] { return shownDialog()->directory().absolutePath(); };
+    const QTemporaryDir other;
+    Files::writeAtomically(other.filePath("a.sql"), "SELECT 1");
+
+    FileChooser::openFile(&window, {.title = "Open", .kind = "sql"}, [](const QString &) {});
+    EXPECT_EQ(shownFolder(), QDir::homePath());
+    chooseFiles({other.filePath("a.sql")});
+    FileChooser::openFile(&window, {.title = "Open", .kind = "sql"}, [](const QString &) {});
+    EXPECT_EQ(shownFolder(), QDir(other.path()).absolutePath());
+    chooseFiles({other.filePath("a.sql")});
+
+    QString saved;
+    FileChooser::saveFile(&window, {.title = "Export", .path = "orders.csv", .kind = "export"},
+                          [&](const QString &path) { saved = path; });
+    EXPECT_EQ(shownFolder(), QDir::homePath());
+    static_cast<QDialog *>(shownDialog())->accept();
+    settle();
+    EXPECT_EQ(saved, QDir::home().filePath("orders.csv"));
+    QDir::setCurrent(QDir::homePath());
 }
 
 TEST(EndpointCard, ReportsOnlyAnotherConnection)

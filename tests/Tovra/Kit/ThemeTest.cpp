@@ -15,9 +15,9 @@ TEST(Theme, FollowsTheSettingsInPlace)
         const char *appearance, *accent;
         QRgb base, ink;
     } cases[] = {
-        {"dark", "teal", 0x1A1A1A, 0x19A88E},
-        {"black", "blue", 0x000000, 0x5A98FF},
-        {"Dark", "mauve", 0xFFFFFF, 0x0F8A7A},
+        {"dark", "teal", 0x1A1A1A, 0x1DC4A7},
+        {"black", "blue", 0x000000, 0x5D9AFF},
+        {"Dark", "mauve", 0xFFFFFF, 0x0C6F62},
     };
     for (const auto &[appearance, accent, base, ink] : cases) {
         Settings::shared().set(Preferences::appearance, appearance);
@@ -30,6 +30,63 @@ TEST(Theme, FollowsTheSettingsInPlace)
         Settings::shared().set(Preferences::appTextScale, scale);
         EXPECT_EQ(label->font().pixelSize(), pixels);
     }
+}
+
+/// The contrast of two opaque colours, as the accessibility guidelines define it.
+double contrast(const QColor &one, const QColor &other)
+{
+    const auto luminance = [](const QColor &color) {
+        const auto channel = [](double value) {
+            return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+    };
+    const auto [dark, light] = std::minmax(luminance(one), luminance(other));
+    return (light + 0.05) / (dark + 0.05);
+}
+
+TEST(Theme, EveryTextRoleReadsOnEverySurfaceInEveryAppearance)
+{
+    using Role = QColor (*)();
+    const std::pair<const char *, Role> inks[] = {
+        {"text", Palette::text},       {"secondary", Palette::secondary}, {"tertiary", Palette::tertiary},
+        {"accent", Palette::accent},   {"danger", Palette::danger},       {"warning", Palette::warning},
+        {"success", Palette::success}, {"keyword", Palette::keyword},     {"function", Palette::function},
+        {"string", Palette::string},   {"number", Palette::number},       {"identifier", Palette::identifier},
+        {"comment", Palette::comment},
+    };
+    const std::pair<const char *, Role> surfaces[] = {
+        {"base", Palette::base},         {"panel", Palette::panel}, {"elevated", Palette::elevated},
+        {"floating", Palette::floating}, {"field", Palette::field}, {"control", Palette::control},
+    };
+    const std::pair<const char *, Role> overlays[] = {
+        {"", [] { return QColor(Qt::transparent); }},
+        {" striped", Palette::stripe},
+        {" under the pointer", Palette::hover},
+        {" selected", Palette::selection},
+    };
+    for (const char *appearance : {"light", "dark", "black"}) {
+        Settings::shared().set(Preferences::appearance, appearance);
+        for (const Palette::Accent &accent : Palette::accents()) {
+            Settings::shared().set(Preferences::accentColor, accent.id);
+            std::vector<std::pair<QString, QColor>> roles;
+            for (const auto &[name, ink] : inks)
+                roles.emplace_back(name, ink());
+            for (const ColorTag tag : allCases<ColorTag>())
+                roles.emplace_back(QString("tag ") + enumCase(tag).raw, Palette::color(tag));
+            for (const auto &[surface, ground] : surfaces) {
+                for (const auto &[overlay, tint] : overlays) {
+                    const QColor under = blended(ground(), tint());
+                    for (const auto &[role, ink] : roles) {
+                        EXPECT_GE(contrast(ink, under), 4.5) << role.toStdString() << " on " << surface << overlay
+                                                             << ", " << appearance << ", " << accent.id;
+                    }
+                }
+            }
+            EXPECT_GE(contrast(Palette::onAccent(), Palette::accent()), 4.5) << appearance << ", " << accent.id;
+        }
+    }
+    Settings::shared().set(Preferences::accentColor, "teal");
 }
 
 TEST(Theme, MatchingADarkSystemGivesGraphite)

@@ -228,8 +228,11 @@ TEST_F(QueryRunnerTest, LongScriptKeepsItsRowsAndItsLatestResults)
     EXPECT_EQ(runner.results().omittedCount(), 3001 - QueryResults::maxCount);
     EXPECT_EQ(shown().value(0, 0), "early");
     ASSERT_EQ(runs.size(), 1);
-    EXPECT_EQ(runs[0].size(), QueryHistory::limit);
+    EXPECT_EQ(runs[0].size(), QueryHistory::perRun);
     EXPECT_EQ(runs[0].back().sql, "SET @n = 2999");
+    EXPECT_EQ(runner.historyNote(), "History: last 100 kept, 2,901 left out");
+    run("SELECT 1");
+    EXPECT_EQ(runner.historyNote(), std::nullopt);
 }
 
 TEST_F(QueryRunnerTest, ChangingTheDatabaseWithdrawsTheQuestion)

@@ -184,14 +184,14 @@ TEST_F(TableStateTest, NothingDropsPendingEditsWithoutAsking)
     }
     emit session.tableRowsChanged(db.name(), "t");
     state.loadIfNeeded();
-    session.goToCrumb(1);
+    session.goToCrumb(state.tab(), 1);
     EXPECT_FALSE(state.isAskingToDiscard() || state.isLoading());
 
     actions[4]();
     state.answerDiscard(true);
     drain();
     EXPECT_EQ(state.value(0, 1), "n5");
-    EXPECT_EQ(session.fkTrail().back().label(), "t (id = 5)");
+    EXPECT_EQ(session.fkTrail(state.tab()).crumbs.back().label(), "t (id = 5)");
 }
 
 TEST_F(TableStateTest, TheSelectionLosesRowsThatGo)
@@ -253,15 +253,24 @@ TEST_F(TableStateTest, FollowsCompositeBinaryKeysBothWays)
     parent.cellActions(0, 0).front().run();
     drain();
     EXPECT_EQ(child.rowCount(), 1);
-    EXPECT_EQ(session.fkTrail().size(), 3u);
+    EXPECT_EQ(session.fkTrail(child.tab()).crumbs.size(), 3u);
 
-    // A step after the current one is no anchor, so this starts a new trail.
-    session.goToCrumb(0);
+    // Each tab keeps the way that led to it, and shows its own step.
+    session.goToCrumb(child.tab(), 0);
     drain();
     EXPECT_EQ(child.rowCount(), 2);
+    EXPECT_EQ(session.fkTrail(child.tab()).index, 0);
+    EXPECT_EQ(session.fkTrail(parent.tab()), (FKTrail{{{child.tab()}, {parent.tab(), parent.query().filters}}, 1}));
+
+    // A step after the one shown is no anchor, so following on from the child starts a new trail.
+    child.follow(0, 1);
+    drain();
+    ASSERT_EQ(session.fkTrail(parent.tab()).crumbs.size(), 2u);
+    EXPECT_EQ(session.fkTrail(parent.tab()).crumbs.front().tab, child.tab());
     parent.cellActions(0, 0).front().run();
-    ASSERT_EQ(session.fkTrail().size(), 2u);
-    EXPECT_EQ(session.fkTrail().front().tab, parent.tab());
+    drain();
+    EXPECT_EQ(session.fkTrail(child.tab()).crumbs.size(), 3u);
+    EXPECT_EQ(session.fkTrail(child.tab()).index, 2);
 }
 
 TEST_F(TableStateTest, AJoinsColumnsLeadToTheirOwnTablesKeys)
@@ -276,5 +285,5 @@ TEST_F(TableStateTest, AJoinsColumnsLeadToTheirOwnTablesKeys)
     result.follow(0, 2);
     drain();
     EXPECT_EQ(session.selectedResult()->rowCount(), 1);
-    EXPECT_EQ(session.fkTrail().front().label(), "query");
+    EXPECT_EQ(session.fkTrail(*session.selectedTab()).crumbs.front().label(), "query");
 }

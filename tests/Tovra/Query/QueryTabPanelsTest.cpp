@@ -77,7 +77,7 @@ TEST_F(QueryTabPanelsTest, TheAssistantIsAskedAboutAPlan)
     app.model().setAI(provider.config());
     document().setText("SELECT id FROM people WHERE email = 'x'");
     document().runner().explain(document().text());
-    ASSERT_TRUE(shows(app.window(), "Ask AI why"));
+    ASSERT_TRUE(shows(app.window(), "Execution plan"));
     click(app.window(), "Ask AI why");
     ASSERT_TRUE(shows(app.window(), "It reads every row."));
     EXPECT_THAT(provider.chats().at(0).body, testing::AllOf(Has("WHERE email = 'x'"), Has("query_block")));
@@ -97,6 +97,7 @@ TEST_F(QueryTabPanelsTest, AQuerySavedInAFolderRunsAfterARestart)
     app.restart();
     app.awaitConnected();
     click(app.window(), "History");
+    pick(find(topPopover(), "libraryTab"), "Saved");
     auto *list = find<LibraryList>(topPopover());
     ASSERT_EQ(rowTitles(list), (QStringList{"Reports", "Daily", "Addresses"}));
     snapshot(app.window(), "small-library");
@@ -104,7 +105,6 @@ TEST_F(QueryTabPanelsTest, AQuerySavedInAFolderRunsAfterARestart)
     EXPECT_TRUE(getsRows());
 
     click(app.window(), "History");
-    pick(find(topPopover(), "libraryTab"), "History");
     EXPECT_TRUE(shows(topPopover(), "SELECT email FROM people"));
     snapshot(app.window(), "small-history");
 }

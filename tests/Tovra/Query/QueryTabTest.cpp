@@ -3,6 +3,7 @@
 #include "Tovra/DataGrid/DataGrid.h"
 #include "Tovra/Editor/QueryEditor.h"
 #include "Tovra/Editor/SQLView.h"
+#include "Tovra/Library/QueryLibraryPanel.h"
 #include "Tovra/Model/QueryRunner.h"
 #include "Tovra/Query/ChartCanvas.h"
 #include "Tovra/Query/PlanView.h"
@@ -167,6 +168,86 @@ TEST_F(QueryTabTest, StopKeepsFinishedResultsAndLeavesTheTabUsable)
                 testing::AllOf(Has("Unknown column"), Has("Statement 2 of 3")));
     EXPECT_EQ(shown().text(0, 0), "7");
     snapshot(window(), "query-error");
+}
+
+TEST_F(QueryTabTest, EachRunHasItsOwnBannerAndClock)
+{
+    const QString slow = blocker();
+    start(slow);
+    ASSERT_TRUE(eventually([&] { return isBlocked(); }));
+    press("⌘.");
+    awaitEnd();
+    ASSERT_TRUE(findVisible(window(), "stoppedNote"));
+
+    // The next run waits behind other work of the connection first.
+    Task busy = app.session().run(
+        &app.session(), {}, [](MySQLClient &client) { client.query("SELECT SLEEP(1)"); }, [](auto) {});
+    QElapsedTimer waited;
+    waited.start();
+    document().setText(slow);
+    app.page<QueryTab>()->setFocus();
+    press("⌘E");
+    settle();
+    EXPECT_TRUE(runner().running());
+    EXPECT_FALSE(findVisible(window(), "stoppedNote"));
+    ASSERT_TRUE(eventually([&] { return isBlocked() && findVisible(window(), "stop"); }));
+    ASSERT_TRUE(eventually([&] { return waited.elapsed() > 1500; }));
+    EXPECT_NEAR(runner().elapsed(), double(waited.elapsed()) / 1000, 0.25);
+    EXPECT_THAT(find<Button>(window(), "stop")->title(), Has(" 1."));
+    press("⌘.");
+    awaitEnd();
+    EXPECT_THAT(find<Banner>(window(), "stoppedNote")->text(), Has("Stopped after 1."));
+}
+
+TEST_F(QueryTabTest, TheHistoryButtonOpensTheHistoryAndALineSaysWhereItIsCut)
+{
+    // What was chosen in the panel stays, but the button means the history.
+    click(window(), "History");
+    pick(find(topPopover(), "libraryTab"), "Saved");
+    topPopover()->reject();
+    settle();
+    click(window(), "History");
+    EXPECT_EQ(find<EnumSegments<LibraryTab>>(topPopover(), "libraryTab")->value(), LibraryTab::history);
+    topPopover()->reject();
+    settle();
+
+    click(window(), "autoLimit");
+    run("SELECT '2024-01-01' + INTERVAL seq DAY AS day, seq AS n FROM seq_1_to_2500");
+    document().setShowChart(true);
+    ASSERT_EQ(find<ChartCanvas>(window())->shown().kind, ChartCanvas::Kind::line);
+    EXPECT_TRUE(shows(window(), "First 2,000 of 2,500 rows"));
+}
+
+TEST_F(QueryTabTest, ResultsThatDontFitAreAllOfferedAndTheChosenOneShowsWhole)
+{
+    app.window()->resize(960, 600);
+    QString script;
+    for (int i = 1; i <= 14; ++i)
+        script += "SELECT " + QString::number(i) + " AS n" + QString::number(i) + ";\n";
+    run(script);
+    auto *tabs = find<ResultTabs>(window());
+    const auto wholeInView = [&](qsizetype index) {
+        settle();
+        return tabs->rect().contains(tabs->tabRect(index));
+    };
+    EXPECT_TRUE(wholeInView(results().selectedIndex()));
+    Button *all = find<Button>(window(), "allResults");
+    click(all);
+    QMenu *menu = openMenu();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menuTitles(menu).size(), 14);
+    snapshot(window(), "query-all-results");
+    choose(menu, {menuTitles(menu).first()});
+    EXPECT_EQ(results().selectedIndex(), 0);
+    EXPECT_TRUE(wholeInView(0));
+    click(all);
+    menu = openMenu();
+    choose(menu, {menuTitles(menu).last()});
+    EXPECT_EQ(results().selectedIndex(), 13);
+    EXPECT_TRUE(wholeInView(13));
+
+    run("SELECT 1");
+    EXPECT_FALSE(findVisible(window(), "allResults"));
 }
 
 TEST_F(QueryTabTest, ScriptStaysInItsDatabaseWhileAnotherIsOpened)
@@ -337,6 +418,15 @@ TEST_F(QueryTabTest, FitsASmallWindowWithLargeText)
     click(window(), "Explain");
     ASSERT_TRUE(shows(window(), "Execution plan"));
     snapshot(window(), "query-small-plan");
+    EXPECT_THAT(cutLabels(window()), testing::IsEmpty());
+    for (const bool inspector : {true, false}) {
+        Settings::shared().set(Preferences::showInspector, inspector);
+        document().setShowAI(!inspector);
+        snapshot(window(), inspector ? "query-small-plan-inspector" : "query-small-plan-assistant");
+        EXPECT_THAT(cutLabels(window()), testing::IsEmpty()) << inspector;
+    }
+    Settings::shared().set(Preferences::showInspector, false);
+    document().setShowAI(false);
 
     results().selected()->discard();
     document().setShowAI(true);
@@ -346,6 +436,7 @@ TEST_F(QueryTabTest, FitsASmallWindowWithLargeText)
     document().setShowAI(false);
     document().setShowChart(true);
     snapshot(window(), "query-small-inspector");
+    EXPECT_THAT(cutLabels(window()), testing::IsEmpty());
     EXPECT_EQ(window()->size(), QSize(960, 600));
 }
 

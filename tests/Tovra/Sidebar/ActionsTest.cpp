@@ -186,6 +186,7 @@ TEST_F(Actions, AReadOnlyProfileCanChangeNothing)
     expectRefusal(openDropDatabase(database.name()), database.name());
     expectRefusal(openCreateDatabase(), fresh);
     choose(menuOf("p"), {"Drop…"});
+    click(awaitSheet(), "confirm");
     EXPECT_TRUE(toasts("Read-only connection"));
 
     Sheet *sheet = openSheet("people", "Import CSV…");

@@ -97,8 +97,40 @@ TEST_F(SidebarPane, MenusPrepareQuotedStatementsAndCopy)
     choose(menuOf("v"), {"Copy CREATE Statement"});
     EXPECT_TRUE(toasts("doesn't exist"));
     choose(menuOf("p"), {"Drop…"});
+    click(awaitSheet(), "confirm");
     ASSERT_TRUE(toasts("Dropped p"));
     EXPECT_THAT(rowTitles(list()), ElementsAre("Tables", "a`b&c"));
+}
+
+TEST_F(SidebarPane, DroppingARoutineTriggerOrEventAsksFirstNamingIt)
+{
+    database.run("CREATE TABLE t (id INT); CREATE PROCEDURE p() SELECT 1; CREATE FUNCTION f() RETURNS INT RETURN 1;"
+                 "CREATE TRIGGER tr BEFORE INSERT ON t FOR EACH ROW SET @x = 1;"
+                 "CREATE EVENT ev ON SCHEDULE EVERY 1 DAY DISABLE DO SELECT 1");
+    launch();
+    for (const char *section : {"Triggers", "Events"})
+        clickRow(list(), section);
+    const std::pair<const char *, const char *> cases[] = {
+        {"p", "Drop procedure p?"}, {"f", "Drop function f?"}, {"tr", "Drop trigger tr?"}, {"ev", "Drop event ev?"}};
+    const auto objects = [&] {
+        return database.rows("SELECT ROUTINE_NAME FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = DATABASE() "
+                             "UNION ALL SELECT TRIGGER_NAME FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = "
+                             "DATABASE() UNION ALL SELECT EVENT_NAME FROM information_schema.EVENTS WHERE "
+                             "EVENT_SCHEMA = DATABASE()");
+    };
+    for (const auto &[row, title] : cases) {
+        choose(menuOf(row), {"Drop…"});
+        Sheet *sheet = awaitSheet();
+        EXPECT_TRUE(shows(sheet, title)) << row;
+        click(sheet, "Cancel");
+        settle();
+        EXPECT_TRUE(objects().contains(row)) << row << " was dropped without a yes";
+        choose(menuOf(row), {"Drop…"});
+        snapshot(awaitSheet(), "drop-object");
+        click(awaitSheet(), "confirm");
+        EXPECT_TRUE(toasts(QString("Dropped ") + row));
+        EXPECT_FALSE(objects().contains(row)) << row;
+    }
 }
 
 TEST_F(SidebarPane, TheSwitcherWorksFromTheKeyboardWithAndWithoutThePane)

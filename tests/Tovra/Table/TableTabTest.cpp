@@ -1,5 +1,6 @@
 #include "Tovra/DataGrid/SQLPreviewSheet.h"
 #include "Tovra/Kit/Kit.h"
+#include "Tovra/Workspace/TabButton.h"
 #include "tests/support/Test.h"
 #include "tests/support/widgets/GridDriver.h"
 
@@ -109,21 +110,28 @@ TEST_F(TableTabTest, AnEditAnInsertAndADeleteAreAppliedOnceWhenSavedTwice)
 
 TEST_F(TableTabTest, AFailedCommitChangesNothingAndKeepsTheEdits)
 {
+    db.run("ALTER TABLE items ADD COLUMN code CHAR(2)");
     start("items");
+    typeIntoCell(grid, 2, "code", "toolong\n");
+    click(tab, "Commit");
+    // The grid's row, not the statement's "row 1".
+    EXPECT_TRUE(shows(tab, "Nothing was saved — Row 3: Data too long for column 'code'"));
+    EXPECT_THAT(visibleText(tab), Not(Has("at row 1")));
+    typeIntoCell(grid, 2, "code", "ok\n");
     typeIntoCell(grid, 0, "size", "7\n");
     typeIntoCell(grid, 1, "name", "lamp\n");
     click(tab, "Commit");
-    EXPECT_TRUE(shows(tab, "Nothing was saved — Duplicate entry 'lamp'"));
-    EXPECT_TRUE(shows(tab, "2 pending"));
+    EXPECT_TRUE(shows(tab, "Nothing was saved — Row 2: Duplicate entry 'lamp'"));
+    EXPECT_TRUE(shows(tab, "3 pending"));
     snapshot(tab, "table-commit-failed");
-    EXPECT_EQ(stored(), untouched);
+    EXPECT_EQ(db.rows("SELECT id, name, size FROM items ORDER BY id"), untouched);
     EXPECT_EQ(app->toast(), "");
 
     typeIntoCell(grid, 1, "name", "pot\n");
     db.run("DELETE FROM items WHERE id = 2");
     press("⌘S");
     EXPECT_TRUE(shows(tab, "Nothing was saved — A row was changed or deleted since it was loaded."));
-    EXPECT_THAT(stored(), ElementsAre("1|tent|1", "3|lamp|3"));
+    EXPECT_THAT(db.rows("SELECT id, name, size FROM items ORDER BY id"), ElementsAre("1|tent|1", "3|lamp|3"));
 
     click(tab, "Discard");
     EXPECT_THAT(columnTexts(grid, "size"), ElementsAre("1", "2", "3"));
@@ -226,6 +234,92 @@ TEST_F(TableTabTest, KeysReachOnlyTheVisibleTabAndEditsOutliveTheirs)
     EXPECT_EQ(columnTexts(openTable(*app, "items")->grid(), "name").first(), "hidden");
 }
 
+TEST_F(TableTabTest, PendingEditsAreNeverDroppedByClosingOrReplacingATab)
+{
+    db.run("CREATE TABLE twin LIKE items; INSERT INTO twin SELECT * FROM items; CREATE TABLE third (id INT)");
+    start("items");
+    app->session().close(tab->state().tab());
+    auto *objects = find<RowList>(find(app->window(), "sidebar"), "objects");
+    clickRow(objects, "items");
+    tab = app->page<TableTab>();
+    awaitIdle(tab->state());
+    ASSERT_EQ(app->session().previewTab(), tab->state().tab());
+    const auto sidebarNote = [&](const QString &table) {
+        settle();
+        return objects->row(int(rowTitles(objects).indexOf(table))).trailing;
+    };
+    typeIntoCell(tab->grid(), 0, "name", "kept\n");
+    EXPECT_EQ(app->session().previewTab(), std::nullopt);
+    EXPECT_EQ(sidebarNote("items"), "edited");
+    clickRow(objects, "twin");
+    EXPECT_THAT(app->tabTitles(), ElementsAre("Query 1", "items", "twin"));
+
+    const auto closeItems = [&] {
+        click(app->tab("items"), "close");
+        return awaitSheet();
+    };
+    Sheet *sheet = closeItems();
+    EXPECT_TRUE(shows(sheet, "Commit changes to items?"));
+    snapshot(sheet, "close-pending");
+    click(sheet, "Cancel");
+    EXPECT_THAT(app->tabTitles(), ElementsAre("Query 1", "items", "twin"));
+    click(closeItems(), "Commit");
+    ASSERT_TRUE(eventually([&] { return app->tabTitles() == QStringList{"Query 1", "twin"}; }));
+    EXPECT_EQ(db.value("SELECT name FROM items WHERE id = 1"), "kept");
+    EXPECT_NE(sidebarNote("items"), "edited");
+
+    TableTab *twin = openTable(*app, "twin");
+    typeIntoCell(twin->grid(), 0, "name", "dropped\n");
+    press("⌘W");
+    click(awaitSheet(), "Discard");
+    EXPECT_FALSE(app->tabTitles().contains("twin"));
+    EXPECT_TRUE(app->session().pendingEdits().empty());
+    EXPECT_EQ(db.value("SELECT name FROM twin WHERE id = 1"), "tent");
+
+    // A commit that fails keeps the tab and its edits.
+    twin = openTable(*app, "twin");
+    typeIntoCell(twin->grid(), 0, "name", "lamp\n");
+    press("⌘W");
+    click(awaitSheet(), "Commit");
+    EXPECT_TRUE(shows(app->window(), "Duplicate entry 'lamp'"));
+    EXPECT_TRUE(app->tabTitles().contains("twin"));
+
+    app->window()->close();
+    sheet = awaitSheet();
+    EXPECT_TRUE(shows(sheet, "Commit changes to the open grids?"));
+    click(sheet, "Cancel");
+    EXPECT_TRUE(app->window()->isVisible());
+    EXPECT_EQ(app->session().pendingEdits().size(), 1u);
+}
+
+TEST_F(TableTabTest, TheKeyboardOpensATableIntoItsGridAndWalksFiltersGridAndFooter)
+{
+    db.run("CREATE TABLE twin LIKE items");
+    start("twin");
+    QWidget *sidebar = find(app->window(), "sidebar");
+    fill(find(sidebar, "objectFilter"), "items");
+    press("Down");
+    press("↩");
+    tab = app->page<TableTab>();
+    ASSERT_EQ(tab->state().table(), "items");
+    awaitIdle(tab->state());
+    EXPECT_EQ(focused(), tab->grid());
+
+    const auto within = [](const char *type) {
+        for (QWidget *widget = focused(); widget; widget = widget->parentWidget()) {
+            if (widget->inherits(type))
+                return true;
+        }
+        return false;
+    };
+    press("⇧Tab");
+    EXPECT_TRUE(within("tovra::FilterBar")) << focused()->objectName().toStdString();
+    press("Tab");
+    EXPECT_EQ(focused(), tab->grid());
+    press("Tab");
+    EXPECT_TRUE(within("tovra::TableFooter")) << focused()->objectName().toStdString();
+}
+
 TEST_F(TableTabTest, ReloadsWhenItsRowsAreChangedFromOutside)
 {
     start("items");
@@ -303,6 +397,11 @@ TEST_F(TableTabTest, FollowedKeysLeaveATrailThatRestoresFilters)
     auto *customers = app->page<TableTab>();
     awaitIdle(customers->state());
     EXPECT_THAT(columnTexts(customers->grid(), "id"), ElementsAre(customer));
+    EXPECT_EQ(find<Pill>(customers, "currentCrumb")->text(), "customers (id = " + customer + ')');
+    // The trail is the customers tab's: the tab it came from shows none.
+    app->session().open(tab->state().tab(), true);
+    EXPECT_FALSE(findVisible(tab, "trail"));
+    app->session().open(customers->state().tab(), true);
     const QString country = columnTexts(customers->grid(), "country_code").first();
     clickLink(customers->grid(), 0, "country_code");
     auto *countries = app->page<TableTab>();
@@ -316,7 +415,8 @@ TEST_F(TableTabTest, FollowedKeysLeaveATrailThatRestoresFilters)
     awaitIdle(customers->state());
     EXPECT_EQ(app->page<TableTab>(), customers);
     EXPECT_THAT(columnTexts(customers->grid(), "id"), ElementsAre(customer));
-    EXPECT_EQ(app->session().fkTrail().size(), 3u);
+    EXPECT_EQ(find<Pill>(customers, "currentCrumb")->text(), "customers (id = " + customer + ')');
+    EXPECT_EQ(app->session().fkTrail(countries->state().tab()).index, 2);
 
     click(customers, "Clear the path");
     click(customers, "Back to orders");
@@ -357,4 +457,12 @@ TEST_F(TableTabTest, FitsASmallWindowWithLargeText)
     snapshot(tab, "table-small");
     EXPECT_EQ(app->window()->size(), QSize(960, 600));
     EXPECT_LE(tab->minimumSizeHint().width(), tab->width());
+    EXPECT_THAT(cutLabels(app->window()), testing::IsEmpty());
+
+    // With the side panes open, and a trail, a filter and an edit to show.
+    Settings::shared().set(Preferences::showInspector, true);
+    click(grid, cellPoint(grid, 0, "name"));
+    pick(find(tab, "filterOperator"), "contains");
+    snapshot(tab, "table-small-inspector");
+    EXPECT_THAT(cutLabels(app->window()), testing::IsEmpty());
 }

@@ -127,6 +127,40 @@ TEST(Connecting, WaitingForASilentServerCanBeCancelled)
     app.awaitConnected();
 }
 
+TEST(Connecting, AConnectionThatFailsOrIsCancelledShowsOnlyItself)
+{
+    TestDatabase database("CREATE TABLE orders (id INT PRIMARY KEY)");
+    PrivateServer server;
+    ConnectionProfile silent = server.profile();
+    silent.name = "";
+    AppWindow app(database.profile(), {960, 600});
+    app.session().open(WorkspaceTab::table(database.name(), "orders"), true);
+    settle();
+    server.freeze();
+    app.model().save(silent);
+    app.model().open(silent);
+    settle();
+
+    const auto showsOnlyTheNewOne = [&](const QString &state) {
+        EXPECT_TRUE(shows(app.window(), state));
+        // The other connection's tabs stay, marked as that connection's.
+        EXPECT_TRUE(app.tab("orders")->showsConnection());
+        press("⇧⌘K");
+        const QStringList listed = rowTitles(find<RowList>(topPopover()));
+        EXPECT_TRUE(listed.contains(database.profile().displayName())) << listed.join(", ");
+        EXPECT_TRUE(listed.contains(silent.displayName())) << listed.join(", ");
+        topPopover()->reject();
+        settle();
+    };
+    showsOnlyTheNewOne("Connecting to");
+    snapshot(app.window(), "connecting-second");
+    click(app.window(), "Cancel");
+    showsOnlyTheNewOne("Disconnected");
+    EXPECT_EQ(visibleText(find(app.window(), "connectionState")).count(silent.user + '@'), 1);
+    snapshot(app.window(), "cancelled-second");
+    server.thaw();
+}
+
 TEST_F(Workspace, AKilledConnectionComesBackInTheSameDatabase)
 {
     const TestDatabase other;
@@ -252,6 +286,30 @@ TEST_F(Workspace, GroupCommandsSpanConnectionsAndSparePinnedTabs)
     EXPECT_EQ(app.tabTitles(), QStringList());
 }
 
+TEST_F(Workspace, TabsThatDontFitAreAllOfferedAndTheActiveOneShowsWhole)
+{
+    app.window()->resize(960, 600);
+    EXPECT_FALSE(findVisible(app.window(), "allTabs"));
+    for (int i = 0; i < 14; ++i)
+        app.session().newQuery();
+    auto *strip = find<TabStrip>(app.window());
+    const auto activeInView = [&] {
+        settle();
+        const auto active = std::ranges::find_if(strip->buttons(), &TabButton::isActive);
+        const QRect shown((*active)->mapTo(strip->viewport(), QPoint()), (*active)->size());
+        return strip->viewport()->rect().contains(shown);
+    };
+    EXPECT_TRUE(activeInView());
+    click(find(app.window(), "allTabs"));
+    QMenu *menu = openMenu();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menuTitles(menu), app.tabTitles());
+    snapshot(app.window(), "all-tabs");
+    choose(menu, {"Query 1"});
+    EXPECT_EQ(activeTitle(), "Query 1");
+    EXPECT_TRUE(activeInView());
+}
+
 TEST_F(Workspace, RenamingATabRenamesItsSavedQuery)
 {
     const Snippet saved{.name = "Old", .sql = "SELECT 1"};
@@ -307,7 +365,7 @@ TEST_F(Workspace, SQLFilesFillTheBlankTabAndAnUnreadableOneIsNamed)
 
 TEST_F(Workspace, ViewCommandsChangeTheLayoutSettings)
 {
-    press("⌃⌘S");
+    press("⌥⌘S");
     EXPECT_FALSE(Settings::shared().get(Preferences::showSidebar));
     choose(app.window(), {"View", "Show Database Pane"});
     click(find(app.window(), "rail"), "Query");
@@ -346,6 +404,8 @@ TEST(Menus, NoKeysAreBoundTwiceAndNoCommandNeedsAConnection)
     for (QAction *action : find<QMenuBar>(app.window())->findChildren<QAction *>()) {
         for (const QKeySequence &keys : action->shortcuts()) {
             EXPECT_FALSE(bound.contains(keys)) << keys.toString();
+            // The Super key belongs to the desktop.
+            EXPECT_FALSE(keys[0].keyboardModifiers() & Qt::MetaModifier) << action->text();
             bound << keys;
         }
         if (action->text() != "Quit" && !action->text().endsWith("Connection…")

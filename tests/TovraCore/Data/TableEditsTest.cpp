@@ -72,6 +72,7 @@ TEST(TableEdits, WritesUpdatesThenDeletesThenInserts)
               QStringList({"UPDATE `t` SET `id` = '70', `note` = '' WHERE `id` = 7 LIMIT 1",
                            "DELETE FROM `t` WHERE `id` = 8 LIMIT 1", "INSERT INTO `t` (`name`) VALUES ('new')",
                            "INSERT INTO `t` () VALUES ()"}));
+    EXPECT_EQ(grid.edits.statementRows(grid.rows), QStringList({"Row 1", "Row 2", "New row 1", "New row 2"}));
 }
 
 TEST(TableEdits, FindsExactlyTheLoadedRow)

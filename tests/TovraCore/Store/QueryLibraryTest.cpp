@@ -61,6 +61,25 @@ TEST(QueryHistory, DropsTheOldestButNeverAFavourite)
     EXPECT_EQ(after[QueryHistory::limit - 1], history[QueryHistory::limit - 2]);
 }
 
+TEST(QueryHistory, ALongRunBringsItsLastStatementsAndPushesOutNoMoreThanThose)
+{
+    QueryHistory::Entries history;
+    for (int i = 0; i < QueryHistory::limit; ++i)
+        history.push_back({.sql = "SELECT " + QString::number(i)});
+    history.insert(history.begin() + 5, {.sql = "SELECT 'kept'", .favoriteName = "Kept"});
+    QueryHistory::Entries run;
+    for (int i = 0; i < 22'916; ++i)
+        run.push_back({.sql = "SET @n = " + QString::number(i)});
+
+    const auto after = QueryHistory::addingAll(run, history);
+    ASSERT_EQ(after.size(), QueryHistory::limit + 1);
+    EXPECT_EQ(after.front().sql, "SET @n = 22915");
+    EXPECT_EQ(after[QueryHistory::perRun - 1].sql, "SET @n = 22816");
+    EXPECT_EQ(after[QueryHistory::perRun].sql, "SELECT 0");
+    EXPECT_EQ(after.back().sql, "SELECT " + QString::number(QueryHistory::limit - QueryHistory::perRun - 1));
+    EXPECT_TRUE(std::ranges::any_of(after, [](const auto &entry) { return entry.favoriteName == "Kept"; }));
+}
+
 TEST(QueryLibrary, BuildsTheTreeFromQueriesAndExplicitFolders)
 {
     EXPECT_EQ(QueryLibrary::normalize(" a / /\tb c\t/ "), "a/b c");

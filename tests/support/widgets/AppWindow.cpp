@@ -1,5 +1,6 @@
 #include "tests/support/widgets/AppWindow.h"
 
+#include "Tovra/Model/Preferences.h"
 #include "Tovra/Workspace/TabButton.h"
 #include "Tovra/Workspace/TabStrip.h"
 #include "TovraCore/Store/Stores.h"
@@ -71,6 +72,10 @@ TabButton *AppWindow::tab(const QString &title)
 
 void AppWindow::launch()
 {
+    if (qEnvironmentVariableIsSet("TOVRA_SMALL")) {
+        m_size = {960, 600};
+        Settings::shared().set(Preferences::appTextScale, 1.3);
+    }
     m_model = std::make_unique<AppModel>();
     m_window = std::make_unique<MainWindow>(*m_model);
     m_window->start();

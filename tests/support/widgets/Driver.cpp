@@ -1,5 +1,7 @@
 #include "tests/support/widgets/Driver.h"
 
+#include "TovraCore/Platform/Files.h"
+
 #include <QFileDialog>
 #include <QMenuBar>
 #include <QTest>
@@ -152,6 +154,29 @@ void doubleClick(QWidget *widget, QPoint point)
     if (alive)
         QTest::mouseRelease(target, Qt::LeftButton, {}, point);
     settle();
+}
+
+QStringList cutLabels(const QWidget *root)
+{
+    settle();
+    QStringList cut;
+    for (const QLabel *label : root->findChildren<QLabel *>()) {
+        const auto *ours = dynamic_cast<const Label *>(label);
+        if (!label->isVisible() || label->text().isEmpty() || label->wordWrap() || dynamic_cast<const Hint *>(label)
+            || (ours && ours->isEliding()) || label->visibleRegion().isEmpty())
+            continue;
+        if (label->sizeHint().width() > label->width() + 1)
+            cut << label->text();
+    }
+    // A cut button tells its title in its tooltip, unless it has a tooltip of its own that leaves the title out.
+    for (const Button *button : root->findChildren<Button *>()) {
+        if (button->isVisible() && !button->visibleRegion().isEmpty()
+            && button->sizeHint().width() > button->width() + 2 && !button->toolTip().isEmpty()
+            && !button->toolTip().contains(button->title()))
+            cut << button->title() + " (" + QString::number(button->width()) + " of "
+                       + QString::number(button->sizeHint().width()) + ')';
+    }
+    return cut;
 }
 
 QPoint rowPoint(RowList *list, const QString &title)
@@ -317,6 +342,13 @@ void snapshot(QWidget *widget, const QString &name)
         picture.save(folder + '/' + name + '-' + rawValue(appearance) + ".png");
     }
     Palette::setMode(before);
+
+    // Beside the pictures, what they show cut, for looking at many at once.
+    QStringList cut;
+    for (QWidget *window : windowsInOrder())
+        cut << cutLabels(window);
+    if (!cut.isEmpty())
+        Files::writeAtomically(folder + '/' + name + "-cut.txt", cut.join('\n').toUtf8());
 }
 
 } // namespace tovra::test

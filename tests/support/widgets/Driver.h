@@ -38,6 +38,9 @@ QAbstractButton *button(const QWidget *root, const QString &title);
 
 /// The texts of the visible labels, buttons, pills and `RowList` rows under `root`, one to a line.
 QString visibleText(const QWidget *root);
+/// The texts of visible labels under `root` that are cut: they neither wrap nor give way with their whole text in a
+/// tooltip, and are narrower than their text.
+QStringList cutLabels(const QWidget *root);
 /// Waits until `visibleText` contains the text.
 [[nodiscard]] testing::AssertionResult shows(const QWidget *root, const QString &text);
 QStringList rowTitles(const RowList *list);
@@ -80,7 +83,8 @@ void choose(QWidget *menuOrWindow, const QStringList &path);
 void chooseFiles(const QStringList &paths);
 
 /// When TOVRA_SHOTS names a folder, writes "<name>-light.png", "-dark" and "-black" there: the widget's window with
-/// its sheets, popovers and menus. QT_SCALE_FACTOR=2 doubles the pixel density.
+/// its sheets, popovers and menus, and "<name>-cut.txt" with any `cutLabels`. QT_SCALE_FACTOR=2 doubles the pixel
+/// density; TOVRA_SMALL makes every `AppWindow` the smallest, with the largest text.
 void snapshot(QWidget *widget, const QString &name);
 
 } // namespace tovra::test

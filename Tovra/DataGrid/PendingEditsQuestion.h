@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Tovra/Kit/UIText.h"
+
+#include <functional>
+#include <vector>
+
+class QWidget;
+
+namespace tovra {
+
+class ConnectionSession;
+class ResultState;
+struct WorkspaceTab;
+
+/// Goes on with `proceed` once no grid among `states` holds uncommitted edits. When some do, it first asks on a
+/// sheet of `owner`'s window whether to commit or discard them; Cancel, or a commit that fails, ends it there.
+/// Returns at once.
+void settlePendingEdits(QWidget *owner, const std::vector<ResultState *> &states, const QString &what,
+                        std::function<void()> proceed);
+
+/// Closes the tab, after asking about the edits that its grids hold.
+void closeTabAsking(QWidget *owner, ConnectionSession &session, const WorkspaceTab &tab);
+
+} // namespace tovra

@@ -1,0 +1,100 @@
+#include "Tovra/Backups/ActivityView.h"
+#include "Tovra/Backups/HistoryTable.h"
+#include "TovraCore/Platform/ChildProcess.h"
+#include "TovraCore/Platform/Files.h"
+#include "TovraCore/Platform/TovraPaths.h"
+#include "TovraCore/Store/Stores.h"
+#include "tests/Tovra/Backups/BackupsFixture.h"
+#include "tests/support/Paths.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+namespace tovra::test {
+namespace {
+
+class Activity : public BackupsFixture
+{
+protected:
+    HistoryTable *history() { return find<HistoryTable>(app->window(), "history"); }
+    QString cell(int row, int column) { return history()->model()->index(row, column).data().toString(); }
+};
+
+TEST_F(Activity, AScheduledRunShowsInTheHistoryWithItsLog)
+{
+    launch();
+    const BackupJob job = addJob("From the timer");
+    openSection(BackupSection::history);
+    EXPECT_EQ(history()->model()->rowCount(), 0);
+
+    const ProcessResult run = runProcess({buildPath("bin/tovra-cli"), {"run", uuidText(job.id)}});
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString() << run.errors.toStdString();
+    ASSERT_TRUE(eventually([&] { return history()->model()->rowCount() == 1; }, std::chrono::seconds(12)));
+    const RunRecord record = model().history().front();
+    EXPECT_EQ(record.status, RunRecord::Status::succeeded);
+    EXPECT_EQ(cell(0, HistoryTable::what), "From the timer");
+    EXPECT_NE(cell(0, HistoryTable::took), "—");
+    EXPECT_NE(cell(0, HistoryTable::size), "—");
+
+    // Of the logs that a run's attempts wrote, the newest is the one to read.
+    const QString first = HistoryTable::logFile(record);
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_THAT(Files::read(first), Has("data dump"));
+    QTest::qWait(1100);
+    Files::writeAtomically(TovraPaths::logs() + '/' + uuidText(record.id) + "-retry.log", "second attempt");
+    EXPECT_TRUE(HistoryTable::logFile(record).endsWith("-retry.log")) << HistoryTable::logFile(record);
+    EXPECT_EQ(HistoryTable::logFile({}), "");
+    snapshot(app->window(), "backups-history");
+}
+
+TEST_F(Activity, ARunningBackupHasACardAboveTheHistoryUntilItEnds)
+{
+    const FakeShell shell(R"(sleep 2; exec "$TOVRA_MYSQLSH" "$@")");
+    launch();
+    const BackupJob job = addJob("Slow");
+    openSection(BackupSection::history);
+    auto *view = app->page<ActivityView>();
+    EXPECT_FALSE(findVisible(view, "progressCard"));
+    model().runBackup(job);
+    ASSERT_TRUE(eventually([&] { return findVisible(view, "progressCard"); }));
+    EXPECT_TRUE(shows(view, "Slow"));
+    snapshot(app->window(), "backups-activity-running");
+    ASSERT_TRUE(eventually([&] { return model().history().size() == 1 && !model().operation(job); }));
+    EXPECT_FALSE(findVisible(view, "stop"));
+}
+
+TEST_F(Activity, TheDumpButtonRevealsAFolderAndCopiesABucketAddress)
+{
+    launch();
+    const QDateTime start = QDateTime::currentDateTimeUtc();
+    Stores::upsertHistory({.title = "To the bucket",
+                           .path = "s3://bucket/tovra/nightly/2024",
+                           .startedAt = start,
+                           .finishedAt = start.addSecs(65),
+                           .status = RunRecord::Status::failed,
+                           .bytes = 0,
+                           .message = "Cloud storage said 403",
+                           .scheduled = true});
+    openSection(BackupSection::history);
+    ASSERT_TRUE(eventually([&] { return history()->model()->rowCount() == 1; }, std::chrono::seconds(12)));
+    EXPECT_EQ(cell(0, HistoryTable::took), "1m 5s");
+    EXPECT_EQ(cell(0, HistoryTable::when), QLocale().toString(start.toLocalTime().date(), "d MMM yyyy") + ", "
+                                               + QLocale().toString(start.toLocalTime().time(), QLocale::ShortFormat));
+    EXPECT_EQ(cell(0, HistoryTable::size), "Zero bytes");
+    click(history()->viewport(), history()->actionRect(0, HistoryTable::Action::dump).center());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "s3://bucket/tovra/nightly/2024");
+}
+
+TEST_F(Activity, ARunWhoseProcessIsGoneReadsInterrupted)
+{
+    launch();
+    Stores::upsertHistory({.title = "Killed", .startedAt = QDateTime::currentDateTimeUtc()});
+    openSection(BackupSection::history);
+    ASSERT_TRUE(eventually([&] { return history()->model()->rowCount() == 1; }, std::chrono::seconds(12)));
+    EXPECT_EQ(model().history().front().status, RunRecord::Status::failed);
+    EXPECT_EQ(model().history().front().message, "Interrupted");
+    EXPECT_EQ(cell(0, HistoryTable::took), "—");
+}
+
+} // namespace
+} // namespace tovra::test
