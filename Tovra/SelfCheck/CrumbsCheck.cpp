@@ -53,24 +53,29 @@ std::optional<int> crumbs(AppModel &app)
     followFirstRow(customers, "country_id", 2);
     TableState &countries = session.tableState("fk3", "countries");
     awaitState(loaded(countries, 1));
-    awaitState([&session] { return session.fkTrail().size() == 3; });
+    // Each tab has the trail that led to it.
+    const auto trail = [&session]() -> const FKTrail & {
+        static const FKTrail none;
+        return session.selectedTab() ? session.fkTrail(*session.selectedTab()) : none;
+    };
+    awaitState([&] { return trail().crumbs.size() == 3; });
 
     QStringList labels;
-    for (const FKCrumb &crumb : session.fkTrail())
+    for (const FKCrumb &crumb : trail().crumbs)
         labels << crumb.label();
-    log("trail: " + list(labels) + " at " + QString::number(session.fkTrailIndex()));
+    log("trail: " + list(labels) + " at " + QString::number(trail().index));
     Snapshots::capture("crumbs", folder);
 
-    session.goToCrumb(1);
+    session.goToCrumb(*session.selectedTab(), 1);
     awaitState([&] { return session.selectedTab() == WorkspaceTab::table("fk3", "customers"); });
     awaitState(loaded(customers, 1));
     QStringList names;
     for (qsizetype row = 0; row < customers.rowCount(); ++row)
         names << (customers.columnCount() > 1 ? customers.value(row, 1).value_or("") : QString());
     log("back to step 1: tab=" + tabText(session.selectedTab()) + " rows=" + list(names)
-        + " trail=" + QString::number(session.fkTrail().size()));
+        + " trail=" + QString::number(trail().crumbs.size()));
 
-    session.goToCrumb(0);
+    session.goToCrumb(*session.selectedTab(), 0);
     awaitState([&] { return session.selectedTab() == WorkspaceTab::table("fk3", "orders"); });
     awaitState(loaded(orders, 0));
     log("back to start: rows=" + QString::number(orders.rowCount())

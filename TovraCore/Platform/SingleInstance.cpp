@@ -16,12 +16,23 @@ constexpr QByteArrayView request = "raise\n";
 constexpr QByteArrayView answer = "raised\n";
 constexpr int patience = 2000; // milliseconds
 
-/// The same for every launch of this user on this data folder, and short enough for a socket's path.
-QString address()
+} // namespace
+
+QString SingleInstance::address()
 {
     const QString root = QFileInfo(TovraPaths::root()).absoluteFilePath();
     const QByteArray digest = QCryptographicHash::hash(root.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
     return "tovra-" + QString::number(::getuid()) + '-' + QString::fromLatin1(digest);
+}
+
+namespace {
+
+/// Whether a server listens at the address. The kernel answers, so this works even when it is this thread's.
+bool isTaken()
+{
+    QLocalSocket probe;
+    probe.connectToServer(SingleInstance::address());
+    return probe.waitForConnected(patience);
 }
 
 } // namespace
@@ -44,8 +55,11 @@ bool SingleInstance::handOver()
 SingleInstance::SingleInstance(QObject *parent) : QObject(parent), m_server(new QLocalServer(this))
 {
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    // Listening would replace the socket of one that runs, so that it would never hear of later launches.
+    if (isTaken())
+        return;
     if (!m_server->listen(address()) && m_server->serverError() == QAbstractSocket::AddressInUseError) {
-        // Nobody answered `handOver`, so the socket was left by a process that ended without closing it.
+        // The socket was left by a process that ended without closing it.
         QLocalServer::removeServer(address());
         m_server->listen(address());
     }

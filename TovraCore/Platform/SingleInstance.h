@@ -17,11 +17,15 @@ public:
     /// then has nothing left to do. Waits a moment for the answer, so call it before any window is up.
     static bool handOver();
 
-    /// Listens for later launches. When the address is held by a process that is gone, it takes the address over.
+    /// Listens for later launches, unless another instance does. When the address was left behind by a process that
+    /// is gone, it takes the address over.
     explicit SingleInstance(QObject *parent = nullptr);
     ~SingleInstance() override;
 
     bool isListening() const;
+
+    /// The local socket's name: the same for every launch of this user on this data folder.
+    static QString address();
 
 signals:
     /// A later launch asked for the window.
