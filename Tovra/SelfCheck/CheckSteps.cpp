@@ -28,13 +28,18 @@ ConnectionSession &openFirstProfile(AppModel &app, double seconds)
     return openedSession(app, profile);
 }
 
-QWidget *productWindow()
+QWidget *windowNamed(const QString &name)
 {
     for (QWidget *window : drive::windowsInOrder()) {
-        if (window->windowTitle() == "Tovra")
+        if (window->windowTitle() == name || window->accessibleName() == name)
             return window;
     }
     return nullptr;
+}
+
+QWidget *productWindow()
+{
+    return windowNamed("Tovra");
 }
 
 QWidget &requireProductWindow()

@@ -11,6 +11,8 @@ namespace tovra::UITest {
 /// there is none), that long a wait, and the session, which must be that profile's and connected.
 ConnectionSession &openFirstProfile(AppModel &app, double seconds = 2.0);
 
+/// The first visible window with that title, or that accessible name for a sheet, which has no title bar; or null.
+QWidget *windowNamed(const QString &name);
 /// The first visible window titled "Tovra", or null.
 QWidget *productWindow();
 /// The same, but it must be there: else `Exit{1}`.
