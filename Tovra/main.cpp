@@ -61,7 +61,7 @@ int runWindow(AppModel &app)
     QObject::connect(&window, &MainWindow::closed, leaveEventLoop);
     const SingleInstance instance;
     QObject::connect(&instance, &SingleInstance::raiseRequested, &window, [&window] { raise(window); });
-    window.start();
+    window.start(!ScriptedModes::requested());
     if (ScriptedModes::requested()) {
         QTimer::singleShot(0, &window, [&app] {
             if (const std::optional<int> status = ScriptedModes::run(app))

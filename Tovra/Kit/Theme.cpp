@@ -1,6 +1,7 @@
 #include "Tovra/Kit/Theme.h"
 
 #include "Tovra/Kit/Style.h"
+#include "TovraCore/Platform/DesktopAppearance.h"
 
 #include <QApplication>
 #include <QToolTip>
@@ -61,6 +62,13 @@ void Theme::install()
     installed = new Theme;
     QApplication::setStyle(new Style);
     installed->apply();
+    // The desktop's own setting, when it has one, says more than the palette it started us with.
+    DesktopAppearance::ask(installed, [](std::optional<bool> prefersDark) {
+        if (prefersDark && *prefersDark != installed->m_systemIsDark) {
+            installed->m_systemIsDark = *prefersDark;
+            installed->apply();
+        }
+    });
 }
 
 Theme &Theme::shared()

@@ -33,7 +33,7 @@ signals:
 private:
     Theme();
 
-    const bool m_systemIsDark;
+    bool m_systemIsDark;
 };
 
 enum class GridDensity { compact, regular, comfortable };

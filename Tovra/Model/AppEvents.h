@@ -29,6 +29,10 @@ signals:
     void focusShownTab();
     /// Opens a query tab with this text in the active connection.
     void openQuery(const QString &sql);
+    /// Shows the guide at this page key; an empty one keeps the page that was shown last.
+    void openGuide(const QString &page = {});
+    void openSettings();
+    void openAbout();
     /// Opens the restore screen of that connection on the dump.
     void openRestore(const DumpLocation &dump, const QUuid &connectionID);
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tovra/Model/ConnectionSession.h"
+#include "Tovra/Model/GuideState.h"
 #include "Tovra/Model/Operation.h"
 #include "TovraCore/AI/AIConfig.h"
 #include "TovraCore/Backup/ImportEngine.h"
@@ -47,6 +48,7 @@ public:
 
         State state = State::checking;
         QString text; ///< the version, or why it is missing
+        QString path; ///< of the program that was found, links resolved
 
         bool operator==(const ShellStatus &) const = default;
     };
@@ -130,6 +132,8 @@ public:
     void editQueryHistory(std::function<void(QueryHistory::Entries &)> edit);
 
     const AIConfig &ai() const { return m_ai; }
+
+    GuideState &guide() { return m_guide; }
     void setAI(const AIConfig &config);
 
     // Backups, restores and imports
@@ -228,6 +232,7 @@ private:
     std::vector<Operation *> m_operations;
     std::map<QUuid, Task> m_findingDumps;
     ShellStatus m_shellStatus;
+    GuideState m_guide;
     std::optional<Toast> m_toast;
 
     QTimer m_toastTimer;

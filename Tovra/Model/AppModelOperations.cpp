@@ -46,12 +46,12 @@ QString AppModel::cliPath()
 void AppModel::checkShell()
 {
     const auto check = [] {
-        MySQLShell::locate();
-        return MySQLShell::version().value_or("MySQL Shell");
-    };
-    m_shellCheck = runInBackground(this, check, [this](Outcome<QString> version) {
         using enum ShellStatus::State;
-        if (assign(m_shellStatus, version ? ShellStatus{ready, *version} : ShellStatus{missing, version.error()}))
+        const QString path = MySQLShell::locate();
+        return ShellStatus{ready, MySQLShell::version().value_or("MySQL Shell"), path};
+    };
+    m_shellCheck = runInBackground(this, check, [this](Outcome<ShellStatus> found) {
+        if (assign(m_shellStatus, found ? *found : ShellStatus{ShellStatus::State::missing, found.error()}))
             emit shellStatusChanged();
     });
 }

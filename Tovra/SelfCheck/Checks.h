@@ -6,6 +6,8 @@
 
 namespace tovra::UITest {
 
+/// Opens the About window and keeps a picture of it.
+std::optional<int> about(AppModel &app);
 /// Closes the main window and counts the main windows before, after, and once another launch brought it back.
 std::optional<int> reopen(AppModel &app);
 /// The database pane follows the selected tab and its setting.
@@ -28,6 +30,8 @@ std::optional<int> paragraphs(AppModel &app);
 std::optional<int> pins(AppModel &app);
 /// Stops a long statement and runs again in the same tab.
 std::optional<int> stop(AppModel &app);
+/// Opens the guide on the page that TOVRA_UITEST_PAGE names, "tour" by default.
+std::optional<int> guide(AppModel &app);
 /// The window of each of the first three connections, for their tints.
 std::optional<int> envTint(AppModel &app);
 /// The welcome screen and the connection manager with projects; a connection moves into a project.

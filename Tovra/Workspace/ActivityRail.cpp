@@ -24,6 +24,8 @@ ActivityRail::ActivityRail(AppModel &app)
         areaButton("arrow.left.arrow.right.square", "Compare", WorkspaceTab::Kind::compare),
         areaButton("externaldrive.badge.timemachine", "Backups", WorkspaceTab::Kind::backups),
         stretch,
+        named(new RailButton("gearshape", "Settings", [] { emit AppEvents::shared().openSettings(); }), "settings"),
+        named(new RailButton("book", "Guide", [] { emit AppEvents::shared().openGuide(); }), "guide"),
         new RailButton("network", "Connections", [this] { emit m_app.connectionManagerRequested(); }),
         m_expand,
     }

@@ -3,9 +3,12 @@
 #include "Tovra/Connections/ConnectionManager.h"
 #include "Tovra/Connections/WelcomeView.h"
 #include "Tovra/DataGrid/PendingEditsQuestion.h"
+#include "Tovra/Guide/GuideView.h"
 #include "Tovra/Kit/Kit.h"
 #include "Tovra/Model/AppEvents.h"
 #include "Tovra/Model/ResultState.h"
+#include "Tovra/Settings/AboutView.h"
+#include "Tovra/Settings/SettingsWindow.h"
 #include "Tovra/Workspace/CommandPalette.h"
 #include "Tovra/Workspace/TopBar.h"
 #include "Tovra/Workspace/WorkspaceShell.h"
@@ -35,6 +38,9 @@ MainWindow::MainWindow(AppModel &app) : m_app(app), m_menuBar(new MenuBar(app)),
     connect(&app, &AppModel::connectionManagerRequested, this, &MainWindow::showConnectionManager);
     connect(m_toast, &ToastView::clicked, &app, &AppModel::dismissToast);
     connect(&AppEvents::shared(), &AppEvents::quickOpen, this, &MainWindow::showCommandPalette);
+    connect(&AppEvents::shared(), &AppEvents::openGuide, this, &MainWindow::showGuide);
+    connect(&AppEvents::shared(), &AppEvents::openSettings, this, [this] { SettingsWindow::present(this, m_app); });
+    connect(&AppEvents::shared(), &AppEvents::openAbout, this, [this] { AboutView::present(this, m_app); });
     showPage();
 
     connect(&app, &AppModel::activeConnectionChanged, this, &MainWindow::tintMenuBar);
@@ -43,7 +49,7 @@ MainWindow::MainWindow(AppModel &app) : m_app(app), m_menuBar(new MenuBar(app)),
     Theme::follow(this, [this] { tintMenuBar(); });
 }
 
-void MainWindow::start()
+void MainWindow::start(bool offerTour)
 {
     if (!restoreGeometry(QByteArray::fromBase64(Settings::shared().get(windowGeometry).toLatin1())))
         resize(QSize(1360, 860).boundedTo(screen()->availableSize() * 0.92));
@@ -51,8 +57,17 @@ void MainWindow::start()
         m_app.open(session->profile());
     show();
     showToast();
-    if (m_app.connections().empty())
+    if (offerTour && !Settings::shared().get(GuideState::seen)) {
+        QTimer::singleShot(0, this, [this] {
+            // After the tour, a first start goes on as usual.
+            connect(GuideView::present(this, m_app, GuideState::tourPage), &QObject::destroyed, this, [this] {
+                if (m_app.connections().empty())
+                    showConnectionManager();
+            });
+        });
+    } else if (m_app.connections().empty()) {
         QTimer::singleShot(0, this, &MainWindow::showConnectionManager);
+    }
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -121,6 +136,14 @@ void MainWindow::showCommandPalette()
 {
     if (ConnectionSession *session = m_app.activeSession(); session && !hasSheet())
         (new CommandPalette(this, m_app, *session, m_menuBar->commands()))->show();
+}
+
+void MainWindow::showGuide(const QString &page)
+{
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    raise();
+    activateWindow();
+    GuideView::present(this, m_app, page);
 }
 
 bool MainWindow::hasSheet() const

@@ -20,8 +20,8 @@ public:
     explicit MainWindow(AppModel &app);
 
     /// Shows the window where it was last, and goes on from there: it connects to the connection that was active
-    /// or, on a first start, asks for one.
-    void start();
+    /// or, on a first start, offers the tour and then asks for a connection. Scripted runs offer no tour.
+    void start(bool offerTour = true);
 
 signals:
     /// The user closed the window, which ends the application.
@@ -36,6 +36,7 @@ private:
     void showToast();
     void showConnectionManager();
     void showCommandPalette();
+    void showGuide(const QString &page);
     bool hasSheet() const;
 
     AppModel &m_app;

@@ -51,6 +51,7 @@ MenuBar::MenuBar(AppModel &app) : m_app(app)
     fillQueryMenu(addTopMenu("&Query"));
     fillDatabaseMenu(addTopMenu("&Database"));
     fillWindowMenu(addTopMenu("&Window"));
+    fillHelpMenu(addTopMenu("&Help"));
 }
 
 Menu &MenuBar::addTopMenu(const char *title)
@@ -110,6 +111,8 @@ void MenuBar::fillFileMenu(Menu &menu)
         menu, "Open SQL File…", "⌘O", [this] { openSQLFiles(window(), m_app); }, "doc.text");
     add(menu, "Close Tab", "⌘W", onTab(closeTab), "xmark");
     QAction *pin = add(menu, "Pin Tab", "⌥⌘P", onTab(&ConnectionSession::togglePin), "pin.fill");
+    menu.addSeparator();
+    add(menu, "Settings…", "⌘,", posting(&AppEvents::openSettings), "gearshape");
     menu.addSeparator();
     add(menu, "Quit", "⌘Q", [this] { window()->close(); });
 
@@ -184,6 +187,16 @@ void MenuBar::fillGoMenu(Menu &menu)
     add(menu, "Open Anything…", "⌘P", posting(&AppEvents::quickOpen));
     add(menu, "Switch Database…", "⇧⌘D", posting(&AppEvents::switchDatabase), "cylinder");
     add(menu, "Switch Connection…", "⇧⌘K", posting(&AppEvents::switchConnection), "network");
+    const auto showConsole = [](ConnectionSession &session) {
+        HubSections sections = session.sections();
+        sections.server = ServerSection::console;
+        session.setSections(sections);
+        session.open({.kind = WorkspaceTab::Kind::server}, true);
+    };
+    add(menu, "Query Console", "⇧⌘L", onSession(showConsole), "terminal");
+    add(menu, "Backups", "⇧⌘B",
+        onSession([](ConnectionSession &session) { session.open({.kind = WorkspaceTab::Kind::backups}, true); }),
+        "externaldrive.badge.timemachine");
     menu.addSeparator();
     add(menu, "Previous Tab", "⌘[", [this] { m_app.selectTabByOffset(-1); });
     add(menu, "Next Tab", "⌘]", [this] { m_app.selectTabByOffset(1); });
@@ -238,6 +251,16 @@ void MenuBar::fillWindowMenu(Menu &menu)
         window()->activateWindow();
     };
     add(menu, "Tovra Workspace", "⌥⌘0", bringForward)->setShortcutContext(Qt::ApplicationShortcut);
+}
+
+void MenuBar::fillHelpMenu(Menu &menu)
+{
+    const auto guideAt = [](const QString &page) { return [page] { emit AppEvents::shared().openGuide(page); }; };
+    add(menu, "Tovra Guide", "⌘?", guideAt({}), "book");
+    add(menu, "Quick Tour", nullptr, guideAt(GuideState::tourPage), "play.circle");
+    add(menu, "Tovra vs. Other Apps", nullptr, guideAt(GuideState::comparisonPage), "tablecells");
+    menu.addSeparator();
+    add(menu, "About Tovra", nullptr, posting(&AppEvents::openAbout), "info.circle");
 }
 
 } // namespace tovra

@@ -43,6 +43,7 @@ private:
     void fillQueryMenu(Menu &menu);
     void fillDatabaseMenu(Menu &menu);
     void fillWindowMenu(Menu &menu);
+    void fillHelpMenu(Menu &menu);
     void addPaneToggle(Menu &menu, const QString &pane, const char *keys, const SettingKey<bool> &shown,
                        const char *symbol);
 

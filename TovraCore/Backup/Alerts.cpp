@@ -98,13 +98,13 @@ Flavor flavor(const QString &webhookURL)
     return Flavor::generic;
 }
 
-QJsonObject payload(Flavor flavor, const RunRecord &record, const QString &jobName)
+QJsonObject payload(Flavor flavor, const RunRecord &record, const QString &jobName, bool isTest)
 {
     if (flavor == Flavor::slack)
         return {{"text", '*' + title(record, plain(flavor, jobName)) + "*\n" + plain(flavor, body(record))}};
     if (flavor == Flavor::discord)
         return {{"content", "**" + title(record, plain(flavor, jobName)) + "**\n" + plain(flavor, body(record))}};
-    return JSON::object({
+    QJsonObject fields = JSON::object({
         {"event", QString(record.status == Status::succeeded ? "backup.succeeded" : "backup.failed")},
         {"job", jobName},
         {"status", record.status},
@@ -118,6 +118,9 @@ QJsonObject payload(Flavor flavor, const RunRecord &record, const QString &jobNa
         {"bytes", record.bytes},
         {"message", record.message},
     });
+    if (isTest)
+        fields["test"] = true;
+    return fields;
 }
 
 void backupFinished(const RunRecord &record, const QString &jobName, const AlertSettings &settings)
@@ -127,20 +130,60 @@ void backupFinished(const RunRecord &record, const QString &jobName, const Alert
         send(record, jobName, settings);
 }
 
-std::optional<QString> send(const RunRecord &record, const QString &jobName, const AlertSettings &settings,
-                            std::stop_token stop)
+namespace {
+
+struct Delivery
 {
+    bool notified = true;
+    std::optional<QString> webhookError;
+};
+
+Delivery deliver(const RunRecord &record, const QString &jobName, const AlertSettings &settings, bool isTest,
+                 std::stop_token stop)
+{
+    Delivery delivery;
     if (settings.macNotification)
-        Notifier::post(title(record, jobName), firstCharacters(record.message.value_or(record.path), 240));
+        delivery.notified =
+            Notifier::post(title(record, jobName), firstCharacters(record.message.value_or(record.path), 240));
 
     const QString address = settings.webhookURL.trimmed();
     try {
         if (!address.isEmpty())
-            postWebhook(address, payload(flavor(address), record, jobName), stop);
-        return std::nullopt;
+            postWebhook(address, payload(flavor(address), record, jobName, isTest), stop);
     } catch (const Error &error) {
-        return "Webhook: " + error.message();
+        delivery.webhookError = "Webhook: " + error.message();
     }
+    return delivery;
+}
+
+} // namespace
+
+std::optional<QString> send(const RunRecord &record, const QString &jobName, const AlertSettings &settings,
+                            std::stop_token stop)
+{
+    return deliver(record, jobName, settings, false, std::move(stop)).webhookError;
+}
+
+std::optional<QString> sendTest(const AlertSettings &settings, std::stop_token stop)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const RunRecord record{.id = QUuid::createUuid(),
+                           .kind = RunRecord::Kind::backup,
+                           .connectionID = QUuid::createUuid(),
+                           .title = "Test",
+                           .path = "~/MySQL Backups/example",
+                           .startedAt = now,
+                           .finishedAt = now,
+                           .status = Status::failed,
+                           .message = "This is a test alert from Tovra.",
+                           .scheduled = true};
+    const Delivery delivery = deliver(record, "Test alert", settings, true, std::move(stop));
+    QStringList problems;
+    if (!delivery.notified)
+        problems << "No notification service";
+    if (delivery.webhookError)
+        problems << *delivery.webhookError;
+    return problems.isEmpty() ? std::nullopt : std::optional(problems.join(" · "));
 }
 
 } // namespace tovra::Alerts

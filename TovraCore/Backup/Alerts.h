@@ -12,7 +12,8 @@ namespace tovra::Alerts {
 enum class Flavor { slack, discord, generic };
 
 Flavor flavor(const QString &webhookURL);
-QJsonObject payload(Flavor flavor, const RunRecord &record, const QString &jobName);
+/// A test's generic payload says that it is one, so that a receiver does not act on it.
+QJsonObject payload(Flavor flavor, const RunRecord &record, const QString &jobName, bool isTest = false);
 
 /// Sends the alert if the settings ask for one about such a run.
 void backupFinished(const RunRecord &record, const QString &jobName, const AlertSettings &settings);
@@ -20,5 +21,9 @@ void backupFinished(const RunRecord &record, const QString &jobName, const Alert
 /// Sends it regardless. Returns why the webhook failed, in words that never hold its address.
 std::optional<QString> send(const RunRecord &record, const QString &jobName, const AlertSettings &settings,
                             std::stop_token stop = {});
+
+/// Sends what a failed scheduled run of the job "Test alert" would send. Returns why something was not delivered:
+/// the webhook's failure, or "No notification service" when a notification was asked for and nothing answered.
+std::optional<QString> sendTest(const AlertSettings &settings, std::stop_token stop = {});
 
 } // namespace tovra::Alerts

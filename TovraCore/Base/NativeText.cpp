@@ -8,32 +8,36 @@ namespace {
 
 using Replacement = std::pair<const char *, const char *>;
 
-// A build option.
-#define SHELL_DOWNLOADS TOVRA_MYSQLSH_DOWNLOAD
-
-// Applied in order, so a phrase stands before the words it contains.
-constexpr Replacement wording[] = {
-    {"is built for Intel", "is built for another processor"},
-    {"Install the Apple silicon build: brew install --cask mysql-shell",
-     "Get the build for this processor from " SHELL_DOWNLOADS ", or point the setting mysqlshPath at one."},
-    {"Install it with: brew install --cask mysql-shell",
-     "Get it from " SHELL_DOWNLOADS " (Debian itself has no package of it), then point the setting "
-     "mysqlshPath in settings.json, or $TOVRA_MYSQLSH, at the mysqlsh program unless it is in /usr/bin."},
-    {"the Apple silicon build", "the build for this one"},
-    {"brew install --cask mysql-shell", "the download at " SHELL_DOWNLOADS},
-    {"~/Library/Application Support/Tovra", "~/.local/share/Tovra"},
-    {"Show in Finder", "Show in Folder"},
-    {"in Finder", "in its folder"},
-    {"Keychain error", "Keyring error"},
-    {"Keychain", "keyring"},
-    {"macOS notification", "desktop notification"},
-    {"macOS", "Linux"},
-    {"This Mac", "This computer"},
-    {"this Mac", "this computer"},
-    {"your Mac", "your computer"},
-    {"native Mac", "native Linux"},
-    {"Native Mac", "Native Linux"},
-};
+/// Applied in order, so a phrase stands before the words it contains.
+const std::vector<std::pair<QString, QString>> &wording()
+{
+    const QString downloads = shellDownloadAddress();
+    static const std::vector<std::pair<QString, QString>> table{
+        {"is built for Intel", "is built for another processor"},
+        {"Install the Apple silicon build: brew install --cask mysql-shell",
+         "Get the build for this processor from " + downloads + ", or point the setting mysqlshPath at one."},
+        {"Install it with: brew install --cask mysql-shell",
+         "Get it from " + downloads
+             + " (Debian itself has no package of it), then point the setting mysqlshPath in settings.json, or "
+               "$TOVRA_MYSQLSH, at the mysqlsh program unless it is in /usr/bin."},
+        {"the Apple silicon build", "the build for this one"},
+        {"Install MySQL Shell once: brew install --cask mysql-shell", "Install MySQL Shell once, from " + downloads},
+        {"brew install --cask mysql-shell", "the download at " + downloads},
+        {"~/Library/Application Support/Tovra", "~/.local/share/Tovra"},
+        {"Show in Finder", "Show in Folder"},
+        {"in Finder", "in its folder"},
+        {"Keychain error", "Keyring error"},
+        {"Keychain", "keyring"},
+        {"macOS notification", "desktop notification"},
+        {"macOS", "Linux"},
+        {"This Mac", "This computer"},
+        {"this Mac", "this computer"},
+        {"your Mac", "your computer"},
+        {"native Mac", "native Linux"},
+        {"Native Mac", "Native Linux"},
+    };
+    return table;
+}
 
 constexpr Replacement modifiers[] = {{"⌘", "Ctrl"}, {"⌃", "Meta"}, {"⌥", "Alt"}, {"⇧", "Shift"}};
 constexpr Replacement keys[] = {{"↩", "Enter"},  {"↵", "Enter"}, {"⏎", "Enter"}, {"⌫", "Backspace"},
@@ -50,11 +54,6 @@ QString spelledModifiers(QStringView glyphs)
 }
 
 } // namespace
-
-QString shellDownloadAddress()
-{
-    return SHELL_DOWNLOADS;
-}
 
 QString nativeText(const QString &text)
 {
@@ -73,7 +72,7 @@ QString nativeText(const QString &text)
 
     for (const auto &[glyph, name] : keys)
         result.replace(glyph, name);
-    for (const auto &[foreign, native] : wording)
+    for (const auto &[foreign, native] : wording())
         result.replace(foreign, native);
     return result;
 }

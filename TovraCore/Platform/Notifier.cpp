@@ -9,24 +9,32 @@ namespace {
 
 constexpr int timeoutMilliseconds = 2500;
 
-QVariant call(const QString &method, const QVariantList &arguments = {})
+/// Null when nothing answered.
+std::optional<QVariant> call(const QString &method, const QVariantList &arguments = {})
 {
     const QString service = "org.freedesktop.Notifications";
     QDBusMessage message = QDBusMessage::createMethodCall(service, "/org/freedesktop/Notifications", service, method);
     message.setArguments(arguments);
-    return QDBusConnection::sessionBus().call(message, QDBus::Block, timeoutMilliseconds).arguments().value(0);
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(message, QDBus::Block, timeoutMilliseconds);
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return std::nullopt;
+    return reply.arguments().value(0);
 }
 
 } // namespace
 
-void post(const QString &title, const QString &body)
+bool post(const QString &title, const QString &body)
 {
-    const bool readsMarkup = call("GetCapabilities").toStringList().contains("body-markup");
+    const std::optional<QVariant> capabilities = call("GetCapabilities");
+    if (!capabilities)
+        return false;
+    const bool readsMarkup = capabilities->toStringList().contains("body-markup");
     const QVariantMap hints{{"desktop-entry", "app.tovra"}, {"sound-name", "message-new-instant"}};
     const uint replacesNone = 0;
     const int defaultExpiry = -1;
-    call("Notify", {"Tovra", replacesNone, "app.tovra", title, readsMarkup ? body.toHtmlEscaped() : body, QStringList(),
-                    hints, defaultExpiry});
+    return call("Notify", {"Tovra", replacesNone, "app.tovra", title, readsMarkup ? body.toHtmlEscaped() : body,
+                           QStringList(), hints, defaultExpiry})
+        .has_value();
 }
 
 bool handleLaunchArguments(const QStringList &arguments)

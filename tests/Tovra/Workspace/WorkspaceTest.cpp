@@ -408,8 +408,11 @@ TEST(Menus, NoKeysAreBoundTwiceAndNoCommandNeedsAConnection)
             EXPECT_FALSE(keys[0].keyboardModifiers() & Qt::MetaModifier) << action->text();
             bound << keys;
         }
+        // These open windows of their own, which need no connection either.
+        const QStringList ownWindows{"Settings…", "About Tovra", "Tovra Guide", "Quick Tour", "Tovra vs. Other Apps"};
         if (action->text() != "Quit" && !action->text().endsWith("Connection…")
-            && !action->text().endsWith("Connections…") && action->text() != "Open SQL File…")
+            && !action->text().endsWith("Connections…") && action->text() != "Open SQL File…"
+            && !ownWindows.contains(action->text()))
             action->trigger();
     }
     EXPECT_FALSE(topSheet());

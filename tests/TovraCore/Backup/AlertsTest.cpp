@@ -112,3 +112,20 @@ TEST(AlertSettings, ArePrivateAndSurviveAPartialOrDamagedFile)
     Files::writeAtomically(AlertSettings::path(), R"({"webhookURL": "x", "onSuccess": "yes"})");
     EXPECT_EQ(AlertSettings::load(), AlertSettings());
 }
+
+TEST(Alerts, TheTestIsAFailedScheduledRunThatSaysItIsATest)
+{
+    const test::LoopbackHTTPServer webhook;
+    EXPECT_EQ(Alerts::sendTest({webhook.url(), false}), std::nullopt);
+    ASSERT_EQ(webhook.requests().size(), 1U);
+    const QJsonObject sent = QJsonDocument::fromJson(webhook.requests()[0].body).object();
+    EXPECT_EQ(sent["event"], "backup.failed");
+    EXPECT_EQ(sent["job"], "Test alert");
+    EXPECT_EQ(sent["test"], true);
+    EXPECT_EQ(sent["scheduled"], true);
+    EXPECT_FALSE(Alerts::payload(Alerts::Flavor::generic, {}, "Nightly").contains("test"));
+
+    const test::LoopbackHTTPServer failing([](const auto &, auto &reply) { reply.send(500, "down for upkeep"); });
+    EXPECT_EQ(Alerts::sendTest({failing.url(), false}), "Webhook: HTTP 500: down for upkeep");
+    EXPECT_EQ(Alerts::sendTest({"   ", false}), std::nullopt) << "A blank address sends nothing.";
+}

@@ -1,5 +1,6 @@
 #include "TovraCore/Base/Text.h"
 
+#include "TovraCore/Base/BuildInfo.h"
 #include "TovraCore/Base/NativeText.h"
 #include "tests/support/Test.h"
 
@@ -28,11 +29,23 @@ TEST(NativeText, AMissingShellNamesWhereToGetItAndTheSettingThatFindsIt)
 {
     for (const QString &advice :
          {TovraError::shellNotFound().message(), TovraError::shellWrongArchitecture("/x").message()}) {
-        EXPECT_THAT(advice, test::Has("https://dev.mysql.com/downloads/shell/"));
+        EXPECT_THAT(advice, test::Has(shellDownloadAddress()));
         EXPECT_THAT(advice, test::Has("mysqlshPath"));
         for (const char *command : {"apt install", "brew", "sudo"})
             EXPECT_FALSE(advice.contains(command)) << advice.toStdString();
     }
+}
+
+TEST(BuildInfo, UnsetOptionsFallBackOrStayEmpty)
+{
+    EXPECT_FALSE(BuildInfo::version().isEmpty());
+    EXPECT_FALSE(BuildInfo::build().isEmpty());
+    EXPECT_TRUE(shellDownloadAddress().startsWith("https://"));
+    EXPECT_NE(BuildInfo::commit(), std::optional<QString>(""));
+    for (const char *advice :
+         {"brew install --cask mysql-shell", "Install MySQL Shell once: brew install --cask mysql-shell"})
+        EXPECT_THAT(nativeText(advice),
+                    testing::AllOf(test::Has(shellDownloadAddress()), testing::Not(test::Has("brew"))));
 }
 
 TEST(Text, ByteCountsRoundIntoTheNextUnit)

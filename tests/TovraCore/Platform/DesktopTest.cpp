@@ -1,4 +1,5 @@
 #include "TovraCore/Base/Text.h"
+#include "TovraCore/Platform/DesktopAppearance.h"
 #include "TovraCore/Platform/FileManager.h"
 #include "TovraCore/Platform/Notifier.h"
 #include "tests/support/FakeProgram.h"
@@ -7,6 +8,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusVariant>
 #include <QDBusVirtualObject>
 
 using namespace tovra;
@@ -18,12 +20,14 @@ namespace {
 class DesktopService : public QDBusVirtualObject
 {
 public:
-    explicit DesktopService(const QString &name) : m_name(name)
+    /// Answers every call with `answer`, at the path that the name spells unless another is given.
+    explicit DesktopService(const QString &name, QString path = {}, QVariant answer = QStringList{"body-markup"})
+        : m_name(name), m_answer(std::move(answer))
     {
         // Outside the sandbox this would be the user's own desktop.
         test::sandboxVariable("TOVRA_TEST_PORT");
         QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
-        bus.registerVirtualObject('/' + QString(name).replace('.', '/'), this);
+        bus.registerVirtualObject(path.isEmpty() ? '/' + QString(name).replace('.', '/') : path, this);
         bus.registerService(name);
     }
 
@@ -52,11 +56,12 @@ public:
     {
         const std::lock_guard lock(m_mutex);
         m_calls.push_back(call);
-        return bus.send(call.createReply(QStringList{"body-markup"}));
+        return bus.send(call.createReply(m_answer));
     }
 
 private:
     QString m_name;
+    QVariant m_answer;
     std::mutex m_mutex;
     std::vector<QDBusMessage> m_calls;
 };
@@ -75,6 +80,43 @@ TEST(Notifier, DeliversTheLaunchArgumentsAsPlainText)
     const QDBusMessage call = desktop.callWith(title);
     EXPECT_EQ(call.member() + ' ' + call.signature(), "Notify susssasa{sv}i");
     EXPECT_EQ(call.arguments().value(4).toString(), "&lt;b&gt;a&lt;/b&gt; &amp;\nb");
+}
+
+TEST(Notifier, SaysWhetherAServiceAnswered)
+{
+    test::sandboxVariable("TOVRA_TEST_PORT");
+    EXPECT_FALSE(Notifier::post("Nobody", "listens"));
+    DesktopService desktop("org.freedesktop.Notifications");
+    bool posted = false;
+    std::jthread post([&] { posted = Notifier::post("Somebody", "listens"); });
+    desktop.callWith("Somebody");
+    post.join();
+    EXPECT_TRUE(posted);
+}
+
+TEST(DesktopAppearance, ReadsTheColourSchemeThatThePortalPrefers)
+{
+    const auto nested = [](uint scheme) {
+        return QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(scheme))));
+    };
+    EXPECT_EQ(DesktopAppearance::prefersDark(nested(1)), true);
+    EXPECT_EQ(DesktopAppearance::prefersDark(nested(2)), false);
+    EXPECT_EQ(DesktopAppearance::prefersDark(nested(0)), std::nullopt);
+    EXPECT_EQ(DesktopAppearance::prefersDark(QVariant::fromValue(QDBusVariant(QString("dark")))), std::nullopt);
+    EXPECT_EQ(DesktopAppearance::prefersDark(QVariant(1U)), true);
+
+    const QObject context;
+    const auto askPortal = [&] {
+        std::optional<std::optional<bool>> answered;
+        DesktopAppearance::ask(&context, [&](std::optional<bool> dark) { answered = dark; });
+        EXPECT_TRUE(test::eventually([&] { return answered.has_value(); }));
+        return answered.value_or(std::nullopt);
+    };
+    test::sandboxVariable("TOVRA_TEST_PORT");
+    EXPECT_EQ(askPortal(), std::nullopt) << "No portal answers.";
+    const DesktopService portal("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
+                                QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(1U)))));
+    EXPECT_EQ(askPortal(), true);
 }
 
 TEST(FileManager, SelectsTheItemOrElseOpensItsFolder)

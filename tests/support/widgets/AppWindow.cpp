@@ -7,7 +7,7 @@
 
 namespace tovra::test {
 
-AppWindow::AppWindow(QSize size) : m_size(size)
+AppWindow::AppWindow(QSize size, bool offersTour) : m_size(size), m_offersTour(offersTour)
 {
     launch();
 }
@@ -72,6 +72,8 @@ TabButton *AppWindow::tab(const QString &title)
 
 void AppWindow::launch()
 {
+    if (!m_offersTour && !Settings::shared().contains(GuideState::seen.name))
+        Settings::shared().set(GuideState::seen, true);
     if (qEnvironmentVariableIsSet("TOVRA_SMALL")) {
         m_size = {960, 600};
         Settings::shared().set(Preferences::appTextScale, 1.3);

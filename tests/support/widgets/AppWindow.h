@@ -14,8 +14,9 @@ namespace tovra::test {
 class AppWindow
 {
 public:
-    /// Starts as a launch does, with whatever the data folder holds.
-    explicit AppWindow(QSize size = {1280, 800});
+    /// Starts as a launch does, with whatever the data folder holds. Unless it `offersTour`, the guide counts as seen
+    /// already, so that the first-run tour stays out of the way.
+    explicit AppWindow(QSize size = {1280, 800}, bool offersTour = false);
     /// Saves the profile, opens it and waits until it is connected. Declare the TestDatabase before this.
     explicit AppWindow(const ConnectionProfile &profile, QSize size = {1280, 800});
     ~AppWindow();
@@ -47,6 +48,7 @@ private:
     void quit();
 
     QSize m_size;
+    bool m_offersTour = false;
     std::unique_ptr<AppModel> m_model;
     std::unique_ptr<MainWindow> m_window;
 };
