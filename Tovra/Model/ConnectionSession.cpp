@@ -2,6 +2,7 @@
 
 #include "Tovra/Model/AppEvents.h"
 #include "Tovra/Model/Assign.h"
+#include "Tovra/Model/UsersState.h"
 #include "TovraCore/Platform/Settings.h"
 #include "TovraCore/Server/SSHTunnel.h"
 
@@ -75,7 +76,8 @@ struct ConnectionSession::Opening
 };
 
 ConnectionSession::ConnectionSession(ConnectionProfile profile, QObject *parent)
-    : QObject(parent), m_profile(std::move(profile)), m_schema(Settings::shared().get(schemaKey(m_profile)))
+    : QObject(parent), m_profile(std::move(profile)), m_schema(Settings::shared().get(schemaKey(m_profile))),
+      m_users(new UsersState(*this))
 {
     replaceConnection();
     restorePinnedTabs();

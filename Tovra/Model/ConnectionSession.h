@@ -19,6 +19,7 @@ class DesignState;
 class ObjectDocument;
 class ResultState;
 class TableState;
+class UsersState;
 
 /// One opened profile: its connection, what is known of the server, and its tabs. Main thread only.
 /// Database names are exact everywhere.
@@ -128,6 +129,9 @@ public:
     void togglePin(WorkspaceTab tab);
     /// Writes the pinned tabs to the settings if they changed.
     void savePinnedTabs();
+
+    /// The users page's state, which lasts as long as the session.
+    UsersState &users() const { return *m_users; }
 
     // Tables and results
 
@@ -241,6 +245,7 @@ private:
     QHash<WorkspaceTab, TableState *> m_tableStates;
     QSet<WorkspaceTab> m_editedTables;
     QHash<WorkspaceTab, DesignState *> m_designStates;
+    UsersState *m_users;
     QHash<WorkspaceTab, FKTrail> m_fkTrails;
 };
 

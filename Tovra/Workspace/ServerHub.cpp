@@ -3,6 +3,7 @@
 #include "Tovra/Monitor/DashboardPage.h"
 #include "Tovra/Monitor/KeyValuePage.h"
 #include "Tovra/Monitor/ProcessListPage.h"
+#include "Tovra/Users/UsersView.h"
 #include "Tovra/Workspace/Hub.h"
 #include "TovraCore/Server/ServerFlavor.h"
 
@@ -21,6 +22,8 @@ QWidget *serverPage(AppModel &app, ConnectionSession &session, ServerSection sec
         return new KeyValuePage(session, "SHOW GLOBAL VARIABLES", true);
     case ServerSection::status:
         return new KeyValuePage(session, "SHOW GLOBAL STATUS", false);
+    case ServerSection::users:
+        return new UsersView(session);
     case ServerSection::console:
         return new ConsolePage(app, session);
     default:

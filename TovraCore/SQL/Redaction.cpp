@@ -202,6 +202,15 @@ QString redactingSecrets(const QString &sql)
     return masked;
 }
 
+bool holdsMaskedSecret(const QString &sql)
+{
+    if (!sql.contains(bullets))
+        return false;
+    return std::ranges::any_of(secretsOf(sql, 0), [&](const Secret &secret) {
+        return unquoted(QStringView(sql).sliced(secret.location, secret.end - secret.location)) == bullets;
+    });
+}
+
 QString redactingSecretsInError(const QString &error, const QString &sql)
 {
     const std::vector<Secret> secrets = secretsOf(sql, 0);

@@ -1,6 +1,7 @@
 #include "TovraCore/Server/MySQLClient.h"
 
 #include "TovraCore/SQL/Quoting.h"
+#include "TovraCore/SQL/Redaction.h"
 #include "TovraCore/SQL/Rules.h"
 #include "TovraCore/Server/IssuedStatement.h"
 #include "TovraCore/Server/StatementStopper.h"
@@ -64,6 +65,13 @@ void MySQLClient::State::guard(IssuedStatement &statement) const
     if (const auto &reason = statement.violation(); reason && login.profile.readOnly) {
         statement.logFailure("Blocked: " + *reason);
         throw TovraError::readOnly(*reason);
+    }
+    // The bytes of "•" stand in every mask; looking for them first keeps the usual statement from being scanned.
+    if (statement.bytes().contains("\xE2\x80\xA2") && SQL::holdsMaskedSecret(QString::fromUtf8(statement.bytes()))) {
+        const QString refusal = "Its password is the mask •••••• that Tovra shows in place of passwords. Type the "
+                                "real password there.";
+        statement.logFailure("Blocked: " + refusal);
+        throw TovraError::preflight(refusal);
     }
 }
 

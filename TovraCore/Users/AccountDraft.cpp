@@ -42,4 +42,67 @@ void AccountDraft::update(const GrantScope &scope, const std::function<void(Scop
     std::ranges::stable_sort(grants, std::less(), &ScopeGrant::scope);
 }
 
+namespace {
+
+template <class T>
+void carry(const T &edited, const T &base, T &onto)
+{
+    if (edited != base)
+        onto = edited;
+}
+
+template <class Item, class Key>
+void carryEach(const std::vector<Item> &edited, const std::vector<Item> &base, std::vector<Item> &onto, Key key)
+{
+    const auto find = [&](const std::vector<Item> &items, const auto &wanted) {
+        return std::ranges::find(items, wanted, key);
+    };
+    for (const Item &item : base) {
+        if (find(edited, std::invoke(key, item)) == edited.end())
+            std::erase_if(onto, [&](const Item &held) { return std::invoke(key, held) == std::invoke(key, item); });
+    }
+    for (const Item &item : edited) {
+        const auto before = find(base, std::invoke(key, item));
+        if (before != base.end() && *before == item)
+            continue;
+        if (const auto held = std::ranges::find(onto, std::invoke(key, item), key); held != onto.end())
+            *held = item;
+        else
+            onto.push_back(item);
+    }
+}
+
+} // namespace
+
+AccountDraft AccountDraft::rebased(const AccountDraft &base, const AccountDraft &onto) const
+{
+    AccountDraft result = onto;
+    AccountDetails &details = result.details;
+    carry(this->details.name, base.details.name, details.name);
+    carry(this->details.plugin, base.details.plugin, details.plugin);
+    carry(this->details.locked, base.details.locked, details.locked);
+    carry(this->details.maxQueries, base.details.maxQueries, details.maxQueries);
+    carry(this->details.maxUpdates, base.details.maxUpdates, details.maxUpdates);
+    carry(this->details.maxConnections, base.details.maxConnections, details.maxConnections);
+    carry(this->details.maxUserConnections, base.details.maxUserConnections, details.maxUserConnections);
+    carry(this->details.ssl, base.details.ssl, details.ssl);
+    carry(this->details.comment, base.details.comment, details.comment);
+    carry(password, base.password, result.password);
+    carry(noPassword, base.noPassword, result.noPassword);
+    carry(expireNow, base.expireNow, result.expireNow);
+    carry(expiry, base.expiry, result.expiry);
+    carryEach(grants, base.grants, result.grants, &ScopeGrant::scope);
+    std::ranges::stable_sort(result.grants, std::less(), &ScopeGrant::scope);
+    carryEach(roles, base.roles, result.roles, &RoleGrant::role);
+    for (const AccountName &role : base.defaultRoles) {
+        if (!defaultRoles.contains(role))
+            result.defaultRoles.erase(role);
+    }
+    for (const AccountName &role : defaultRoles) {
+        if (!base.defaultRoles.contains(role))
+            result.defaultRoles.insert(role);
+    }
+    return result;
+}
+
 } // namespace tovra

@@ -82,6 +82,11 @@ struct AccountDraft
     /// Changes the scope's grant, adding an empty one first if there is none.
     void update(const GrantScope &scope, const std::function<void(ScopeGrant &)> &change);
 
+    /// What this draft, edited from `base`, becomes over `onto`: each setting, scope and role that the edits changed
+    /// takes the edited value, and everything else the value of `onto`. So a draft survives a reload of its account
+    /// without undoing what others changed meanwhile.
+    AccountDraft rebased(const AccountDraft &base, const AccountDraft &onto) const;
+
     bool operator==(const AccountDraft &) const = default;
 };
 

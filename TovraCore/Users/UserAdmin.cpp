@@ -169,6 +169,26 @@ std::optional<QString> showCreate(MySQLClient &client, const AccountName &accoun
     return lines.isEmpty() ? std::nullopt : std::optional(lines.first());
 }
 
+QStringList definedObjects(MySQLClient &client, const AccountName &account)
+{
+    if (account.isHostless)
+        return {};
+    const QString definer = SQL::literal(account.user + '@' + account.host);
+    const QString sql =
+        "SELECT ROUTINE_TYPE, ROUTINE_SCHEMA, ROUTINE_NAME FROM information_schema.ROUTINES WHERE DEFINER = " + definer
+        + " UNION ALL SELECT 'VIEW', TABLE_SCHEMA, TABLE_NAME FROM information_schema.VIEWS WHERE DEFINER = " + definer
+        + " UNION ALL SELECT 'TRIGGER', TRIGGER_SCHEMA, TRIGGER_NAME FROM information_schema.TRIGGERS WHERE DEFINER = "
+        + definer
+        + " UNION ALL SELECT 'EVENT', EVENT_SCHEMA, EVENT_NAME FROM information_schema.EVENTS WHERE DEFINER = "
+        + definer + " ORDER BY 2, 3";
+    QStringList objects;
+    for (const TextRow &row : rowsOrNone(client, sql)) {
+        const QString kind = field(row, 0).toLower();
+        objects << kind.left(1).toUpper() + kind.mid(1) + ' ' + field(row, 1) + '.' + field(row, 2);
+    }
+    return objects;
+}
+
 std::vector<qint64> sessions(MySQLClient &client, const QString &user)
 {
     // The column ignores case, while "App" and "app" are different users.

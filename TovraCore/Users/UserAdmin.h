@@ -52,6 +52,9 @@ LoadedAccount loadDraft(const AccountDetails &details, MySQLClient &client, cons
 
 /// Nothing when the server refuses.
 std::optional<QString> showCreate(MySQLClient &client, const AccountName &account);
+/// The views, routines, triggers and events that run with the account's rights, as "View shop.v". Empty when the
+/// server refuses.
+QStringList definedObjects(MySQLClient &client, const AccountName &account);
 /// The ids of the user's other connections, from any host.
 std::vector<qint64> sessions(MySQLClient &client, const QString &user);
 

@@ -266,4 +266,36 @@ TEST(Passwords, AreGeneratedStrongAndRatedByLengthAndVariety)
         EXPECT_EQ(UserAdminSQL::strength(password), score) << password;
 }
 
+TEST(AccountDraft, ARebasedDraftKeepsItsEditsAndTakesTheRestFromTheServer)
+{
+    AccountDraft base{.details = {.name = reader, .maxQueries = 1, .comment = "old"}};
+    base.update(GrantScope::database("kept"), [](ScopeGrant &grant) { grant.privileges = {"SELECT"}; });
+    base.update(GrantScope::database("dropped"), [](ScopeGrant &grant) { grant.privileges = {"SELECT"}; });
+    base.roles = {{writer}};
+
+    AccountDraft edited = base;
+    edited.details.maxQueries = 9;
+    edited.password = "new";
+    edited.update(GrantScope::database("kept"), [](ScopeGrant &grant) { grant.privileges << "INSERT"; });
+    std::erase_if(edited.grants, [](const ScopeGrant &grant) { return grant.scope.schema == "dropped"; });
+    edited.roles.clear();
+
+    AccountDraft server = base;
+    server.details.comment = "theirs";
+    server.details.locked = true;
+    server.update(GrantScope::database("added"), [](ScopeGrant &grant) { grant.privileges = {"DELETE"}; });
+    server.update(GrantScope::database("kept"), [](ScopeGrant &grant) { grant.privileges << "UPDATE"; });
+
+    const AccountDraft rebased = edited.rebased(base, server);
+    EXPECT_EQ(rebased.details.maxQueries, 9);
+    EXPECT_EQ(rebased.password, "new");
+    EXPECT_EQ(rebased.details.comment, "theirs");
+    EXPECT_TRUE(rebased.details.locked);
+    EXPECT_THAT(rebased.roles, testing::IsEmpty());
+    ASSERT_EQ(rebased.grants.size(), 2);
+    EXPECT_EQ(rebased.grants[0].scope, GrantScope::database("added"));
+    EXPECT_EQ(rebased.grants[1].privileges, (QSet<QString>{"SELECT", "INSERT"})) << "an edited scope is the draft's";
+    EXPECT_EQ(base.rebased(base, server), server) << "without edits it is the server's";
+}
+
 } // namespace tovra::test

@@ -269,4 +269,16 @@ TEST(UserAdmin, ReadsMySQLsAccountTable)
     EXPECT_EQ(snapshot.privileges.size(), 30);
 }
 
+TEST_F(Accounts, AMaskedPasswordNeverBecomesThePassword)
+{
+    const AccountDraft user = apply(std::nullopt, newUser("masked"));
+    for (const QString &sql : {"ALTER USER " + user.details.name.sql() + " IDENTIFIED BY '••••••'",
+                               "SET PASSWORD FOR " + user.details.name.sql() + " = PASSWORD('••••••')",
+                               "/* x */ alter user " + user.details.name.sql() + " identified by \"••••••\""}) {
+        EXPECT_THAT(errorOf([&] { db.client().query(sql); }), Has("Type the real password")) << sql;
+    }
+    EXPECT_TRUE(logIn(user, password)) << "the password is unchanged";
+    db.client().query("SELECT '••••••' AS shown, 'IDENTIFIED BY' AS words");
+}
+
 } // namespace tovra::test

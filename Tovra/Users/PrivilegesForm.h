@@ -1,0 +1,85 @@
+#pragma once
+
+#include "Tovra/Kit/Surface.h"
+#include "Tovra/Users/SectionForm.h"
+#include "TovraCore/Users/Grants.h"
+
+#include <QHash>
+
+namespace tovra {
+
+class Button;
+class CheckBox;
+class Label;
+
+/// What the account may do on one scope: a header with the summary, presets and options, and a box per privilege.
+class ScopeCard : public Surface
+{
+public:
+    ScopeCard(UsersState &users, GrantScope scope, QStringList known, std::optional<bool> expanded,
+              std::function<void(const GrantScope &, bool)> onExpand);
+
+    const GrantScope &scope() const { return m_scope; }
+    /// Shows another scope of the same level, which needs no new boxes.
+    void retarget(const GrantScope &scope, std::optional<bool> expanded);
+    void refresh();
+
+    /// The boxes of the privileges, one grid per group.
+    const std::vector<class PrivilegeGrid *> &grids() const { return m_grids; }
+
+private:
+    void buildDetails();
+    QString help(const QString &privilege) const;
+    ScopeGrant grant() const;
+    std::optional<ScopeGrant> originalGrant() const;
+    bool expanded() const;
+    QString summary() const;
+    void toggle(const QString &privilege, bool on);
+
+    UsersState &m_users;
+    GrantScope m_scope;
+    QStringList m_known;
+    std::optional<bool> m_expandedChoice;
+    std::function<void(const GrantScope &, bool)> m_onExpand;
+    Button *m_disclosure;
+    Label *m_title;
+    Label *m_summary;
+    CheckBox *m_all = nullptr;
+    CheckBox *m_grantOption;
+    QWidget *m_details;
+    Label *m_columns = nullptr;
+    std::vector<PrivilegeGrid *> m_grids;
+};
+
+/// The Privileges section: the server-wide card, one card per other scope, and the grants that stay as they are.
+class PrivilegesForm : public SectionForm
+{
+public:
+    explicit PrivilegesForm(ConnectionSession &session);
+
+    void refresh() override;
+    void forgetAccount() override;
+
+private:
+    /// Makes the cards match the draft's scopes. Cards of the same level are reused; new ones are added a few
+    /// milliseconds at a time, so that many scopes don't hold up the window.
+    void syncCards();
+    void addCards(int generation);
+    ScopeCard *card(const GrantScope &scope);
+    std::optional<bool> expandedChoice(const GrantScope &scope) const;
+    QStringList known() const;
+
+    ConnectionSession &m_session;
+    UsersState &m_users;
+    Label *m_title;
+    Button *m_add;
+    QWidget *m_cards;
+    std::vector<GrantScope> m_shownScopes;
+    class QVBoxLayout *m_cardLayout = nullptr;
+    QWidget *m_noScopes = nullptr;
+    int m_generation = 0;
+    std::vector<ScopeCard *> m_cardWidgets; ///< the server-wide one first, then one per scope as far as built
+    QHash<QString, bool> m_expanded;        ///< the user's choices, by scope
+};
+
+} // namespace tovra

@@ -1,0 +1,106 @@
+#include "Tovra/Model/UsersState.h"
+#include "Tovra/Users/UsersView.h"
+#include "bench/Benchmark.h"
+#include "tests/support/widgets/AppWindow.h"
+
+#include <QElapsedTimer>
+
+namespace tovra::bench {
+
+namespace {
+
+constexpr int accountCount = 2'000;
+constexpr int grantsEach = 20;
+
+/// The accounts go straight into the privilege tables, since 40,000 GRANTs would take minutes.
+void createAccounts(test::TestDatabase &database, const QString &stem)
+{
+    database.run(QString(R"(
+        INSERT INTO mysql.global_priv (Host, User, Priv)
+        SELECT '%', CONCAT('%1_', seq), '{"access":0,"plugin":"mysql_native_password","authentication_string":""}'
+        FROM seq_1_to_%2;
+        INSERT INTO mysql.db (Host, Db, User, Select_priv, Insert_priv, Update_priv, Show_view_priv)
+        SELECT '%', CONCAT('%1_db_', d.seq), CONCAT('%1_', u.seq), 'Y', 'Y', 'Y', 'Y'
+        FROM seq_1_to_%2 u, seq_1_to_%3 d;
+        FLUSH PRIVILEGES)")
+                     .arg(stem)
+                     .arg(accountCount)
+                     .arg(grantsEach));
+}
+
+/// The longest time that the main thread was busy between two turns of its event loop, until the condition held.
+double longestStall(const std::function<void()> &start, const std::function<bool()> &done)
+{
+    QElapsedTimer clock;
+    double longest = 0;
+    qint64 last = 0;
+    QTimer ticks;
+    ticks.setInterval(0);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, double(now - last) / 1e6);
+        last = now;
+    });
+    clock.start();
+    ticks.start();
+    last = clock.nsecsElapsed();
+    start();
+    if (!test::eventually(done, std::chrono::seconds(120)))
+        throw Error("The users page did not get there.");
+    test::settle();
+    const qint64 now = clock.nsecsElapsed();
+    return std::max(longest, double(now - last) / 1e6);
+}
+
+const Benchmark users("users", [] {
+    test::TestDatabase database;
+    const QString stem = test::uniqueName("bench");
+    createAccounts(database, stem);
+    test::AppWindow app(database.profile());
+    ConnectionSession &session = app.session();
+    HubSections sections = session.sections();
+    sections.server = ServerSection::users;
+    session.setSections(sections);
+    session.open({.kind = WorkspaceTab::Kind::server}, true);
+    UsersState &state = session.users();
+    if (!test::eventually([&] { return state.snapshot() && !state.loading(); }, std::chrono::seconds(120)))
+        throw Error("The accounts did not load.");
+    if (state.filtered(false).size() < size_t(accountCount))
+        throw Error("The accounts are not listed.");
+
+    auto *page = test::find(app.window(), "usersPage");
+    auto *search = test::find<TextField>(page, "userSearch");
+    std::vector<double> filtering;
+    for (const QString &text : {stem + "_1999", stem, stem + "_2", QString("nobody"), QString()}) {
+        filtering.push_back(longestStall([&] { search->setText(text); }, [&] { return state.search() == text; }));
+    }
+    report("users-filter", std::ranges::max(filtering), "ms", 16);
+
+    // The account's own settings show first; its privileges, with a card for each of its 20 scopes, are the most
+    // that a section builds.
+    for (const auto &[name, section] :
+         {std::pair("users-open", UserSection::account), std::pair("users-open-privileges", UserSection::privileges)}) {
+        state.setSection(section);
+        std::vector<double> opening;
+        for (const int index : {7, 1500, 42, 999, 1998, 3, 77}) {
+            const QString user = stem + '_' + QString::number(index);
+            const auto accounts = state.filtered(false);
+            const auto account = std::ranges::find(accounts, user, [](const AccountDetails &a) { return a.name.user; });
+            if (account == accounts.end())
+                throw Error(user + " is not listed.");
+            opening.push_back(longestStall(
+                [&] { state.open(*account); },
+                [&] { return !state.loadingAccount() && state.draft() && state.draft()->details.name.user == user; }));
+            const auto held =
+                std::ranges::count_if(state.draft()->grants, [](const ScopeGrant &grant) { return !grant.isEmpty(); });
+            if (held != grantsEach)
+                throw Error(user + " has " + QString::number(held) + " grants.");
+        }
+        // A busy machine interrupts single runs; the median is the account's own cost.
+        report(name, median(opening), "ms", 16);
+    }
+});
+
+} // namespace
+
+} // namespace tovra::bench

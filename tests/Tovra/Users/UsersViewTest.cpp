@@ -1,0 +1,388 @@
+#include "Tovra/Users/UsersView.h"
+
+#include "Tovra/Editor/SQLView.h"
+#include "Tovra/Model/UsersState.h"
+#include "Tovra/Users/AccountEditor.h"
+#include "Tovra/Users/AddAccessPopover.h"
+#include "Tovra/Users/ReviewSheet.h"
+#include "TovraCore/SQL/Quoting.h"
+#include "tests/support/widgets/AppWindow.h"
+
+#include <QApplication>
+#include <QClipboard>
+
+namespace tovra::test {
+namespace {
+
+using Kind = WorkspaceTab::Kind;
+using testing::Not;
+
+constexpr auto password = "Sturdy-pass-42!";
+
+/// Accounts made here are left for the sandbox to take with it.
+class UsersViewTest : public testing::Test
+{
+protected:
+    explicit UsersViewTest(bool readOnly = false)
+        : app([&] {
+              ConnectionProfile profile = database.profile();
+              profile.readOnly = readOnly;
+              return profile;
+          }())
+    {
+        database.run("CREATE TABLE t (a INT, b INT); CREATE TABLE other (a INT)");
+        showPage();
+    }
+
+    void showPage()
+    {
+        HubSections sections = app.session().sections();
+        sections.server = ServerSection::users;
+        app.session().setSections(sections);
+        app.session().open({.kind = Kind::server}, true);
+        idle();
+    }
+
+    UsersState &users() { return app.session().users(); }
+    QWidget *page() { return find<UsersView>(app.window()); }
+    AccountEditor *editor() { return find<AccountEditor>(page()); }
+
+    void idle()
+    {
+        ASSERT_TRUE(eventually([&] {
+            return !users().loading() && !users().loadingAccount() && !users().applying() && users().snapshot();
+        }));
+        settle();
+    }
+
+    void openAccount(const QString &user)
+    {
+        click(page(), "reloadUsers");
+        idle();
+        clickRow(find<RowList>(page(), "accounts"), user);
+        idle();
+        ASSERT_TRUE(users().draft());
+    }
+
+    void section(const QString &prefix)
+    {
+        auto *tabs = find<SegmentedControl>(editor(), "userSections");
+        const auto index =
+            std::ranges::find_if(tabs->items(), [&](const QString &item) { return item.startsWith(prefix); });
+        if (index == tabs->items().end())
+            throw Error("No section " + prefix + " among " + tabs->items().join(", "));
+        click(tabs, tabs->segmentRect(int(index - tabs->items().begin())).center());
+        settle();
+    }
+
+    void action(const QString &title)
+    {
+        click(editor(), "accountActions");
+        choose(openMenu(), {title});
+        settle();
+    }
+
+    /// Opens the review, runs it, and waits for the outcome.
+    Sheet *reviewAndRun(const QString &shot = {})
+    {
+        click(editor(), "reviewAndApply");
+        Sheet *sheet = awaitSheet();
+        if (!shot.isEmpty())
+            snapshot(app.window(), shot);
+        click(sheet, "confirm");
+        idle();
+        return topSheet();
+    }
+
+    std::unique_ptr<MySQLClient> logIn(const QString &user)
+    {
+        return MySQLClient::connect({.port = database.profile().port, .user = user}, password);
+    }
+
+    QString grants(const QString &user)
+    {
+        return database.rows("SHOW GRANTS FOR " + SQL::literal(user) + "@'%'").join("\n");
+    }
+
+    TestDatabase database;
+    AppWindow app;
+};
+
+class ReadOnlyUsersViewTest : public UsersViewTest
+{
+protected:
+    ReadOnlyUsersViewTest() : UsersViewTest(true) {}
+};
+
+TEST_F(UsersViewTest, AUserIsCreatedLogsInIsLockedUnlockedGrantedAndDropped)
+{
+    snapshot(app.window(), "users-list");
+    const QString user = uniqueName("made");
+    click(page(), "newUser");
+    EXPECT_TRUE(shows(editor(), "New user"));
+    EXPECT_TRUE(shows(editor(), "Create User…"));
+    fill(find<TextField>(editor(), "userName"), user);
+    fill(find<TextField>(editor(), "password"), password);
+    EXPECT_EQ(find(editor(), "passwordStrength")->accessibleName(), "Good");
+    snapshot(app.window(), "users-new");
+    section("SQL");
+    const QString pending = find<SQLView>(editor(), "pendingSQL")->text();
+    EXPECT_THAT(pending, Has("IDENTIFIED BY '••••••';"));
+    EXPECT_THAT(pending, Not(Has(password)));
+    click(editor(), "pendingSQL.copy");
+    EXPECT_EQ(QApplication::clipboard()->text(), pending) << "what is copied is what is shown";
+    section("Account");
+    EXPECT_EQ(reviewAndRun("users-review"), nullptr) << "success closes the review";
+    ASSERT_TRUE(logIn(user));
+    EXPECT_EQ(users().selected(), (AccountName{user, "%"}));
+    EXPECT_TRUE(shows(editor(), "No changes"));
+
+    action("Lock Account");
+    EXPECT_TRUE(shows(editor(), "1 statement to run"));
+    reviewAndRun();
+    EXPECT_THAT(errorOf([&] { logIn(user); }), Has("locked"));
+    EXPECT_TRUE(shows(editor(), "Locked"));
+    action("Unlock Account");
+    reviewAndRun();
+    EXPECT_TRUE(logIn(user));
+
+    database.run("GRANT SELECT (a), UPDATE (b) ON t TO " + SQL::literal(user) + "@'%'");
+    openAccount(user);
+    section("Privileges");
+    click(editor(), "addAccess");
+    auto *popover = dynamic_cast<AddAccessPopover *>(topPopover());
+    ASSERT_TRUE(popover);
+    pick(find<Picker>(popover, "accessDatabase"), database.name());
+    pick(find<Picker>(popover, "accessPreset"), "Read only");
+    snapshot(app.window(), "users-add-access");
+    click(popover, "addScope");
+    click(editor(), "addAccess");
+    popover = dynamic_cast<AddAccessPopover *>(topPopover());
+    pick(find<SegmentedControl>(popover, "accessKind"), "Table");
+    ASSERT_TRUE(eventually([&] { return find<Picker>(popover, "accessObject")->count() == 2; }));
+    pick(find<Picker>(popover, "accessObject"), "other");
+    click(popover, "addScope");
+    EXPECT_TRUE(shows(editor(), "Column privileges: SELECT (a); UPDATE (b)"));
+    snapshot(app.window(), "users-privileges");
+    reviewAndRun();
+    const QString held = grants(user);
+    EXPECT_THAT(held, Has("GRANT SELECT, SHOW VIEW ON `" + QString(database.name()).replace("_", "\\_") + "`.*"))
+        << "a picked database is exactly that one";
+    EXPECT_THAT(held, Has("ON `" + database.name() + "`.`other`"));
+    EXPECT_THAT(held, Has("GRANT SELECT (`a`), UPDATE (`b`) ON `" + database.name() + "`.`t`"));
+
+    section("SQL");
+    EXPECT_TRUE(shows(editor(), "SHOW GRANTS"));
+    snapshot(app.window(), "users-sql");
+
+    action("Drop User…");
+    Sheet *confirmation = awaitSheet();
+    EXPECT_TRUE(shows(confirmation, "Drop " + user + "@%?"));
+    click(confirmation, "confirm");
+    Sheet *review = awaitSheet();
+    EXPECT_TRUE(shows(review, "Dropping can't be undone."));
+    EXPECT_TRUE(shows(review, "DROP USER '" + user + "'@'%';"));
+    snapshot(app.window(), "users-drop");
+    click(review, "confirm");
+    idle();
+    EXPECT_EQ(database.value("SELECT COUNT(*) FROM mysql.user WHERE User = " + SQL::literal(user)), "0");
+    EXPECT_FALSE(users().draft());
+    EXPECT_TRUE(shows(page(), "Select a user or role"));
+}
+
+TEST_F(UsersViewTest, AHalfFailedPlanShowsWhereItStoppedAndARetryFinishesIt)
+{
+    const QString user = uniqueName("half");
+    database.run("CREATE USER " + SQL::literal(user) + "@'%' IDENTIFIED BY 'x'");
+    openAccount(user);
+    users().editDraft([&](AccountDraft &draft) {
+        draft.details.maxQueries = 10;
+        draft.update(GrantScope::table(database.name(), "later"),
+                     [](ScopeGrant &grant) { grant.privileges = {"SELECT"}; });
+    });
+    Sheet *sheet = reviewAndRun();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(shows(sheet, "Result"));
+    EXPECT_TRUE(shows(sheet, "1 of 2 applied."));
+    EXPECT_EQ(find<Label>(sheet, "statementError")->text().contains("later"), true);
+    EXPECT_FALSE(findVisible(sheet, "confirm")) << "a failed review offers Close only";
+    snapshot(app.window(), "users-review-failed");
+    click(sheet, "cancel");
+    EXPECT_FALSE(users().review());
+
+    database.run("CREATE TABLE later (a INT)");
+    section("Limits");
+    EXPECT_EQ(find<QSpinBox>(editor(), "maxQueries")->value(), 10);
+    EXPECT_TRUE(shows(editor(), "1 statement to run")) << "only the grant is left";
+    EXPECT_EQ(reviewAndRun(), nullptr);
+    EXPECT_THAT(grants(user), Has("`later`"));
+}
+
+TEST_F(UsersViewTest, AnAccountChangedElsewhereIsRefused)
+{
+    const QString user = uniqueName("raced");
+    database.run("CREATE USER " + SQL::literal(user) + "@'%' IDENTIFIED BY 'x'");
+    openAccount(user);
+    action("Lock Account");
+    database.run("ALTER USER " + SQL::literal(user) + "@'%' WITH MAX_UPDATES_PER_HOUR 4");
+    Sheet *sheet = reviewAndRun();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(shows(sheet, "was changed on the server since it was opened"));
+    EXPECT_THAT(database.value("SHOW CREATE USER " + SQL::literal(user) + "@'%'"), Not(Has("LOCK")));
+    click(sheet, "cancel");
+    section("Limits");
+    EXPECT_EQ(find<QSpinBox>(editor(), "maxUpdates")->value(), 4);
+}
+
+TEST_F(UsersViewTest, TheListFiltersCountsAndMarksTheConnectedAccount)
+{
+    const QString user = uniqueName("Listed");
+    database.run("CREATE USER " + SQL::literal(user) + "@'10.%' IDENTIFIED BY 'x' ACCOUNT LOCK");
+    click(page(), "reloadUsers");
+    idle();
+    auto *list = find<RowList>(page(), "accounts");
+    fill(find<TextField>(page(), "userSearch"), user.toLower());
+    EXPECT_THAT(rowTitles(list), testing::ElementsAre("USERS  1", user));
+    EXPECT_EQ(list->row(1).subtitle, "10.%");
+    EXPECT_EQ(list->row(1).trailing, "Locked");
+    fill(find<TextField>(page(), "userSearch"), "no such account at all");
+    EXPECT_THAT(rowTitles(list), testing::ElementsAre("USERS  0", "No matches"));
+    fill(find<TextField>(page(), "userSearch"), "");
+    EXPECT_EQ(find<Label>(page(), "userCount")->text(), QString::number(users().userCount()) + " users");
+    const AccountName you = *users().snapshot()->currentUser;
+    for (int row = 0; row < list->count(); ++row) {
+        const ListRow shown = list->row(row);
+        const bool isYou =
+            shown.title == you.user && shown.subtitle.startsWith(you.host == "%" ? "any host" : you.host);
+        EXPECT_EQ(shown.detail, isYou ? "YOU" : "") << shown.title;
+    }
+
+    click(page(), "newUser");
+    EXPECT_EQ(list->currentRow(), -1) << "a new draft marks no row";
+    app.window()->resize(960, 600);
+    snapshot(app.window(), "users-small");
+    app.session().open({.kind = Kind::console}, true);
+    showPage();
+    EXPECT_TRUE(shows(page(), "New user")) << "the draft outlasts the page";
+}
+
+TEST_F(ReadOnlyUsersViewTest, AReadOnlyProfileCanLookButChangeNothing)
+{
+    EXPECT_FALSE(findVisible(page(), "newUser"));
+    EXPECT_FALSE(findVisible(page(), "newAccount"));
+    const QString user = uniqueName("looked");
+    database.run("CREATE USER " + SQL::literal(user) + "@'%' IDENTIFIED BY 'x'");
+    openAccount(user);
+    EXPECT_TRUE(shows(editor(), "Read-only connection"));
+    EXPECT_FALSE(findVisible(editor(), "reviewAndApply"));
+    EXPECT_FALSE(find<TextField>(editor(), "userName")->isEnabled());
+    click(editor(), "accountActions");
+    EXPECT_EQ(menuTitles(openMenu()), (QStringList{"Copy CREATE Statement", "Open in Query Tab"}));
+    press("Esc");
+    section("SQL");
+    EXPECT_TRUE(find(editor(), "createSQL")->isEnabled());
+    snapshot(app.window(), "users-read-only");
+
+    users().setReview(QStringList{"DROP USER " + SQL::literal(user) + "@'%'"});
+    Sheet *sheet = awaitSheet();
+    click(sheet, "confirm");
+    idle();
+    EXPECT_EQ(database.value("SELECT COUNT(*) FROM mysql.user WHERE User = " + SQL::literal(user)), "1");
+}
+
+TEST_F(UsersViewTest, AnotherAccountsCardsShowItsOwnScopes)
+{
+    const QString first = uniqueName("first"), second = uniqueName("second");
+    database.run("CREATE USER " + SQL::literal(first) + "@'%'; CREATE USER " + SQL::literal(second)
+                 + "@'%';"
+                   "GRANT SELECT ON alpha_db.* TO "
+                 + SQL::literal(first)
+                 + "@'%';"
+                   "GRANT INSERT ON beta_db.* TO "
+                 + SQL::literal(second)
+                 + "@'%';"
+                   "GRANT DELETE ON gamma_db.* TO "
+                 + SQL::literal(second) + "@'%'");
+    openAccount(first);
+    section("Privileges");
+    EXPECT_TRUE(shows(editor(), "alpha_db"));
+    openAccount(second);
+    EXPECT_TRUE(shows(editor(), "gamma_db"));
+    const QString text = visibleText(editor());
+    EXPECT_THAT(text, Has("beta_db\ninsert"));
+    EXPECT_THAT(text, Not(Has("alpha_db")));
+    users().editDraft([](AccountDraft &draft) {
+        std::erase_if(draft.grants,
+                      [](const ScopeGrant &grant) { return grant.scope.level != PrivilegeLevel::global; });
+    });
+    EXPECT_TRUE(shows(editor(), "No database-level access yet."));
+    EXPECT_THAT(visibleText(editor()), Not(Has("beta_db")));
+}
+
+TEST_F(UsersViewTest, RolesAndNotesFollowTheServersCapabilities)
+{
+    EXPECT_FALSE(users().caps().roles) << "MariaDB's roles are not offered";
+    const QString user = uniqueName("roled");
+    database.run("CREATE USER " + SQL::literal(user) + "@'%' IDENTIFIED BY 'x'");
+    click(page(), "reloadUsers");
+    idle();
+    // A server with roles and notes, as its snapshot reads.
+    UserAdminSnapshot server = *users().snapshot();
+    // Named apart from the roles that other tests make on the shared server.
+    const AccountDetails reader{.name = {uniqueName("reader"), "%"}, .locked = true, .isRole = true},
+        writer{.name = {uniqueName("writer"), "%"}, .isRole = true};
+    const QString readerName = reader.name.display();
+    server.accounts.push_back(reader);
+    server.accounts.push_back(writer);
+    server.members[reader.name] = {{user, "%"}};
+    users().adoptSnapshot(server, UserAdminCapabilities::forVersion("8.0.36"));
+    auto *list = find<RowList>(page(), "accounts");
+    EXPECT_THAT(rowTitles(list), testing::IsSupersetOf({reader.name.user, writer.name.user}));
+
+    const auto account = std::ranges::find(server.accounts, user, [](const AccountDetails &a) { return a.name.user; });
+    users().open(*account);
+    idle();
+    EXPECT_TRUE(findVisible(editor(), "comment")) << "a server with notes";
+    section("Roles");
+    EXPECT_TRUE(shows(editor(), "Can grant it"));
+    auto *admin = find<QCheckBox>(editor(), "admin." + readerName);
+    EXPECT_FALSE(admin->isEnabled()) << "only a granted role can be passed on";
+    click(find<QCheckBox>(editor(), "granted." + readerName));
+    EXPECT_TRUE(admin->isEnabled());
+    click(find<QCheckBox>(editor(), "default." + readerName));
+    click(admin);
+    EXPECT_EQ(users().draft()->roles, (std::vector<RoleGrant>{{reader.name, true}}));
+    EXPECT_TRUE(users().draft()->defaultRoles.contains(reader.name));
+    EXPECT_THAT(users().plan().statements.join("\n"),
+                Has("GRANT " + reader.name.sql() + " TO '" + user + "'@'%' WITH ADMIN OPTION"));
+    EXPECT_EQ(find<SegmentedControl>(editor(), "userSections")->items().value(2), "Roles (1)");
+    snapshot(app.window(), "users-roles");
+
+    click(find<QCheckBox>(editor(), "granted." + readerName));
+    EXPECT_TRUE(users().draft()->roles.empty());
+    EXPECT_FALSE(users().draft()->defaultRoles.contains(reader.name)) << "ungranting drops the default too";
+
+    users().startNew(true);
+    settle();
+    EXPECT_EQ(find<SegmentedControl>(editor(), "userSections")->items().value(2), "Members");
+    EXPECT_TRUE(shows(editor(), "Create Role…"));
+    section("Members");
+    EXPECT_TRUE(findVisible(editor(), "granted." + readerName));
+    EXPECT_FALSE(findVisible(editor(), "default." + readerName)) << "a role has no default roles";
+    EXPECT_THAT(visibleText(editor()), Not(Has("Members (")));
+}
+
+TEST(ReviewWarnings, NameTheConnectedAccountDropsRenamesAndProduction)
+{
+    const AccountName you{"app", "%"};
+    EXPECT_EQ(
+        ReviewSheet::warnings(
+            {"ALTER USER 'app'@'%' ACCOUNT LOCK", "DROP USER 'x'@'%'", "RENAME USER 'y'@'%' TO 'z'@'%'"}, you, true),
+        (QStringList{"These change the account Tovra is connected as (app@%). Keep at least one way back in.",
+                     "Dropping can't be undone.", "Apps logging in with the old name will fail until they're updated.",
+                     "This is a Production connection."}));
+    EXPECT_EQ(ReviewSheet::warnings({"drop user 'x'@'%'", "KILL 4"}, std::nullopt, false), QStringList());
+}
+
+} // namespace
+} // namespace tovra::test
