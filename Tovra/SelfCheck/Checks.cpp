@@ -5,12 +5,12 @@ namespace tovra::UITest {
 const std::vector<std::pair<QString, Check>> &checks()
 {
     static const std::vector<std::pair<QString, Check>> table = {
-        {"about", about},           {"reopen", reopen},   {"pane", pane},
-        {"crumbs", crumbs},         {"hubs", hubs},       {"call", call},
-        {"shortcuts", shortcuts},   {"library", library}, {"editorlook", editorLook},
-        {"paragraphs", paragraphs}, {"pins", pins},       {"stop", stop},
-        {"guide", guide},           {"envtint", envTint}, {"projects", projects},
-        {"manager", manager},       {"", gridEdit},
+        {"about", about},           {"reopen", reopen},       {"pane", pane},
+        {"crumbs", crumbs},         {"hubs", hubs},           {"call", call},
+        {"shortcuts", shortcuts},   {"library", library},     {"editorlook", editorLook},
+        {"paragraphs", paragraphs}, {"pins", pins},           {"stop", stop},
+        {"guide", guide},           {"restoreui", restoreUI}, {"envtint", envTint},
+        {"projects", projects},     {"manager", manager},     {"", gridEdit},
     };
     return table;
 }

@@ -32,6 +32,8 @@ std::optional<int> pins(AppModel &app);
 std::optional<int> stop(AppModel &app);
 /// Opens the guide on the page that TOVRA_UITEST_PAGE names, "tour" by default.
 std::optional<int> guide(AppModel &app);
+/// Backs up a database and hands the dump to the restore page, after a query ran from the keyboard.
+std::optional<int> restoreUI(AppModel &app);
 /// The window of each of the first three connections, for their tints.
 std::optional<int> envTint(AppModel &app);
 /// The welcome screen and the connection manager with projects; a connection moves into a project.
