@@ -36,6 +36,13 @@ void followFirstRow(TableState &state, const QString &column, qsizetype fallback
         state.follow(0, position);
 }
 
+/// Goes back to that step of the selected tab's trail, when it has one.
+void goToCrumb(ConnectionSession &session, qsizetype index)
+{
+    if (const auto &tab = session.selectedTab(); tab && index < std::ssize(session.fkTrail(*tab).crumbs))
+        session.goToCrumb(*tab, index);
+}
+
 } // namespace
 
 std::optional<int> crumbs(AppModel &app)
@@ -66,7 +73,7 @@ std::optional<int> crumbs(AppModel &app)
     log("trail: " + list(labels) + " at " + QString::number(trail().index));
     Snapshots::capture("crumbs", folder);
 
-    session.goToCrumb(*session.selectedTab(), 1);
+    goToCrumb(session, 1);
     awaitState([&] { return session.selectedTab() == WorkspaceTab::table("fk3", "customers"); });
     awaitState(loaded(customers, 1));
     QStringList names;
@@ -75,7 +82,7 @@ std::optional<int> crumbs(AppModel &app)
     log("back to step 1: tab=" + tabText(session.selectedTab()) + " rows=" + list(names)
         + " trail=" + QString::number(trail().crumbs.size()));
 
-    session.goToCrumb(*session.selectedTab(), 0);
+    goToCrumb(session, 0);
     awaitState([&] { return session.selectedTab() == WorkspaceTab::table("fk3", "orders"); });
     awaitState(loaded(orders, 0));
     log("back to start: rows=" + QString::number(orders.rowCount())
