@@ -7,18 +7,30 @@
 
 namespace tovra {
 
-ActivityView::ActivityView(AppModel &app) : m_app(app), m_operations(new QWidget), m_history(new HistoryTable(app))
+ActivityView::ActivityView(AppModel &app)
+    : m_app(app), m_operations(new QWidget), m_history(new HistoryTable(app)), m_noRuns(named(new StateView, "noRuns"))
 {
     setObjectName("activityView");
+    m_noRuns->showEmpty("clock.arrow.circlepath", "No past runs yet",
+                        "Backups, restores and imports are listed here when they end, scheduled ones too.");
     Column{
         Column{new PageHeader("Activity", "Running and recent backups, restores and imports.")}.margins(24, 24, 24, 12),
         m_operations,
         grow(m_history),
+        grow(m_noRuns),
     }
         .spacing(0)
         .attachTo(this);
     connect(&app, &AppModel::operationsChanged, this, &ActivityView::refreshOperations);
+    connect(&app, &AppModel::historyChanged, this, &ActivityView::refreshHistory);
     refreshOperations();
+    refreshHistory();
+}
+
+void ActivityView::refreshHistory()
+{
+    m_history->setVisible(!m_app.history().empty());
+    m_noRuns->setVisible(m_app.history().empty());
 }
 
 void ActivityView::refreshOperations()

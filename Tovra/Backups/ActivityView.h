@@ -6,6 +6,7 @@ namespace tovra {
 
 class AppModel;
 class HistoryTable;
+class StateView;
 
 /// The backups, restores and imports running now, each with its progress, above the history of all runs, including
 /// those that the scheduler started.
@@ -20,10 +21,12 @@ public:
 
 private:
     void refreshOperations();
+    void refreshHistory();
 
     AppModel &m_app;
     QWidget *m_operations;
     HistoryTable *m_history;
+    StateView *m_noRuns;
 };
 
 } // namespace tovra

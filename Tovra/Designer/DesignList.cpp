@@ -176,12 +176,15 @@ void DesignDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
         const QString text = rows->text(row, column);
         const bool mono = rows->kind(column) != CellKind::text;
         const QFont font = Font::kStyle(TextStyle::body, mono ? Font::Design::monospaced : Font::Design::standard);
+        // A type leaves room for its chevron, as a menu cell does.
+        const bool isType = rows->kind(column) == CellKind::type;
+        const QRect textArea = isType ? area.adjusted(0, 0, -scaled(14), 0) : area;
         if (text.isEmpty() && rows->kind(column) == CellKind::text)
-            Painting::text(*painter, area, "—", font, Palette::tertiary());
+            Painting::text(*painter, textArea, "—", font, Palette::tertiary());
         else
-            Painting::text(*painter, area, text, font,
+            Painting::text(*painter, textArea, text, font,
                            rows->kind(column) == CellKind::text ? Palette::secondary() : ink);
-        if (rows->kind(column) == CellKind::type)
+        if (isType)
             Symbols::paint(*painter, "chevron.down", area.adjusted(area.width() - scaled(12), 0, 0, 0),
                            Palette::tertiary(), scaled(9));
         break;
@@ -207,11 +210,17 @@ void DesignDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
     case CellKind::chips: {
         int left = area.left();
         for (const QString &name : rows->chips(row, column)) {
-            const QSize size = Painting::pillSize(name);
-            if (left + size.width() > area.right() - scaled(16))
+            QSize size = Painting::pillSize(name);
+            // A name without room is cut short rather than left out, so that a narrow cell still shows it has some.
+            const int room = area.right() - scaled(16) - left;
+            const bool fits = size.width() <= room;
+            if (!fits && room < scaled(32))
                 break;
+            size.setWidth(std::min(size.width(), room));
             Painting::pill(*painter, {{left, area.center().y() - size.height() / 2}, size}, name, Palette::accent());
             left += size.width() + scaled(4);
+            if (!fits)
+                break;
         }
         Symbols::paint(*painter, "plus.circle", QRect(left, area.top(), scaled(14), area.height()),
                        enabled ? Palette::accent() : Palette::tertiary(), scaled(12));
@@ -405,16 +414,42 @@ void DesignList::applyTheme()
     sizeColumns();
 }
 
+void DesignList::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    sizeColumns();
+}
+
 void DesignList::sizeColumns()
 {
+    // Where the list is narrower than its columns, the columns of text and menus give up to a quarter of their width
+    // (check boxes and the trash keep theirs), and a column that takes the rest keeps room for one name. Beyond that
+    // the list scrolls.
     const auto &columns = m_rows->cellColumns();
+    const auto isRigid = [](CellKind kind) { return kind == CellKind::check || kind == CellKind::remove; };
+    const int restWidth = scaled(100);
+    int rigid = 0;
+    int flexible = 0;
+    int rest = 0;
+    for (const CellColumn &column : columns) {
+        if (column.width == 0)
+            rest += restWidth;
+        else if (isRigid(column.kind))
+            rigid += scaled(column.width);
+        else
+            flexible += scaled(column.width);
+    }
+    const int room = viewport()->width();
+    const double share = flexible > 0 ? std::clamp(double(room - rigid - rest) / flexible, 0.75, 1.0) : 1.0;
+    const bool scrolls = rigid + int(flexible * share) + rest > room;
     for (int i = 0; i < int(columns.size()); ++i) {
-        if (columns[size_t(i)].width > 0) {
-            horizontalHeader()->setSectionResizeMode(i, QHeaderView::Fixed);
-            setColumnWidth(i, scaled(columns[size_t(i)].width));
-        } else {
-            horizontalHeader()->setSectionResizeMode(i, QHeaderView::Stretch);
-        }
+        const CellColumn &column = columns[size_t(i)];
+        const bool takesRest = column.width == 0;
+        horizontalHeader()->setSectionResizeMode(i, takesRest && !scrolls ? QHeaderView::Stretch : QHeaderView::Fixed);
+        if (takesRest && scrolls)
+            setColumnWidth(i, restWidth);
+        else if (!takesRest)
+            setColumnWidth(i, isRigid(column.kind) ? scaled(column.width) : int(scaled(column.width) * share));
     }
 }
 

@@ -51,8 +51,9 @@ OptionsEditor::OptionsEditor(DesignState &state)
             {"Collation", m_collation}, {"Comment", m_comment},
         }
             .widget();
-    form->setFixedWidth(std::min(scaled(560), scaled(480)));
-    Column{aligned(form, Qt::AlignHCenter | Qt::AlignTop), stretch}.margins(24).attachTo(this);
+    // At most 560 wide and centred; a narrow window narrows the fields instead of cutting them.
+    withWidth(form, 560, 280);
+    Column{Row{stretch, grow(form, 100), stretch}.spacing(0), stretch}.margins(24).attachTo(this);
     connect(&state, &DesignState::changed, this, &OptionsEditor::refresh);
     refresh();
 }

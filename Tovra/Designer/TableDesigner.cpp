@@ -22,7 +22,8 @@ TableDesigner::TableDesigner(DesignState &state, bool embedded)
       m_apply(named(new Button("Apply", Button::Role::primary), "apply"))
 {
     setObjectName("tableDesigner");
-    withWidth(m_name, 220)->setFont(Font::kStyle(TextStyle::headline));
+    // A narrow window takes from the name before the sections.
+    withWidth(m_name, 220, 120)->setFont(Font::kStyle(TextStyle::headline));
     m_name->onEdit([this](const QString &text) {
         m_state.editDesign([&](TableDesign &design) { return std::exchange(design.name, text) != text; });
     });
@@ -41,8 +42,9 @@ TableDesigner::TableDesigner(DesignState &state, bool embedded)
     if (!embedded)
         addShortcut(this, "⌘S", [this] { requestApply(); });
 
+    m_header = Row{grow(m_name, 100), m_sections, stretch, m_spinner}.spacing(12).margins(12, 8).widget();
     Column{
-        Row{m_name, m_sections, stretch, m_spinner}.spacing(12).margins(12, 8).widget(),
+        m_header,
         new Hairline,
         grow(m_content),
         new Hairline,
@@ -64,6 +66,22 @@ void TableDesigner::showEvent(QShowEvent *event)
         m_state.load();
     else if (m_state.engines().isEmpty())
         m_state.load(); // a new table reads only the engines
+}
+
+void TableDesigner::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitHeader();
+}
+
+void TableDesigner::fitHeader()
+{
+    // A window too narrow for the name beside the sections puts the name above them.
+    auto *row = static_cast<QBoxLayout *>(m_header->layout());
+    const QMargins margins = row->contentsMargins();
+    const int beside = margins.left() + m_name->minimumWidth() + row->spacing() + m_sections->minimumSizeHint().width()
+                       + margins.right();
+    row->setDirection(m_state.isNew() && width() < beside ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
 }
 
 QString TableDesigner::reviewTitle() const
@@ -92,6 +110,7 @@ void TableDesigner::refresh()
         section = int(Section::options);
     m_sections->setCurrentIndex(section);
     showSection(section);
+    fitHeader();
     m_spinner->setVisible(m_state.isLoading() || m_state.isApplying());
     // Nothing can be edited while the design is being read or applied.
     m_content->setEnabled(!m_state.isLoading() && !m_state.isApplying());

@@ -33,14 +33,17 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void refresh();
+    void fitHeader();
     void showSection(int section);
     void apply(const DesignState::Review &review);
     QString reviewTitle() const;
 
     DesignState &m_state;
+    QWidget *m_header = nullptr;
     TextField *m_name;
     SegmentedControl *m_sections;
     Spinner *m_spinner;

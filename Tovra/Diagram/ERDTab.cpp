@@ -25,8 +25,8 @@ std::vector<TableInfo> baseTables(const ConnectionSession &session)
 } // namespace
 
 ERDTab::ERDTab(AppModel &app, ConnectionSession &session)
-    : m_app(app), m_session(session), m_schema(new Label({}, TextStyle::headline)),
-      m_counts(named(new Label({}, TextStyle::caption, Palette::secondary), "counts")),
+    : m_app(app), m_session(session), m_schema((new Label({}, TextStyle::headline))->eliding()),
+      m_counts(named((new Label({}, TextStyle::caption, Palette::secondary))->eliding(), "counts")),
       m_unfocus(named(new Button({}, Button::Role::plain, "xmark.circle.fill"), "unfocus")),
       m_search(named(new TextField("Find table"), "findTable")),
       m_zoom(named(new Label({}, TextStyle::caption, Palette::secondary), "zoom")),
@@ -41,13 +41,14 @@ ERDTab::ERDTab(AppModel &app, ConnectionSession &session)
 {
     setObjectName("erdTab");
     m_empty->showEmpty("tablecells", "No tables", "Create tables to see their relationships here.");
-    m_unfocus->small()->onClick([this] { setFocusTable(std::nullopt); });
-    withWidth(m_search, 180);
+    m_unfocus->small()->eliding()->onClick([this] { setFocusTable(std::nullopt); });
+    withWidth(m_search, 180, 80); // a narrow window takes from the field before any button
     connect(m_search, &QLineEdit::returnPressed, this, &ERDTab::find);
     connect(m_search, &QLineEdit::textChanged, m_canvas, &ERDCanvas::setHighlight);
     withWidth(m_zoom, 38)->setAlignment(Qt::AlignCenter);
     connect(m_canvas, &ERDCanvas::zoomChanged, this, &ERDTab::showZoom);
     showZoom(m_canvas->zoom());
+    Theme::follow(m_schema, [this] { fitSchemaName(); });
 
     auto *toolbar =
         Row{
@@ -56,7 +57,7 @@ ERDTab::ERDTab(AppModel &app, ConnectionSession &session)
             m_counts,
             m_unfocus,
             stretch,
-            m_search,
+            grow(m_search, 100),
             iconButton("minus.magnifyingglass", "Zoom out")->small()->onClick([this] {
                 m_canvas->setZoom(std::max(m_canvas->zoom() - 0.15, ERDCanvas::minZoom));
             }),
@@ -109,6 +110,7 @@ void ERDTab::refresh()
 {
     const ERDModel shown = model();
     m_schema->setText(m_session.schema());
+    fitSchemaName();
     m_counts->setText(QString::number(shown.tables.size()) + " tables · " + QString::number(shown.edges.size())
                       + " relationships");
     m_unfocus->setTitle(m_focus ? "Focused on " + *m_focus + " — show all" : QString());
@@ -117,6 +119,12 @@ void ERDTab::refresh()
     m_canvas->setModel(shown);
     m_canvas->setVisible(!shown.tables.empty());
     m_empty->setVisible(shown.tables.empty());
+}
+
+void ERDTab::fitSchemaName()
+{
+    // The name gives way only after the focused table's button, and only a long one.
+    m_schema->setMinimumWidth(std::min(m_schema->sizeHint().width(), scaled(140)));
 }
 
 void ERDTab::showEvent(QShowEvent *event)

@@ -37,6 +37,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void fitSchemaName();
     void refresh();
     void ensureTables();
     void showZoom(double zoom);

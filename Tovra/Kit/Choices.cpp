@@ -127,7 +127,8 @@ void Picker::wheelEvent(QWheelEvent *event)
 SegmentedControl::SegmentedControl(const QStringList &items) : m_items(items)
 {
     setFocusPolicy(Qt::TabFocus);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Short of room, the segments give up padding before any of them is cut.
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 
 void SegmentedControl::setItems(const QStringList &items)
@@ -152,7 +153,7 @@ SegmentedControl *SegmentedControl::onPick(std::function<void(int)> picked)
 
 int SegmentedControl::naturalWidth(int index) const
 {
-    return Painting::textWidth(m_items[index], segmentFont()) + 24;
+    return Painting::textWidth(m_items[index], segmentFont()) + segmentPadding;
 }
 
 QRect SegmentedControl::segmentRect(int index) const
@@ -170,6 +171,11 @@ QSize SegmentedControl::sizeHint() const
     for (int index = 0; index < m_items.size(); ++index)
         width += naturalWidth(index);
     return {width, Metrics::controlHeight()};
+}
+
+QSize SegmentedControl::minimumSizeHint() const
+{
+    return sizeHint() - QSize(int(m_items.size()) * (segmentPadding - minimumSegmentPadding), 0);
 }
 
 void SegmentedControl::paintEvent(QPaintEvent *)

@@ -74,6 +74,7 @@ public:
 
     QRect segmentRect(int index) const;
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 signals:
     void activated(int index);
@@ -84,6 +85,9 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    static constexpr int segmentPadding = 24;
+    static constexpr int minimumSegmentPadding = 10;
+
     int naturalWidth(int index) const;
     void pick(int index);
 

@@ -164,9 +164,14 @@ void Form::setLabel(QWidget *field, const UIText &label)
     }
 }
 
-void setScaledWidth(QWidget *widget, int pixels)
+void setScaledWidth(QWidget *widget, int pixels, int minimum)
 {
-    Theme::follow(widget, [widget, pixels] { widget->setFixedWidth(scaled(pixels)); });
+    Theme::follow(widget, [widget, pixels, minimum] {
+        if (minimum <= 0)
+            return widget->setFixedWidth(scaled(pixels));
+        widget->setMinimumWidth(scaled(minimum));
+        widget->setMaximumWidth(scaled(pixels));
+    });
 }
 
 void chainFocus(std::initializer_list<QWidget *> parts)

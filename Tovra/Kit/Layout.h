@@ -119,13 +119,14 @@ Widget *named(Widget *widget, const QString &objectName, const UIText &accessibl
     return widget;
 }
 
-void setScaledWidth(QWidget *widget, int pixels);
+void setScaledWidth(QWidget *widget, int pixels, int minimum = 0);
 
-/// Fixes the widget's width, scaled with the text.
+/// Fixes the widget's width, scaled with the text. With a `minimum`, the width is at most `pixels` and gives way down
+/// to `minimum` when the row is short of room; place it with `grow` so that it takes its width before empty room does.
 template <class Widget>
-Widget *withWidth(Widget *widget, int pixels)
+Widget *withWidth(Widget *widget, int pixels, int minimum = 0)
 {
-    setScaledWidth(widget, pixels);
+    setScaledWidth(widget, pixels, minimum);
     return widget;
 }
 

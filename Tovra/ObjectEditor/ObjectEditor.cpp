@@ -53,8 +53,9 @@ ObjectEditor::ObjectEditor(AppModel &app, ObjectDocument &document)
         }
             .spacing(0)
             .widget();
-    auto *footer = Row{grow(new Label(footerText(kind), TextStyle::caption, Palette::secondary))}.margins(12, 5).on(
-        Surface::Level::panel);
+    auto *footer =
+        Row{grow((new Label(footerText(kind), TextStyle::caption, Palette::secondary))->wrapping())}.margins(12, 5).on(
+            Surface::Level::panel);
     Column{header, new Hairline, grow(m_editor), m_errorArea, new Hairline, footer}.spacing(0).attachTo(
         named(this, "objectEditor"));
     setFocusProxy(m_editor);

@@ -17,6 +17,12 @@ class Activity : public BackupsFixture
 {
 protected:
     HistoryTable *history() { return find<HistoryTable>(app->window(), "history"); }
+    /// The rows of the history table, 0 while it is hidden for having none.
+    int rows()
+    {
+        const auto *table = findVisible<HistoryTable>(app->window(), "history");
+        return table ? table->model()->rowCount() : 0;
+    }
     QString cell(int row, int column) { return history()->model()->index(row, column).data().toString(); }
 };
 
@@ -25,11 +31,15 @@ TEST_F(Activity, AScheduledRunShowsInTheHistoryWithItsLog)
     launch();
     const BackupJob job = addJob("From the timer");
     openSection(BackupSection::history);
-    EXPECT_EQ(history()->model()->rowCount(), 0);
+    // Before any run, the page says what will be listed, in place of a bare header.
+    EXPECT_TRUE(shows(app->window(), "No past runs yet"));
+    EXPECT_FALSE(findVisible<HistoryTable>(app->window(), "history"));
+    snapshot(app->window(), "backups-history-empty");
 
     const ProcessResult run = runProcess({buildPath("bin/tovra-cli"), {"run", uuidText(job.id)}});
     ASSERT_EQ(run.exitCode, 0) << run.output.toStdString() << run.errors.toStdString();
-    ASSERT_TRUE(eventually([&] { return history()->model()->rowCount() == 1; }, std::chrono::seconds(12)));
+    ASSERT_TRUE(eventually([&] { return rows() == 1; }, std::chrono::seconds(12)));
+    EXPECT_FALSE(findVisible(app->window(), "noRuns"));
     const RunRecord record = model().history().front();
     EXPECT_EQ(record.status, RunRecord::Status::succeeded);
     EXPECT_EQ(cell(0, HistoryTable::what), "From the timer");
@@ -76,7 +86,7 @@ TEST_F(Activity, TheDumpButtonRevealsAFolderAndCopiesABucketAddress)
                            .message = "Cloud storage said 403",
                            .scheduled = true});
     openSection(BackupSection::history);
-    ASSERT_TRUE(eventually([&] { return history()->model()->rowCount() == 1; }, std::chrono::seconds(12)));
+    ASSERT_TRUE(eventually([&] { return rows() == 1; }, std::chrono::seconds(12)));
     EXPECT_EQ(cell(0, HistoryTable::took), "1m 5s");
     EXPECT_EQ(cell(0, HistoryTable::when), QLocale().toString(start.toLocalTime().date(), "d MMM yyyy") + ", "
                                                + QLocale().toString(start.toLocalTime().time(), QLocale::ShortFormat));
@@ -90,7 +100,7 @@ TEST_F(Activity, ARunWhoseProcessIsGoneReadsInterrupted)
     launch();
     Stores::upsertHistory({.title = "Killed", .startedAt = QDateTime::currentDateTimeUtc()});
     openSection(BackupSection::history);
-    ASSERT_TRUE(eventually([&] { return history()->model()->rowCount() == 1; }, std::chrono::seconds(12)));
+    ASSERT_TRUE(eventually([&] { return rows() == 1; }, std::chrono::seconds(12)));
     EXPECT_EQ(model().history().front().status, RunRecord::Status::failed);
     EXPECT_EQ(model().history().front().message, "Interrupted");
     EXPECT_EQ(cell(0, HistoryTable::took), "—");

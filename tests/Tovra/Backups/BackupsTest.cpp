@@ -104,6 +104,7 @@ TEST_F(Backups, PausingDuringARunAndSavingTheStillOpenEditorLeavesItPaused)
     awaitIdle(job);
     EXPECT_FALSE(stored(job.id).enabled);
     EXPECT_TRUE(shows(card("Nightly"), "Paused"));
+    snapshot(app->window(), "backups-paused");
 }
 
 TEST_F(Backups, ASecondJobCannotTakeTheFirstOnesFolder)
@@ -254,7 +255,9 @@ TEST_F(Backups, ACardTellsTheStateOfItsJob)
     // Deleting keeps the dumps.
     writeDumpMetadata(weekly.jobFolder() + "/2024-01-01T02-00-00", "2024-01-01 02:00:00");
     chooseAction("Weekly", "Delete");
-    click(awaitSheet(), "confirm");
+    Sheet *deletion = awaitSheet();
+    snapshot(app->window(), "backups-delete");
+    click(deletion, "confirm");
     ASSERT_TRUE(eventually([&] { return model().jobs().size() == 1; }));
     EXPECT_EQ(BackupCatalog::dumps(weekly.jobFolder()).size(), 1u);
 }
@@ -278,6 +281,7 @@ TEST_F(Backups, AJobWhoseConnectionIsGoneCanOnlyBeEditedRestoredOrDeleted)
     click(find(orphaned, "jobActions"));
     EXPECT_EQ(menuTitles(openMenu()),
               (QStringList{"Edit…", "Pause Schedule", "Show in Folder", "Restore latest…", "-", "Delete"}));
+    snapshot(&all, "backups-orphan");
     press("Esc");
 }
 

@@ -284,6 +284,37 @@ TEST_F(DesignerTest, EditsColumnsIndexesAndOptionsInPlace)
     EXPECT_LE(designer->minimumSizeHint().width(), designer->width());
 }
 
+TEST_F(DesignerTest, EverySectionFitsTheSmallestWindowWithTheLargestText)
+{
+    launch();
+    Settings::shared().set(Preferences::appTextScale, 1.3);
+    app->window()->resize(960, 600);
+    const auto whole = [](const QWidget *widget) { return widget->visibleRegion().boundingRect() == widget->rect(); };
+    const auto fits = [&](TableDesigner *designer, const QString &title) {
+        section(designer, title);
+        EXPECT_LE(designer->minimumSizeHint().width(), designer->width()) << title;
+        auto *sections = find<SegmentedControl>(designer, "sections");
+        EXPECT_TRUE(whole(sections)) << title;
+        EXPECT_GE(sections->width(), sections->minimumSizeHint().width()) << title;
+        for (const char *field : {"newTableName", "tableName", "engine", "charset", "collation", "tableComment"}) {
+            if (const QWidget *shown = findVisible(designer, field)) {
+                EXPECT_TRUE(whole(shown)) << title << ' ' << field;
+            }
+        }
+    };
+
+    choose(app->window(), {"Database", "New Table"});
+    for (const char *title : {"Columns", "Indexes", "Foreign Keys", "Options"})
+        fits(app->page<TableDesigner>(), title);
+    snapshot(app->window(), "designer-small-new");
+
+    TableDesigner *designer = design("items");
+    for (const char *title : {"Columns", "Indexes", "Foreign Keys", "Options", "Relations"})
+        fits(designer, title);
+    section(designer, "Options");
+    snapshot(app->window(), "designer-small-options");
+}
+
 TEST_F(DesignerTest, TheSidebarOpensDesignsAndTheReviewRunsWhatItShows)
 {
     launch();

@@ -1,6 +1,8 @@
 #include "Tovra/Diagram/ERDCanvas.h"
 #include "Tovra/Diagram/ERDTab.h"
 #include "Tovra/Model/ERDPositions.h"
+#include "Tovra/Model/Preferences.h"
+#include "TovraCore/Platform/Settings.h"
 #include "tests/support/widgets/AppWindow.h"
 
 #include <QImageReader>
@@ -95,6 +97,12 @@ TEST_F(DiagramTest, EachDatabaseKeepsItsLayoutOverARestart)
     EXPECT_TRUE(eventually([&] { return tab->canvas()->model().tables.size() == 3; }));
     EXPECT_EQ(tab->canvas()->positions().value("notes"), shopNotes);
     EXPECT_EQ(stored(shop.name()).size(), 3);
+
+    const TestDatabase empty("CREATE VIEW nothing AS SELECT 1 AS one");
+    use(empty.name());
+    EXPECT_TRUE(shows(tab, "No tables"));
+    EXPECT_TRUE(shows(tab, "0 tables · 0 relationships"));
+    snapshot(app->window(), "diagram-empty");
 }
 
 TEST_F(DiagramTest, ADragWhileFocusedKeepsTheOtherTablesPlaces)
@@ -121,6 +129,17 @@ TEST_F(DiagramTest, ADragWhileFocusedKeepsTheOtherTablesPlaces)
     // Find focuses the first table whose name holds the text; zoom steps stay within their bounds.
     fill(find(tab, "findTable"), "CUST\n");
     EXPECT_TRUE(shows(tab, "Focused on customers — show all"));
+    // The smallest window with the largest text keeps every tool whole, the focused table's button giving way.
+    Settings::shared().set(Preferences::appTextScale, 1.3);
+    app->window()->resize(960, 600);
+    snapshot(app->window(), "diagram-small-focused");
+    for (const char *tool : {"findTable", "Zoom out", "zoom", "Zoom in", "Auto Layout", "Export"}) {
+        const QWidget *widget = findVisible(tab, tool) ? find(tab, tool) : button(tab, tool);
+        EXPECT_EQ(widget->visibleRegion().boundingRect(), widget->rect()) << tool;
+        EXPECT_GE(widget->width(), widget->minimumSizeHint().width()) << tool;
+    }
+    EXPECT_THAT(cutLabels(app->window()), testing::IsEmpty());
+    Settings::shared().set(Preferences::appTextScale, 1.0);
     click(tab, "Zoom in");
     EXPECT_TRUE(shows(tab, "114%"));
     for (int press = 0; press < 10; ++press)

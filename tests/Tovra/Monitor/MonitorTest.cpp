@@ -287,6 +287,7 @@ TEST_F(Monitor, TheConsoleFiltersByOriginConnectionAndText)
     state.setSearch("no such text anywhere");
     EXPECT_TRUE(shows(page, "Nothing logged yet"));
     EXPECT_TRUE(shows(page, "0 of"));
+    snapshot(app.window(), "console-empty");
 }
 
 TEST_F(Monitor, TheDashboardPollsItsOwnConnectionAndSaysWhyDigestsAreMissing)

@@ -2,8 +2,10 @@
 
 #include "Tovra/Editor/SQLEditor.h"
 #include "Tovra/Model/ObjectDocument.h"
+#include "Tovra/Model/Preferences.h"
 #include "Tovra/Sidebar/Sidebar.h"
 #include "TovraCore/Platform/Keychain.h"
+#include "TovraCore/Platform/Settings.h"
 #include "TovraCore/SQL/Quoting.h"
 #include "tests/support/widgets/AppWindow.h"
 
@@ -65,6 +67,9 @@ TEST_F(ObjectEditing, AProcedureOfSeveralStatementsSavesAndKeepsAnotherAccountsE
     EXPECT_TRUE(eventually([&] { return !button(editor, "apply")->isEnabled(); }));
     EXPECT_THAT(find<SQLEditor>(editor)->text(), Has("DEFINER"));
     snapshot(app->window(), "object-editor");
+    Settings::shared().set(Preferences::appTextScale, 1.3);
+    EXPECT_THAT(cutLabels(app->window()), testing::IsEmpty());
+    Settings::shared().set(Preferences::appTextScale, 1.0);
 
     ConnectionProfile profile = database.profile();
     profile.id = QUuid::createUuid();
