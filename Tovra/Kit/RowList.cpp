@@ -29,7 +29,8 @@ QRect takeRight(QRect &area, int width)
 void paintTrailing(QPainter &painter, const ListRow &row, QRect &area)
 {
     if (!row.trailingSymbol.isEmpty())
-        Symbols::paint(painter, row.trailingSymbol, takeRight(area, Metrics::symbolSize()), Palette::accent());
+        Symbols::paint(painter, row.trailingSymbol, takeRight(area, Metrics::symbolSize()),
+                       row.trailingTint ? row.trailingTint() : Palette::accent());
     if (row.trailing.isEmpty())
         return;
     if (row.badge) {

@@ -19,6 +19,7 @@ struct ListRow
     QString trailing;             ///< quiet, at the right end
     Ink badge;                    ///< with one, `trailing` is a pill of that colour
     QString trailingSymbol;       ///< at the very end, in the accent: a check mark
+    Ink trailingTint;             ///< the trailing symbol's, in place of the accent
     std::optional<bool> expanded; ///< with one, a chevron leads the row
     int indent = 0;
     bool heading = false; ///< a small title over a group; `RowList` never selects one

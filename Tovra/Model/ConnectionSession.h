@@ -15,10 +15,13 @@
 
 namespace tovra {
 
+class CompareState;
+class DataCompareState;
 class DesignState;
 class ObjectDocument;
 class ResultState;
 class TableState;
+class TransferRun;
 class UsersState;
 
 /// One opened profile: its connection, what is known of the server, and its tabs. Main thread only.
@@ -157,6 +160,15 @@ public:
     TableState *selectedTableState();
     ResultState *selectedResult();
 
+    // The compare hub's models, made on first use and kept as long as the session
+
+    CompareState &compare();
+    DataCompareState &dataCompare();
+    /// The latest copy of tables, running or ended; null before the first.
+    TransferRun *transfer() const { return m_transfer; }
+    /// Takes the run over, in place of the one before. Call `TransferRun::start` after.
+    void setTransfer(TransferRun *run);
+
     /// The way along foreign keys that led to the tab; each tab has its own. Empty for a tab reached otherwise.
     const FKTrail &fkTrail(const WorkspaceTab &tab) const;
     /// Opens the table with these filters in place of its own, as the step that follows `from` on `from`'s trail.
@@ -189,6 +201,8 @@ signals:
     /// A query tab has run these, oldest first.
     void statementsRan(const QueryHistory::Entries &entries);
     void restoreDumpRequested();
+    /// Another copy of tables began, or the one there began or ended.
+    void transferChanged();
 
 private:
     struct Contents;
@@ -245,6 +259,9 @@ private:
     QHash<WorkspaceTab, TableState *> m_tableStates;
     QSet<WorkspaceTab> m_editedTables;
     QHash<WorkspaceTab, DesignState *> m_designStates;
+    CompareState *m_compare = nullptr;
+    DataCompareState *m_dataCompare = nullptr;
+    TransferRun *m_transfer = nullptr;
     UsersState *m_users;
     QHash<WorkspaceTab, FKTrail> m_fkTrails;
 };

@@ -5,6 +5,7 @@
 #include "Tovra/Model/TableState.h"
 #include "TovraCore/SQL/Quoting.h"
 #include "TovraCore/Schema/DataLoss.h"
+#include "TovraCore/Schema/ReviewedApply.h"
 
 namespace tovra {
 
@@ -25,31 +26,6 @@ TableDesign withoutIdentities(TableDesign design)
         key.id = {};
     return design;
 }
-
-/// Adds STRICT_ALL_TABLES to the session's mode, so that a narrowed column or a changed character set fails rather
-/// than cuts or replaces what it can't hold, and puts the mode back on every way out.
-class StrictMode
-{
-public:
-    explicit StrictMode(MySQLClient &client)
-        : m_client(client), m_saved(client.scalar("SELECT @@SESSION.sql_mode").value_or(QString()))
-    {
-        m_client.query("SET SESSION sql_mode = CONCAT_WS(',', NULLIF(@@SESSION.sql_mode, ''), 'STRICT_ALL_TABLES')");
-    }
-    ~StrictMode()
-    {
-        try {
-            m_client.query("SET SESSION sql_mode = " + SQL::literal(m_saved));
-        } catch (const std::exception &) { // a lost connection takes the mode with it
-        }
-    }
-    StrictMode(const StrictMode &) = delete;
-    StrictMode &operator=(const StrictMode &) = delete;
-
-private:
-    MySQLClient &m_client;
-    const QString m_saved;
-};
 
 } // namespace
 
@@ -211,18 +187,13 @@ void DesignState::apply(const Review &review, std::function<void(bool)> done)
         return refuse("The table has unsaved edits in its tab. Save or discard them first.");
 
     const auto work = [schema = m_schema, table = m_table, review](MySQLClient &client) {
-        if (client.inTransaction()) {
-            throw TovraError::preflight("A transaction is open on this connection, and changing the table would "
-                                        "commit it. Run COMMIT or ROLLBACK first.");
-        }
-        if (review.original && !sameTable(TableDesign::load(client, schema, *table), *review.original)) {
-            throw TovraError::preflight(*table
-                                        + " was changed on the server after it was loaded. Revert to see "
-                                          "it as it is now, and make the changes again.");
-        }
-        const StrictMode strict(client);
-        for (const QString &statement : review.statements)
-            client.query(statement);
+        applyReviewed(client, review.statements, [&] {
+            if (review.original && !sameTable(TableDesign::load(client, schema, *table), *review.original)) {
+                throw TovraError::preflight(*table
+                                            + " was changed on the server after it was loaded. Revert to see "
+                                              "it as it is now, and make the changes again.");
+            }
+        });
     };
     setError({});
     m_apply = m_session.run(this, {m_schema, QueryOrigin::action}, work,

@@ -271,14 +271,18 @@ void QueryRunner::show(const Script::Report &report)
     m_trustsCatalog = !report.changedStructure;
     if (report.newDatabase)
         m_document.setSchema(*report.newDatabase);
+    const QString restored = report.restoredSettings.isEmpty()
+                                 ? QString()
+                                 : " · put back " + report.restoredSettings.join(", ") + " as they were before the run";
     if (report.wasStopped)
-        m_stoppedNote = stoppedAfter(elapsed()) + notRun(report);
+        m_stoppedNote = stoppedAfter(elapsed()) + notRun(report) + restored;
     if (report.historyLeftOut > 0) {
         m_historyNote =
             "History: last " + grouped(QueryHistory::perRun) + " kept, " + grouped(report.historyLeftOut) + " left out";
     }
     if (!(m_error = report.error))
         return;
+    *m_error += restored.isEmpty() ? QString() : " (" + restored.mid(3) + ')';
     m_failedSQL = report.failedSQL;
     if (report.statementCount > 1)
         m_errorPlace = statementPlace(report.finishedCount + 1, report.statementCount) + " failed" + notRun(report);

@@ -4,6 +4,7 @@
 #include "Tovra/Model/SessionConnection.h"
 #include "TovraCore/Base/Text.h"
 #include "TovraCore/MySQLShell/ShellQuery.h"
+#include "TovraCore/SQL/Quoting.h"
 #include "TovraCore/SQL/Reading.h"
 #include "TovraCore/SQL/Rules.h"
 #include "TovraCore/SQL/Shape.h"
@@ -100,6 +101,39 @@ std::vector<QueryResult> send(MySQLClient &client, const QString &sql, std::stop
     return client.queryAll(sql);
 }
 
+/// The settings that a script such as a sync's changes for its own statements, and puts back at its end.
+constexpr std::array sessionSettings{"foreign_key_checks", "unique_checks", "sql_mode", "time_zone"};
+
+std::vector<QString> readSettings(MySQLClient &client)
+{
+    QStringList columns;
+    for (const char *name : sessionSettings)
+        columns << QString("@@SESSION.") + name;
+    const std::vector<TextRow> rows = client.strings("SELECT " + columns.join(", "));
+    std::vector<QString> values;
+    for (size_t at = 0; at < sessionSettings.size(); ++at)
+        values.push_back(rows.empty() ? QString() : field(rows.front(), at));
+    return values;
+}
+
+/// Puts back what the statements changed of the settings, and names those.
+QStringList restoreSettings(MySQLClient &client, const std::vector<QString> &before)
+{
+    QStringList restored;
+    const OriginScope origin(QueryOrigin::app);
+    const std::vector<QString> now = readSettings(client);
+    for (size_t at = 0; at < sessionSettings.size(); ++at) {
+        if (now[at] == before[at])
+            continue;
+        bool isNumber = false;
+        before[at].toInt(&isNumber);
+        client.query(QString("SET SESSION ") + sessionSettings[at] + " = "
+                     + (isNumber ? before[at] : SQL::literal(before[at])));
+        restored << sessionSettings[at];
+    }
+    return restored;
+}
+
 qint64 rowTotal(const std::vector<QueryResult> &results)
 {
     qint64 rows = 0;
@@ -167,6 +201,11 @@ Script::Report Script::run(MySQLClient &client, const QStringList &statements, s
 {
     Report report{.statementCount = statements.size()};
     RecentEntries history;
+    // Only a script that sets something can leave the session changed when it stops part-way.
+    const bool sets = std::ranges::any_of(statements, [](const QString &statement) {
+        return SQL::leadingKeyword(statement).value_or(QString()) == "SET";
+    });
+    const std::optional<std::vector<QString>> settings = sets ? std::optional(readSettings(client)) : std::nullopt;
     for (const QString &statement : statements) {
         if ((report.wasStopped = stop.stop_requested()))
             break;
@@ -212,6 +251,13 @@ Script::Report Script::run(MySQLClient &client, const QStringList &statements, s
                       sent == entry.sql ? std::nullopt : autoLimit, isTableRows});
         }
         history.add(std::move(entry));
+    }
+    if (settings && report.finishedCount < report.statementCount && !client.isClosed()) {
+        try {
+            report.restoredSettings = restoreSettings(client, *settings);
+        } catch (const std::exception &) {
+            client.close(); // a connection left in another mode must not serve anything else
+        }
     }
     report.history = history.all();
     report.historyLeftOut = history.leftOut();

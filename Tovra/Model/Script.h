@@ -29,8 +29,11 @@ struct Script
         bool wasCutShort = false; ///< the statement after the finished ones was sent, and failed or was stopped
         bool changedStructure = false;
         std::optional<QString> newDatabase; ///< empty when the current one was dropped
-        QueryHistory::Entries history;      ///< oldest first
-        qsizetype historyLeftOut = 0;       ///< statements that ran but are too many to keep in the history
+        /// The session settings that the run's own statements had changed when it stopped part-way, and which were
+        /// put back as they were before it: "foreign_key_checks", "sql_mode".
+        QStringList restoredSettings;
+        QueryHistory::Entries history; ///< oldest first
+        qsizetype historyLeftOut = 0;  ///< statements that ran but are too many to keep in the history
 
         qsizetype notRunCount() const { return statementCount - finishedCount - wasCutShort; }
     };

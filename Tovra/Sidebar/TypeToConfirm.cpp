@@ -21,7 +21,7 @@ TypeToConfirm::TypeToConfirm(QWidget *owner, Request request)
 
 ActionSheet::Attempt TypeToConfirm::attempt() const
 {
-    return {m_request.run, m_request.actionLabel + ": " + m_request.expected};
+    return {m_request.run, m_request.announces ? m_request.actionLabel + ": " + m_request.expected : QString()};
 }
 
 } // namespace tovra

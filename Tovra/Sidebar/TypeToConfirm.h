@@ -18,6 +18,8 @@ public:
         QString expected;
         UIText actionLabel;
         SidebarAction run;
+        /// Whether a success is announced; off for work that tells how it ends in its own time.
+        bool announces = true;
     };
 
     /// The field's object name is "typed".

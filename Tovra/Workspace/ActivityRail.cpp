@@ -3,6 +3,7 @@
 #include "Tovra/Connections/ConnectionSwitcher.h"
 #include "Tovra/Kit/Kit.h"
 #include "Tovra/Model/AppEvents.h"
+#include "Tovra/Model/TransferRun.h"
 #include "Tovra/Workspace/RailButton.h"
 
 namespace tovra {
@@ -43,12 +44,17 @@ void ActivityRail::refresh()
     const bool expanded = Settings::shared().get(Preferences::railExpanded);
     setFixedWidth(scaled(expanded ? 184 : narrowWidth));
     m_expand->setLook(expanded ? "chevron.left.2" : "chevron.right.2", expanded ? "Collapse" : "Expand");
-    if (const ConnectionSession *session = m_app.activeSession()) {
+    disconnect(m_transferWatch);
+    if (ConnectionSession *session = m_app.activeSession()) {
+        m_transferWatch = connect(session, &ConnectionSession::transferChanged, this, &ActivityRail::refresh);
         m_connection->setConnection(session->profile(), session->state());
         m_query->setSelected(session->showsDatabasePane());
         const auto &shown = session->selectedTab();
-        for (const auto &[button, kind] : m_areas)
+        const bool copying = session->transfer() && session->transfer()->isRunning();
+        for (const auto &[button, kind] : m_areas) {
             button->setSelected(shown && shown->kind == kind);
+            button->setBadge(kind == WorkspaceTab::Kind::compare && copying);
+        }
     }
 }
 

@@ -32,6 +32,7 @@ private:
     RailButton *m_query;
     RailButton *m_expand;
     std::vector<std::pair<RailButton *, WorkspaceTab::Kind>> m_areas;
+    QMetaObject::Connection m_transferWatch;
     QPointer<QWidget> m_switcher;
 };
 

@@ -37,6 +37,12 @@ void RailButton::setSelected(bool selected)
     update();
 }
 
+void RailButton::setBadge(bool shown)
+{
+    if (std::exchange(m_badge, shown) != shown)
+        update();
+}
+
 QSize RailButton::sizeHint() const
 {
     return {scaled(ActivityRail::narrowWidth), scaled(36)};
@@ -59,6 +65,12 @@ void RailButton::paintEvent(QPaintEvent *)
 
     const QColor quiet = underMouse() ? Palette::text() : Palette::secondary();
     Symbols::paint(painter, m_symbol, slot, m_selected ? Palette::accent() : quiet, scaled(16));
+    if (m_badge) {
+        const int size = scaled(8);
+        const QRect dot(slot.center().x() + scaled(4), slot.center().y() - scaled(10), size, size);
+        Painting::fillRounded(painter, dot.adjusted(-2, -2, 2, 2), size / 2.0 + 2, Palette::panel());
+        Painting::fillRounded(painter, dot, size / 2.0, Palette::accent());
+    }
     Painting::text(painter, titleArea, m_title, Font::kStyle(TextStyle::body, QFont::Medium),
                    m_selected ? Palette::text() : quiet);
 }

@@ -19,6 +19,9 @@ public:
     /// Shows the connection's avatar and state in place of a symbol.
     void setConnection(const ConnectionProfile &profile, ConnectionSession::State state);
     void setSelected(bool selected);
+    /// A dot on the symbol, for work under way in that area.
+    void setBadge(bool shown);
+    bool hasBadge() const { return m_badge; }
 
     QSize sizeHint() const override;
 
@@ -33,6 +36,7 @@ private:
     std::optional<ConnectionProfile> m_profile;
     ConnectionSession::State m_state = ConnectionSession::State::disconnected;
     bool m_selected = false;
+    bool m_badge = false;
 };
 
 } // namespace tovra

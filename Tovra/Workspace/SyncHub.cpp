@@ -1,3 +1,4 @@
+#include "Tovra/Compare/ComparePages.h"
 #include "Tovra/Kit/Kit.h"
 #include "Tovra/Workspace/Hub.h"
 
@@ -5,12 +6,17 @@ namespace tovra {
 
 namespace {
 
-QWidget *syncPage(AppModel &, ConnectionSession &, SyncSection section)
+QWidget *syncPage(AppModel &app, ConnectionSession &session, SyncSection section)
 {
     switch (section) {
-    default:
-        return missingPage(rawValue(section));
+    case SyncSection::structure:
+        return makeSchemaComparePage(app, session);
+    case SyncSection::data:
+        return makeDataComparePage(app, session);
+    case SyncSection::transfer:
+        return makeTransferPage(app, session);
     }
+    return missingPage(rawValue(section));
 }
 
 QString caption(SyncSection section)

@@ -112,11 +112,42 @@ private:
         if (!createSQL.startsWith("CREATE TABLE"))
             throw TovraError::notFound("Table " + table);
         m_target->query(QString("SET sql_mode = '%1'").arg(RowStatements::exactMode));
-        if (replaces)
+        if (replaces) {
+            prove(createSQL, table);
             m_target->query(TableOps::drop(m_plan.targetDB, table, false));
-        m_target->execute(createSQL);
+            try {
+                m_target->execute(createSQL);
+            } catch (const std::exception &error) {
+                throw Error(table + " was dropped, and the target refused to create it again: " + errorText(error));
+            }
+        } else {
+            m_target->execute(createSQL);
+        }
         if (createSQL.contains('?') || createSQL.contains("` float"))
             repairDefaults(table);
+    }
+
+    /// Has the target create the table under a scratch name, without its foreign keys, whose names only one table
+    /// of a database may use, so that a CREATE the target refuses fails while the table it replaces is still there.
+    void prove(const QByteArray &createSQL, const QString &table)
+    {
+        const QByteArray name = SQL::ident(table).toUtf8();
+        if (!createSQL.startsWith("CREATE TABLE " + name))
+            return;
+        const QString scratch = "tovra_proof_" + uuidFileName(QUuid::createUuid()).left(12);
+        QByteArrayList lines;
+        for (const QByteArray &line : createSQL.mid(13 + name.size()).split('\n')) {
+            if (!line.trimmed().startsWith("CONSTRAINT ") || !line.contains(" FOREIGN KEY "))
+                lines << line;
+        }
+        QByteArray body = lines.join('\n');
+        body.replace(",\n)", "\n)");
+        try {
+            m_target->execute("CREATE TABLE " + SQL::ident(scratch).toUtf8() + body);
+        } catch (const std::exception &error) {
+            throw Error("The target refused to create " + table + ", which was left as it is: " + errorText(error));
+        }
+        m_target->query(TableOps::drop(m_plan.targetDB, scratch, false));
     }
 
     /// SHOW CREATE TABLE has '?' for an emoji in a default, and rounds that of a FLOAT.

@@ -59,6 +59,22 @@ struct Unqualifier
     }
 };
 
+/// The SELECT of SHOW CREATE VIEW, which keeps the character-set introducers of its literals that
+/// information_schema leaves out. Empty when the text is not of that shape.
+QString selectOf(const QString &createSQL)
+{
+    static const QRegularExpression check(R"(\s+WITH\s+(CASCADED|LOCAL)\s+CHECK\s+OPTION\s*\z)",
+                                          QRegularExpression::CaseInsensitiveOption);
+    const std::vector<SQLToken> tokens = SQLLexer::tokens(createSQL);
+    const auto view = std::ranges::find_if(tokens, [](const SQLToken &token) { return token.isWord("VIEW"); });
+    size_t at = size_t(view - tokens.begin()) + 2;
+    if (at < tokens.size() && tokens[at].isSymbol("."))
+        at += 2;
+    if (at >= tokens.size() || !tokens[at].isWord("AS"))
+        return {};
+    return createSQL.mid(tokens[at].end()).trimmed().remove(check);
+}
+
 QMap<QString, SchemaSnapshot::View> loadViews(MySQLClient &client, const QString &schema)
 {
     QMap<QString, SchemaSnapshot::View> views;
@@ -67,10 +83,17 @@ QMap<QString, SchemaSnapshot::View> loadViews(MySQLClient &client, const QString
                                              + SQL::literal(schema))) {
         const QString name = field(row, 0);
         QString definition = field(row, 1);
-        if (LossyText::isSuspect(definition)) {
-            const auto exact = DBObject{ObjectKind::view, schema, name}.loadCreateSQL(client);
-            definition = LossyText::restored(definition, exact.value_or("")).value_or("");
+        std::optional<QString> exact;
+        try {
+            exact = DBObject{ObjectKind::view, schema, name}.loadCreateSQL(client);
+        } catch (const ServerError &error) { // an account without SHOW VIEW
+            if (!error.isRefusal())
+                throw;
         }
+        if (const QString select = selectOf(exact.value_or("")); !select.isEmpty())
+            definition = select;
+        else if (LossyText::isSuspect(definition))
+            definition = LossyText::restored(definition, exact.value_or("")).value_or("");
         views[name] = {definition, row[2].value_or("DEFINER"), row[3].value_or("NONE")};
     }
     return views;

@@ -24,11 +24,27 @@ QString IndexDef::definition() const
     return options.isEmpty() ? sql : sql + ' ' + options;
 }
 
+namespace {
+
+/// RESTRICT and NO ACTION both refuse at once, and are what a key without the clause does: the server stores one
+/// or the other by its own choice, so they are written as no clause and compare equal.
+QString referentialAction(const QString &action)
+{
+    const QString upper = action.trimmed().toUpper();
+    return upper == "RESTRICT" || upper == "NO ACTION" ? QString() : upper;
+}
+
+} // namespace
+
 QString ForeignKeyDef::definition() const
 {
-    return "CONSTRAINT " + SQL::ident(name) + " FOREIGN KEY (" + SQL::identList(columns) + ") REFERENCES "
-           + SQL::qualified(refSchema, refTable) + " (" + SQL::identList(refColumns) + ") ON DELETE " + onDelete
-           + " ON UPDATE " + onUpdate;
+    QString sql = "CONSTRAINT " + SQL::ident(name) + " FOREIGN KEY (" + SQL::identList(columns) + ") REFERENCES "
+                  + SQL::qualified(refSchema, refTable) + " (" + SQL::identList(refColumns) + ')';
+    if (const QString action = referentialAction(onDelete); !action.isEmpty())
+        sql += " ON DELETE " + action;
+    if (const QString action = referentialAction(onUpdate); !action.isEmpty())
+        sql += " ON UPDATE " + action;
+    return sql;
 }
 
 bool ForeignKeyDef::sameShape(const ForeignKeyDef &other) const
@@ -37,7 +53,8 @@ bool ForeignKeyDef::sameShape(const ForeignKeyDef &other) const
         refSchema.isEmpty() || other.refSchema.isEmpty() || refSchema.toLower() == other.refSchema.toLower();
     return name == other.name && columns == other.columns && sameSchema
            && refTable.toLower() == other.refTable.toLower() && refColumns == other.refColumns
-           && onDelete == other.onDelete && onUpdate == other.onUpdate;
+           && referentialAction(onDelete) == referentialAction(other.onDelete)
+           && referentialAction(onUpdate) == referentialAction(other.onUpdate);
 }
 
 QString CheckDef::definition() const

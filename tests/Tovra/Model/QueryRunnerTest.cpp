@@ -172,6 +172,34 @@ TEST_F(QueryRunnerTest, UseAndDDLAreFollowedEvenWhenTheScriptFails)
     EXPECT_EQ(session.schema(), "");
 }
 
+TEST_F(QueryRunnerTest, AScriptThatStopsPartWayPutsBackTheSettingsItChanged)
+{
+    const QString settings = "SELECT @@foreign_key_checks, @@unique_checks, @@sql_mode, @@time_zone";
+    const auto current = [&] {
+        QString text;
+        const Task read = session.run(
+            &session, {}, [settings](MySQLClient &client) { return client.strings(settings); },
+            [&](Outcome<std::vector<TextRow>> rows) {
+                if (rows)
+                    text = QStringList{field(rows->front(), 0), field(rows->front(), 1), field(rows->front(), 2),
+                                       field(rows->front(), 3)}
+                               .join('|');
+            });
+        EXPECT_TRUE(eventually([&] { return !read.isRunning(); }));
+        return text;
+    };
+    const QString before = current();
+    run("SET FOREIGN_KEY_CHECKS = 0, UNIQUE_CHECKS = 0, sql_mode = 'ANSI', time_zone = '+03:00';"
+        "INSERT INTO t VALUES (1, 1); SET FOREIGN_KEY_CHECKS = 1");
+    EXPECT_THAT(runner.error().value_or(""),
+                Has("put back foreign_key_checks, unique_checks, sql_mode, time_zone as they were before the run"));
+    EXPECT_EQ(current(), before);
+
+    // What a script sets and keeps, it keeps.
+    run("SET time_zone = '+03:00'; SELECT 1");
+    EXPECT_THAT(current().toStdString(), testing::EndsWith("+03:00"));
+}
+
 TEST_F(QueryRunnerTest, OnlyRowsOfATableAreEditable)
 {
     for (const char *sql : {"SELECT * FROM pairs", "SELECT id, a FROM t GROUP BY a", "SELECT t.* FROM t, calls",

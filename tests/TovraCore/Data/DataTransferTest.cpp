@@ -1,5 +1,6 @@
 #include "TovraCore/Data/DataTransfer.h"
 
+#include "TovraCore/Platform/Keychain.h"
 #include "tests/support/HostileTable.h"
 #include "tests/support/PrivateServer.h"
 #include "tests/support/Test.h"
@@ -152,6 +153,40 @@ TEST(DataTransfer, AStopEndsEvenWhenTheTargetNoLongerAnswers)
     EXPECT_TRUE(result.cancelled);
     ASSERT_EQ(result.tables.size(), 1);
     EXPECT_EQ(result.tables[0].note, "Stopped part-way");
+}
+
+TEST(DataTransfer, AReplaceThatTheTargetCannotCreateLeavesTheOldTable)
+{
+    TestDatabase source(
+        "CREATE TABLE t (id INT PRIMARY KEY, v TEXT); INSERT INTO t VALUES (1, 'new');"
+        "CREATE TABLE p (id INT PRIMARY KEY);"
+        "CREATE TABLE c (id INT PRIMARY KEY, p INT, CONSTRAINT fk_c FOREIGN KEY (p) REFERENCES p (id))");
+    TestDatabase target(
+        "CREATE TABLE t (id INT PRIMARY KEY); INSERT INTO t VALUES (7);"
+        "CREATE TABLE p (id INT PRIMARY KEY);"
+        "CREATE TABLE c (id INT PRIMARY KEY, p INT, CONSTRAINT fk_c FOREIGN KEY (p) REFERENCES p (id))");
+    // A replace whose proof passes keeps the foreign key, whose name the proof may not take.
+    EXPECT_EQ(DataTransfer::run(plan(source, target, {"p", "c"})).tables, (Tables{{"p", 0}, {"c", 0}}));
+    EXPECT_EQ(target.value("SELECT COUNT(*) FROM information_schema.REFERENTIAL_CONSTRAINTS WHERE CONSTRAINT_SCHEMA = '"
+                           + target.name() + "'"),
+              "1");
+
+    ConnectionProfile dropper = target.profile();
+    dropper.user = uniqueName("dropper");
+    dropper.id = QUuid::createUuid();
+    Keychain::setPassword("dropper-secret", dropper.id);
+    target.run("CREATE USER " + dropper.user + " IDENTIFIED BY 'dropper-secret'; GRANT SELECT, INSERT, DROP ON "
+               + target.name() + ".* TO " + dropper.user + "; GRANT SELECT ON " + source.name() + ".* TO "
+               + dropper.user);
+    const QString error = errorOf([&] {
+        DataTransfer::run({source.profile(), source.name(), dropper, target.name(), {"t"}, replace, true, false});
+    });
+    target.run("DROP USER " + dropper.user);
+    EXPECT_THAT(error.toStdString(), testing::HasSubstr("left as it is"));
+    EXPECT_EQ(target.rows("SELECT * FROM t"), QStringList{"7"});
+    EXPECT_EQ(target.value("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '" + target.name()
+                           + "' AND TABLE_NAME LIKE 'tovra%'"),
+              "0");
 }
 
 } // namespace

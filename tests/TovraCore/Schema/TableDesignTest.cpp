@@ -89,8 +89,7 @@ TEST(TableDesign, AltersColumnsIndexesKeysAndName)
                            "  CHANGE COLUMN `a` `a` int(11) NULL DEFAULT NULL AFTER `renamed`,\n"
                            "  ADD COLUMN `added` date NULL DEFAULT NULL AFTER `c`,\n"
                            "  ADD KEY `j` (`c`(3) DESC),\n"
-                           "  ADD CONSTRAINT `fk` FOREIGN KEY (`a`) REFERENCES `p` (`id`) ON DELETE CASCADE "
-                           "ON UPDATE RESTRICT,\n"
+                           "  ADD CONSTRAINT `fk` FOREIGN KEY (`a`) REFERENCES `p` (`id`) ON DELETE CASCADE,\n"
                            "  COMMENT='new',\n"
                            "  RENAME TO `u`"}));
 }

@@ -1,0 +1,396 @@
+#include "Tovra/Model/CompareState.h"
+
+#include "Tovra/Model/Assign.h"
+#include "TovraCore/Base/Text.h"
+#include "TovraCore/SQL/Lexer.h"
+#include "TovraCore/SQL/Quoting.h"
+#include "TovraCore/Schema/DataLoss.h"
+#include "TovraCore/Schema/ObjectSave.h"
+#include "TovraCore/Schema/ReviewedApply.h"
+#include "TovraCore/Schema/ScriptText.h"
+#include "TovraCore/Server/MySQLClient.h"
+#include "TovraCore/Store/QueryOrigin.h"
+
+#include <QRegularExpression>
+
+#include <atomic>
+#include <future>
+
+namespace tovra {
+
+namespace {
+
+using Kind = SchemaChange::Kind;
+
+bool namesDatabase(const QString &sql, const QString &database)
+{
+    const std::vector<SQLToken> tokens = SQLLexer::tokens(sql);
+    for (size_t at = 0; at + 1 < tokens.size(); ++at) {
+        const SQLToken &token = tokens[at];
+        const bool isName = token.kind == SQLToken::Kind::quotedIdent || token.kind == SQLToken::Kind::word;
+        if (isName && tokens[at + 1].isSymbol(".") && SQL::unquoted(token.text) == database)
+            return true;
+    }
+    return false;
+}
+
+/// Puts FOREIGN_KEY_CHECKS back as it found it.
+class ForeignKeyChecksOff
+{
+public:
+    explicit ForeignKeyChecksOff(MySQLClient &client)
+        : m_client(client), m_saved(client.scalar("SELECT @@SESSION.foreign_key_checks").value_or("1"))
+    {
+        m_client.query("SET FOREIGN_KEY_CHECKS = 0");
+    }
+    ~ForeignKeyChecksOff()
+    {
+        try {
+            m_client.query("SET FOREIGN_KEY_CHECKS = " + SQL::literal(m_saved));
+        } catch (const std::exception &) { // a lost connection takes the setting with it
+        }
+    }
+    Q_DISABLE_COPY_MOVE(ForeignKeyChecksOff)
+
+private:
+    MySQLClient &m_client;
+    const QString m_saved;
+};
+
+/// "procedure:name" to "user@host", for what runs as its definer.
+QHash<QString, QString> definers(MySQLClient &client, const QString &database)
+{
+    const QString in = SQL::literal(database);
+    QHash<QString, QString> found;
+    const auto add = [&](const QString &sql) {
+        for (const TextRow &row : client.strings(sql))
+            found.insert(field(row, 0).toLower() + ':' + field(row, 1), field(row, 2));
+    };
+    add("SELECT ROUTINE_TYPE, ROUTINE_NAME, DEFINER FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = " + in);
+    add("SELECT 'trigger', TRIGGER_NAME, DEFINER FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = " + in);
+    add("SELECT 'event', EVENT_NAME, DEFINER FROM information_schema.EVENTS WHERE EVENT_SCHEMA = " + in);
+    return found;
+}
+
+bool isSavedObject(const SchemaChange &change)
+{
+    return change.action != SchemaChange::Action::drop
+           && (change.kind == Kind::procedure || change.kind == Kind::function || change.kind == Kind::trigger
+               || change.kind == Kind::event);
+}
+
+} // namespace
+
+namespace SchemaApply {
+
+QString withDefinerOf(const QString &createSQL, const QString &original)
+{
+    static const QString name = R"((?:`(?:[^`]|``)*`|'(?:[^']|'')*'|"(?:[^"]|"")*"|[^\s@]+))";
+    static const QRegularExpression definer(R"(\ACREATE\s+(DEFINER\s*=\s*)" + name + "(?:@" + name + R"()?)\s)",
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression create(R"(\A\s*CREATE\s+)", QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch found = definer.match(original);
+    const QRegularExpressionMatch head = create.match(createSQL);
+    if (!found.hasMatch() || !head.hasMatch() || definer.match(createSQL).hasMatch())
+        return createSQL;
+    return "CREATE " + found.captured(1) + ' ' + createSQL.mid(head.capturedEnd());
+}
+
+QSet<QString> markUnsafe(std::vector<SchemaChange> &changes, const SchemaSnapshot &source, const SchemaSnapshot &target)
+{
+    QSet<QString> unsafe;
+    for (SchemaChange &change : changes) {
+        bool isUnsafe = change.isDestructive();
+        if (change.kind == Kind::table && change.action == SchemaChange::Action::alter
+            && source.tables.contains(change.name) && target.tables.contains(change.name)) {
+            TableDesign wanted = source.tables[change.name];
+            wanted.schema = target.schema;
+            const TableDesign &present = target.tables[change.name];
+            const QStringList losses = DataLoss::of(present, SchemaCompare::retarget(wanted, present));
+            for (const QString &loss : losses)
+                change.details << "− " + loss;
+            isUnsafe = isUnsafe || !losses.isEmpty();
+        }
+        if (source.schema != target.schema && std::ranges::any_of(change.statements, [&](const QString &sql) {
+                return namesDatabase(sql, source.schema);
+            })) {
+            change.details << "Still names " + source.schema + ": it would use the source database";
+            isUnsafe = true;
+        }
+        if (isUnsafe)
+            unsafe << change.id();
+    }
+    return unsafe;
+}
+
+void run(const ConnectionProfile &target, const QString &database, const SchemaSnapshot &expected,
+         const std::vector<SchemaChange> &changes, const std::function<void()> &starting)
+{
+    const std::unique_ptr<MySQLClient> client = MySQLClient::connect(target);
+    client->use(database);
+    const auto reread = [&] {
+        if (!SchemaCompare::diff(SchemaSnapshot::load(*client, database), expected).empty()) {
+            throw TovraError::preflight(database
+                                        + " was changed after it was compared, and nothing was applied. Compare "
+                                          "again to see it as it is now.");
+        }
+    };
+    applyReviewed(*client, reread, [&] {
+        if (starting)
+            starting();
+        const OriginScope origin(QueryOrigin::action);
+        const ForeignKeyChecksOff checks(*client);
+        for (const SchemaChange &change : changes) {
+            if (!isSavedObject(change)) {
+                for (const QString &statement : change.statements)
+                    client->query(statement);
+                continue;
+            }
+            const ObjectKind kind = *fromRawValue<ObjectKind>(rawValue(change.kind));
+            ObjectSaveRequest request{.kind = kind, .schema = database, .text = change.statements.last()};
+            if (change.action == SchemaChange::Action::alter) {
+                request.name = change.name;
+                request.original = ObjectSave::read(*client, kind, database, change.name);
+                if (!request.original)
+                    throw TovraError::notFound(rawValue(change.kind) + ' ' + change.name);
+                request.text = withDefinerOf(request.text, request.original->sql);
+            }
+            ObjectSave::save(*client, request);
+        }
+    });
+}
+
+} // namespace SchemaApply
+
+CompareState::CompareState(QObject *parent) : QObject(parent)
+{
+    connect(&m_databases, &DatabaseLists::changed, this, &CompareState::changed);
+}
+
+void CompareState::setSource(const Endpoint &end)
+{
+    if (end == m_source)
+        return;
+    m_source = end;
+    dropResult();
+}
+
+void CompareState::setTarget(const Endpoint &end)
+{
+    if (end == m_target)
+        return;
+    m_target = end;
+    dropResult();
+}
+
+void CompareState::swap()
+{
+    std::swap(m_source, m_target);
+    dropResult();
+}
+
+void CompareState::dropResult()
+{
+    m_compare = Task();
+    m_result.reset();
+    m_chosen.clear();
+    m_applyFailed = false;
+    resetScript();
+    emit changed();
+}
+
+const std::vector<SchemaChange> &CompareState::changes() const
+{
+    static const std::vector<SchemaChange> none;
+    return m_result ? m_result->changes : none;
+}
+
+std::vector<SchemaChange> CompareState::selected() const
+{
+    std::vector<SchemaChange> chosen;
+    for (const SchemaChange &change : changes()) {
+        if (m_chosen.contains(change.id()))
+            chosen.push_back(change);
+    }
+    return chosen;
+}
+
+void CompareState::setChosen(const QString &id, bool chosen)
+{
+    if (m_chosen.contains(id) == chosen)
+        return;
+    if (chosen)
+        m_chosen.insert(id);
+    else
+        m_chosen.remove(id);
+    resetScript();
+    emit choiceChanged();
+}
+
+void CompareState::choose(Choice choice)
+{
+    QSet<QString> chosen;
+    for (const SchemaChange &change : changes()) {
+        if (choice == Choice::all || (choice == Choice::safe && !isUnsafe(change)))
+            chosen.insert(change.id());
+    }
+    if (chosen == m_chosen)
+        return;
+    m_chosen = chosen;
+    resetScript();
+    emit choiceChanged();
+}
+
+void CompareState::setError(const QString &error)
+{
+    if (assign(m_error, error))
+        emit changed();
+}
+
+bool CompareState::isUnsafe(const SchemaChange &change) const
+{
+    return m_result && m_result->unsafe.contains(change.id());
+}
+
+void CompareState::resetScript()
+{
+    m_script.reset();
+}
+
+const QString &CompareState::scriptText() const
+{
+    if (!m_script) {
+        // As `SchemaCompare::script` writes it, without copying thousands of changes for each tick.
+        QStringList statements;
+        const auto add = [&](const QString &statement) {
+            statements << (statement.endsWith(';') ? statement : statement + ';');
+        };
+        if (m_result && !m_chosen.isEmpty()) {
+            const QStringList frame = SchemaCompare::script({SchemaChange{}}, m_result->target.database);
+            for (qsizetype at = 0; at < frame.size() - 1; ++at)
+                add(frame[at]);
+            for (const SchemaChange &change : m_result->changes) {
+                if (m_chosen.contains(change.id())) {
+                    for (const QString &statement : change.statements)
+                        add(statement);
+                }
+            }
+            add(frame.last());
+        }
+        m_script = statements.join("\n\n");
+    }
+    return *m_script;
+}
+
+bool CompareState::isRisky() const
+{
+    const bool unsafe =
+        m_result && std::ranges::any_of(m_chosen, [&](const QString &id) { return m_result->unsafe.contains(id); });
+    return unsafe || (m_result ? m_result->target : m_target).isProduction();
+}
+
+bool CompareState::canCompare() const
+{
+    return m_source.isComplete() && m_target.isComplete() && !isComparing() && !isSameEnd(m_source, m_target);
+}
+
+QString CompareState::applyRefusal() const
+{
+    if (!m_result)
+        return "Compare first";
+    if (m_applyFailed)
+        return "An apply stopped part-way. Compare again to see what's left.";
+    if (m_result->target.isReadOnly())
+        return "The target connection is read-only";
+    if (m_chosen.isEmpty())
+        return "Select the changes to apply";
+    if (isApplying())
+        return "Applying…";
+    return {};
+}
+
+QString CompareState::editorText() const
+{
+    const Endpoint &target = m_result ? m_result->target : m_target;
+    return "-- Schema sync: " + (m_result ? m_result->source.database : QString()) + " → " + target.database + " on "
+           + (target.profile ? target.profile->displayName() : QString()) + '\n' + scriptText();
+}
+
+void CompareState::compare()
+{
+    if (!canCompare())
+        return;
+    const Endpoint source = m_source, target = m_target;
+    m_error.clear();
+    const auto work = [source, target] {
+        const auto read = [](const Endpoint &end) {
+            return SchemaSnapshot::load(*MySQLClient::connect(*end.profile), end.database);
+        };
+        auto targetRead = std::async(std::launch::async, [target] {
+            const std::unique_ptr<MySQLClient> client = MySQLClient::connect(*target.profile);
+            return std::pair(SchemaSnapshot::load(*client, target.database), definers(*client, target.database));
+        });
+        std::optional<SchemaSnapshot> sourceSnapshot;
+        try {
+            sourceSnapshot = read(source);
+        } catch (...) {
+            targetRead.wait();
+            throw;
+        }
+        auto [targetSnapshot, runsAs] = targetRead.get();
+        std::vector<SchemaChange> changes = SchemaCompare::diff(*sourceSnapshot, targetSnapshot);
+        for (SchemaChange &change : changes) {
+            if (!isSavedObject(change))
+                continue;
+            change.details << (change.action == SchemaChange::Action::alter && runsAs.contains(change.id())
+                                   ? "Runs as " + runsAs[change.id()] + ", as it does now"
+                                   : QString("Runs as the account that applies it"));
+        }
+        QSet<QString> unsafe = SchemaApply::markUnsafe(changes, *sourceSnapshot, targetSnapshot);
+        return Result{source, target, std::move(targetSnapshot), std::move(changes), std::move(unsafe)};
+    };
+    m_compare = runInBackground(this, work, [this](Outcome<Result> result) {
+        if (!result) {
+            m_error = result.error();
+        } else {
+            m_result = std::move(*result);
+            m_applyFailed = false;
+            m_chosen.clear();
+            choose(Choice::safe);
+        }
+        resetScript();
+        emit changed();
+    });
+    emit changed();
+}
+
+void CompareState::apply(std::function<void(const std::optional<QString> &)> done)
+{
+    if (const QString refusal = applyRefusal(); !refusal.isEmpty())
+        return done(refusal);
+    const Result compared = *m_result;
+    const std::vector<SchemaChange> changes = selected();
+    auto started = std::make_shared<std::atomic<bool>>(false);
+    const auto work = [compared, changes, started] {
+        SchemaApply::run(*compared.target.profile, compared.target.database, compared.targetSnapshot, changes,
+                         [started] { *started = true; });
+    };
+    m_apply = runInBackground(this, work, [this, compared, done, started](Outcome<> outcome) {
+        const bool sameResult =
+            m_result && isSameEnd(m_result->target, compared.target) && isSameEnd(m_result->source, compared.source);
+        if (!outcome) {
+            m_applyFailed = sameResult;
+            emit changed();
+            return done(!*started ? outcome.error()
+                                  : "Stopped part-way: " + outcome.error()
+                                        + ". Statements before it were applied; compare again to see what's left.");
+        }
+        emit changed();
+        if (sameResult)
+            compare();
+        done(std::nullopt);
+    });
+    emit changed();
+}
+
+} // namespace tovra

@@ -1,0 +1,265 @@
+#include "Tovra/Model/CompareState.h"
+#include "Tovra/Model/DataCompareState.h"
+#include "Tovra/Model/QueryRunner.h"
+#include "Tovra/Model/TransferRun.h"
+#include "Tovra/Workspace/Hub.h"
+#include "Tovra/Workspace/RailButton.h"
+#include "tests/support/widgets/AppWindow.h"
+
+#include <QPlainTextEdit>
+
+namespace tovra::test {
+namespace {
+
+using testing::HasSubstr;
+
+class Compare : public testing::Test
+{
+protected:
+    QWidget *show(SyncSection section)
+    {
+        HubSections sections = app.session().sections();
+        sections.sync = section;
+        app.session().setSections(sections);
+        app.session().open({.kind = WorkspaceTab::Kind::compare}, true);
+        app.session().refreshCatalog();
+        EXPECT_TRUE(eventually([&] { return app.session().catalog().schemas.contains(target.name()); }));
+        return app.page<Hub>()->page();
+    }
+
+    /// Picks a database on a card, once its list holds it.
+    void pickDatabase(QWidget *page, const QString &side, const QString &name)
+    {
+        auto *picker = find<Picker>(page, side + "Database");
+        ASSERT_TRUE(eventually([&] { return picker->findText(name) >= 0; }));
+        pick(picker, name);
+    }
+
+    /// Types the target's name into the confirmation and presses its button.
+    Sheet *confirm(QWidget *page, const QString &button, const QString &action)
+    {
+        click(findVisible(page, button));
+        Sheet *sheet = awaitSheet();
+        fill(find(sheet, "typed"), target.name());
+        click(sheet, action);
+        return sheet;
+    }
+
+    std::optional<QString> sheetError(Sheet *sheet)
+    {
+        if (!eventually([&] {
+                return !topSheet() || visibleText(sheet).contains("part-way")
+                       || visibleText(sheet).contains("changed after") || visibleText(sheet).contains("unchanged");
+            }))
+            return std::nullopt;
+        return topSheet() ? std::optional(visibleText(sheet)) : std::nullopt;
+    }
+
+    TestDatabase source{"CREATE TABLE p (id INT PRIMARY KEY, name VARCHAR(20) NOT NULL);"
+                        "CREATE TABLE c (id INT PRIMARY KEY, p INT, note VARCHAR(10),"
+                        "  CONSTRAINT fk_p FOREIGN KEY (p) REFERENCES p (id) ON DELETE CASCADE);"
+                        "CREATE VIEW v AS SELECT _utf8mb4' ' AS blank, id FROM p;"
+                        "CREATE PROCEDURE hello() SELECT 'new' AS greeting;"
+                        "INSERT INTO p VALUES (1, 'one'), (2, 'two'); INSERT INTO c VALUES (10, 1, 'a'), (20, 2, 'b')"};
+    TestDatabase target;
+    AppWindow app{source.profile(), {1280, 800}};
+};
+
+TEST_F(Compare, ApplyingEveryChangeLeavesIdenticalStructureAndKeepsTheTargetsDefiner)
+{
+    target.run("CREATE TABLE p (id INT PRIMARY KEY, name VARCHAR(40) NOT NULL, extra INT);"
+               "CREATE TABLE gone (id INT);"
+               "CREATE DEFINER = CURRENT_USER PROCEDURE hello() SELECT 'old' AS greeting;"
+               "GRANT EXECUTE ON PROCEDURE "
+               + target.name() + ".hello TO CURRENT_USER");
+    QWidget *page = show(SyncSection::structure);
+    pickDatabase(page, "target", target.name());
+    click(findVisible(page, "compare"));
+    CompareState &state = app.session().compare();
+    ASSERT_TRUE(eventually([&] { return state.result().has_value(); }));
+    EXPECT_EQ(find<RowList>(page, "changes")->count(), 5);
+    // The drop and the narrowed column start unticked; the new view and the changed routine are ticked.
+    EXPECT_FALSE(state.isChosen("table:gone"));
+    EXPECT_FALSE(state.isChosen("table:p"));
+    EXPECT_TRUE(state.isChosen("table:c"));
+    EXPECT_TRUE(state.isChosen("procedure:hello"));
+    snapshot(page, "schema-compare");
+    app.window()->resize(960, 600);
+    snapshot(page, "schema-compare-small");
+    app.window()->resize(1280, 800);
+
+    click(findVisible(page, "chooseAll"));
+    EXPECT_THAT(find<QPlainTextEdit>(page, "migrationSQL")->toPlainText().toStdString(), HasSubstr("DROP TABLE"));
+    Sheet *sheet = confirm(page, "apply", "Apply");
+    ASSERT_EQ(sheetError(sheet), std::nullopt);
+    ASSERT_TRUE(shows(page, "Identical structure"));
+    EXPECT_EQ(target.value("CALL hello()"), "new");
+    EXPECT_THAT(target.rows("SHOW CREATE VIEW v").join("").toStdString(), HasSubstr("_utf8mb4' '"));
+    EXPECT_EQ(
+        target.value("SELECT DELETE_RULE FROM information_schema.REFERENTIAL_CONSTRAINTS WHERE CONSTRAINT_SCHEMA = '"
+                     + target.name() + "'"),
+        "CASCADE");
+    snapshot(page, "schema-compare-identical");
+}
+
+TEST_F(Compare, TheScriptOpenedForEditingAndRunWhollyLeavesIdenticalStructure)
+{
+    target.run("CREATE TABLE p (id INT PRIMARY KEY, name VARCHAR(20) NOT NULL, extra INT)");
+    QWidget *page = show(SyncSection::structure);
+    pickDatabase(page, "target", target.name());
+    click(findVisible(page, "compare"));
+    CompareState &state = app.session().compare();
+    ASSERT_TRUE(eventually([&] { return state.result().has_value(); }));
+    click(findVisible(page, "chooseAll"));
+    click(findVisible(page, "editSQL"));
+
+    QueryDocument *query = app.session().selectedQueryDoc();
+    ASSERT_TRUE(query);
+    EXPECT_THAT(query->text().toStdString(), HasSubstr("-- Schema sync: " + source.name().toStdString() + " → "));
+    query->runner().request(query->text());
+    ASSERT_TRUE(eventually([&] { return query->runner().question() || !query->runner().running(); }));
+    if (query->runner().question())
+        query->runner().agree();
+    ASSERT_TRUE(eventually([&] { return !query->runner().running() && !query->runner().question(); }));
+    EXPECT_EQ(query->runner().error(), std::nullopt);
+
+    app.session().open({.kind = WorkspaceTab::Kind::compare}, true);
+    page = app.page<Hub>()->page();
+    click(findVisible(page, "compare"));
+    ASSERT_TRUE(shows(page, "Identical structure"));
+}
+
+TEST_F(Compare, AResultIsAppliedOnlyToTheTargetItWasComparedWithAsItWasThen)
+{
+    TestDatabase other;
+    QWidget *page = show(SyncSection::structure);
+    pickDatabase(page, "target", target.name());
+    click(findVisible(page, "compare"));
+    CompareState &state = app.session().compare();
+    ASSERT_TRUE(eventually([&] { return state.result().has_value(); }));
+
+    // Another target drops the result: nothing is left to apply to it.
+    pickDatabase(page, "target", other.name());
+    EXPECT_FALSE(state.result());
+    EXPECT_FALSE(state.applyRefusal().isEmpty());
+    ASSERT_TRUE(shows(page, "Compare two databases"));
+
+    pickDatabase(page, "target", target.name());
+    click(findVisible(page, "compare"));
+    ASSERT_TRUE(eventually([&] { return state.result().has_value(); }));
+    target.run("CREATE TABLE p (id INT PRIMARY KEY)");
+    Sheet *sheet = confirm(page, "apply", "Apply");
+    const std::optional<QString> refused = sheetError(sheet);
+    ASSERT_TRUE(refused);
+    EXPECT_THAT(refused->toStdString(), HasSubstr("changed after it was compared"));
+    EXPECT_EQ(
+        target.value("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '" + target.name() + "'"),
+        "1");
+    // Until a new compare, nothing more can be applied.
+    EXPECT_FALSE(state.applyRefusal().isEmpty());
+    EXPECT_FALSE(find<Button>(page, "apply")->isEnabled());
+}
+
+TEST_F(Compare, ASyncWithDeletesLeavesNoOrphanAndAFailingTableUntouched)
+{
+    target.run("CREATE TABLE p (id INT PRIMARY KEY, name VARCHAR(20) NOT NULL);"
+               "CREATE TABLE c (id INT PRIMARY KEY, p INT, note VARCHAR(3),"
+               "  CONSTRAINT fk_tp FOREIGN KEY (p) REFERENCES p (id) ON DELETE CASCADE);"
+               "CREATE TABLE q (id INT PRIMARY KEY, v VARCHAR(2));"
+               "INSERT INTO p VALUES (1, 'uno'), (9, 'nine'); INSERT INTO c VALUES (90, 9, 'x'), (91, 9, 'y')");
+    source.run("CREATE TABLE q (id INT PRIMARY KEY, v VARCHAR(20)); INSERT INTO q VALUES (1, 'much too long')");
+    QWidget *page = show(SyncSection::data);
+    pickDatabase(page, "target", target.name());
+    DataCompareState &state = app.session().dataCompare();
+    ASSERT_TRUE(eventually([&] { return state.tables().size() == 3; }));
+    click(findVisible(page, "compareData"));
+    ASSERT_TRUE(eventually([&] { return state.result() && state.differing().size() == 3; }));
+    snapshot(page, "data-compare");
+    app.window()->resize(960, 600);
+    snapshot(page, "data-compare-small");
+    app.window()->resize(1280, 800);
+
+    click(findVisible(page, "includeDeletes"));
+    Sheet *sheet = confirm(page, "sync", "Sync");
+    const std::optional<QString> report = sheetError(sheet);
+    ASSERT_TRUE(report);
+    EXPECT_THAT(report->toStdString(), HasSubstr("Couldn't sync q, which is unchanged"));
+    EXPECT_EQ(target.rows("SELECT * FROM p ORDER BY id"), (QStringList{"1|one", "2|two"}));
+    EXPECT_EQ(target.value("SELECT COUNT(*) FROM c LEFT JOIN p ON p.id = c.p WHERE p.id IS NULL"), "0");
+    EXPECT_EQ(target.value("SELECT COUNT(*) FROM q"), "0");
+    // The compare that follows finds only the failed table.
+    ASSERT_TRUE(eventually([&] { return !state.isRunning() && state.result() && state.differing().size() == 1; }));
+    EXPECT_EQ(state.differing().front().table, "q");
+}
+
+TEST_F(Compare, ASyncWhoseTriggersChangeTheRowsIsNotCalledSynced)
+{
+    target.run("CREATE TABLE p (id INT PRIMARY KEY, name VARCHAR(20) NOT NULL);"
+               "CREATE TRIGGER shout BEFORE INSERT ON p FOR EACH ROW SET NEW.name = UPPER(NEW.name)");
+    QWidget *page = show(SyncSection::data);
+    pickDatabase(page, "target", target.name());
+    DataCompareState &state = app.session().dataCompare();
+    ASSERT_TRUE(eventually([&] { return state.tables() == QStringList{"p"}; }));
+    click(findVisible(page, "compareData"));
+    ASSERT_TRUE(eventually([&] { return state.result() && state.differing().size() == 1; }));
+
+    click(findVisible(page, "sync"));
+    Sheet *sheet = awaitSheet();
+    EXPECT_THAT(visibleText(sheet).toStdString(), HasSubstr("Triggers of p fire"));
+    fill(find(sheet, "typed"), target.name());
+    click(sheet, "Sync");
+    ASSERT_TRUE(eventually([&] { return visibleText(sheet).contains("still differ"); }));
+    EXPECT_EQ(target.rows("SELECT * FROM p ORDER BY id"), (QStringList{"1|ONE", "2|TWO"}));
+    EXPECT_THAT(app.toast().toStdString(), testing::Not(HasSubstr("Synced")));
+}
+
+TEST_F(Compare, SystemVersionedTablesCompareTheirCurrentRows)
+{
+    for (TestDatabase *side : {&source, &target})
+        side->run("CREATE TABLE h (id INT PRIMARY KEY, v INT) WITH SYSTEM VERSIONING; INSERT INTO h VALUES (1, 1)");
+    source.run("UPDATE h SET v = 2");
+    target.run("UPDATE h SET v = 2; UPDATE h SET v = 3; UPDATE h SET v = 2");
+    QWidget *page = show(SyncSection::data);
+    pickDatabase(page, "target", target.name());
+    DataCompareState &state = app.session().dataCompare();
+    ASSERT_TRUE(eventually([&] { return state.tables().contains("h"); }));
+    state.setChosen({"h"});
+    click(findVisible(page, "compareData"));
+    ASSERT_TRUE(eventually([&] { return state.result().has_value(); }));
+    ASSERT_EQ(state.result()->tables.size(), 1u);
+    EXPECT_TRUE(state.result()->tables.front().isIdentical());
+    EXPECT_THAT(find<RowList>(page, "dataResults")->row(0).detail.toStdString(), HasSubstr("current rows only"));
+}
+
+TEST_F(Compare, AStoppedCopyShowsNoSuccessAndTheRailMarksTheCopyWhileItRuns)
+{
+    source.run("CREATE TABLE big (id INT PRIMARY KEY, v TEXT); INSERT INTO big SELECT seq, REPEAT('x', 200) FROM "
+               "seq_1_to_200000");
+    QWidget *page = show(SyncSection::transfer);
+    fill(find(page, "targetDatabase"), target.name());
+    click(findVisible(page, "allTables"));
+    EXPECT_TRUE(eventually([&] { return find<Button>(page, "copyTables")->isEnabled(); }));
+    click(findVisible(page, "copyTables"));
+    TransferRun *run = app.session().transfer();
+    ASSERT_TRUE(run && run->isRunning());
+    auto *rail = find(app.window(), "rail");
+    const auto railEntry = [&] {
+        for (auto *entry : rail->findChildren<RailButton *>()) {
+            if (entry->accessibleName() == "Compare")
+                return entry;
+        }
+        throw Error("The rail has no Compare entry.");
+    };
+    EXPECT_TRUE(railEntry()->hasBadge());
+    click(find(page, "stopTransfer"));
+    ASSERT_TRUE(eventually([&] { return !run->isRunning(); }));
+    EXPECT_FALSE(railEntry()->hasBadge());
+    ASSERT_TRUE(run->result());
+    EXPECT_TRUE(run->result()->cancelled);
+    EXPECT_TRUE(shows(page, "Stopped —"));
+    EXPECT_THAT(app.toast().toStdString(), testing::Not(HasSubstr("Copied")));
+    snapshot(page, "transfer-stopped");
+}
+
+} // namespace
+} // namespace tovra::test

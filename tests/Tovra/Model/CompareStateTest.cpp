@@ -1,0 +1,75 @@
+#include "Tovra/Model/CompareState.h"
+
+#include "Tovra/Model/DataCompareState.h"
+#include "TovraCore/Platform/Keychain.h"
+#include "tests/support/Test.h"
+#include "tests/support/TestDatabase.h"
+
+namespace tovra::test {
+namespace {
+
+TEST(SchemaApply, ARoutineTheTargetRefusesStaysCallableWithItsGrantsAndDefiner)
+{
+    TestDatabase source("CREATE PROCEDURE hello() SELECT 'new' AS greeting"), target;
+    const QString other = uniqueName("other"), limited = uniqueName("limited");
+    target.run("CREATE USER " + other + "; CREATE DEFINER = " + other
+               + " PROCEDURE hello() SQL SECURITY INVOKER SELECT 'old' AS greeting;"
+                 "GRANT EXECUTE ON PROCEDURE "
+               + target.name() + ".hello TO " + other + "; CREATE USER " + limited
+               + " IDENTIFIED BY 'limited-secret'; GRANT SELECT, CREATE ROUTINE, ALTER ROUTINE, EXECUTE ON "
+               + target.name() + ".* TO " + limited + "; GRANT SELECT ON mysql.proc TO " + limited);
+    ConnectionProfile profile = target.profile();
+    profile.id = QUuid::createUuid();
+    profile.user = limited;
+    Keychain::setPassword("limited-secret", profile.id);
+
+    const SchemaSnapshot wanted = SchemaSnapshot::load(source.client(), source.name());
+    const SchemaSnapshot present = SchemaSnapshot::load(*MySQLClient::connect(profile), target.name());
+    const std::vector<SchemaChange> changes = SchemaCompare::diff(wanted, present);
+    ASSERT_EQ(changes.size(), 1u);
+
+    // Keeping the definer that it has in the target needs a right that this account lacks.
+    const QString error = errorOf([&] { SchemaApply::run(profile, target.name(), present, changes); });
+    const QString grants = target.rows("SHOW GRANTS FOR " + other).join('\n');
+    target.run("DROP USER " + other + "; DROP USER " + limited);
+    EXPECT_THAT(error.toStdString(), testing::HasSubstr("denied")) << error.toStdString();
+    EXPECT_EQ(target.value("CALL hello()"), "old");
+    EXPECT_THAT(grants.toStdString(), testing::HasSubstr("hello"));
+    EXPECT_THAT(
+        target.value("SELECT DEFINER FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = '" + target.name() + "'")
+            .toStdString(),
+        testing::StartsWith(other.toStdString()));
+}
+
+TEST(SchemaApply, AnAlteredObjectKeepsTheDefinerOfTheTarget)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"CREATE DEFINER=`a`@`%` PROCEDURE `p`() SELECT 1", "CREATE PROCEDURE `p`() SELECT 2"},
+        {"CREATE DEFINER=`b c`@`localhost` TRIGGER t BEFORE INSERT ON x FOR EACH ROW SET @a = 1",
+         "create trigger t before insert on x for each row set @a = 2"},
+    };
+    EXPECT_EQ(SchemaApply::withDefinerOf(cases[0].second, cases[0].first),
+              "CREATE DEFINER=`a`@`%` PROCEDURE `p`() SELECT 2");
+    EXPECT_EQ(SchemaApply::withDefinerOf(cases[1].second, cases[1].first),
+              "CREATE DEFINER=`b c`@`localhost` trigger t before insert on x for each row set @a = 2");
+    // A text that names its own definer, or an original without one, is left as it is.
+    EXPECT_EQ(SchemaApply::withDefinerOf(cases[0].first, cases[1].first), cases[0].first);
+    EXPECT_EQ(SchemaApply::withDefinerOf(cases[0].second, cases[0].second), cases[0].second);
+}
+
+TEST(SyncOrder, DeletesFromReferencingTablesFirst)
+{
+    using References = std::vector<std::pair<QString, QString>>;
+    const std::tuple<QStringList, References, QStringList> cases[] = {
+        {{"parent", "child"}, {{"child", "parent"}}, {"child", "parent"}},
+        {{"a", "b", "c"}, {{"b", "a"}, {"c", "b"}}, {"c", "b", "a"}},
+        {{"self", "x"}, {{"self", "self"}}, {"self", "x"}},
+        {{"p", "q"}, {{"p", "q"}, {"q", "p"}}, {"q", "p"}}, // a cycle still lists each table once
+        {{"t"}, {{"elsewhere", "t"}}, {"t"}},
+    };
+    for (const auto &[tables, references, expected] : cases)
+        EXPECT_EQ(DataSync::childrenFirst(tables, references), expected) << tables.join(',').toStdString();
+}
+
+} // namespace
+} // namespace tovra::test
