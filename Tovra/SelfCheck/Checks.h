@@ -14,7 +14,7 @@ std::optional<int> reopen(AppModel &app);
 std::optional<int> pane(AppModel &app);
 /// Follows two foreign keys from an order and walks the trail back.
 std::optional<int> crumbs(AppModel &app);
-/// The restore and console pages open in their hubs with their section.
+/// The restore and console pages open in their hubs with their section, and the data compare of two databases.
 std::optional<int> hubs(AppModel &app);
 /// Times a procedure's call and lists the results that it gave.
 std::optional<int> call(AppModel &app);

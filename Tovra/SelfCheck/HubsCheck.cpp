@@ -1,3 +1,4 @@
+#include "Tovra/Model/DataCompareState.h"
 #include "Tovra/SelfCheck/CheckSteps.h"
 #include "Tovra/SelfCheck/Checks.h"
 #include "Tovra/SelfCheck/Snapshots.h"
@@ -34,6 +35,18 @@ std::optional<int> hubs(AppModel &app)
     pause(1.0);
     log("restore routed to: " + tabText(session.selectedTab()) + " section=" + rawValue(session.sections().backup));
     Snapshots::capture("hub-backups", folder);
+
+    DataCompareState &compare = session.dataCompare();
+    compare.setSource({session.profile(), "hub_a"});
+    compare.setTarget({session.profile(), "hub_b"});
+    HubSections sections = session.sections();
+    sections.sync = SyncSection::data;
+    session.setSections(sections);
+    session.open({.kind = WorkspaceTab::Kind::compare}, true);
+    awaitState([&compare] { return !compare.tables().isEmpty(); });
+    pause(2.0);
+    Snapshots::capture("hub-data-before", folder);
+    log("data tables: " + list(compare.tables()));
 
     session.open({.kind = WorkspaceTab::Kind::console}, true);
     awaitState(selects(WorkspaceTab::Kind::server));
