@@ -3,6 +3,7 @@
 #include "Tovra/Model/Assign.h"
 #include "Tovra/Model/ConnectionSession.h"
 #include "TovraCore/SQL/Redaction.h"
+#include "TovraCore/SQL/Rules.h"
 #include "TovraCore/Users/UserAdminSQL.h"
 
 namespace tovra {
@@ -393,6 +394,15 @@ void UsersState::apply(const QStringList &statements)
         basis = m_original;
     const auto run = [statements, basis, caps = m_caps](MySQLClient &client) {
         std::vector<AppliedStatement> results;
+        const bool commits =
+            std::ranges::any_of(statements, [](const QString &sql) { return SQL::leadingKeyword(sql) != "KILL"; });
+        if (commits && client.inTransaction()) {
+            // Account statements commit whatever is open on the connection; a KILL doesn't.
+            results.push_back({SQL::redactingSecrets(statements.front()),
+                               "A transaction is open on this connection, and changing accounts would commit it, so "
+                               "nothing ran. Run COMMIT or ROLLBACK first."});
+            return results;
+        }
         if (basis) {
             const AccountName &name = basis->details.name;
             const auto account = find(UserAdmin::load(client, caps), name);

@@ -130,7 +130,8 @@ public:
     /// Reads the open user's sessions again, then asks to confirm closing them.
     void askToDisconnect();
     /// Runs the statements in order, up to the first that fails, then reloads. Refuses, running nothing, when the
-    /// open account changed on the server since it was loaded. One apply at a time: another is ignored meanwhile.
+    /// open account changed on the server since it was loaded, or while a transaction is open on the connection,
+    /// which account statements would commit. One apply at a time: another is ignored meanwhile.
     void apply(const QStringList &statements);
 
 signals:

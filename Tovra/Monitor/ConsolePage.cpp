@@ -135,9 +135,21 @@ class ConsolePage::Model : public QAbstractListModel
 {
 public:
     Model(QObject *parent, const ConsoleState &state) : QAbstractListModel(parent), m_state(state) {}
+    /// Resets only when other entries are shown, so that a press or a double click on a row survives the statements
+    /// that keep arriving meanwhile.
     void reset()
     {
+        std::vector<QUuid> ids;
+        ids.reserve(m_state.shown().size());
+        for (const qsizetype position : m_state.shown())
+            ids.push_back(m_state.entries()[size_t(position)].id);
+        if (ids == m_ids) {
+            if (!ids.empty())
+                emit dataChanged(index(0), index(int(ids.size()) - 1));
+            return;
+        }
         beginResetModel();
+        m_ids = std::move(ids);
         endResetModel();
     }
     int rowCount(const QModelIndex &parent) const override
@@ -153,6 +165,7 @@ public:
 
 private:
     const ConsoleState &m_state;
+    std::vector<QUuid> m_ids;
 };
 
 ConsolePage::ConsolePage(AppModel &app, ConnectionSession &session)

@@ -209,9 +209,9 @@ private:
     std::vector<std::pair<QString, QString>> m_saved;
 };
 
-/// The statements that give a routine's grants back under its new name. Empty when they can't be read.
-QStringList routineGrants(MySQLClient &client, ObjectKind kind, const QString &schema, const QString &name,
-                          const QString &newName)
+/// The statements that give a routine's grants back under its new name. Nothing when they can't be read.
+std::optional<QStringList> routineGrants(MySQLClient &client, ObjectKind kind, const QString &schema,
+                                         const QString &name, const QString &newName)
 {
     std::vector<TextRow> rows;
     try {
@@ -219,7 +219,7 @@ QStringList routineGrants(MySQLClient &client, ObjectKind kind, const QString &s
                               + " AND Routine_name = " + SQL::literal(name)
                               + " AND Routine_type = " + SQL::literal(upperKind(kind)));
     } catch (const ServerError &) {
-        return {};
+        return std::nullopt;
     }
     QStringList grants;
     for (const TextRow &row : rows) {
@@ -278,8 +278,7 @@ bool isMissing(const ServerError &error)
     QString outcome;
     try {
         client.query(original);
-        runGrants(client, grants);
-        outcome = "The previous definition was put back.";
+        outcome = (QStringList{"The previous definition was put back."} + runGrants(client, grants)).join('\n');
     } catch (const std::exception &error) {
         outcome = "Putting the previous definition of " + request.name.value_or(QString())
                   + " back failed too: " + QString::fromUtf8(error.what());
@@ -290,8 +289,10 @@ bool isMissing(const ServerError &error)
 void saveView(MySQLClient &client, const ObjectSaveRequest &request, const QString &statement, const QString &name)
 {
     const OriginScope action(QueryOrigin::action);
-    client.query(replacing(statement));
-    if (request.name && *request.name != name)
+    // Only the view being edited is replaced: a new name that another view has is refused by the server.
+    const bool keepsName = request.name && *request.name == name;
+    client.query(keepsName ? replacing(statement) : statement);
+    if (request.name && !keepsName)
         client.query(ObjectDDL::drop(ObjectKind::view, request.schema, *request.name));
 }
 
@@ -349,6 +350,10 @@ QString statementToSave(const ObjectSaveRequest &request)
 ObjectSaveResult save(MySQLClient &client, const ObjectSaveRequest &request)
 {
     const QString statement = statementToSave(request);
+    if (client.inTransaction()) {
+        throw TovraError::preflight("A transaction is open on this connection, and saving the " + rawValue(request.kind)
+                                    + " would commit it. Run COMMIT or ROLLBACK first.");
+    }
     ObjectSaveResult result{ObjectDDL::name(statement).value_or(request.name.value_or(QString()))};
     client.use(request.schema);
     if (request.name) {
@@ -400,11 +405,12 @@ ObjectSaveResult save(MySQLClient &client, const ObjectSaveRequest &request)
         return result;
     }
 
-    const QStringList grants =
+    const std::optional<QStringList> grants =
         isRoutine ? routineGrants(client, request.kind, request.schema, *request.name, result.name) : QStringList();
     const QStringList oldGrants =
-        isRoutine && !keepsName ? routineGrants(client, request.kind, request.schema, *request.name, *request.name)
-                                : grants;
+        (isRoutine && !keepsName ? routineGrants(client, request.kind, request.schema, *request.name, *request.name)
+                                 : grants)
+            .value_or(QStringList());
     {
         const OriginScope action(QueryOrigin::action);
         client.query(ObjectDDL::drop(request.kind, request.schema, *request.name));
@@ -416,7 +422,11 @@ ObjectSaveResult save(MySQLClient &client, const ObjectSaveRequest &request)
         failAfterDrop(client, failure, request, original, oldGrants);
     }
     const OriginScope action(QueryOrigin::action);
-    result.warnings = runGrants(client, grants);
+    result.warnings = runGrants(client, grants.value_or(QStringList()));
+    if (!grants) {
+        result.warnings << "The grants on " + *request.name
+                               + " couldn't be read, so any that other accounts held on it weren't given back.";
+    }
     return result;
 }
 

@@ -48,7 +48,8 @@ std::optional<ObjectDefinition> read(MySQLClient &client, ObjectKind kind, const
 QString statementToSave(const ObjectSaveRequest &request);
 
 /// Creates or replaces the object, as one piece of work: nothing else may use the client meanwhile. An existing object
-/// must still have the definition that was read, or nothing is done.
+/// must still have the definition that was read, or nothing is done. Nothing is done either while a transaction is
+/// open, which the statements would commit.
 ///
 /// A routine or event is first created under a scratch name (an event disabled), so that a text or definer that the
 /// server refuses changes nothing. Where the server can replace in place it does, keeping the grants that other

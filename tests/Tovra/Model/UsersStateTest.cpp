@@ -140,6 +140,44 @@ TEST_F(UsersStateTest, AnAccountChangedElsewhereIsRefusedAndTheEditsGoOnOverWhat
     EXPECT_THAT(users.plan().statements, ElementsAre("ALTER USER " + name.sql() + " WITH MAX_QUERIES_PER_HOUR 77"));
 }
 
+TEST_F(UsersStateTest, NeverCommitsATransactionThatIsOpenOnTheSessionsConnection)
+{
+    const AccountName name = makeUser("midway");
+    db.run("CREATE TABLE pending (id INT)");
+    const auto onConnection = [&](const QString &sql) {
+        bool done = false;
+        session
+            .run(
+                &session, Job{}, [sql](MySQLClient &client) { client.query(sql); }, [&](Outcome<>) { done = true; })
+            .detach();
+        ASSERT_TRUE(eventually([&] { return done; }));
+    };
+    onConnection("BEGIN");
+    onConnection("INSERT INTO " + SQL::qualified(db.name(), "pending") + " VALUES (1)");
+    open(name);
+    users.editDraft([](AccountDraft &draft) { draft.details.locked = true; });
+    apply();
+
+    ASSERT_EQ(users.applied().size(), 1);
+    EXPECT_THAT(users.applied()[0].error.value_or(""), Has("transaction is open"));
+    EXPECT_TRUE(users.draft()->details.locked) << "the edit is kept";
+
+    // A KILL commits nothing, so it still runs.
+    ConnectionProfile profile = db.profile();
+    profile.id = QUuid::createUuid();
+    profile.user = name.user;
+    profile.defaultSchema.clear();
+    const auto theirs = MySQLClient::connect(profile, "secret-1A");
+    users.setReview(QStringList{"KILL " + theirs->scalar("SELECT CONNECTION_ID()").value_or("")});
+    users.apply(*users.review());
+    idle();
+    ASSERT_EQ(users.applied().size(), 1);
+    EXPECT_FALSE(users.applied()[0].error);
+    onConnection("ROLLBACK");
+    EXPECT_EQ(db.value("SELECT COUNT(*) FROM pending"), "0");
+    EXPECT_THAT(db.value("SHOW CREATE USER " + name.sql()), testing::Not(Has("ACCOUNT LOCK")));
+}
+
 TEST_F(UsersStateTest, ANewAccountWhoseGrantFailsBecomesTheOpenAccountWithTheGrantStillToDo)
 {
     users.startNew(false);

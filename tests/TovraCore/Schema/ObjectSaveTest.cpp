@@ -127,6 +127,37 @@ TEST(ObjectSave, ARenamedRoutineTakesItsGrantsAlongOrComesBackWhenTheNewOneFails
     EXPECT_EQ(db.value("SELECT COUNT(*) FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = DATABASE()"), "1");
 }
 
+TEST(ObjectSave, GrantsThatCouldNotBeReadAreNotLostInSilence)
+{
+    TestDatabase db;
+    Account editor(db), other(db);
+    // The editor may change its routine but not read who else may run it.
+    const auto client = editor.connect();
+    client->query("CREATE FUNCTION f() RETURNS INT RETURN 7");
+    db.run("GRANT EXECUTE ON FUNCTION " + SQL::qualified(db.name(), "f") + " TO " + other.grantee());
+    const ObjectSaveRequest request =
+        edit(*client, ObjectKind::function, db.name(), "f", "CREATE FUNCTION g() RETURNS INT RETURN 8");
+    const ObjectSaveResult saved = ObjectSave::save(*client, request);
+    EXPECT_EQ(saved.name, "g");
+    EXPECT_THAT(saved.warnings.join('\n'), Has("couldn't be read"));
+}
+
+TEST(ObjectSave, APutBackThatCouldNotGiveBackTheGrantsSaysSo)
+{
+    TestDatabase db("CREATE FUNCTION g() RETURNS INT RETURN 9");
+    Account editor(db), other(db);
+    // The editor may read the grants but not give them.
+    db.run("GRANT SELECT ON mysql.procs_priv TO " + editor.grantee());
+    const auto client = editor.connect();
+    client->query("CREATE FUNCTION f() RETURNS INT RETURN 7");
+    db.run("GRANT EXECUTE ON FUNCTION " + SQL::qualified(db.name(), "f") + " TO " + other.grantee());
+    const ObjectSaveRequest request =
+        edit(*client, ObjectKind::function, db.name(), "f", "CREATE FUNCTION g() RETURNS INT RETURN 8");
+    EXPECT_THAT(errorOf([&] { ObjectSave::save(*client, request); }),
+                testing::AllOf(Has("already exists"), Has("Couldn't give back a grant")));
+    EXPECT_EQ(db.value("SELECT f()"), "7");
+}
+
 TEST(ObjectSave, ATriggerKeepsItsPlaceInTheFiringOrder)
 {
     TestDatabase db("CREATE TABLE t (id INT, trail VARCHAR(20) NOT NULL DEFAULT '')");
@@ -178,6 +209,20 @@ TEST(ObjectSave, AViewIsReplacedInPlaceOrCreatedUnderItsNewNameBeforeTheOldGoes)
               QStringList{"w"});
 }
 
+TEST(ObjectSave, ANewOrRenamedViewNeverReplacesAnotherOfThatName)
+{
+    TestDatabase db("CREATE TABLE t (id INT); CREATE VIEW v AS SELECT id FROM t; CREATE VIEW w AS SELECT 1 AS one");
+    const ObjectSaveRequest created{ObjectKind::view, db.name(), std::nullopt, std::nullopt,
+                                    "CREATE VIEW w AS SELECT id FROM t"};
+    const ObjectSaveRequest renamed = edit(db.client(), ObjectKind::view, db.name(), "v", created.text);
+    for (const ObjectSaveRequest &request : {created, renamed}) {
+        EXPECT_THAT(errorOf([&] { ObjectSave::save(db.client(), request); }), Has("already exists"));
+        EXPECT_EQ(db.rows("SELECT TABLE_NAME, VIEW_DEFINITION LIKE '%one%' FROM information_schema.VIEWS "
+                          "WHERE TABLE_SCHEMA = DATABASE() ORDER BY 1"),
+                  (QStringList{"v|0", "w|1"}));
+    }
+}
+
 TEST(ObjectSave, NeverReplacesWhatCouldNotBeReadOrHasChangedSince)
 {
     TestDatabase db("CREATE PROCEDURE p() SELECT 7");
@@ -194,6 +239,27 @@ TEST(ObjectSave, NeverReplacesWhatCouldNotBeReadOrHasChangedSince)
     EXPECT_THAT(errorOf([&] { ObjectSave::save(db.client(), stale); }), Has("any more"));
     db.run("CREATE PROCEDURE p() SELECT 7");
     EXPECT_EQ(db.value("CALL p()"), "7");
+}
+
+TEST(ObjectSave, NeverCommitsATransactionThatIsOpen)
+{
+    TestDatabase db("CREATE TABLE t (id INT); CREATE PROCEDURE p() SELECT 7; CREATE VIEW v AS SELECT id FROM t");
+    MySQLClient &client = db.client();
+    for (const auto &[kind, name, text] : {std::tuple{ObjectKind::procedure, "p", "CREATE PROCEDURE p() SELECT 8"},
+                                           {ObjectKind::view, "v", "CREATE VIEW v AS SELECT id + 1 AS id FROM t"},
+                                           {ObjectKind::function, "", "CREATE FUNCTION f() RETURNS INT RETURN 1"}}) {
+        client.query("BEGIN");
+        client.query("INSERT INTO t VALUES (1)");
+        const ObjectSaveRequest request = QString(name).isEmpty()
+                                              ? ObjectSaveRequest{kind, db.name(), std::nullopt, std::nullopt, text}
+                                              : edit(client, kind, db.name(), name, text);
+        EXPECT_THAT(errorOf([&] { ObjectSave::save(client, request); }), Has("transaction is open")) << text;
+        EXPECT_TRUE(client.inTransaction());
+        client.query("ROLLBACK");
+        EXPECT_EQ(db.value("SELECT COUNT(*) FROM t"), "0") << text;
+    }
+    EXPECT_EQ(db.value("CALL p()"), "7");
+    EXPECT_EQ(db.value("SELECT COUNT(*) FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = DATABASE()"), "1");
 }
 
 TEST(ObjectSave, ANewEventIsTriedDisabledAndCreatedAsWritten)
