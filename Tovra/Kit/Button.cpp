@@ -27,6 +27,8 @@ Button::Button(const UIText &title, Role role, QString symbol)
 
 void Button::setRole(Role role)
 {
+    if (role == m_role)
+        return;
     m_role = role;
     updateGeometry();
     update();
@@ -34,12 +36,16 @@ void Button::setRole(Role role)
 
 void Button::setTitle(const UIText &title)
 {
+    if (title == m_title)
+        return;
     m_title = title;
     setText(plainTitle(title));
 }
 
 void Button::setSymbol(QString symbol)
 {
+    if (symbol == m_symbol)
+        return;
     m_symbol = std::move(symbol);
     updateGeometry();
     update();

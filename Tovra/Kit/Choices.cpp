@@ -81,6 +81,13 @@ Picker::Picker(const QStringList &items)
 
 void Picker::setItems(const QStringList &items)
 {
+    if (count() == items.size()) {
+        bool same = true;
+        for (int i = 0; same && i < count(); ++i)
+            same = itemText(i) == items[i];
+        if (same)
+            return;
+    }
     const QString chosen = currentText();
     clear();
     addItems(items);

@@ -45,7 +45,7 @@ class Picker : public QComboBox
 public:
     explicit Picker(const QStringList &items = {});
 
-    /// Replaces the items, keeping the chosen text if it is still among them.
+    /// Replaces the items, keeping the chosen text if it is still among them. The same items change nothing.
     void setItems(const QStringList &items);
     Picker *onPick(std::function<void(int)> picked);
 

@@ -17,7 +17,22 @@ Label::Label(const UIText &text, TextStyle style, Ink ink) : m_style(style), m_i
 
 void Label::setText(const UIText &text)
 {
+    if (text == this->text())
+        return;
+    m_heights.clear();
     QLabel::setText(text);
+}
+
+int Label::heightForWidth(int width) const
+{
+    // Layouts ask again and again, and laying out a long text that wraps costs.
+    if (!wordWrap())
+        return QLabel::heightForWidth(width);
+    if (const auto known = m_heights.find(width); known != m_heights.end())
+        return known->second;
+    if (m_heights.size() > 8)
+        m_heights.clear();
+    return m_heights[width] = QLabel::heightForWidth(width);
 }
 
 void Label::setInk(Ink ink)
@@ -82,6 +97,8 @@ QSize Label::minimumSizeHint() const
 
 bool Label::event(QEvent *event)
 {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        m_heights.clear();
     return (m_elide != Qt::ElideNone && showCutText(this, event, text(), sizeHint().width())) || QLabel::event(event);
 }
 

@@ -30,6 +30,7 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    int heightForWidth(int width) const override;
 
 protected:
     bool event(QEvent *event) override;
@@ -37,6 +38,8 @@ protected:
 
 private:
     void applyTheme();
+
+    mutable std::map<int, int> m_heights; ///< of the text as it wraps, by width
 
     TextStyle m_style;
     Ink m_ink;

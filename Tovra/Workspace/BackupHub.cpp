@@ -1,5 +1,6 @@
 #include "Tovra/Backups/ActivityView.h"
 #include "Tovra/Backups/BackupsView.h"
+#include "Tovra/Backups/RestoreView.h"
 #include "Tovra/Kit/Kit.h"
 #include "Tovra/Workspace/Hub.h"
 
@@ -12,6 +13,8 @@ QWidget *backupPage(AppModel &app, ConnectionSession &session, BackupSection sec
     switch (section) {
     case BackupSection::backups:
         return new BackupsView(app, session.profile().id);
+    case BackupSection::restore:
+        return new RestoreView(app, session);
     case BackupSection::history:
         return new ActivityView(app);
     default:

@@ -37,6 +37,8 @@ struct DumpInfo
     bool hasUsers = false;
     bool hasChecksums = false;
     std::optional<qint64> tableCount;
+    QMap<QString, QStringList>
+        tables; ///< each database's tables, as the completion file lists them; empty when unknown
 
     bool operator==(const DumpInfo &) const = default;
 };

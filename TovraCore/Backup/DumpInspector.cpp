@@ -30,16 +30,27 @@ std::optional<T> lenient(const QJsonValue &value)
     }
 }
 
-std::optional<qint64> tableCount(const QJsonValue &bytesBySchema)
+std::optional<QMap<QString, QStringList>> tablesBySchema(const QJsonValue &bytesBySchema)
 {
     if (!bytesBySchema.isObject())
         return std::nullopt;
-    qint64 count = 0;
-    for (const QJsonValue &tables : bytesBySchema.toObject()) {
-        if (!tables.isObject())
+    QMap<QString, QStringList> tables;
+    const QJsonObject schemas = bytesBySchema.toObject();
+    for (auto schema = schemas.begin(); schema != schemas.end(); ++schema) {
+        if (!schema->isObject())
             return std::nullopt;
-        count += tables.toObject().size();
+        tables[schema.key()] = schema->toObject().keys();
     }
+    return tables;
+}
+
+std::optional<qint64> tableCount(const std::optional<QMap<QString, QStringList>> &tables)
+{
+    if (!tables)
+        return std::nullopt;
+    qint64 count = 0;
+    for (const QStringList &names : *tables)
+        count += names.size();
     return count;
 }
 
@@ -102,6 +113,7 @@ DumpInfo parse(const QByteArray &meta, const QByteArray &done, const DumpLocatio
     if (!start.isObject())
         throw TovraError::invalidDump("unreadable @.json in " + location.name());
     const QJsonObject end = QJsonDocument::fromJson(done).object();
+    const auto tables = tablesBySchema(end["tableDataBytes"]);
     return {
         .location = location,
         .date = dumpDate(start["begin"].toString(), location.name(), fallbackDate),
@@ -113,7 +125,8 @@ DumpInfo parse(const QByteArray &meta, const QByteArray &done, const DumpLocatio
         .compression = compression(start.toObject()),
         .dataBytes = lenient<qint64>(end["dataBytes"]),
         .hasUsers = !start["users"].toArray().isEmpty(),
-        .tableCount = tableCount(end["tableDataBytes"]),
+        .tableCount = tableCount(tables),
+        .tables = tables.value_or(QMap<QString, QStringList>()),
     };
 }
 

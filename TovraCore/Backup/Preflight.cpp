@@ -2,6 +2,10 @@
 
 #include "TovraCore/Backup/RestorePlanner.h"
 #include "TovraCore/MySQLShell/MySQLShell.h"
+#include "TovraCore/Platform/DiskSpace.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace tovra::Preflight {
 
@@ -19,17 +23,32 @@ void checkShell(Checks &checks)
     }
 }
 
+void checkProfile(Checks &checks, const ConnectionProfile &profile)
+{
+    if (profile.readOnly)
+        checks.push_back({"Read-only connection",
+                          profile.displayName()
+                              + " is set to read-only, and a restore writes. Choose another "
+                                "connection, or clear “Read-only” in its settings.",
+                          blocker});
+}
+
 void checkServer(Checks &checks, MySQLClient &client, const DumpInfo &dump)
 {
-    const TextRow row = client.strings("SELECT @@version, @@local_infile").at(0);
+    const TextRow row = client.strings("SELECT @@version, @@local_infile, @@read_only").at(0);
     const QString version = row[0].value_or("?");
-    checks.push_back({"Connected to MySQL " + version, client.profile().displayName(), ok});
+    const ServerFlavor &flavor = client.flavor();
+    checks.push_back({"Connected to " + QString(flavor.isMariaDB ? "MariaDB " : "MySQL ") + flavor.version.toString(),
+                      client.profile().displayName() + " · " + version, ok});
     if (row[1] == "1")
         checks.push_back({"local_infile is ON", "Parallel data loading is allowed.", ok});
     else
         checks.push_back({"local_infile is OFF",
                           "MySQL Shell loads data with LOAD DATA LOCAL INFILE, which the server currently rejects.",
-                          blocker, "SET GLOBAL local_infile = ON"});
+                          blocker, "SET GLOBAL local_infile = ON", "SET GLOBAL local_infile = OFF"});
+    if (row[2] == "1")
+        checks.push_back(
+            {"Server is read-only", "read_only is ON, so the server refuses the restore's writes.", blocker});
 
     const QString dumpMajor = dump.serverVersion.value_or(QString()).section('.', 0, 0, QString::SectionSkipEmpty);
     if (!version.startsWith(dumpMajor))
@@ -50,6 +69,52 @@ void checkBinlog(Checks &checks, MySQLClient &client)
     }
 }
 
+/// A replica that reads the binary log would miss whatever the restore kept out of it.
+void checkReplicas(Checks &checks, MySQLClient &client)
+{
+    if (client.strings("SELECT @@log_bin").at(0)[0] != "1")
+        return;
+    size_t replicas = 0;
+    for (const char *sql : {"SHOW REPLICA HOSTS", "SHOW SLAVE HOSTS"}) {
+        try {
+            replicas = client.strings(sql).size();
+            break;
+        } catch (const Error &) {
+            // Older servers know only the second name; an account without the right sees neither.
+        }
+    }
+    if (replicas > 0)
+        checks.push_back({PreflightCheck::replicasTitle,
+                          counted(qint64(replicas), "replica")
+                              + " read this server's binary log. The restore keeps "
+                                "it on, so that they get the data too.",
+                          warning});
+}
+
+/// The safety dump goes to a folder on this machine, before anything is dropped.
+void checkSafetySpace(Checks &checks, MySQLClient &client, const DumpInfo &dump, const RestoreOptions &options)
+{
+    if (!options.replaceExisting || options.safetyBackupFolder.isEmpty())
+        return;
+    const TargetSchemas existing = RestorePlanner::schemas(client);
+    qint64 needed = 0;
+    for (const QString &name : RestorePlanner::targetSchemas(dump.schemas, options)) {
+        if (const auto schema = existing.find(name))
+            needed += schema->bytes;
+    }
+    QString folder = options.safetyBackupFolder;
+    while (!QFileInfo::exists(folder) && QFileInfo(folder).dir().path() != folder)
+        folder = QFileInfo(folder).dir().path();
+    const auto available = DiskSpace::available(folder);
+    if (available && *available < needed)
+        checks.push_back({"Too little space for the safety backup",
+                          byteCount(*available) + " free in " + options.safetyBackupFolder
+                              + ", and the data to "
+                                "back up takes up to "
+                              + byteCount(needed) + ".",
+                          blocker});
+}
+
 void checkExisting(Checks &checks, MySQLClient &client, const DumpInfo &dump, const QString &target)
 {
     const QStringList wanted = target.isEmpty() ? dump.schemas : QStringList{target};
@@ -62,7 +127,7 @@ void checkExisting(Checks &checks, MySQLClient &client, const DumpInfo &dump, co
     if (found.isEmpty())
         return;
     if (target.isEmpty())
-        checks.push_back({counted(found.size(), "database") + " already exist", found.join(", "), warning});
+        checks.push_back({counted(found.size(), "database") + " already exist", listed(found), warning});
     else
         checks.push_back({'`' + target + "` already exists",
                           "Existing tables with the same names will cause the load to stop unless “Ignore existing "
@@ -76,6 +141,7 @@ Checks restore(const DumpInfo &dump, const ConnectionProfile &profile, const Res
                std::stop_token stop)
 {
     Checks checks;
+    checkProfile(checks, profile);
     if (!dump.complete)
         checks.push_back(
             {"Dump is incomplete", "@.done.json is missing — this dump may have been interrupted.", blocker});
@@ -85,7 +151,9 @@ Checks restore(const DumpInfo &dump, const ConnectionProfile &profile, const Res
         checkServer(checks, *client, dump);
         if (options.skipBinlog)
             checkBinlog(checks, *client);
+        checkReplicas(checks, *client);
         checkExisting(checks, *client, dump, options.targetSchema);
+        checkSafetySpace(checks, *client, dump, options);
     } catch (const std::exception &error) {
         checks.push_back({"Can't connect", errorText(error), blocker});
     }

@@ -12,13 +12,18 @@ struct PreflightCheck
 {
     enum class Level { ok, warning, blocker };
 
-    /// The finding after which `skipBinlog` is of no use.
+    /// The findings after which `skipBinlog` is of no use, or would leave replicas without the data.
     static constexpr auto binlogTitle = "Binary log will stay on";
+    static constexpr auto replicasTitle = "Replicas follow this server";
 
     QString title;
     QString detail;
     Level level = Level::ok;
-    std::optional<QString> fix; ///< a statement that removes the problem
+    std::optional<QString> fix;  ///< a statement that removes the problem
+    std::optional<QString> undo; ///< the statement that puts back what `fix` changed
+
+    /// Whether restoring should keep the binary log on.
+    bool keepsBinlog() const { return title == binlogTitle || title == replicasTitle; }
 
     bool operator==(const PreflightCheck &) const = default;
 };

@@ -49,6 +49,21 @@ Replacement::Replacement(const DumpInfo &dump, ConnectionProfile profile, const 
 {
     requireLoadable(dump, m_profile, options, m_context);
     const TargetSchemas existing = RestorePlanner::schemas(*RestorePlanner::connect(m_profile, m_context.stop));
+    if (dump.dumpType == "dumpTables") {
+        m_level = Level::tables;
+        const QString source = dump.schemas.value(0);
+        const auto schema = existing.find(options.targetSchema.isEmpty() ? source : options.targetSchema);
+        if (!schema)
+            return;
+        const auto sensitivity = existing.foldsCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        for (const QString &table : schema->tableNames) {
+            if (dump.tables.value(source).contains(table, sensitivity))
+                m_tables << table;
+        }
+        if (!m_tables.isEmpty())
+            m_schemas << schema->name;
+        return;
+    }
     for (const QString &name : RestorePlanner::targetSchemas(dump.schemas, options)) {
         if (const auto schema = existing.find(name))
             m_schemas << schema->name;
@@ -62,9 +77,11 @@ QString Replacement::backUp() const
         return {};
     m_context.throwIfStopped();
     m_context.announce("Backing up current data before replacing");
+    const BackupScope scope = m_level == Level::tables ? BackupScope{BackupScope::Tables{m_schemas[0], m_tables}}
+                                                       : BackupScope{BackupScope::Schemas{m_schemas}};
     const BackupJob job{.name = safetyJobName(m_schemas),
                         .connectionID = m_profile.id,
-                        .scope = {BackupScope::Schemas{m_schemas}},
+                        .scope = scope,
                         .destination = m_safetyFolder,
                         .retention = {.keepLast = 0}};
     const RunRecord backup = BackupEngine::run(job, m_profile, false, {m_context.stop, m_context.onProgress});
@@ -78,15 +95,27 @@ void Replacement::drop() const
 {
     if (m_schemas.isEmpty())
         return;
-    m_context.announce("Dropping " + m_schemas.join(", "));
-    // A new connection: the server would have closed one that sat idle through a long backup.
+    QStringList statements;
+    if (m_level == Level::tables) {
+        m_context.announce("Dropping " + m_tables.join(", ") + " of " + m_schemas[0]);
+        for (const QString &table : m_tables)
+            statements << "DROP TABLE " + SQL::qualified(m_schemas[0], table);
+    } else {
+        m_context.announce("Dropping " + m_schemas.join(", "));
+        for (const QString &name : m_schemas)
+            statements << "DROP DATABASE " + SQL::ident(name);
+    }
+    // A new connection: the server would have closed one that sat idle through a long backup. It ends here, so the
+    // tables of the dump may be dropped in any order, whatever refers to them.
     const auto client = RestorePlanner::connect(m_profile, m_context.stop);
-    for (const QString &name : m_schemas) {
+    if (m_level == Level::tables)
+        client->query("SET SESSION foreign_key_checks = 0");
+    for (const QString &statement : statements) {
         m_context.throwIfStopped();
         try {
             // The statement may wait for a long time behind another session's transaction.
             const MySQLClient::StopScope stoppable(*client, m_context.stop);
-            client->query("DROP DATABASE " + SQL::ident(name));
+            client->query(statement);
         } catch (const Error &) {
             m_context.throwIfStopped();
             throw;

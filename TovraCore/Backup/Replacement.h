@@ -7,11 +7,14 @@
 
 namespace tovra {
 
-/// Clears the way for a restore that replaces databases. Calls block and throw.
+/// Clears the way for a restore that replaces databases, or only the tables of a dump that holds some tables of one
+/// database. Calls block and throw.
 class Replacement
 {
 public:
-    /// Finds the databases that are in the way. Throws when it is plain that the dump could not take their place.
+    enum class Level { databases, tables };
+
+    /// Finds what is in the way. Throws when it is plain that the dump could not take its place.
     Replacement(const DumpInfo &dump, ConnectionProfile profile, const RestoreOptions &options, RunContext context);
 
     /// Dumps them into the safety folder and returns a sentence that says where; empty when there is no such folder
@@ -20,7 +23,14 @@ public:
     /// Drops them one by one, up to the first failure or stop request.
     void drop() const;
 
+    Level level() const { return m_level; }
+    /// The databases in the way, or the one whose tables are.
+    const QStringList &schemas() const { return m_schemas; }
+    const QStringList &tables() const { return m_tables; }
+
 private:
+    Level m_level = Level::databases;
+    QStringList m_tables;
     ConnectionProfile m_profile;
     RunContext m_context;
     QString m_safetyFolder;

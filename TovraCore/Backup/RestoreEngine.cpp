@@ -3,12 +3,16 @@
 #include "TovraCore/Backup/BackupCatalog.h"
 #include "TovraCore/Backup/DumpInspector.h"
 #include "TovraCore/Backup/Replacement.h"
+#include "TovraCore/Backup/RestorePlanner.h"
 #include "TovraCore/MySQLShell/ShellRun.h"
 #include "TovraCore/MySQLShell/ShellScript.h"
+#include "TovraCore/Platform/Files.h"
 #include "TovraCore/Platform/TovraPaths.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
 
 namespace tovra::RestoreEngine {
 
@@ -29,6 +33,49 @@ std::optional<qint64> localDataBytes(const DumpLocation &dump)
     }
 }
 
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString optionsFile(const QString &progress)
+{
+    return progress.chopped(QStringLiteral(".json").size()) + ".options.json";
+}
+
+void forgetProgress(const QString &progress)
+{
+    QFile::remove(progress);
+    QFile::remove(optionsFile(progress));
+}
+
+void keepOptions(const DumpLocation &dump, const ConnectionProfile &profile, const RestoreOptions &options)
+{
+    const QJsonObject saved{{"dump", dump.url()}, {"server", serverKey(profile)}, {"options", options.toJSON()}};
+    try {
+        Files::writeAtomically(optionsFile(progressFile(dump, profile, options)),
+                               QJsonDocument(saved).toJson(QJsonDocument::Compact));
+    } catch (const Error &) {
+        // Without them, a resume is still offered; it only can't be told from a new load.
+    }
+}
+
+/// What decides which objects a load writes, and so whether saved progress fits it.
+auto loadShape(const RestoreOptions &options)
+{
+    return std::tuple(options.targetSchema, options.includeSchemas, options.excludeTables, options.loadUsers);
+}
+
+void noteSkippedGrants(RunRecord &record, const QStringList &lines)
+{
+    if (lines.isEmpty())
+        return;
+    appendNote(record, "The server refused " + counted(lines.size(), "account statement")
+                           + ", which were skipped (see the log): " + lines.first().section(':', 1).trimmed()
+                           + (lines.size() > 1 ? " …" : ""));
+}
+
 void load(const DumpLocation &dump, const ConnectionProfile &profile, RestoreOptions options, RunRecord &record,
           const RunContext &context)
 {
@@ -47,13 +94,18 @@ void load(const DumpLocation &dump, const ConnectionProfile &profile, RestoreOpt
             appendNote(record, "Binary logging stayed on: this account can't change sql_log_bin. Grant "
                                "SESSION_VARIABLES_ADMIN for faster restores.");
     }
-    if (!result.succeeded)
-        throw TovraError::shellFailed(result.exitCode, result.errorMessage.value_or("Restore failed.")
-                                                           + " Progress was saved — you can resume.");
+    if (!result.succeeded) {
+        const bool loadedSome = canResume(dump, profile, options);
+        throw TovraError::shellFailed(result.exitCode,
+                                      result.errorMessage.value_or("Restore failed.")
+                                          + (loadedSome ? " Progress was saved — you can resume." : QString()));
+    }
+    if (options.loadUsers)
+        noteSkippedGrants(record, result.skippedGrants);
 }
 
-void restore(const DumpLocation &dump, const ConnectionProfile &profile, const RestoreOptions &options,
-             RunRecord &record, const RunContext &context)
+void restore(const DumpLocation &dump, const ConnectionProfile &profile, RestoreOptions options, RunRecord &record,
+             const RunContext &context)
 {
     if (profile.readOnly)
         throw TovraError::readOnly("restoring writes to the server.");
@@ -63,13 +115,18 @@ void restore(const DumpLocation &dump, const ConnectionProfile &profile, const R
     if (options.replaceExisting) {
         const Replacement replacement(inspect(dump, context.stop), profile, options, context);
         appendNote(record, replacement.backUp());
-        QFile::remove(progress);
+        forgetProgress(progress);
         replacement.drop();
     } else if (options.startOver) {
-        QFile::remove(progress);
+        forgetProgress(progress);
+    }
+    // Progress of a load that wrote other objects would make this one pass over some of its own.
+    if (!canResume(dump, profile, options)) {
+        forgetProgress(progress);
+        keepOptions(dump, profile, options);
     }
     load(dump, profile, options, record, context);
-    QFile::remove(progress);
+    forgetProgress(progress);
     record.bytes = localDataBytes(dump);
 }
 
@@ -92,20 +149,54 @@ QString title(const DumpLocation &dump, const ConnectionProfile &profile)
     return "Restore " + dump.name() + " → " + profile.displayName();
 }
 
-QString progressFile(const DumpLocation &dump, const ConnectionProfile &profile, const RestoreOptions &options)
+QString serverKey(const ConnectionProfile &profile)
 {
     QString server = profile.host + ':' + QString::number(profile.port);
     // Behind different SSH hosts, one address names different servers.
     if (profile.ssh.isUsable())
         server += " via " + profile.ssh.host + ':' + QString::number(profile.ssh.port);
-    const QString key = dump.url() + '|' + server + '|' + options.targetSchema;
+    return server;
+}
+
+QString endpoint(const ConnectionProfile &profile)
+{
+    return profile.user + '@' + serverKey(profile) + (profile.ssh.isUsable() ? " as " + profile.ssh.user : QString())
+           + (profile.readOnly ? " read-only" : "");
+}
+
+QString progressFile(const DumpLocation &dump, const ConnectionProfile &profile, const RestoreOptions &options)
+{
+    const QString key = dump.url() + '|' + serverKey(profile) + '|' + options.targetSchema;
     const QByteArray digest = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex();
     return TovraPaths::restoreProgress() + '/' + digest.left(24) + ".json";
 }
 
 bool canResume(const DumpLocation &dump, const ConnectionProfile &profile, const RestoreOptions &options)
 {
-    return QFileInfo(progressFile(dump, profile, options)).size() > 0;
+    const QString progress = progressFile(dump, profile, options);
+    if (QFileInfo(progress).size() <= 0)
+        return false;
+    const QJsonObject saved = QJsonDocument::fromJson(contentOf(optionsFile(progress))).object();
+    if (saved.isEmpty())
+        return true;
+    const RestoreOptions kept = RestoreOptions::fromJSON(JSON::Fields(saved["options"].toObject()));
+    return loadShape(kept) == loadShape(options);
+}
+
+QMap<QString, RestoreOptions> savedProgress(const DumpLocation &dump, const ConnectionProfile &profile)
+{
+    QMap<QString, RestoreOptions> found;
+    const QString url = dump.url(), server = serverKey(profile);
+    const QDir folder(TovraPaths::restoreProgress());
+    for (const QString &name : folder.entryList({"*.options.json"}, QDir::Files)) {
+        const QJsonObject saved = QJsonDocument::fromJson(contentOf(folder.filePath(name))).object();
+        if (saved["dump"].toString() != url || saved["server"].toString() != server)
+            continue;
+        const RestoreOptions options = RestoreOptions::fromJSON(JSON::Fields(saved["options"].toObject()));
+        if (QFileInfo(progressFile(dump, profile, options)).size() > 0)
+            found.insert(options.targetSchema, options);
+    }
+    return found;
 }
 
 bool isBinlogPrivilegeError(const QString &text)

@@ -15,9 +15,18 @@ RunRecord run(const DumpLocation &dump, const ConnectionProfile &profile, const 
 /// "Restore <dump> → <connection>"
 QString title(const DumpLocation &dump, const ConnectionProfile &profile);
 
-/// Where MySQL Shell notes how far the load of this dump into this server and database has come.
+/// "host:port", and the SSH host's behind which it lies: the server that a restore's progress belongs to.
+QString serverKey(const ConnectionProfile &profile);
+/// What a confirmation holds of a profile: the server, the account and whether it may write.
+QString endpoint(const ConnectionProfile &profile);
+
+/// Where MySQL Shell notes how far the load of this dump into this server and database has come. The options of
+/// that load are kept beside it, so that a resume can be told from a new load.
 QString progressFile(const DumpLocation &dump, const ConnectionProfile &profile, const RestoreOptions &options);
+/// Whether saved progress exists that a load with these options would carry on from.
 bool canResume(const DumpLocation &dump, const ConnectionProfile &profile, const RestoreOptions &options);
+/// The options of each interrupted restore of the dump into that server, by their target database. Reads files.
+QMap<QString, RestoreOptions> savedProgress(const DumpLocation &dump, const ConnectionProfile &profile);
 
 /// Whether the error is a refusal to turn the binary log off.
 bool isBinlogPrivilegeError(const QString &text);

@@ -1,16 +1,29 @@
 #include "TovraCore/Backup/RestorePlanner.h"
 
+#include "TovraCore/SQL/Quoting.h"
+
 #include <QRegularExpression>
 
 namespace tovra {
 
-std::optional<TargetSchemaInfo> TargetSchemas::find(const QString &name) const
+const TargetSchemaInfo *TargetSchemas::find(const QString &name) const
 {
-    for (const TargetSchemaInfo &schema : all) {
-        if (schema.name.compare(name, foldsCase ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0)
-            return schema;
+    const auto key = [this](const QString &text) { return foldsCase ? text.toCaseFolded() : text; };
+    if (!index || index->data != all.data() || index->size != all.size() || index->foldsCase != foldsCase) {
+        auto made = std::make_shared<Index>(Index{all.data(), all.size(), foldsCase, {}});
+        // The first of those that fold together wins, as a scan from the start would find it.
+        for (size_t i = all.size(); i-- > 0;)
+            made->positions.insert(key(all[i].name), i);
+        index = std::move(made);
     }
-    return std::nullopt;
+    const auto found = index->positions.constFind(key(name));
+    return found == index->positions.cend() ? nullptr : &all[*found];
+}
+
+bool TargetSchemas::holdsTables(const QString &name) const
+{
+    const auto schema = find(name);
+    return schema && !schema->isEmpty();
 }
 
 QStringList TargetSchemas::names() const
@@ -31,11 +44,14 @@ TargetSchemas RestorePlanner::schemas(MySQLClient &client)
 {
     // Joined here, since information_schema compares names without regard to case.
     QHash<QString, TargetSchemaInfo> contents;
-    for (const TextRow &row :
-         client.strings("SELECT MIN(TABLE_SCHEMA), COUNT(*), COALESCE(SUM(DATA_LENGTH + INDEX_LENGTH), 0) "
-                        "FROM information_schema.TABLES GROUP BY CAST(TABLE_SCHEMA AS BINARY)")) {
+    for (const TextRow &row : client.strings("SELECT TABLE_SCHEMA, TABLE_NAME, COALESCE(DATA_LENGTH + INDEX_LENGTH, 0) "
+                                             "FROM information_schema.TABLES ORDER BY 1, 2")) {
         const QString name = row[0].value_or(QString());
-        contents[name] = {name, row[1].value_or("0").toLongLong(), row[2].value_or("0").toLongLong()};
+        TargetSchemaInfo &schema = contents[name];
+        schema.name = name;
+        ++schema.tables;
+        schema.bytes += row[2].value_or("0").toLongLong();
+        schema.tableNames << row[1].value_or(QString());
     }
 
     TargetSchemas schemas{.foldsCase = client.foldsNameCase()};
@@ -44,6 +60,17 @@ TargetSchemas RestorePlanner::schemas(MySQLClient &client)
             schemas.all.push_back(contents.value(*row[0], {*row[0]}));
     }
     return schemas;
+}
+
+QStringList RestorePlanner::existingTables(const QStringList &dumped, const QString &source,
+                                           const TargetSchemaInfo &target, bool foldsCase)
+{
+    QStringList excluded;
+    for (const QString &table : dumped) {
+        if (target.tableNames.contains(table, foldsCase ? Qt::CaseInsensitive : Qt::CaseSensitive))
+            excluded << SQL::qualified(source, table);
+    }
+    return excluded;
 }
 
 QStringList RestorePlanner::targetSchemas(const QStringList &dumpSchemas, const RestoreOptions &options)

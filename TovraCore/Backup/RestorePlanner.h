@@ -11,6 +11,7 @@ struct TargetSchemaInfo
     QString name;
     qint64 tables = 0; ///< views included
     qint64 bytes = 0;
+    QStringList tableNames; ///< sorted
 
     bool isEmpty() const { return tables == 0; }
     bool operator==(const TargetSchemaInfo &) const = default;
@@ -21,10 +22,22 @@ struct TargetSchemas
     std::vector<TargetSchemaInfo> all;
     bool foldsCase = false;
 
-    /// The database that this server would take the name for.
-    std::optional<TargetSchemaInfo> find(const QString &name) const;
+    /// The database that this server would take the name for. Null when there is none; valid while `all` stays.
+    const TargetSchemaInfo *find(const QString &name) const;
+    /// Whether the server holds that database with at least one table in it.
+    bool holdsTables(const QString &name) const;
     QStringList names() const;
-    bool operator==(const TargetSchemas &) const = default;
+    bool operator==(const TargetSchemas &other) const { return all == other.all && foldsCase == other.foldsCase; }
+
+    struct Index
+    {
+        const TargetSchemaInfo *data = nullptr;
+        size_t size = 0;
+        bool foldsCase = false;
+        QHash<QString, size_t> positions;
+    };
+    /// Made by the first search, and again once `all` has changed. Not part of the value.
+    mutable std::shared_ptr<Index> index;
 };
 
 namespace RestorePlanner {
@@ -34,6 +47,10 @@ std::unique_ptr<MySQLClient> connect(ConnectionProfile profile, std::stop_token 
 
 /// Blocks and throws the client's errors.
 TargetSchemas schemas(MySQLClient &client);
+
+/// The tables of the dump's database `source` that `target` already holds, as the loader's exclusions name them.
+QStringList existingTables(const QStringList &dumped, const QString &source, const TargetSchemaInfo &target,
+                           bool foldsCase);
 
 /// The databases that a restore with these options writes.
 QStringList targetSchemas(const QStringList &dumpSchemas, const RestoreOptions &options);

@@ -54,6 +54,13 @@ QString counted(qint64 number, const QString &singular, const QString &plural)
     return grouped(number) + ' ' + (number == 1 ? singular : plural.isEmpty() ? singular + 's' : plural);
 }
 
+QString listed(const QStringList &names, qsizetype shown)
+{
+    if (names.size() <= shown)
+        return names.join(", ");
+    return names.first(shown).join(", ") + " and " + grouped(names.size() - shown) + " more";
+}
+
 QString byteCount(qint64 bytes)
 {
     if (bytes < 1000)

@@ -40,6 +40,9 @@ QString firstCharacters(const QString &text, qsizetype count);
 /// The same, followed by "…" when something was cut off.
 QString shortened(const QString &text, qsizetype count);
 
+/// "a, b, c", or "a, b and 7 more" when there are more than `shown`.
+QString listed(const QStringList &names, qsizetype shown = 8);
+
 /// Whether the text holds at least one of the phrases.
 bool containsAny(const QString &text, std::initializer_list<const char *> phrases,
                  Qt::CaseSensitivity sensitivity = Qt::CaseSensitive);

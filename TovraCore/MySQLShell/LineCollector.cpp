@@ -76,6 +76,10 @@ void LineCollector::handle(const QString &line)
         }
         return;
     }
+    if (line.startsWith("WARNING") && line.contains("GRANT", Qt::CaseInsensitive)) {
+        m_skippedGrants << line.trimmed();
+        return;
+    }
     if (line.contains("ERROR") || line.startsWith("Error")) {
         m_lastErrorLines << line.trimmed();
         if (m_lastErrorLines.size() > keptErrorLines)

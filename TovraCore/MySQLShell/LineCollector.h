@@ -33,6 +33,8 @@ public:
     std::optional<QString> errorMessage() const;
     /// The totals of an import: its summary line, else the sum of the lines of its workers.
     std::optional<ImportCounts> importCounts() const { return m_totalCounts ? m_totalCounts : m_workerCounts; }
+    /// The account statements that the loader was told to pass over when the server refused them.
+    const QStringList &skippedGrants() const { return m_skippedGrants; }
 
 private:
     void handle(const QString &line);
@@ -43,6 +45,7 @@ private:
     QStringList m_lastErrorLines;
     std::optional<QString> m_explicitError;
     std::optional<ImportCounts> m_totalCounts, m_workerCounts;
+    QStringList m_skippedGrants;
     bool m_sawOK = false;
 };
 

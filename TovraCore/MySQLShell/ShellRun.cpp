@@ -44,7 +44,7 @@ ShellRun::Result ShellRun::run(std::stop_token stop, const ProgressSink &onProgr
     if (!succeeded && shell.keyringProblem()) {
         error = Keychain::unreadablePassword(*shell.keyringProblem()) + (error ? ' ' + *error : QString());
     }
-    return {succeeded, *exitCode, error, log.fileName(), collector.importCounts()};
+    return {succeeded, *exitCode, error, log.fileName(), collector.importCounts(), collector.skippedGrants()};
 }
 
 } // namespace tovra

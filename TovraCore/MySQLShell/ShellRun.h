@@ -19,6 +19,7 @@ struct ShellRun
         std::optional<QString> errorMessage;
         QString logPath;
         std::optional<ImportCounts> importCounts; ///< what an import reported doing
+        QStringList skippedGrants;                ///< what a load of accounts passed over
     };
 
     QString script;

@@ -112,6 +112,7 @@ QString load(const QString &from, const QString &progressFile, const RestoreOpti
                                   cloud);
     addUnlessEmpty(opts, "schema", options.targetSchema);
     addUnlessEmpty(opts, "includeSchemas", options.includeSchemas);
+    addUnlessEmpty(opts, "excludeTables", options.excludeTables);
     return wrap(opts, "loadDump", {from});
 }
 

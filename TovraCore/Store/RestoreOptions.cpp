@@ -17,6 +17,7 @@ QJsonObject RestoreOptions::toJSON() const
         {"includeSchemas", includeSchemas},
         {"replaceExisting", replaceExisting},
         {"safetyBackupFolder", safetyBackupFolder},
+        {"excludeTables", excludeTables},
     });
 }
 
@@ -35,6 +36,7 @@ RestoreOptions RestoreOptions::fromJSON(const JSON::Fields &fields)
     fields.read("includeSchemas", options.includeSchemas);
     fields.read("replaceExisting", options.replaceExisting);
     fields.read("safetyBackupFolder", options.safetyBackupFolder);
+    fields.read("excludeTables", options.excludeTables);
     return options;
 }
 

@@ -32,6 +32,8 @@ struct RestoreOptions
     QStringList includeSchemas; ///< empty loads every database
     bool replaceExisting = false;
     QString safetyBackupFolder; ///< receives a dump of what is replaced; empty takes none
+    /// Tables of the dump that are not loaded, as "`database`.`table`" with the dump's own database name.
+    QStringList excludeTables;
 
     int resolvedThreads() const { return resolvedThreadCount(threads); }
 

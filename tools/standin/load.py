@@ -10,7 +10,7 @@ from . import Failure, Progress, describe, ident, refuse_unknown, say, storage, 
 
 LOAD_OPTIONS = storage.OPTIONS + ["threads", "showProgress", "progressFile", "resetProgress", "deferTableIndexes",
                                   "analyzeTables", "skipBinlog", "ignoreVersion", "ignoreExistingObjects", "loadUsers",
-                                  "handleGrantErrors", "schema", "includeSchemas"]
+                                  "handleGrantErrors", "schema", "includeSchemas", "excludeTables"]
 IMPORT_OPTIONS = ["schema", "table", "dialect", "skipRows", "threads", "showProgress", "replaceDuplicates", "columns",
                   "linesTerminatedBy", "fieldsEscapedBy", "decodeColumns"]
 
@@ -60,6 +60,32 @@ def table(session, path, options):
     say(f"Total rows affected in {options['schema']}.{options['table']}: {counts}")
 
 
+def qualified_name(text):
+    """"`a``b`.`c`" or "a.c" as ("a`b", "c"), as MySQL Shell reads the names of its filters."""
+    parts, rest = [], text
+    while rest:
+        if rest.startswith("`"):
+            end = 1
+            while True:
+                end = rest.index("`", end)
+                if rest[end + 1:end + 2] != "`":
+                    break
+                end += 2
+            parts.append(rest[1:end].replace("``", "`"))
+            rest = rest[end + 1:]
+        else:
+            name, _, tail = rest.partition(".")
+            parts.append(name)
+            rest = "." + tail if tail else ""
+        if rest.startswith("."):
+            rest = rest[1:]
+        elif rest:
+            raise Failure(f"Invalid table name: {text}")
+    if len(parts) != 2:
+        raise Failure(f"Invalid table name: {text}")
+    return tuple(parts)
+
+
 class Load:
     """The progress file gets one line when the load begins, and one for each data file that is in."""
 
@@ -80,8 +106,13 @@ class Load:
 
     def chosen_schemas(self):
         wanted = self.options.get("includeSchemas")
+        excluded = {qualified_name(text) for text in self.options.get("excludeTables", [])}
         schemas = [schema for schema in json.loads(self.storage.read(CONTENTS))
                    if not wanted or schema["name"] in wanted]
+        for schema in schemas:
+            # A trigger goes with its table.
+            schema["objects"] = [item for item in schema["objects"]
+                                 if (schema["name"], item.get("table", item["name"])) not in excluded]
         if "schema" in self.options:
             if len(schemas) != 1:
                 raise Failure("The 'schema' option can only be used when loading a single schema.")
@@ -185,4 +216,4 @@ class Load:
             try:
                 self.session.execute(statement)
             except pymysql.MySQLError as error:
-                say("WARNING: " + describe(error))
+                say(f"WARNING: {describe(error)} while executing: {statement}")

@@ -90,7 +90,8 @@ TEST(DumpInspector, ReadsTheMetadataAndIgnoresValuesOfOtherTypes)
                                0,
                                true,
                                false,
-                               2}));
+                               2,
+                               {{"a", {"t", "u"}}, {"b", {}}}}));
 
     const DumpInfo odd = DumpInspector::parse(R"({"schemas": ["a", 1], "serverVersion": 8, "users": "all"})",
                                               R"({"dataBytes": "1", "tableDataBytes": {"a": 1}})", {"/d"}, instant);

@@ -4,6 +4,7 @@
 #include "TovraCore/Backup/BackupEngine.h"
 #include "TovraCore/Backup/DumpInspector.h"
 #include "TovraCore/Backup/Preflight.h"
+#include "TovraCore/Backup/RestorePlan.h"
 #include "TovraCore/Backup/RestorePlanner.h"
 #include "TovraCore/Platform/Keychain.h"
 #include "TovraCore/SQL/Quoting.h"
@@ -117,7 +118,8 @@ TEST_F(Restore, StartingOverForgetsProgressAndExistingTablesStopTheLoad)
 {
     Files::writeAtomically(RestoreEngine::progressFile(dump, profile, options), "{\"done\": \"start\"}\n");
     options.startOver = true;
-    EXPECT_EQ(run().message, "Duplicate objects found in destination database Progress was saved — you can resume.");
+    // Nothing was loaded, so there is nothing to resume from.
+    EXPECT_EQ(run().message, "Duplicate objects found in destination database");
     EXPECT_FALSE(RestoreEngine::canResume(dump, profile, options));
     EXPECT_THAT(database.rows("SELECT * FROM t"), ElementsAre("dumped"));
 }
@@ -130,7 +132,7 @@ TEST_F(Restore, AnAccountThatCannotTurnOffTheBinaryLogRestoresWithItOn)
     copy.run("CREATE USER " + profile.user + " IDENTIFIED BY 'pässword'; GRANT ALL ON * TO " + profile.user);
     options.targetSchema = copy.name();
 
-    EXPECT_THAT(findings(), ElementsAre(Has("Connected to MySQL 1"), "local_infile is ON", "Binary log will stay on",
+    EXPECT_THAT(findings(), ElementsAre(Has("Connected to MariaDB 1"), "local_infile is ON", "Binary log will stay on",
                                         '`' + copy.name() + "` already exists"));
     const RunRecord record = run();
     EXPECT_EQ(record.status, succeeded);
@@ -216,17 +218,18 @@ TEST_F(ReplacingRestore, AFailedLoadStillSaysWhereTheOldDataIs)
 {
     const test::FakeShell shell(R"(grep -q loadDump "$script" || exec "$TOVRA_MYSQLSH" "$@")");
     const RunRecord record = run();
-    EXPECT_EQ(record.message, "Restore failed. Progress was saved — you can resume. Previous data was backed up to "
-                                  + safetyDump().path + " before replacing.");
+    EXPECT_EQ(record.message,
+              "Restore failed. Previous data was backed up to " + safetyDump().path + " before replacing.");
 }
 
 TEST_F(ReplacingRestore, ANameInOtherLetterCaseIsAnotherDatabase)
 {
     test::TestDatabase twin("CREATE TABLE a (n INT); CREATE TABLE b (n INT)", database.name().toUpper());
     const TargetSchemas schemas = RestorePlanner::schemas(twin.client());
-    EXPECT_EQ(schemas.find(database.name()).value().tables, 1);
-    EXPECT_EQ(schemas.find(twin.name()).value().tables, 2);
-    EXPECT_EQ(schemas.find("T" + database.name().mid(1)), std::nullopt);
+    ASSERT_TRUE(schemas.find(database.name()) && schemas.find(twin.name()));
+    EXPECT_EQ(schemas.find(database.name())->tables, 1);
+    EXPECT_EQ(schemas.find(twin.name())->tables, 2);
+    EXPECT_EQ(schemas.find("T" + database.name().mid(1)), nullptr);
     EXPECT_TRUE((TargetSchemas{{{"shop"}}, true}.find("Shop")));
 
     options.targetSchema = twin.name();
@@ -280,4 +283,116 @@ TEST(RestorePlanner, ProposesAndChecksNames)
     EXPECT_TRUE(RestorePlanner::isValidName("my " + QString(61, u'é')));
     for (const QString &name : QStringList{"", QString(65, 'a'), "a.b", "a/b", "a\\b", " a", "a\t", "a\u00A0"})
         EXPECT_FALSE(RestorePlanner::isValidName(name)) << name;
+}
+
+namespace {
+
+/// The plan that the restore screen would make for a dump of one database into an existing one.
+RestoreOptions planInto(const DumpInfo &dump, MySQLClient &client, const QString &database, RestoreConflict conflict,
+                        const QString &safetyFolder = {})
+{
+    const TargetSchemas schemas = RestorePlanner::schemas(client);
+    const RestoreRequest request{
+        .dump = &dump,
+        .schemas = &schemas,
+        .choices = {.mode = RestoreTargetMode::existing, .existingName = database, .conflict = conflict},
+        .safetyFolder = safetyFolder};
+    const RestorePlan plan = RestorePlan::make(request);
+    if (plan.problem)
+        throw Error(*plan.problem);
+    return plan.options;
+}
+
+} // namespace
+
+TEST_F(Restore, AMergeLeavesTheTablesThatAreThereAsTheyAre)
+{
+    database.run("CREATE TABLE kept (n INT); INSERT INTO kept VALUES (1), (2); CREATE TABLE added (n INT);"
+                 "INSERT INTO added VALUES (7)");
+    dump = test::makeDump(database, folder.path());
+    test::TestDatabase copy("CREATE TABLE kept (n INT); INSERT INTO kept VALUES (10), (20), (30)");
+
+    options = planInto(DumpInspector::inspect(dump.path), copy.client(), copy.name(), RestoreConflict::merge);
+    const RunRecord record = run();
+    ASSERT_EQ(record.status, succeeded) << record.message.value_or("");
+    EXPECT_THAT(copy.rows("SELECT n FROM kept ORDER BY n"), ElementsAre("10", "20", "30"));
+    EXPECT_THAT(copy.rows("SELECT n FROM added"), ElementsAre("7"));
+    EXPECT_THAT(copy.rows("SELECT word FROM t"), ElementsAre("dumped"));
+}
+
+TEST_F(ReplacingRestore, ATablesOnlyDumpReplacesItsOwnTablesAndNoOthers)
+{
+    database.run("CREATE TABLE other (n INT); INSERT INTO other VALUES (5);"
+                 "CREATE TABLE child (id INT PRIMARY KEY, word TEXT)");
+    BackupJob job = test::backupJob(database, folder.path());
+    job.scope = {BackupScope::Tables{database.name(), {"t"}}};
+    dump = {BackupEngine::run(job, profile, false).path};
+    database.run("UPDATE t SET word = 'newer'; UPDATE other SET n = 6");
+
+    const DumpInfo info = DumpInspector::inspect(dump.path);
+    options = planInto(info, database.client(), database.name(), RestoreConflict::replace, options.safetyBackupFolder);
+    const RunRecord record = run();
+    ASSERT_EQ(record.status, succeeded) << record.message.value_or("");
+    EXPECT_EQ(word(), "current");
+    EXPECT_THAT(database.rows("SELECT n FROM other"), ElementsAre("6"));
+    EXPECT_THAT(database.rows("SHOW TABLES"), UnorderedElementsAre("child", "other", "t"));
+
+    // The safety dump holds only that table, and brings back what was replaced.
+    EXPECT_THAT(DumpInspector::inspect(safetyDump().path).tables.value(database.name()), ElementsAre("t"));
+    const RunRecord undone =
+        RestoreEngine::run(safetyDump(), profile, {.targetSchema = database.name(), .replaceExisting = true});
+    ASSERT_EQ(undone.status, succeeded) << undone.message.value_or("");
+    EXPECT_EQ(word(), "newer");
+    EXPECT_THAT(database.rows("SELECT n FROM other"), ElementsAre("6"));
+}
+
+TEST_F(Restore, SavedProgressKeepsTheOptionsOfItsLoad)
+{
+    test::TestDatabase copy;
+    options = {.targetSchema = copy.name(), .excludeTables = {SQL::qualified(database.name(), "t")}};
+    const QString progress = RestoreEngine::progressFile(dump, profile, options);
+    const test::FakeShell failing(R"(printf '{"done": "start"}\n' > )" + progress + "; exit 1");
+    EXPECT_THAT(run().message, Optional(Has("Progress was saved")));
+
+    EXPECT_TRUE(RestoreEngine::canResume(dump, profile, options));
+    EXPECT_THAT(RestoreEngine::savedProgress(dump, profile).keys(), ElementsAre(copy.name()));
+    EXPECT_EQ(RestoreEngine::savedProgress(dump, profile).value(copy.name()), options);
+
+    // Progress of a load that wrote other tables is no place to carry on from.
+    RestoreOptions other = options;
+    other.excludeTables.clear();
+    EXPECT_FALSE(RestoreEngine::canResume(dump, profile, other));
+    ConnectionProfile elsewhere = profile;
+    elsewhere.port += 1;
+    EXPECT_TRUE(RestoreEngine::savedProgress(dump, elsewhere).isEmpty());
+}
+
+TEST_F(Restore, NotesTheGrantsThatTheServerRefused)
+{
+    const test::FakeShell shell(R"("$TOVRA_MYSQLSH" "$@"; status=$?
+echo "WARNING: Access denied for user (1044) while executing: GRANT SELECT ON \`shop\`.* TO 'clerk'@'%'"
+exit $status)");
+    options.targetSchema = test::uniqueName("copy");
+    options.loadUsers = true;
+    const RunRecord record = run();
+    EXPECT_EQ(record.status, succeeded);
+    EXPECT_THAT(record.message, Optional(Has("refused 1 account statement")));
+    EXPECT_THAT(record.message, Optional(Has("GRANT SELECT ON `shop`.* TO 'clerk'@'%'")));
+    database.run("DROP DATABASE " + SQL::ident(options.targetSchema));
+}
+
+TEST_F(Restore, PreflightBlocksATargetThatCannotBeWritten)
+{
+    profile.readOnly = true;
+    EXPECT_THAT(findings(), Contains("Read-only connection"));
+    profile.readOnly = false;
+
+    const test::PrivateServer server({"--read-only=1"});
+    profile = server.profile();
+    const auto checks = Preflight::restore(DumpInspector::inspect(dump.path), profile, options);
+    EXPECT_THAT(findings(), Contains("Server is read-only"));
+    EXPECT_THAT(findings(), Contains(Has("Connected to MariaDB")));
+    EXPECT_TRUE(std::ranges::any_of(checks, [](const PreflightCheck &check) {
+        return check.title == "Server is read-only" && check.level == PreflightCheck::Level::blocker;
+    }));
 }

@@ -11,10 +11,29 @@
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 
+#include <sys/file.h>
+
 using namespace tovra;
 using namespace testing;
 
 namespace {
+
+/// Holds the sandbox's notification service for one test at a time: the tests of other programs run beside this one
+/// on the same bus, and two owners of the name would take each other's calls.
+class NotificationsTurn
+{
+public:
+    NotificationsTurn() : m_file(QDir::temp().filePath("tovra-notifications.lock"))
+    {
+        test::sandboxVariable("TOVRA_TEST_PORT");
+        if (!m_file.open(QIODevice::ReadWrite) || ::flock(m_file.handle(), LOCK_EX) != 0)
+            throw Error("Can't wait for the notification service: " + m_file.errorString());
+    }
+    ~NotificationsTurn() { ::flock(m_file.handle(), LOCK_UN); }
+
+private:
+    QFile m_file;
+};
 
 /// Owns a name on the sandbox's bus and records the calls it gets.
 class DesktopService : public QDBusVirtualObject
@@ -70,6 +89,7 @@ private:
 
 TEST(Notifier, DeliversTheLaunchArgumentsAsPlainText)
 {
+    const NotificationsTurn turn;
     DesktopService desktop("org.freedesktop.Notifications");
     const QString title = uuidText(QUuid::createUuid());
     EXPECT_FALSE(Notifier::handleLaunchArguments({"tovra", "--tovra-notify", title}));
@@ -84,7 +104,7 @@ TEST(Notifier, DeliversTheLaunchArgumentsAsPlainText)
 
 TEST(Notifier, SaysWhetherAServiceAnswered)
 {
-    test::sandboxVariable("TOVRA_TEST_PORT");
+    const NotificationsTurn turn;
     EXPECT_FALSE(Notifier::post("Nobody", "listens"));
     DesktopService desktop("org.freedesktop.Notifications");
     bool posted = false;

@@ -56,7 +56,7 @@ TEST(Records, SurviveARoundTripInTheirExactForm)
     expectRoundTrip<RestoreOptions>(R"({"threads": 2, "targetSchema": "copy", "deferIndexes": "fulltext",
         "analyzeTables": false, "skipBinlog": false, "ignoreVersion": true, "ignoreExistingObjects": true,
         "loadUsers": true, "startOver": true, "includeSchemas": ["a"], "replaceExisting": true,
-        "safetyBackupFolder": "/s"})");
+        "safetyBackupFolder": "/s", "excludeTables": ["`a`.`t`"]})");
     for (const char *scope : {R"({"instance": {}})", R"({"schemas": {"_0": ["a", "b"]}})"})
         expectRoundTrip<BackupScope>(scope);
     for (const char *schedule :

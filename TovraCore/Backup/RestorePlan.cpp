@@ -1,0 +1,259 @@
+#include "TovraCore/Backup/RestorePlan.h"
+
+namespace tovra {
+
+namespace {
+
+QString quoted(const QString &name)
+{
+    return '`' + name + '`';
+}
+
+/// The made-by-whom of a dump that holds some tables of one database rather than whole databases.
+bool holdsTablesOnly(const DumpInfo &dump)
+{
+    return dump.dumpType == "dumpTables";
+}
+
+class Planner
+{
+public:
+    explicit Planner(const RestoreRequest &request)
+        : m_request(request), m_target(RestorePlan::targetLabel(request.target))
+    {
+        RestoreOptions &options = m_plan.options;
+        options = request.options;
+        options.targetSchema.clear();
+        options.includeSchemas.clear();
+        options.safetyBackupFolder.clear();
+        options.excludeTables.clear();
+        options.ignoreExistingObjects = options.replaceExisting = false;
+    }
+
+    RestorePlan make()
+    {
+        const DumpInfo *dump = m_request.dump;
+        if (!dump)
+            return refuse("Choose a backup");
+        if (m_request.target && m_request.listingError)
+            return refuse("Couldn't read the databases on " + m_target + ": " + *m_request.listingError);
+        if (resume())
+            return m_plan;
+        if (dump->schemas.size() == 1)
+            return dump->schemas[0].isEmpty() ? refuse("Choose a backup") : single(dump->schemas[0]);
+        return several();
+    }
+
+private:
+    const TargetSchemas &schemas() const
+    {
+        static const TargetSchemas none;
+        return m_request.schemas ? *m_request.schemas : none;
+    }
+
+    RestorePlan refuse(const QString &problem)
+    {
+        m_plan.problem = problem;
+        m_plan.summary.clear();
+        m_plan.destructive = m_plan.resumes = false;
+        return m_plan;
+    }
+
+    /// The target database of the choices, before anything else is looked at.
+    QString chosenTargetSchema() const
+    {
+        const DumpInfo &dump = *m_request.dump;
+        const RestoreChoices &choices = m_request.choices;
+        if (dump.schemas.size() != 1)
+            return {};
+        if (choices.mode == RestoreTargetMode::existing) {
+            const auto schema = schemas().find(choices.existingName);
+            return schema ? schema->name : QString();
+        }
+        return choices.newName.isEmpty() ? dump.schemas[0] : choices.newName;
+    }
+
+    bool resume()
+    {
+        if (m_request.options.startOver || !m_request.savedProgress)
+            return false;
+        const QString targetSchema = chosenTargetSchema();
+        if (m_request.dump->schemas.size() == 1 && targetSchema.isEmpty())
+            return false;
+        const auto saved = m_request.savedProgress(targetSchema);
+        if (!saved || saved->replaceExisting)
+            return false;
+        RestoreOptions &options = m_plan.options;
+        const int threads = options.threads;
+        options = *saved;
+        options.threads = threads;
+        options.startOver = false;
+        m_plan.resumes = true;
+        const QStringList list = RestorePlanner::targetSchemas(m_request.dump->schemas, options);
+        m_plan.summary = targetSchema.isEmpty()
+                             ? "Resumes the interrupted restore of " + listed(list) + " to " + m_target + '.'
+                             : "Resumes the interrupted restore into " + quoted(targetSchema) + " on " + m_target + '.';
+        return true;
+    }
+
+    void replace(const QString &what)
+    {
+        m_plan.options.replaceExisting = true;
+        if (m_request.choices.backupFirst)
+            m_plan.options.safetyBackupFolder = m_request.safetyFolder;
+        m_plan.destructive = true;
+        m_plan.summary = what;
+    }
+
+    QString backupSentence() const
+    {
+        return m_request.choices.backupFirst ? "The current data is backed up first."
+                                             : "The current data will be permanently deleted.";
+    }
+
+    /// Leaves out the dump's tables that the database already has, and returns how many are left to add; nothing
+    /// when the dump doesn't list its tables.
+    std::optional<qint64> exclude(const QString &source, const TargetSchemaInfo &target)
+    {
+        const auto dumped = m_request.dump->tables.find(source);
+        if (dumped == m_request.dump->tables.end())
+            return std::nullopt;
+        const QStringList excluded = RestorePlanner::existingTables(*dumped, source, target, schemas().foldsCase);
+        m_plan.options.excludeTables << excluded;
+        return dumped->size() - excluded.size();
+    }
+
+    RestorePlan single(const QString &source)
+    {
+        const RestoreChoices &choices = m_request.choices;
+        RestoreOptions &options = m_plan.options;
+        if (choices.mode == RestoreTargetMode::fresh) {
+            const QString name = choices.newName.isEmpty() ? source : choices.newName;
+            options.targetSchema = name;
+            if (!RestorePlanner::isValidName(name))
+                return refuse("Enter a valid database name");
+            if (schemas().find(name))
+                return refuse(quoted(name) + " already exists — pick another name or choose Existing database");
+            m_plan.summary = "Creates a new database " + quoted(name) + " on " + m_target + " from this backup.";
+            return m_plan;
+        }
+
+        const auto schema = schemas().find(choices.existingName);
+        if (!schema)
+            return refuse("Choose a database");
+        const QString name = quoted(schema->name);
+        options.targetSchema = schema->name;
+        if (schema->isEmpty()) {
+            m_plan.summary = "Restores into the empty database " + name + " on " + m_target + '.';
+        } else if (choices.conflict != RestoreConflict::replace) {
+            options.ignoreExistingObjects = true;
+            const auto added = exclude(source, *schema);
+            m_plan.summary = (added ? "Adds " + counted(*added, "table") : QString("Adds tables"))
+                             + " from the backup into " + name + " on " + m_target + "; its "
+                             + counted(schema->tables, "existing table") + (schema->tables == 1 ? " is" : " are")
+                             + " left untouched.";
+        } else if (holdsTablesOnly(*m_request.dump)) {
+            const QStringList tables = m_request.dump->tables.value(source);
+            replace("Replaces " + counted(tables.size(), "table") + " of " + name + " on " + m_target + " ("
+                    + listed(tables) + ") with the backup; its other tables stay. " + backupSentence());
+        } else {
+            replace("Replaces " + name + " on " + m_target + " (" + counted(schema->tables, "table")
+                    + ") with the backup. " + backupSentence());
+        }
+        return m_plan;
+    }
+
+    RestorePlan several()
+    {
+        const DumpInfo &dump = *m_request.dump;
+        const RestoreChoices &choices = m_request.choices;
+        RestoreOptions &options = m_plan.options;
+        QStringList chosen, existing;
+        const QSet<QString> selected(choices.selected.begin(), choices.selected.end());
+        for (const QString &name : dump.schemas) {
+            if (!selected.contains(name))
+                continue;
+            chosen << name;
+            if (schemas().holdsTables(name))
+                existing << name;
+        }
+        if (chosen.isEmpty())
+            return refuse("Select at least one database");
+
+        QStringList list = chosen;
+        QString suffix;
+        if (!existing.isEmpty()) {
+            switch (choices.conflict) {
+            case RestoreConflict::skip:
+                for (const QString &name : existing)
+                    list.removeOne(name);
+                suffix = " Skips " + listed(existing) + " (already there).";
+                break;
+            case RestoreConflict::merge: {
+                options.ignoreExistingObjects = true;
+                std::optional<qint64> added = 0;
+                for (const QString &name : existing) {
+                    const auto count = exclude(name, *schemas().find(name));
+                    added = added && count ? std::optional(*added + *count) : std::nullopt;
+                }
+                suffix = " Existing tables in " + listed(existing) + " are left untouched"
+                         + (added ? "; " + counted(*added, "missing table") + (*added == 1 ? " is" : " are") + " added."
+                                  : QString("."));
+                break;
+            }
+            case RestoreConflict::replace:
+                replace({});
+                suffix = " Replaces " + listed(existing)
+                         + (choices.backupFirst ? " after backing them up."
+                                                : " — current data will be permanently deleted.");
+                break;
+            }
+        }
+        if (list.isEmpty())
+            return refuse("Nothing left to restore — every selected database already exists");
+        if (list.size() != dump.schemas.size())
+            options.includeSchemas = list;
+        m_plan.summary =
+            "Restores " + counted(list.size(), "database") + " (" + listed(list) + ") to " + m_target + '.' + suffix;
+        return m_plan;
+    }
+
+    const RestoreRequest &m_request;
+    const QString m_target;
+    RestorePlan m_plan;
+};
+
+} // namespace
+
+RestorePlan RestorePlan::make(const RestoreRequest &request)
+{
+    return Planner(request).make();
+}
+
+QString RestorePlan::targetLabel(const ConnectionProfile *target)
+{
+    if (!target)
+        return "the server";
+    if (target->environment == ConnectionEnvironment::none)
+        return target->displayName();
+    return target->displayName() + " (" + label(target->environment) + ')';
+}
+
+QString RestorePlan::confirmPhrase(const RestoreRequest &request) const
+{
+    if (!destructive)
+        return request.target ? request.target->displayName() : QString();
+    if (!request.dump || request.dump->schemas.size() != 1)
+        return "REPLACE";
+    // The very name the server holds, so that "Shop" is never typed to replace "shop".
+    return options.targetSchema;
+}
+
+NameStatus nameStatus(const QString &name, const TargetSchemas &schemas)
+{
+    if (!RestorePlanner::isValidName(name))
+        return NameStatus::invalid;
+    return schemas.find(name) ? NameStatus::taken : NameStatus::available;
+}
+
+} // namespace tovra

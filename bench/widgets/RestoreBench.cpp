@@ -1,0 +1,150 @@
+#include "Tovra/Backups/RestoreView.h"
+#include "Tovra/Model/AppModel.h"
+#include "TovraCore/Platform/Files.h"
+#include "TovraCore/SQL/Quoting.h"
+#include "bench/Benchmark.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/widgets/Driver.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+using namespace tovra;
+
+namespace {
+
+constexpr int databaseCount = 300;
+
+/// 300 databases with a table each on the server, and the metadata of a dump of 300 others of which every
+/// second one has a namesake there.
+struct Scene
+{
+    Scene()
+    {
+        QStringList statements;
+        QJsonArray dumped;
+        QJsonObject tables;
+        for (int i = 0; i < databaseCount; ++i) {
+            const QString name = prefix + QString::number(i);
+            onServer << name;
+            statements << "CREATE DATABASE " + SQL::ident(name)
+                       << "CREATE TABLE " + SQL::qualified(name, "t") + " (n INT)";
+            const QString inDump = i % 2 ? name : prefix + "new_" + QString::number(i);
+            dumped.append(inDump);
+            tables[inDump] = QJsonObject{{"t", 10}, {"u", 20}};
+        }
+        for (const QString &statement : statements)
+            server.run(statement);
+        Files::writeAtomically(
+            folder.filePath("@.json"),
+            JSON::compact(
+                QJsonObject{{"schemas", dumped}, {"serverVersion", "10.11.6-MariaDB"}, {"origin", "dumpSchemas"}}));
+        Files::writeAtomically(folder.filePath("@.done.json"),
+                               JSON::compact(QJsonObject{{"dataBytes", 1000}, {"tableDataBytes", tables}}));
+    }
+
+    ~Scene()
+    {
+        for (const QString &name : onServer)
+            server.run("DROP DATABASE IF EXISTS " + SQL::ident(name));
+    }
+
+    const QString prefix = test::uniqueName("bench") + '_';
+    test::TestDatabase server;
+    QTemporaryDir folder;
+    QStringList onServer;
+};
+
+/// The longest the event loop went without running a timer that wants to run every millisecond.
+class StallWatch : public QObject
+{
+public:
+    StallWatch()
+    {
+        m_clock.start();
+        m_tick.setInterval(1);
+        connect(&m_tick, &QTimer::timeout, this, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_longest = std::max(m_longest, (now - m_last) / 1e6);
+            m_last = now;
+        });
+        m_last = m_clock.nsecsElapsed();
+        m_tick.start();
+    }
+
+    double longest() const { return m_longest; }
+
+private:
+    QElapsedTimer m_clock;
+    QTimer m_tick;
+    qint64 m_last = 0;
+    double m_longest = 0;
+};
+
+const bench::Benchmark restorePlan("restore-plan", [] {
+    const Scene scene;
+    AppModel app;
+    ConnectionProfile profile = test::sandboxProfile();
+    app.save(profile);
+    ConnectionSession session(profile);
+    RestoreView view(app, session);
+    test::showWindow(view, {1280, 800});
+    const auto settled = [&] {
+        return view.state().dump() && !view.state().isLoadingTargets() && !view.state().isChecking()
+               && !view.state().isOpeningDump();
+    };
+
+    double waited = 0;
+    {
+        const StallWatch watch;
+        view.state().open({scene.folder.path()});
+        if (!test::eventually(settled, std::chrono::seconds(60)))
+            throw Error("The dump, its target and the preflight didn't load.");
+        waited = watch.longest();
+    }
+    if (view.state().targetSchemas().all.size() < size_t(databaseCount))
+        throw Error("The target's databases weren't read.");
+
+    // Each tick of a database, and each choice of what becomes of those that exist, redraws the page.
+    auto *list = test::find<RowList>(&view, "dumpDatabases");
+    QPixmap frame(view.size());
+    const auto redraw = [&](const std::function<void()> &act) {
+        return bench::milliseconds([&] {
+            act();
+            QCoreApplication::processEvents();
+            view.render(&frame);
+        });
+    };
+    // Finding the controls is the driver's work, not the screen's, so it happens before the clock runs.
+    std::vector<double> ticks, choices;
+    for (int i = 0; i < 21; ++i) {
+        const QPoint row = test::rowPoint(list, view.state().dump()->schemas[i * 7]);
+        ticks.push_back(redraw([&] { test::click(list, row); }));
+        const auto conflict =
+            std::array{RestoreConflict::merge, RestoreConflict::replace, RestoreConflict::skip}[i % 3];
+        auto *choice = test::find<QRadioButton>(&view, "conflict." + rawValue(conflict));
+        choices.push_back(redraw([&] { test::click(choice, QPoint(8, choice->height() / 2)); }));
+    }
+
+    // And each key typed into the name of a new database, for a dump of one of them.
+    QTemporaryDir single;
+    Files::writeAtomically(single.filePath("@.json"),
+                           JSON::compact(QJsonObject{{"schemas", QJsonArray{scene.onServer[1]}}}));
+    Files::writeAtomically(single.filePath("@.done.json"), "{}");
+    view.state().open({single.path()});
+    if (!test::eventually([&] { return settled() && view.state().dump()->schemas.size() == 1; }))
+        throw Error("The dump of one database didn't load.");
+    QWidget *field = test::find(&view, "newName");
+    field->setFocus();
+    std::vector<double> keys;
+    for (const QChar key : QString("copy_of_the_shop"))
+        keys.push_back(redraw([&] { test::type(key); }));
+
+    bench::report("restore-plan-redraw", std::max({bench::median(ticks), bench::median(choices), bench::median(keys)}),
+                  "ms", 16);
+    bench::report("restore-plan-main-thread-wait", waited, "ms", 50);
+});
+
+} // namespace

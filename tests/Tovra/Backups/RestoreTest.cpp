@@ -1,0 +1,352 @@
+#include "Tovra/Backups/RestoreView.h"
+#include "Tovra/Model/Preferences.h"
+#include "TovraCore/Backup/BackupCatalog.h"
+#include "TovraCore/Backup/BackupEngine.h"
+#include "TovraCore/Backup/RestoreEngine.h"
+#include "TovraCore/SQL/Quoting.h"
+#include "tests/support/Dumps.h"
+#include "tests/support/PrivateServer.h"
+#include "tests/support/widgets/AppWindow.h"
+
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+namespace tovra::test {
+namespace {
+
+using Kind = WorkspaceTab::Kind;
+
+/// The restore page of the sandbox's connection, with the safety backups in a folder of the test's own.
+class RestoreScreen : public testing::Test
+{
+protected:
+    RestoreScreen() { Settings::shared().set(Preferences::lastBackupFolder, folder.path()); }
+
+    void launch()
+    {
+        const bool small = qEnvironmentVariableIsSet("TOVRA_SMALL");
+        Settings::shared().set(Preferences::appTextScale, small ? 1.3 : 1.0);
+        app.emplace(database.profile(), small ? QSize(960, 600) : QSize(1280, 800));
+        app->session().open({.kind = Kind::restore}, true);
+        ASSERT_TRUE(
+            eventually([&] { return app->model().shellStatus().state == AppModel::ShellStatus::State::ready; }));
+    }
+
+    RestoreView *view() { return app->page<RestoreView>(); }
+    RestoreState &state() { return view()->state(); }
+    Button *startButton() { return find<Button>(view(), "startRestore"); }
+
+    /// Brings the dump in through the folder panel, and waits for the target's databases and the preflight.
+    void openDump(const DumpLocation &dump)
+    {
+        click(view(), "chooseFolder");
+        chooseFiles({dump.path});
+        ASSERT_TRUE(eventually([&] { return state().dump() && settled(); })) << visibleText(view());
+    }
+
+    bool settled() { return !state().isLoadingTargets() && !state().isChecking() && !state().isOpeningDump(); }
+
+    void awaitReady()
+    {
+        ASSERT_TRUE(eventually([&] { return settled() && startButton()->isEnabled(); }))
+            << state().whyNotReady().value_or("") << '\n'
+            << visibleText(view());
+    }
+
+    /// Presses the start button and answers its question.
+    void startAndConfirm(const QString &typed = {})
+    {
+        awaitReady();
+        click(startButton());
+        Sheet *sheet = awaitSheet();
+        if (!typed.isEmpty())
+            fill(find(sheet, "typed"), typed);
+        click(find<Button>(sheet, "confirm"));
+    }
+
+    Operation *runningRestore()
+    {
+        for (Operation *op : app->model().operations()) {
+            if (op->kind == RunRecord::Kind::restore && !op->isFinished())
+                return op;
+        }
+        return nullptr;
+    }
+
+    [[nodiscard]] testing::AssertionResult restoreEnds()
+    {
+        if (!eventually([&] { return !runningRestore() && settled(); }, std::chrono::seconds(60)))
+            return testing::AssertionFailure() << "The restore still runs";
+        return testing::AssertionSuccess();
+    }
+
+    /// Chooses the existing database by its name, whatever its size.
+    void pickDatabase(const QString &name)
+    {
+        auto *picker = find<Picker>(view(), "existingDatabase");
+        for (int i = 0; i < picker->count(); ++i) {
+            if (picker->itemText(i).startsWith(name + " — "))
+                return pick(picker, picker->itemText(i));
+        }
+        throw Error(name + " is not offered");
+    }
+
+    /// Pictures of the page's top and of its end, where the plan and the start button are.
+    void snapshots(const QString &name)
+    {
+        snapshot(app->window(), name);
+        QScrollBar *bar = find<ScrollArea>(view())->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        snapshot(app->window(), name + "-end");
+        bar->setValue(0);
+    }
+
+    void pickConflict(RestoreConflict conflict) { click(find(view(), "conflict." + rawValue(conflict))); }
+
+    QTemporaryDir folder;
+    TestDatabase database{"CREATE TABLE t (word TEXT); INSERT INTO t VALUES ('dumped')"};
+    std::optional<AppWindow> app;
+};
+
+TEST_F(RestoreScreen, ANewNameRestoresAndAStoppedRestoreResumesIntoTheSameDatabase)
+{
+    database.run("CREATE TABLE big (n INT PRIMARY KEY, filler TEXT);"
+                 "INSERT INTO big SELECT seq, REPEAT('x', 100) FROM seq_1_to_100000");
+    BackupJob job = backupJob(database, folder.path());
+    job.options.bytesPerChunk = "10k";
+    const DumpLocation dump{BackupEngine::run(job, database.profile(), false).path};
+    launch();
+    snapshot(app->window(), "restore-empty");
+    openDump(dump);
+
+    const QString copy = database.name() + "_restored";
+    EXPECT_EQ(find<TextField>(view(), "newName")->text(), copy);
+    EXPECT_EQ(find<Label>(view(), "nameStatus")->text(), "✓ Available");
+    EXPECT_TRUE(shows(view(), "Creates a new database `" + copy + "`"));
+    snapshots("restore-new");
+
+    // Once some rows are in, a global read lock holds the load where it is.
+    startAndConfirm();
+    const QString rows = "SELECT COUNT(*) FROM " + SQL::qualified(copy, "big");
+    ASSERT_TRUE(eventually([&] {
+        return database.value("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = "
+                              + SQL::literal(copy) + " AND TABLE_NAME = 'big'")
+                   == "1"
+               && database.value(rows).toInt() > 0;
+    }));
+    database.run("FLUSH TABLES WITH READ LOCK");
+    snapshot(app->window(), "restore-running");
+    click(find(view(), "stop"));
+    ASSERT_TRUE(restoreEnds());
+    database.run("UNLOCK TABLES");
+    const QString dropCopy = "DROP DATABASE IF EXISTS " + SQL::ident(copy);
+    EXPECT_LT(database.value(rows).toInt(), 100000);
+
+    // The presets keep the interrupted restore's target, so the start carries it on.
+    EXPECT_TRUE(shows(view(), "A previous restore was interrupted — it will resume."));
+    EXPECT_EQ(startButton()->title(), "Resume Restore");
+    EXPECT_EQ(state().plan().options.targetSchema, copy);
+    snapshots("restore-resume");
+    startAndConfirm();
+    ASSERT_TRUE(restoreEnds());
+    EXPECT_EQ(database.value(rows), "100000");
+    EXPECT_EQ(database.value("SELECT SUM(n) FROM " + SQL::qualified(copy, "big")), "5000050000");
+
+    // Afterwards the restored database counts as existing, and the suggestion moves on.
+    EXPECT_EQ(find<TextField>(view(), "newName")->text(), copy + "_2");
+    EXPECT_FALSE(state().canResume());
+    database.run(dropCopy);
+}
+
+TEST_F(RestoreScreen, AMergeKeepsATableThatIsThereAndAddsTheOthers)
+{
+    database.run("CREATE TABLE orders (n INT); INSERT INTO orders VALUES (1), (2), (3), (4), (5)");
+    const DumpLocation dump = makeDump(database, folder.path());
+    TestDatabase into("CREATE TABLE orders (n INT); INSERT INTO orders VALUES (10), (20), (30)");
+    launch();
+    openDump(dump);
+
+    pick(find(view(), "targetMode"), "Existing database");
+    pickDatabase(into.name());
+    EXPECT_TRUE(shows(view(), "This database has 1 table ("));
+    EXPECT_FALSE(findVisible(view(), "conflict.skip"));
+    pickConflict(RestoreConflict::merge);
+    EXPECT_TRUE(shows(view(), "Adds 1 table from the backup into `" + into.name() + "`"));
+    snapshots("restore-merge");
+
+    startAndConfirm();
+    ASSERT_TRUE(restoreEnds());
+    EXPECT_THAT(into.rows("SELECT n FROM orders ORDER BY n"), testing::ElementsAre("10", "20", "30"));
+    EXPECT_THAT(into.rows("SELECT word FROM t"), testing::ElementsAre("dumped"));
+}
+
+TEST_F(RestoreScreen, ReplacingOneDatabaseNeedsItsExactNameAndLeavesItsTwinWhole)
+{
+    QString twinName = database.name();
+    twinName[0] = twinName[0].toUpper();
+    TestDatabase twin("CREATE TABLE a (n INT); INSERT INTO a VALUES (1)", twinName);
+    const DumpLocation dump = makeDump(database, folder.path());
+    database.run("UPDATE t SET word = 'current'");
+    launch();
+    openDump(dump);
+
+    pick(find(view(), "targetMode"), "Existing database");
+    pickDatabase(database.name());
+    pickConflict(RestoreConflict::replace);
+    EXPECT_EQ(startButton()->title(), "Replace & Restore");
+    EXPECT_TRUE(shows(view(), "Saved to " + folder.path() + "/Safety backups."));
+    snapshots("restore-replace");
+
+    awaitReady();
+    click(startButton());
+    Sheet *sheet = awaitSheet();
+    fill(find(sheet, "typed"), twinName);
+    EXPECT_FALSE(find<Button>(sheet, "confirm")->isEnabled());
+    fill(find(sheet, "typed"), database.name());
+    snapshot(sheet, "restore-replace-confirm");
+    click(find<Button>(sheet, "confirm"));
+    ASSERT_TRUE(restoreEnds());
+
+    EXPECT_EQ(database.value("SELECT word FROM t"), "dumped");
+    EXPECT_THAT(twin.rows("SELECT n FROM a"), testing::ElementsAre("1"));
+
+    // What was replaced can be had back from the safety dump.
+    const QDir safety(folder.filePath("Safety backups"));
+    const auto kept = BackupCatalog::dumps(safety.filePath(entries(safety.path()).value(0)));
+    ASSERT_EQ(kept.size(), 1u);
+    const RunRecord undone = RestoreEngine::run(kept[0].location, database.profile(), {.replaceExisting = true});
+    ASSERT_EQ(undone.status, RunRecord::Status::succeeded) << undone.message.value_or("");
+    EXPECT_EQ(database.value("SELECT word FROM t"), "current");
+}
+
+TEST_F(RestoreScreen, ATablesOnlyReplaceKeepsTheDatabasesOtherTables)
+{
+    database.run("CREATE TABLE other (n INT); INSERT INTO other VALUES (5)");
+    BackupJob job = backupJob(database, folder.path());
+    job.scope = {BackupScope::Tables{database.name(), {"t"}}};
+    const DumpLocation dump{BackupEngine::run(job, database.profile(), false).path};
+    database.run("UPDATE t SET word = 'current'");
+    launch();
+    openDump(dump);
+
+    pick(find(view(), "targetMode"), "Existing database");
+    pickDatabase(database.name());
+    pickConflict(RestoreConflict::replace);
+    EXPECT_TRUE(shows(view(), "Replaces 1 table of `" + database.name() + "`"));
+    EXPECT_TRUE(shows(view(), "its other tables stay"));
+    startAndConfirm(database.name());
+    ASSERT_TRUE(restoreEnds());
+    EXPECT_EQ(database.value("SELECT word FROM t"), "dumped");
+    EXPECT_THAT(database.rows("SELECT n FROM other"), testing::ElementsAre("5"));
+}
+
+TEST_F(RestoreScreen, TheFixAsksFirstAndAReadOnlyTargetCannotStart)
+{
+    const PrivateServer server({"--local-infile=0"});
+    const DumpLocation dump = makeDump(database, folder.path());
+    launch();
+    ConnectionProfile target = server.profile();
+    target.name = "Private";
+    app->model().save(target);
+    openDump(dump);
+    pick(find(view(), "targetPicker"), "Private");
+    ASSERT_TRUE(eventually([&] { return settled() && !state().checks().empty(); }));
+    EXPECT_TRUE(shows(view(), "local_infile is OFF"));
+    EXPECT_FALSE(startButton()->isEnabled());
+    snapshots("restore-blocked");
+
+    click(find<Button>(view(), "fix"));
+    Sheet *question = awaitSheet();
+    EXPECT_TRUE(shows(question, "SET GLOBAL local_infile = ON"));
+    EXPECT_EQ(server.connect()->scalar("SELECT @@local_infile"), "0");
+    click(find<Button>(question, "confirm"));
+    ASSERT_TRUE(eventually([&] { return settled() && visibleText(view()).contains("local_infile is ON"); }));
+    EXPECT_EQ(server.connect()->scalar("SELECT @@local_infile"), "1");
+    awaitReady();
+
+    // After the restore, the changed setting may be put back.
+    startAndConfirm();
+    ASSERT_TRUE(restoreEnds());
+    Sheet *undo = awaitSheet();
+    EXPECT_TRUE(shows(undo, "SET GLOBAL local_infile = OFF"));
+    click(find<Button>(undo, "confirm"));
+    ASSERT_TRUE(eventually([&] { return server.connect()->scalar("SELECT @@local_infile") == "0"; }));
+
+    target.readOnly = true;
+    app->model().save(target);
+    ASSERT_TRUE(eventually([&] { return settled() && visibleText(view()).contains("Read-only connection"); }));
+    EXPECT_FALSE(startButton()->isEnabled());
+}
+
+TEST_F(RestoreScreen, ADumpOfSeveralDatabasesSkipsThoseThatHoldTablesUnlessToldOtherwise)
+{
+    TestDatabase crm("CREATE TABLE leads (n INT)"), fresh("CREATE TABLE f (n INT); INSERT INTO f VALUES (9)");
+    BackupJob job = backupJob(database, folder.path());
+    job.scope = {BackupScope::Schemas{{database.name(), crm.name(), fresh.name()}}};
+    const DumpLocation dump{BackupEngine::run(job, database.profile(), false).path};
+    fresh.run("DROP DATABASE " + SQL::ident(fresh.name()));
+    crm.run("INSERT INTO leads VALUES (1)");
+    launch();
+    openDump(dump);
+
+    auto *list = find<RowList>(view(), "dumpDatabases");
+    EXPECT_EQ(rowTitles(list), (QStringList{database.name(), crm.name(), fresh.name()}));
+    EXPECT_TRUE(shows(view(), "2 of these already exist with 2 tables"));
+    EXPECT_TRUE(shows(view(), "Restores 1 database (" + fresh.name() + ") to Sandbox. Skips " + database.name() + ", "
+                                  + crm.name() + " (already there)."));
+    snapshots("restore-several");
+
+    // Unticked, a database no longer counts, however full it is.
+    clickRow(list, database.name());
+    EXPECT_TRUE(shows(view(), "This database has 1 table ("));
+    pickConflict(RestoreConflict::merge);
+    EXPECT_TRUE(shows(view(), "Restores 2 databases (" + crm.name() + ", " + fresh.name() + ")"));
+    startAndConfirm();
+    ASSERT_TRUE(restoreEnds());
+    EXPECT_THAT(crm.rows("SELECT n FROM leads"), testing::ElementsAre("1"));
+    EXPECT_EQ(database.value("SELECT n FROM " + SQL::qualified(fresh.name(), "f")), "9");
+    EXPECT_TRUE(eventually([&] { return rowTitles(find<RowList>(view(), "dumpDatabases")).size() == 3 && settled(); }));
+    database.run("DROP DATABASE IF EXISTS " + SQL::ident(fresh.name()));
+}
+
+TEST_F(RestoreScreen, ADumpHandedInThroughTheSessionOpensAtOnce)
+{
+    const DumpLocation dump = makeDump(database, folder.path());
+    launch();
+    app->session().setRestoreDump(dump);
+    ASSERT_TRUE(eventually([&] { return state().dump() && settled(); }));
+    EXPECT_TRUE(shows(view(), dump.name()));
+
+    // A folder that is no dump says why, and the drop zone stays.
+    click(find(view(), "changeDump"));
+    app->session().setRestoreDump({folder.path()});
+    ASSERT_TRUE(eventually([&] { return !state().dumpError().isEmpty(); }));
+    EXPECT_TRUE(shows(view(), "no @.json metadata in "));
+    EXPECT_TRUE(findVisible(view(), "dropZone"));
+}
+
+TEST_F(RestoreScreen, EditingTheTargetWhileTheQuestionIsOpenStopsTheStart)
+{
+    const DumpLocation dump = makeDump(database, folder.path());
+    launch();
+    ConnectionProfile other = sandboxProfile();
+    other.name = "Other";
+    app->model().save(other);
+    openDump(dump);
+    pick(find(view(), "targetPicker"), "Other");
+    awaitReady();
+    click(startButton());
+    const QPointer<Sheet> sheet = awaitSheet();
+
+    other.host = "localhost";
+    app->model().save(other);
+    ASSERT_TRUE(eventually([&] { return settled(); }));
+    ASSERT_TRUE(sheet);
+    click(find<Button>(sheet, "confirm"));
+    EXPECT_TRUE(eventually([&] { return app->toast().contains("the connection changed"); })) << app->toast();
+    EXPECT_EQ(runningRestore(), nullptr);
+    EXPECT_TRUE(app->model().operations().empty());
+}
+
+} // namespace
+} // namespace tovra::test
