@@ -1,3 +1,4 @@
+#include "Tovra/Backups/RestoreView.h"
 #include "Tovra/SelfCheck/CheckSteps.h"
 #include "Tovra/SelfCheck/Checks.h"
 #include "Tovra/SelfCheck/Input.h"
@@ -52,7 +53,18 @@ std::optional<int> restoreUI(AppModel &app)
     pause(1.2);
     Snapshots::capture("query", folder);
 
+    // The dump goes to the restore page as a folder dropped on it would.
     session.open({.kind = WorkspaceTab::Kind::restore}, true);
+    RestoreView *view = nullptr;
+    awaitState([&view] {
+        QWidget *window = drive::mainWindow();
+        view = window ? drive::findVisible<RestoreView>(window) : nullptr;
+        return view != nullptr;
+    });
+    if (view && record) {
+        view->state().open(DumpLocation{record->path});
+        awaitState([view] { return !view->state().isOpeningDump() && view->state().dump(); });
+    }
     pause(3.0);
     Snapshots::capture("restore", folder);
     return 0;
