@@ -87,6 +87,7 @@ int main(int argc, char **argv)
     if (ScriptedModes::requested()) {
         if (const std::optional<int> status = ScriptedModes::refuse())
             return *status;
+        ScriptedModes::keepStores();
     } else if (SingleInstance::handOver()) {
         return 0;
     }
@@ -97,7 +98,9 @@ int main(int argc, char **argv)
 
     AppModel app;
     const int status = runWindow(app);
-    if (!app.shutDown())
+    const bool ended = app.shutDown();
+    ScriptedModes::putStoresBack();
+    if (!ended)
         std::_Exit(status);
     return status;
 }

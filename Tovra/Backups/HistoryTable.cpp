@@ -62,7 +62,7 @@ QString sizeText(const std::optional<qint64> &bytes)
 class HistoryTable::Model : public QAbstractTableModel
 {
 public:
-    explicit Model(AppModel &app) : m_app(app)
+    Model(AppModel &app, QObject *parent) : QAbstractTableModel(parent), m_app(app)
     {
         connect(&app, &AppModel::historyChanged, this, [this] {
             beginResetModel();
@@ -196,7 +196,7 @@ private:
     HistoryTable &m_table;
 };
 
-HistoryTable::HistoryTable(AppModel &app) : m_app(app), m_model(new Model(app))
+HistoryTable::HistoryTable(AppModel &app) : m_app(app), m_model(new Model(app, this))
 {
     setObjectName("history");
     setModel(m_model);

@@ -135,6 +135,8 @@ public:
         : m_view(new QChartView), m_line(new QLineSeries), m_area(new QAreaSeries(m_line)), m_time(new QDateTimeAxis),
           m_values(new QValueAxis)
     {
+        // The area draws the line but doesn't own it: it goes with the area, which the chart owns.
+        m_line->setParent(m_area);
         QChart *chart = m_view->chart();
         chart->setBackgroundVisible(false);
         chart->legend()->hide();

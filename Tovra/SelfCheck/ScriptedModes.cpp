@@ -1,6 +1,6 @@
 #include "Tovra/SelfCheck/ScriptedModes.h"
 
-#include "Tovra/SelfCheck/KeptStores.h"
+#include "Tovra/SelfCheck/Demo.h"
 #include "Tovra/SelfCheck/Snapshots.h"
 #include "Tovra/SelfCheck/UITest.h"
 #include "TovraCore/Base/JSON.h"
@@ -81,15 +81,50 @@ std::optional<int> refuse()
     return std::nullopt;
 }
 
+namespace {
+
+/// Each kept file with its bytes, or nothing where it was missing.
+std::vector<std::pair<QString, std::optional<QByteArray>>> &keptStores()
+{
+    static std::vector<std::pair<QString, std::optional<QByteArray>>> stores;
+    return stores;
+}
+
+} // namespace
+
+void keepStores()
+{
+    for (const QString &path : {TovraPaths::settings(), TovraPaths::child("projects.json"),
+                                TovraPaths::child("snippets.json"), TovraPaths::child("snippet-folders.json")}) {
+        QFile file(path);
+        keptStores().emplace_back(path, file.open(QIODevice::ReadOnly) ? std::optional(file.readAll()) : std::nullopt);
+    }
+}
+
+void putStoresBack()
+{
+    for (const auto &[path, bytes] : keptStores()) {
+        try {
+            if (bytes)
+                Files::writeAtomically(path, *bytes, Files::Access::owner);
+            else
+                QFile::remove(path);
+        } catch (const Error &error) {
+            std::fprintf(stderr, "%s\n", qPrintable(error.message()));
+        }
+    }
+    keptStores().clear();
+}
+
 std::optional<int> run(AppModel &app)
 {
-    // A mode may change the stores as the user would; the user's stores don't keep that.
-    const KeptStores kept(app);
     try {
         if (Snapshots::outputFolder())
             return Snapshots::run(app);
         if (UITest::enabled())
             return UITest::run(app);
+        if (Demo::requested())
+            return Demo::run(app);
     } catch (const UITest::Exit &exit) {
         return exit.code;
     } catch (const Error &error) {

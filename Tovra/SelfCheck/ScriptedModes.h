@@ -16,8 +16,15 @@ bool requested();
 /// 1 or 2. Reads files only; call it before anything else touches the data folder.
 std::optional<int> refuse();
 
-/// Runs the asked-for mode once the window is up, and then puts back the settings, saved queries and projects
-/// that it changed. Returns its exit status, or nothing when no mode was asked for
+/// Notes the stores that a mode may change on its way but must leave as it found them: the settings (with the
+/// pinned tabs, the remembered databases and the assistant's configuration in them), the projects and the saved
+/// queries. Call it after `refuse` agreed, before anything else reads them.
+void keepStores();
+/// Writes them back as they were noted, or removes those that weren't there. Call it once the application has shut
+/// down; nothing happens when `keepStores` wasn't called.
+void putStoresBack();
+
+/// Runs the asked-for mode once the window is up. Returns its exit status, or nothing when no mode was asked for
 /// or the mode handed the application back to the user.
 std::optional<int> run(AppModel &app);
 

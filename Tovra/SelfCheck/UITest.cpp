@@ -88,6 +88,59 @@ bool awaitState(const std::function<bool()> &condition)
     return drive::waitFor(condition);
 }
 
+QueryResult ask(ConnectionSession &session, const QString &sql, const std::optional<QString> &database)
+{
+    auto answer = std::make_shared<std::optional<Outcome<QueryResult>>>();
+    Task task = session.run(
+        qApp, Job{.database = database}, [sql](MySQLClient &client) { return client.query(sql, 50'000); },
+        [answer](Outcome<QueryResult> outcome) { *answer = std::move(outcome); });
+    if (!awaitState([&answer] { return answer->has_value(); }))
+        throw Error("No answer came to " + sql);
+    if (!**answer)
+        throw Error((*answer)->error());
+    return ***answer;
+}
+
+std::optional<QString> cell(const QueryResult &result, qsizetype column)
+{
+    return result.rowCount() > 0 && result.columnCount() > column ? result.text(0, column) : std::nullopt;
+}
+
+ConnectionSession &connectedSession(AppModel &app, const ConnectionProfile &profile)
+{
+    ConnectionSession *session = app.existingSession(profile.id);
+    if (!session) {
+        log("no session for " + profile.displayName());
+        throw Exit{1};
+    }
+    awaitState([session] { return session->state() == ConnectionSession::State::connected; });
+    return *session;
+}
+
+void useDatabase(ConnectionSession &session, const QString &database)
+{
+    session.use(database);
+    awaitState([&] { return session.schema() == database; });
+}
+
+QWidget *requiredMainWindow()
+{
+    QWidget *window = drive::mainWindow();
+    if (!window) {
+        log("no window");
+        throw Exit{1};
+    }
+    return window;
+}
+
+void queueKey(QWidget *window, Qt::Key key, const QString &text)
+{
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QWidget *target = window->focusWidget() ? window->focusWidget() : window;
+        QCoreApplication::postEvent(target, new QKeyEvent(type, key, Qt::NoModifier, text));
+    }
+}
+
 ConnectionSession &openedSession(AppModel &app, const ConnectionProfile &opened)
 {
     ConnectionSession *session = app.activeSession();

@@ -54,6 +54,35 @@ void pause(double seconds);
 /// Lets the interface run until the condition holds, for at most 20 seconds; tells whether it came.
 bool awaitState(const std::function<bool()> &condition);
 
+/// Runs one statement on the session's connection, in that database if one is given, and waits for the answer for
+/// at most 20 seconds. Throws what the server said, or that no answer came.
+QueryResult ask(ConnectionSession &session, const QString &sql, const std::optional<QString> &database = {});
+
+/// Runs blocking work on a thread of its own and waits for it, at most 20 seconds; nothing when it didn't end.
+template <class Work>
+auto awaitWork(Work work) -> std::optional<Outcome<decltype(work())>>
+{
+    auto outcome = std::make_shared<std::optional<Outcome<decltype(work())>>>();
+    Task task = runInBackground(qApp, std::move(work), [outcome](auto done) { *outcome = std::move(done); });
+    awaitState([&outcome] { return outcome->has_value(); });
+    if (!outcome->has_value())
+        task.stop();
+    return *outcome;
+}
+
+/// The first row's cell in that column; nothing for NULL, or when there is no such cell.
+std::optional<QString> cell(const QueryResult &result, qsizetype column = 0);
+
+/// The session of that profile, once it is connected; `Exit{1}` when it has none.
+ConnectionSession &connectedSession(AppModel &app, const ConnectionProfile &profile);
+/// Makes the database current and waits until it is.
+void useDatabase(ConnectionSession &session, const QString &database);
+/// The main window; `Exit{1}` when there is none.
+QWidget *requiredMainWindow();
+/// Queues a key press at the end of the event queue, for whatever has the focus in the window once it is handled:
+/// it takes effect when the check next waits.
+void queueKey(QWidget *window, Qt::Key key, const QString &text = {});
+
 /// The active session, which must be connected to the profile that was opened; else logs why and `Exit{1}`.
 ConnectionSession &openedSession(AppModel &app, const ConnectionProfile &opened);
 

@@ -57,6 +57,13 @@ AccountEditor::AccountEditor(ConnectionSession &session)
                           ? nullptr
                           : Row{m_statusSymbol, grow(m_status), m_revert, m_apply}.spacing(12).margins(16, 10).on(
                               Surface::Level::panel);
+    if (!footer) {
+        // Without a footer its parts are still kept up to date, unseen, under a hidden owner.
+        auto *unseen = new QWidget(this);
+        unseen->hide();
+        for (QWidget *part : std::initializer_list<QWidget *>{m_statusSymbol, m_status, m_revert, m_apply})
+            part->setParent(unseen);
+    }
     Column{
         Row{m_avatar, Column{Row{m_name, aligned(m_host, Qt::AlignBottom), stretch}.spacing(8), m_badges}.spacing(3),
             stretch, aligned(m_actions, Qt::AlignTop)}

@@ -59,8 +59,9 @@ void MainWindow::start(bool offerTour)
     showToast();
     if (offerTour && !Settings::shared().get(GuideState::seen)) {
         QTimer::singleShot(0, this, [this] {
-            // After the tour, a first start goes on as usual.
-            connect(GuideView::present(this, m_app, GuideState::tourPage), &QObject::destroyed, this, [this] {
+            // After the tour, a first start goes on as usual. Not on its destruction: the window's own end destroys
+            // it too, when this window is no longer one.
+            connect(GuideView::present(this, m_app, GuideState::tourPage), &QDialog::finished, this, [this] {
                 if (m_app.connections().empty())
                     showConnectionManager();
             });

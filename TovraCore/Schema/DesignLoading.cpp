@@ -1,6 +1,6 @@
 #include "TovraCore/SQL/FloatText.h"
 #include "TovraCore/SQL/Quoting.h"
-#include "TovraCore/Schema/DesignRows.h"
+#include "TovraCore/Schema/InformationSchemaRows.h"
 #include "TovraCore/Schema/LossyText.h"
 #include "TovraCore/Schema/TableColumns.h"
 #include "TovraCore/Schema/TableOps.h"
@@ -104,7 +104,8 @@ private:
 
 QMap<QString, TableDesign> loadDesigns(MySQLClient &client, const QString &schema, const std::optional<QString> &table)
 {
-    QMap<QString, TableDesign> designs = DesignRows::load(client, schema, table).build(schema, client.flavor());
+    QMap<QString, TableDesign> designs =
+        InformationSchemaRows::load(client, schema, table).build(schema, client.flavor());
     for (TableDesign &design : designs)
         Recovery(client, design).run();
     return designs;

@@ -50,7 +50,7 @@ void configure(MYSQL *handle, Connector::Timeouts timeouts)
     setOption<size_t>(handle, MYSQL_OPT_MAX_ALLOWED_PACKET, size_t(1) << 30);
 }
 
-void configureTLS(MYSQL *handle, const ConnectionProfile &profile, const Endpoint &dialled,
+void configureTLS(MYSQL *handle, const ConnectionProfile &profile, const DialTarget &dialled,
                   std::chrono::seconds timeout)
 {
     const bool verifies = profile.tls == ConnectionProfile::TLSMode::verifyIdentity;
@@ -144,7 +144,7 @@ void Connector::Release::operator()(MYSQL_RES *result) const
 Connector::Connector(const Login &login, Timeouts timeouts, std::stop_token stop) : m_handle(newHandle())
 {
     const ConnectionProfile &profile = login.profile;
-    const Endpoint dialled = endpoint(profile, login.sshSecret, stop);
+    const DialTarget dialled = endpoint(profile, login.sshSecret, stop);
     QString password;
     std::optional<QString> keyringProblem;
     try {

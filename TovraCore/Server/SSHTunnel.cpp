@@ -42,7 +42,7 @@ QString quotedPath(QString path)
 
 } // namespace
 
-Endpoint endpoint(const ConnectionProfile &profile, const std::optional<QString> &sshSecret, std::stop_token stop)
+DialTarget endpoint(const ConnectionProfile &profile, const std::optional<QString> &sshSecret, std::stop_token stop)
 {
     if (!profile.ssh.isUsable())
         return {profile.host, profile.port};

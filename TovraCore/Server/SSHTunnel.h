@@ -11,18 +11,18 @@
 namespace tovra {
 
 /// What to dial.
-struct Endpoint
+struct DialTarget
 {
     QString host;
     int port = 0;
 
-    bool operator==(const Endpoint &) const = default;
+    bool operator==(const DialTarget &) const = default;
 };
 
 /// The local end of the profile's tunnel, which is opened if need be, or without SSH its own host and port.
 /// An absent secret is read from the keychain. Blocks, and throws TovraError.
-Endpoint endpoint(const ConnectionProfile &profile, const std::optional<QString> &sshSecret = std::nullopt,
-                  std::stop_token stop = {});
+DialTarget endpoint(const ConnectionProfile &profile, const std::optional<QString> &sshSecret = std::nullopt,
+                    std::stop_token stop = {});
 
 /// One ssh process that forwards a local port to the database server, and ends with this object. Safe on any thread.
 class SSHTunnel

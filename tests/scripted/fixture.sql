@@ -2,12 +2,15 @@
 
 DROP DATABASE IF EXISTS shop;
 DROP DATABASE IF EXISTS shop_old;
+DROP DATABASE IF EXISTS shop2;
 DROP DATABASE IF EXISTS billing;
 DROP DATABASE IF EXISTS erd_demo;
 DROP DATABASE IF EXISTS many;
 DROP DATABASE IF EXISTS big150;
 DROP DATABASE IF EXISTS bigdb;
+DROP DATABASE IF EXISTS bigdb_restored;
 DROP USER IF EXISTS 'app'@'%';
+DROP USER IF EXISTS 'newbie'@'%';
 DROP ROLE IF EXISTS writer;
 
 CREATE DATABASE shop;
@@ -23,7 +26,7 @@ CREATE TABLE customers (
 INSERT INTO customers (id, email, name, profile, created_at) VALUES
     (1, 'ada@example.com', 'Ada Byron', '{"tier": "plus", "newsletter": true}', '2026-01-05 09:00:00'),
     (2, 'linus@example.com', 'Linus Lee', '{"tier": "standard"}', '2026-02-11 14:30:00'),
-    (3, 'grace@example.com', 'Grace Hill', NULL, '2026-03-20 08:15:00');
+    (3, 'grace@example.com', 'Grace Hill', '{"tier": "trial", "tags": ["new"]}', '2026-03-20 08:15:00');
 
 CREATE TABLE orders (
     id INT UNSIGNED AUTO_INCREMENT PRIMARY KEY,
@@ -72,6 +75,12 @@ CREATE TABLE orders (
 );
 INSERT INTO orders (id, customer_id, total) VALUES (1, 1, 10.00), (2, 2, 25.00);
 
+-- What the cloud backup takes.
+CREATE DATABASE shop2;
+USE shop2;
+CREATE TABLE products (id INT PRIMARY KEY, name VARCHAR(80) NOT NULL, price DECIMAL(10, 2) NOT NULL);
+INSERT INTO products VALUES (1, 'Lamp', 25.00), (2, 'Desk', 140.00), (3, 'Chair', 60.00);
+
 CREATE DATABASE billing;
 USE billing;
 CREATE TABLE invoices (
@@ -98,14 +107,38 @@ CREATE TABLE reviews (
     CONSTRAINT reviews_book FOREIGN KEY (book_id) REFERENCES books (id)
 );
 
+CREATE TABLE services (id INT PRIMARY KEY, name VARCHAR(80) NOT NULL, price DECIMAL(10, 2) NOT NULL);
+INSERT INTO services VALUES (1, 'Tuning', 40.00), (2, 'Repair', 90.00), (3, 'Cleaning', 15.00);
+CREATE TABLE bookings (
+    id INT PRIMARY KEY,
+    service_id INT NOT NULL,
+    status VARCHAR(20) NOT NULL,
+    booked_for DATE NOT NULL,
+    CONSTRAINT bookings_service FOREIGN KEY (service_id) REFERENCES services (id)
+);
+INSERT INTO bookings VALUES (1, 1, 'done', '2026-04-01'), (2, 2, 'done', '2026-04-02'), (3, 3, 'open', '2026-04-03'),
+    (4, 1, 'open', '2026-04-04'), (5, 2, 'cancelled', '2026-04-05');
+
 CREATE DATABASE many;
 CREATE DATABASE big150;
 CREATE DATABASE bigdb;
 USE bigdb;
-CREATE TABLE events (id INT PRIMARY KEY, kind VARCHAR(20) NOT NULL, payload VARCHAR(200));
-CREATE TABLE readings (id INT PRIMARY KEY, sensor INT NOT NULL, value DOUBLE NOT NULL);
+CREATE TABLE users (
+    id INT PRIMARY KEY,
+    email VARCHAR(120) NOT NULL,
+    name VARCHAR(80) NOT NULL,
+    UNIQUE KEY users_email (email)
+);
+CREATE TABLE orders (
+    id INT PRIMARY KEY,
+    user_id INT NOT NULL,
+    total DECIMAL(10, 2) NOT NULL,
+    note VARCHAR(200),
+    KEY orders_user (user_id),
+    CONSTRAINT orders_user FOREIGN KEY (user_id) REFERENCES users (id)
+);
 
 CREATE USER 'app'@'%' IDENTIFIED BY 'app-password-not-secret';
-GRANT SELECT, INSERT, UPDATE ON shop.* TO 'app'@'%';
+GRANT SELECT, INSERT, UPDATE, DELETE ON shop.* TO 'app'@'%';
 CREATE ROLE writer;
 GRANT INSERT, UPDATE, DELETE ON shop.* TO writer;

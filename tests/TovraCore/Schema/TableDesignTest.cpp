@@ -1,7 +1,7 @@
 #include "TovraCore/Schema/TableDesign.h"
 
 #include "TovraCore/Base/FindBy.h"
-#include "TovraCore/Schema/DesignRows.h"
+#include "TovraCore/Schema/InformationSchemaRows.h"
 #include "tests/support/HostileTable.h"
 #include "tests/support/Test.h"
 
@@ -157,7 +157,7 @@ TEST(TableDesign, ANewCharacterSetSparesColumnsWithTheirOwn)
 TEST(TableDesign, ReadsMySQLsDescription)
 {
     const std::optional<QString> no;
-    const DesignRows rows{
+    const InformationSchemaRows rows{
         .tables =
             QueryResult::fromText({"TABLE_NAME", "ENGINE", "TABLE_COLLATION"}, {{"t", "InnoDB", "utf8mb4_0900_ai_ci"}}),
         .columns =

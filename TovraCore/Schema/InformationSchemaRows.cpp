@@ -1,4 +1,4 @@
-#include "TovraCore/Schema/DesignRows.h"
+#include "TovraCore/Schema/InformationSchemaRows.h"
 
 #include "TovraCore/Base/FindBy.h"
 #include "TovraCore/SQL/Lexer.h"
@@ -179,14 +179,15 @@ void addCheck(TableDesign &design, const Record &row)
 
 } // namespace
 
-DesignRows DesignRows::load(MySQLClient &client, const QString &schema, const std::optional<QString> &table)
+InformationSchemaRows InformationSchemaRows::load(MySQLClient &client, const QString &schema,
+                                                  const std::optional<QString> &table)
 {
     const auto read = [&](const QString &select, const QString &schemaColumn, const QString &rest = {}) {
         const QString where = " WHERE " + schemaColumn + " = " + SQL::literal(schema)
                               + (table ? " AND TABLE_NAME = " + SQL::literal(table) : QString());
         return client.query("SELECT " + select + where + rest, std::numeric_limits<qsizetype>::max());
     };
-    DesignRows rows{
+    InformationSchemaRows rows{
         .tables = read("TABLE_NAME, TABLE_TYPE, ENGINE, TABLE_COLLATION, TABLE_COMMENT FROM information_schema.TABLES",
                        "TABLE_SCHEMA", table ? "" : " AND TABLE_TYPE IN ('BASE TABLE', 'SYSTEM VERSIONED')"),
         .columns = read("* FROM information_schema.COLUMNS", "TABLE_SCHEMA", " ORDER BY TABLE_NAME, ORDINAL_POSITION"),
@@ -209,7 +210,7 @@ DesignRows DesignRows::load(MySQLClient &client, const QString &schema, const st
     return rows;
 }
 
-QMap<QString, TableDesign> DesignRows::build(const QString &schema, const ServerFlavor &flavor) const
+QMap<QString, TableDesign> InformationSchemaRows::build(const QString &schema, const ServerFlavor &flavor) const
 {
     QMap<QString, TableDesign> designs;
     forEachRecord(tables, [&](const Record &row) { designs[row["TABLE_NAME"]] = tableFrom(row, schema, flavor); });

@@ -7,7 +7,7 @@ namespace tovra {
 
 /// What information_schema says about some tables of one database. Columns are found by name, and one that this
 /// server doesn't have counts as NULL.
-struct DesignRows
+struct InformationSchemaRows
 {
     QueryResult tables;
     QueryResult columns;    ///< in table order
@@ -17,7 +17,7 @@ struct DesignRows
     QueryResult checks;
 
     /// About one table or view, or else all tables. Blocks.
-    static DesignRows load(MySQLClient &client, const QString &schema, const std::optional<QString> &table);
+    static InformationSchemaRows load(MySQLClient &client, const QString &schema, const std::optional<QString> &table);
 
     /// Pure. A foreign key without a row in `keyRules` gets empty actions.
     QMap<QString, TableDesign> build(const QString &schema, const ServerFlavor &flavor) const;
