@@ -5,6 +5,7 @@
 #include "TovraCore/Backup/LegacyMigration.h"
 #include "TovraCore/Base/Version.h"
 #include "TovraCore/Platform/Notifier.h"
+#include "TovraCore/Platform/SingleInstance.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -44,11 +45,22 @@ void quitOnSignals()
                      leaveEventLoop);
 }
 
+/// Brings the window back, in front, as a later launch asks.
+void raise(QWidget &window)
+{
+    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
 /// Returns the exit status.
 int runWindow(AppModel &app)
 {
     MainWindow window(app);
     QObject::connect(&window, &MainWindow::closed, leaveEventLoop);
+    const SingleInstance instance;
+    QObject::connect(&instance, &SingleInstance::raiseRequested, &window, [&window] { raise(window); });
     window.start(!ScriptedModes::requested());
     if (ScriptedModes::requested()) {
         QTimer::singleShot(0, &window, [&app] {
@@ -76,8 +88,10 @@ int main(int argc, char **argv)
         if (const std::optional<int> status = ScriptedModes::refuse())
             return *status;
         ScriptedModes::keepStores();
+    } else if (SingleInstance::handOver()) {
+        return 0;
     }
-    if (!qEnvironmentVariableIsSet("TOVRA_UITEST"))
+    if (!ScriptedModes::requested())
         LegacyMigration::runIfNeeded(AppModel::cliPath());
     Theme::install();
     QApplication::setWindowIcon(Symbols::appIcon());

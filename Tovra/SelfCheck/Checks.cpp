@@ -5,14 +5,26 @@ namespace tovra::UITest {
 const std::vector<std::pair<QString, Check>> &checks()
 {
     static const std::vector<std::pair<QString, Check>> table = {
-        {"", gridEdit},
         {"theme", themeAndRail},
         {"ai", aiPanel},
         {"sidebar", sidebarScroll},
         {"features", features},
         {"palette", paletteKeys},
+        {"about", about},
+        {"reopen", reopen},
+        {"pane", pane},
+        {"crumbs", crumbs},
+        {"hubs", hubs},
+        {"call", call},
         {"users", usersModule},
+        {"shortcuts", shortcuts},
+        {"library", library},
+        {"editorlook", editorLook},
+        {"paragraphs", paragraphs},
         {"tabswitch", tabSwitchTiming},
+        {"pins", pins},
+        {"stop", stop},
+        {"guide", guide},
         {"five", fiveFeatures},
         {"chrome", chrome},
         {"pro", proFeatures},
@@ -20,6 +32,11 @@ const std::vector<std::pair<QString, Check>> &checks()
         {"reconnect", reconnectKeepsDatabase},
         {"tabs", tabsFollowConnection},
         {"query2", queryRound},
+        {"restoreui", restoreUI},
+        {"envtint", envTint},
+        {"projects", projects},
+        {"manager", manager},
+        {"", gridEdit},
     };
     return table;
 }

@@ -6,6 +6,40 @@
 
 namespace tovra::UITest {
 
+/// Opens the About window and keeps a picture of it.
+std::optional<int> about(AppModel &app);
+/// Closes the main window and counts the main windows before, after, and once another launch brought it back.
+std::optional<int> reopen(AppModel &app);
+/// The database pane follows the selected tab and its setting.
+std::optional<int> pane(AppModel &app);
+/// Follows two foreign keys from an order and walks the trail back.
+std::optional<int> crumbs(AppModel &app);
+/// The restore and console pages open in their hubs with their section, and the data compare of two databases.
+std::optional<int> hubs(AppModel &app);
+/// Times a procedure's call and lists the results that it gave.
+std::optional<int> call(AppModel &app);
+/// Presses the workspace's shortcuts one after another and tells what each did.
+std::optional<int> shortcuts(AppModel &app);
+/// Fills the saved-query library and shows its panel and its save sheet.
+std::optional<int> library(AppModel &app);
+/// The editors, the current statement, the find bar and the titles of query tabs.
+std::optional<int> editorLook(AppModel &app);
+/// Statements that only blank lines part: the one at the caret, then all of them.
+std::optional<int> paragraphs(AppModel &app);
+/// Pinned, permanent and preview tabs, and what the saved pins bring back.
+std::optional<int> pins(AppModel &app);
+/// Stops a long statement and runs again in the same tab.
+std::optional<int> stop(AppModel &app);
+/// Opens the guide on the page that TOVRA_UITEST_PAGE names, "tour" by default.
+std::optional<int> guide(AppModel &app);
+/// Backs up a database and hands the dump to the restore page, after a query ran from the keyboard.
+std::optional<int> restoreUI(AppModel &app);
+/// The window of each of the first three connections, for their tints.
+std::optional<int> envTint(AppModel &app);
+/// The welcome screen and the connection manager with projects; a connection moves into a project.
+std::optional<int> projects(AppModel &app);
+/// The connection manager over an open workspace.
+std::optional<int> manager(AppModel &app);
 /// Edits cells of a keyed table, a keyless one, an editable result and a read-only one.
 std::optional<int> gridEdit(AppModel &app);
 

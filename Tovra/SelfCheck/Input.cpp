@@ -3,6 +3,7 @@
 #include "Tovra/Kit/Kit.h"
 
 #include <QAbstractItemView>
+#include <QFileDialog>
 #include <QMenuBar>
 #include <QTest>
 
@@ -67,6 +68,14 @@ void activateFrontWindow()
 }
 
 } // namespace
+
+void showWindow(QWidget &widget, QSize size)
+{
+    widget.setGeometry({{40, 40}, size});
+    widget.show();
+    widget.activateWindow();
+    settle();
+}
 
 void wait(std::chrono::milliseconds duration)
 {
@@ -157,6 +166,29 @@ void doubleClick(QWidget *widget, QPoint point)
     if (alive)
         QTest::mouseRelease(target, Qt::LeftButton, {}, point);
     settle();
+}
+
+QStringList cutLabels(const QWidget *root)
+{
+    settle();
+    QStringList cut;
+    for (const QLabel *label : root->findChildren<QLabel *>()) {
+        const auto *ours = dynamic_cast<const Label *>(label);
+        if (!label->isVisible() || label->text().isEmpty() || label->wordWrap() || dynamic_cast<const Hint *>(label)
+            || (ours && ours->isEliding()) || label->visibleRegion().isEmpty())
+            continue;
+        if (label->sizeHint().width() > label->width() + 1)
+            cut << label->text();
+    }
+    // A cut button tells its title in its tooltip, unless it has a tooltip of its own that leaves the title out.
+    for (const Button *button : root->findChildren<Button *>()) {
+        if (button->isVisible() && !button->visibleRegion().isEmpty()
+            && button->sizeHint().width() > button->width() + 2 && !button->toolTip().isEmpty()
+            && !button->toolTip().contains(button->title()))
+            cut << button->title() + " (" + QString::number(button->width()) + " of "
+                       + QString::number(button->sizeHint().width()) + ')';
+    }
+    return cut;
 }
 
 QPoint rowPoint(RowList *list, const QString &title)
@@ -281,6 +313,15 @@ void choose(QWidget *menuOrWindow, const QStringList &path)
     if (menu)
         menu->hide();
     item->trigger();
+    settle();
+}
+
+void chooseFiles(const QStringList &paths)
+{
+    QFileDialog *dialog = required(frontmost<QFileDialog>(), "file dialog");
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    find<QLineEdit>(dialog, "fileNameEdit")->setText(paths.size() == 1 ? paths[0] : '"' + paths.join("\" \"") + '"');
+    static_cast<QDialog *>(dialog)->accept();
     settle();
 }
 

@@ -19,6 +19,8 @@ class Sheet;
 /// Shared by the scripted modes and the widget tests. Main thread only. Whatever is missing throws an `Error`.
 namespace tovra::drive {
 
+/// Shows the widget as the active window.
+void showWindow(QWidget &widget, QSize size = {1280, 800});
 /// Delivers what is pending: layouts, queued signals, deletions.
 void settle();
 /// Lets the interface run for that long.
@@ -58,6 +60,9 @@ QAbstractButton *button(const QWidget *root, const QString &title);
 /// The texts of the visible labels, buttons, pills and `RowList` rows under `root`, one to a line.
 QString visibleText(const QWidget *root);
 QStringList rowTitles(const RowList *list);
+/// The texts of visible labels under `root` that are cut: they neither wrap nor give way with their whole text in a
+/// tooltip, and are narrower than their text.
+QStringList cutLabels(const QWidget *root);
 
 /// A point of `{}` is the widget's middle, or a check box's box.
 void click(QWidget *widget, QPoint point = {}, Qt::KeyboardModifiers modifiers = {});
@@ -90,5 +95,8 @@ QMenu *openMenu();
 QStringList menuTitles(const QMenu *menu);
 /// Chooses an item, through its submenus, of an open menu or of a window's menu bar: {"File", "Close Tab"}.
 void choose(QWidget *menuOrWindow, const QStringList &path);
+
+/// Answers the file dialog that is open.
+void chooseFiles(const QStringList &paths);
 
 } // namespace tovra::drive

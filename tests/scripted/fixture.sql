@@ -53,10 +53,10 @@ CREATE TABLE logs (message VARCHAR(200), level VARCHAR(10));
 INSERT INTO logs VALUES ('started', 'info'), ('first', 'info'), ('stopped', 'warn');
 
 DELIMITER //
-CREATE PROCEDURE two()
+CREATE PROCEDURE two(n INT)
 BEGIN
-    SELECT 1 AS one;
-    SELECT 2 AS two;
+    SELECT n AS one;
+    SELECT n * 2 AS two, n * 3 AS three;
 END //
 DELIMITER ;
 

@@ -1,86 +1,44 @@
 #pragma once
 
 #include "Tovra/Kit/Kit.h"
+#include "Tovra/SelfCheck/Input.h"
 #include "tests/support/Test.h"
 
-// Drives real widgets as a person would. What cannot be found or done throws, which fails the test with the reason.
+// Drives real widgets as a person would, with the input that the scripted modes use too. What cannot be found or
+// done throws, which fails the test with the reason. Here are only the pieces that speak to the tests.
 
 namespace tovra::test {
 
-/// Shows the widget as the active window.
-void showWindow(QWidget &widget, QSize size = {1280, 800});
-/// Delivers what is pending: layouts, queued signals, deletions.
-void settle();
+using drive::button;
+using drive::choose;
+using drive::chooseFiles;
+using drive::click;
+using drive::clickRow;
+using drive::contextMenu;
+using drive::cutLabels;
+using drive::doubleClick;
+using drive::fill;
+using drive::find;
+using drive::findVisible;
+using drive::focused;
+using drive::menuTitles;
+using drive::openMenu;
+using drive::pick;
+using drive::press;
+using drive::rowPoint;
+using drive::rowTitles;
+using drive::settle;
+using drive::showWindow;
+using drive::topPopover;
+using drive::topSheet;
+using drive::type;
+using drive::visibleText;
 
-/// The visible widget of that type and object name under `root`, or null. Without a name, the first of the type.
-template <class Widget = QWidget>
-Widget *findVisible(const QWidget *root, const QString &name = {})
-{
-    settle();
-    for (QWidget *widget : root->findChildren<QWidget *>(name)) {
-        if (auto *found = dynamic_cast<Widget *>(widget); found && widget->isVisible())
-            return found;
-    }
-    return nullptr;
-}
-
-/// The same, but it must be there.
-template <class Widget = QWidget>
-Widget *find(const QWidget *root, const QString &name = {})
-{
-    if (auto *found = findVisible<Widget>(root, name))
-        return found;
-    throw Error("No visible widget is named '" + name + "' (" + typeid(Widget).name() + ").");
-}
-
-/// The visible button or check box with that title, object name or accessible name.
-QAbstractButton *button(const QWidget *root, const QString &title);
-
-/// The texts of the visible labels, buttons, pills and `RowList` rows under `root`, one to a line.
-QString visibleText(const QWidget *root);
-/// The texts of visible labels under `root` that are cut: they neither wrap nor give way with their whole text in a
-/// tooltip, and are narrower than their text.
-QStringList cutLabels(const QWidget *root);
 /// Waits until `visibleText` contains the text.
 [[nodiscard]] testing::AssertionResult shows(const QWidget *root, const QString &text);
-QStringList rowTitles(const RowList *list);
 
-/// A point of `{}` is the widget's middle, or a check box's box.
-void click(QWidget *widget, QPoint point = {}, Qt::KeyboardModifiers modifiers = {});
-void click(const QWidget *root, const QString &buttonTitle);
-void doubleClick(QWidget *widget, QPoint point = {});
-/// The middle of the row with that title, in the viewport, after scrolling to it.
-QPoint rowPoint(RowList *list, const QString &title);
-void clickRow(RowList *list, const QString &title, Qt::KeyboardModifiers modifiers = {});
-/// Chooses an item of a drop-down list or a segmented control.
-void pick(QWidget *control, const QString &item);
-
-/// The widget that keys go to.
-QWidget *focused();
-/// Presses keys such as "⌘S", "↩", "Down" or "Esc", as the keyboard would: shortcuts see them first.
-void press(const char *glyphs);
-/// Types into whatever has the focus. A line feed is Return.
-void type(const QString &text);
-/// Focuses the field and types over what it holds.
-void fill(QWidget *field, const QString &text);
-
-/// The frontmost sheet or popover, or null.
-Sheet *topSheet();
-Popover *topPopover();
 /// Waits for a sheet.
 Sheet *awaitSheet();
-
-/// Right-clicks (in the viewport, if the widget scrolls). Null when no menu opens.
-QMenu *contextMenu(QWidget *widget, QPoint point = {});
-/// The menu that is open, or null.
-QMenu *openMenu();
-/// The titles of a menu's items; "-" for a separator.
-QStringList menuTitles(const QMenu *menu);
-/// Chooses an item, through its submenus, of an open menu or of a window's menu bar: {"File", "Close Tab"}.
-void choose(QWidget *menuOrWindow, const QStringList &path);
-
-/// Answers the file dialog that is open.
-void chooseFiles(const QStringList &paths);
 
 /// When TOVRA_SHOTS names a folder, writes "<name>-light.png", "-dark" and "-black" there: the widget's window with
 /// its sheets, popovers and menus, and "<name>-cut.txt" with any `cutLabels`. QT_SCALE_FACTOR=2 doubles the pixel
