@@ -311,15 +311,7 @@ void UsersState::startNew(bool role)
     AccountDraft draft = AccountDraft::newUser(m_caps, role);
     if (!role)
         draft.password = UserAdminSQL::generatePassword(passwordLength);
-    m_selected.reset();
-    m_grantLines.clear();
-    m_unsupportedLines.clear();
-    m_createSQL.reset();
-    m_definedObjects.clear();
-    m_sessions.clear();
-    setDraft(draft, std::nullopt);
-    emit selectionChanged();
-    setSection(UserSection::account);
+    startDraft(draft);
 }
 
 void UsersState::duplicate()
@@ -331,15 +323,25 @@ void UsersState::duplicate()
     copy.password = copy.details.isRole ? QString() : UserAdminSQL::generatePassword(passwordLength);
     copy.noPassword = false;
     copy.isNew = true;
+    startDraft(copy);
+}
+
+void UsersState::startDraft(const AccountDraft &draft)
+{
+    forgetSelectedAccount();
+    setDraft(draft, std::nullopt);
+    emit selectionChanged();
+    setSection(UserSection::account);
+}
+
+void UsersState::forgetSelectedAccount()
+{
     m_selected.reset();
     m_grantLines.clear();
     m_unsupportedLines.clear();
     m_createSQL.reset();
     m_definedObjects.clear();
     m_sessions.clear();
-    setDraft(copy, std::nullopt);
-    emit selectionChanged();
-    setSection(UserSection::account);
 }
 
 void UsersState::revert()
@@ -353,12 +355,7 @@ void UsersState::revert()
 void UsersState::closeAccount()
 {
     const bool deselected = m_selected.has_value();
-    m_selected.reset();
-    m_grantLines.clear();
-    m_unsupportedLines.clear();
-    m_createSQL.reset();
-    m_definedObjects.clear();
-    m_sessions.clear();
+    forgetSelectedAccount();
     setDraft(std::nullopt, std::nullopt);
     if (deselected)
         emit selectionChanged();

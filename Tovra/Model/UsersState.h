@@ -158,6 +158,10 @@ private:
     void adopt(const AccountDetails &account, Opened opened, Keep keep);
     void finishApply(const AccountDraft *applied, const std::vector<AppliedStatement> &results);
     void closeAccount();
+    /// Drops what was read of the selected account, and the selection, for a draft that no account backs yet.
+    void forgetSelectedAccount();
+    /// Edits a new account, on its first section.
+    void startDraft(const AccountDraft &draft);
     void setLoading(bool loading);
     void setLoadingAccount(bool loading);
     void setError(const std::optional<QString> &error);
