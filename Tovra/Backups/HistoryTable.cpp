@@ -1,5 +1,6 @@
 #include "Tovra/Backups/HistoryTable.h"
 
+#include "Tovra/Backups/RunLook.h"
 #include "Tovra/Kit/Kit.h"
 #include "Tovra/Kit/Symbols.h"
 #include "Tovra/Model/AppModel.h"
@@ -25,27 +26,6 @@ namespace tovra {
 namespace {
 
 constexpr int buttonSide = 22;
-
-struct StatusLook
-{
-    const char *symbol;
-    Ink tint;
-};
-
-StatusLook lookOf(RunRecord::Status status)
-{
-    switch (status) {
-    case RunRecord::Status::succeeded:
-        return {"checkmark.circle.fill", Palette::success};
-    case RunRecord::Status::failed:
-        return {"xmark.octagon.fill", Palette::danger};
-    case RunRecord::Status::cancelled:
-        return {"stop.circle", Palette::warning};
-    case RunRecord::Status::running:
-        break;
-    }
-    return {"clock", Palette::secondary};
-}
 
 bool isCloud(const RunRecord &record)
 {
@@ -132,7 +112,7 @@ public:
         painter->save();
         switch (index.column()) {
         case status: {
-            const StatusLook look = lookOf(run.status);
+            const RunLook look = runLook(run.status);
             Symbols::paint(*painter, look.symbol, option.rect, look.tint(), scaled(14));
             break;
         }

@@ -1,6 +1,7 @@
 #include "Tovra/Backups/JobCard.h"
 
 #include "Tovra/Backups/ProgressCard.h"
+#include "Tovra/Backups/RunLook.h"
 #include "Tovra/Backups/Stat.h"
 #include "Tovra/Kit/Kit.h"
 #include "Tovra/Model/AppModel.h"
@@ -11,27 +12,9 @@ namespace tovra {
 
 namespace {
 
-struct StatusLook
+RunLook lookOf(const std::optional<RunRecord> &run)
 {
-    const char *symbol;
-    Ink tint;
-};
-
-StatusLook lookOf(const std::optional<RunRecord> &run)
-{
-    if (!run)
-        return {"circle.dashed", Palette::secondary};
-    switch (run->status) {
-    case RunRecord::Status::succeeded:
-        return {"checkmark.circle.fill", Palette::success};
-    case RunRecord::Status::failed:
-        return {"xmark.octagon.fill", Palette::danger};
-    case RunRecord::Status::cancelled:
-        return {"stop.circle", Palette::warning};
-    case RunRecord::Status::running:
-        break;
-    }
-    return {"clock", Palette::secondary};
+    return run ? runLook(run->status) : RunLook{"circle.dashed", Palette::secondary};
 }
 
 } // namespace
@@ -123,7 +106,7 @@ void JobCard::show(const BackupJob &job)
                                   : UIText("Paused"),
                     "calendar");
     const auto last = m_app.lastRun(job);
-    const StatusLook look = lookOf(last);
+    const RunLook look = lookOf(last);
     m_lastRun->set("Last run", last ? UIText(relativeTime(last->startedAt, now)) : UIText("Never"), look.symbol,
                    look.tint);
     m_size->setVisible(last && last->bytes);
