@@ -2,6 +2,7 @@
 #include "Tovra/Kit/Sheet.h"
 #include "Tovra/Model/QueryResults.h"
 #include "Tovra/Model/QueryRunner.h"
+#include "Tovra/SelfCheck/CheckSteps.h"
 #include "Tovra/SelfCheck/Checks.h"
 #include "Tovra/SelfCheck/Input.h"
 #include "Tovra/SelfCheck/Snapshots.h"
@@ -31,13 +32,9 @@ QString decimal(double value)
 
 std::optional<int> fiveFeatures(AppModel &app)
 {
+    ConnectionSession &session = openFirstProfile(app);
+    const ConnectionProfile profile = session.profile();
     const QString folder = outputFolder();
-    if (app.connections().empty())
-        return 1;
-    const ConnectionProfile profile = app.connections().front();
-    app.open(profile);
-    pause(2.0);
-    ConnectionSession &session = openedSession(app, profile);
     QWidget *window = requiredMainWindow();
     useDatabase(session, "shop");
     pause(0.5);

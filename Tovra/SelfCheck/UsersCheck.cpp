@@ -1,4 +1,5 @@
 #include "Tovra/Model/UsersState.h"
+#include "Tovra/SelfCheck/CheckSteps.h"
 #include "Tovra/SelfCheck/Checks.h"
 #include "Tovra/SelfCheck/Snapshots.h"
 #include "TovraCore/SQL/Redaction.h"
@@ -35,13 +36,8 @@ void applyAndWait(UsersState &users, const QStringList &statements)
 
 std::optional<int> usersModule(AppModel &app)
 {
+    ConnectionSession &session = openFirstProfile(app);
     const QString folder = outputFolder();
-    if (app.connections().empty())
-        return 1;
-    const ConnectionProfile profile = app.connections().front();
-    app.open(profile);
-    pause(2.0);
-    ConnectionSession &session = openedSession(app, profile);
     useDatabase(session, "shop");
     UsersState &users = session.users();
     HubSections sections = session.sections();
