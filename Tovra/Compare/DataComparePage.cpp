@@ -63,20 +63,9 @@ public:
           m_edit(named(new Button("Edit", Button::Role::secondary, "text.cursor"), "editSyncSQL")),
           m_sync(named(new Button("Sync…", Button::Role::primary, "play.fill"), "sync"))
     {
-        const auto failed = [this](const QString &why) { m_state.setError(why); };
-        m_source = new EndpointSide(
-            app, m_state.databases(), "Source", "Rows as they should be. Nothing here changes.", "source",
-            [this] { return m_state.source(); }, [this](const Endpoint &end) { m_state.setSource(end); }, failed);
-        m_target = new EndpointSide(
-            app, m_state.databases(), "Target", "Rows here are updated to match the source.", "target",
-            [this] { return m_state.target(); }, [this](const Endpoint &end) { m_state.setTarget(end); }, failed);
-        EndpointSide::setDefaults(
-            session, m_state.databases(), m_state.source(), m_state.target(),
-            [this](const Endpoint &source, const Endpoint &target) {
-                m_state.setSource(source);
-                m_state.setTarget(target);
-            },
-            failed);
+        std::tie(m_source, m_target) =
+            compareSides(app, session, m_state, "Rows as they should be. Nothing here changes.",
+                         "Rows here are updated to match the source.");
         m_state.loadTables();
 
         m_tables->small()->withMenu([this](Menu &menu) {

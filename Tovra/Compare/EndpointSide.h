@@ -43,4 +43,27 @@ private:
     EndpointCard *m_card;
 };
 
+/// The source's and the target's sides of a compare page, bound to its model's two ends, with the session's connection
+/// and database where an end has none. `State` has `source`, `target`, their setters, `databases` and `setError`.
+template <class State>
+std::pair<EndpointSide *, EndpointSide *> compareSides(AppModel &app, ConnectionSession &session, State &state,
+                                                       const UIText &sourceHint, const UIText &targetHint)
+{
+    const auto failed = [&state](const QString &why) { state.setError(why); };
+    auto *source = new EndpointSide(
+        app, state.databases(), "Source", sourceHint, "source", [&state] { return state.source(); },
+        [&state](const Endpoint &end) { state.setSource(end); }, failed);
+    auto *target = new EndpointSide(
+        app, state.databases(), "Target", targetHint, "target", [&state] { return state.target(); },
+        [&state](const Endpoint &end) { state.setTarget(end); }, failed);
+    EndpointSide::setDefaults(
+        session, state.databases(), state.source(), state.target(),
+        [&state](const Endpoint &from, const Endpoint &to) {
+            state.setSource(from);
+            state.setTarget(to);
+        },
+        failed);
+    return {source, target};
+}
+
 } // namespace tovra

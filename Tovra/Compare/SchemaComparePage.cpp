@@ -52,20 +52,8 @@ public:
           m_compare(named(new Button("Compare", Button::Role::primary, "arrow.triangle.2.circlepath"), "compare")),
           m_apply(named(new Button("Apply…", Button::Role::primary, "play.fill"), "apply")), m_spinner(new Spinner)
     {
-        const auto failed = [this](const QString &why) { m_state.setError(why); };
-        m_source = new EndpointSide(
-            app, m_state.databases(), "Source", "How it should look. Nothing here changes.", "source",
-            [this] { return m_state.source(); }, [this](const Endpoint &end) { m_state.setSource(end); }, failed);
-        m_target = new EndpointSide(
-            app, m_state.databases(), "Target", "Will be changed to match the source.", "target",
-            [this] { return m_state.target(); }, [this](const Endpoint &end) { m_state.setTarget(end); }, failed);
-        EndpointSide::setDefaults(
-            session, m_state.databases(), m_state.source(), m_state.target(),
-            [this](const Endpoint &source, const Endpoint &target) {
-                m_state.setSource(source);
-                m_state.setTarget(target);
-            },
-            failed);
+        std::tie(m_source, m_target) = compareSides(app, session, m_state, "How it should look. Nothing here changes.",
+                                                    "Will be changed to match the source.");
 
         m_compare->onClick([this] { m_state.compare(); });
         auto *swap = named(iconButton("arrow.left.arrow.right", "Swap source and target"), "swap");
