@@ -129,10 +129,32 @@ public:
         connect(&m_state, &CompareState::choiceChanged, this, &SchemaComparePage::showChoice);
         connect(&session, &ConnectionSession::catalogChanged, this,
                 [this] { m_state.databases().set(m_session.profile().id, m_session.catalog().userSchemas()); });
+        connect(&session, &ConnectionSession::pendingCompareChanged, this, [this] {
+            if (isVisible())
+                takePendingCompare();
+        });
         refresh();
     }
 
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        Surface::showEvent(event);
+        takePendingCompare();
+    }
+
 private:
+    /// Two databases left for the page replace both ends, and are compared at once.
+    void takePendingCompare()
+    {
+        const std::optional<ConnectionSession::PendingCompare> pair = m_session.takePendingCompare();
+        if (!pair)
+            return;
+        m_state.setSource({m_session.profile(), pair->source});
+        m_state.setTarget({m_session.profile(), pair->target});
+        m_state.compare();
+    }
+
     void toggle(int row)
     {
         const auto &changes = m_state.changes();

@@ -164,6 +164,19 @@ public:
 
     CompareState &compare();
     DataCompareState &dataCompare();
+    /// Two databases of this connection that the schema compare is to start with.
+    struct PendingCompare
+    {
+        QString source;
+        QString target;
+
+        bool operator==(const PendingCompare &) const = default;
+    };
+    /// The schema compare page takes the pair when it shows, or at once if it is showing, and compares the two.
+    const std::optional<PendingCompare> &pendingCompare() const { return m_pendingCompare; }
+    void setPendingCompare(const std::optional<PendingCompare> &pair);
+    /// The pair, which is then forgotten.
+    std::optional<PendingCompare> takePendingCompare() { return std::exchange(m_pendingCompare, std::nullopt); }
     /// The latest copy of tables, running or ended; null before the first.
     TransferRun *transfer() const { return m_transfer; }
     /// Takes the run over, in place of the one before. Call `TransferRun::start` after.
@@ -201,6 +214,7 @@ signals:
     /// A query tab has run these, oldest first.
     void statementsRan(const QueryHistory::Entries &entries);
     void restoreDumpRequested();
+    void pendingCompareChanged();
     /// Another copy of tables began, or the one there began or ended.
     void transferChanged();
 
@@ -261,6 +275,7 @@ private:
     QHash<WorkspaceTab, DesignState *> m_designStates;
     CompareState *m_compare = nullptr;
     DataCompareState *m_dataCompare = nullptr;
+    std::optional<PendingCompare> m_pendingCompare;
     TransferRun *m_transfer = nullptr;
     UsersState *m_users;
     QHash<WorkspaceTab, FKTrail> m_fkTrails;

@@ -19,6 +19,12 @@ DataCompareState &ConnectionSession::dataCompare()
     return *m_dataCompare;
 }
 
+void ConnectionSession::setPendingCompare(const std::optional<PendingCompare> &pair)
+{
+    m_pendingCompare = pair;
+    emit pendingCompareChanged();
+}
+
 void ConnectionSession::setTransfer(TransferRun *run)
 {
     if (run == m_transfer)

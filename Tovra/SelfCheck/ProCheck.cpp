@@ -1,5 +1,7 @@
 #include "Tovra/DataGrid/DataGrid.h"
+#include "Tovra/Model/CompareState.h"
 #include "Tovra/Model/TableState.h"
+#include "Tovra/SelfCheck/CheckSteps.h"
 #include "Tovra/SelfCheck/Checks.h"
 #include "Tovra/SelfCheck/Input.h"
 #include "Tovra/SelfCheck/Snapshots.h"
@@ -7,19 +9,6 @@
 namespace tovra::UITest {
 
 namespace {
-
-QString tabText(const std::optional<WorkspaceTab> &tab)
-{
-    if (!tab)
-        return "-";
-    static const char *const names[] = {"table", "query",   "design",  "newTable", "object",  "newObject", "server",
-                                        "erd",   "backups", "restore", "activity", "console", "compare",   "transfer"};
-    const QString name = names[int(tab->kind)];
-    if (tab->kind != WorkspaceTab::Kind::table && tab->kind != WorkspaceTab::Kind::design)
-        return name;
-    return name + "(schema: " + list({tab->schema}).mid(1).chopped(1) + ", name: " + list({tab->name}).mid(1).chopped(1)
-           + ')';
-}
 
 QString filtersText(const TableState &state)
 {
@@ -163,6 +152,27 @@ std::optional<int> proFeatures(AppModel &app)
     session.open({.kind = WorkspaceTab::Kind::console}, true);
     pause(1.0);
     shoot("console");
+
+    // An older copy of the database, made through the session's own connection, for the structure compare.
+    loadFixture(session,
+                {"DROP DATABASE IF EXISTS shop2_old", "CREATE DATABASE shop2_old",
+                 "CREATE TABLE shop2_old.customers (id INT PRIMARY KEY, name VARCHAR(20), fax VARCHAR(20))",
+                 "CREATE TABLE shop2_old.audit (id INT)"},
+                "shop2");
+    session.setPendingCompare({{"shop2", "shop2_old"}});
+    session.open({.kind = WorkspaceTab::Kind::compare}, true);
+    const CompareState &compare = session.compare();
+    awaitState([&compare] { return compare.result() || !compare.error().isEmpty(); });
+    pause(0.5);
+    static const char *const actions[] = {"create", "alter", "drop"};
+    QStringList changes;
+    for (const SchemaChange &change : compare.changes())
+        changes << QString(actions[int(change.action)]) + ' ' + change.id();
+    log("schema compare " + compare.source().database + " → " + compare.target().database + ": "
+        + (compare.result()            ? list(changes)
+           : compare.error().isEmpty() ? QString("no result")
+                                       : compare.error()));
+    shoot("compare");
 
     app.open(second);
     pause(2.0);

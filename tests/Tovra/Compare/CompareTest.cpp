@@ -160,6 +160,36 @@ TEST_F(Compare, AResultIsAppliedOnlyToTheTargetItWasComparedWithAsItWasThen)
     EXPECT_FALSE(find<Button>(page, "apply")->isEnabled());
 }
 
+TEST_F(Compare, TwoDatabasesLeftForTheStructurePageAreComparedWhenItShowsAndThenForgotten)
+{
+    target.run("CREATE TABLE p (id INT PRIMARY KEY, name VARCHAR(20) NOT NULL); CREATE TABLE gone (id INT)");
+    CompareState &state = app.session().compare();
+    // Left while another page shows, the pair waits for the structure page.
+    show(SyncSection::data);
+    app.session().setPendingCompare({{source.name(), target.name()}});
+    settle();
+    EXPECT_TRUE(app.session().pendingCompare());
+    EXPECT_FALSE(state.isComparing() || state.result());
+
+    QWidget *page = show(SyncSection::structure);
+    EXPECT_FALSE(app.session().pendingCompare());
+    ASSERT_TRUE(eventually([&] { return state.result().has_value(); }));
+    EXPECT_EQ(state.result()->source.database, source.name());
+    EXPECT_EQ(state.result()->target.database, target.name());
+    EXPECT_EQ(state.result()->target.id(), app.session().profile().id);
+    ASSERT_TRUE(eventually([&] { return find<Picker>(page, "sourceDatabase")->currentText() == source.name(); }));
+    EXPECT_EQ(find<Picker>(page, "targetDatabase")->currentText(), target.name());
+    EXPECT_EQ(find<RowList>(page, "changes")->count(), 4);
+    EXPECT_TRUE(state.isChosen("table:c"));
+    EXPECT_FALSE(state.isChosen("table:gone"));
+
+    // While the page shows, a pair is taken at once.
+    app.session().setPendingCompare({{target.name(), source.name()}});
+    ASSERT_TRUE(eventually([&] { return state.result() && state.result()->source.database == target.name(); }));
+    EXPECT_EQ(state.result()->target.database, source.name());
+    EXPECT_FALSE(app.session().pendingCompare());
+}
+
 TEST_F(Compare, ASyncWithDeletesLeavesNoOrphanAndAFailingTableUntouched)
 {
     target.run("CREATE TABLE p (id INT PRIMARY KEY, name VARCHAR(20) NOT NULL);"
