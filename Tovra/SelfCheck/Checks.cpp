@@ -27,6 +27,7 @@ const std::vector<std::pair<QString, Check>> &checks()
         {"guide", guide},
         {"five", fiveFeatures},
         {"chrome", chrome},
+        {"polish", polish},
         {"pro", proFeatures},
         {"cloud", cloudBackups},
         {"reconnect", reconnectKeepsDatabase},

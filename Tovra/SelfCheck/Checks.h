@@ -61,6 +61,9 @@ std::optional<int> tabSwitchTiming(AppModel &app);
 std::optional<int> fiveFeatures(AppModel &app);
 /// Pictures of the About and Settings windows and of environment pills, in the true black and light appearances.
 std::optional<int> chrome(AppModel &app);
+/// Copies a result cell by double-click and by its key, keeps the compare's databases across tabs, and shows the
+/// transfer page and three pages of the guide.
+std::optional<int> polish(AppModel &app);
 /// Follows foreign keys in the grid, lists referencing rows, filters on NULL, opens the console, and has a read-only
 /// connection refuse a write.
 std::optional<int> proFeatures(AppModel &app);
