@@ -38,8 +38,17 @@ QPoint cellMiddle(const DataGrid &grid, int row, int column)
 
 std::optional<int> polish(AppModel &app)
 {
-    ConnectionSession &session = openFirstProfile(app, 2.0);
     const QString folder = outputFolder();
+    if (app.connections().empty())
+        throw Exit{1};
+    // A profile that may not be opened leaves whichever connection is active to look at.
+    app.open(app.connections().front());
+    pause(2.0);
+    ConnectionSession *active = app.activeSession();
+    if (!active)
+        throw Exit{1};
+    ConnectionSession &session = *active;
+    awaitState([&session] { return session.state() == ConnectionSession::State::connected; });
     QWidget &window = requireProductWindow();
 
     useDatabase(session, "shop");
@@ -52,8 +61,9 @@ std::optional<int> polish(AppModel &app)
     pause(1.0);
     Snapshots::capture("status", folder);
 
-    auto *grid = drive::findVisible<DataGrid>(&window);
-    if (!grid || !grid->model()) {
+    DataGrid *grid = nullptr;
+    awaitState([&] { return (grid = drive::findVisible<DataGrid>(&window)) && grid->model()->rowCount() > 0; });
+    if (!grid) {
         log("no grid");
     } else {
         const int columns = grid->model()->columnCount();
