@@ -45,12 +45,11 @@ protected:
         return sheet;
     }
 
+    /// What the confirmation says once its work is over; nothing when it closed, as it does on success.
     std::optional<QString> sheetError(Sheet *sheet)
     {
-        if (!eventually([&] {
-                return !topSheet() || visibleText(sheet).contains("part-way")
-                       || visibleText(sheet).contains("changed after") || visibleText(sheet).contains("unchanged");
-            }))
+        auto *action = find<Button>(sheet, "confirm");
+        if (!eventually([&] { return !topSheet() || action->isEnabled(); }))
             return std::nullopt;
         return topSheet() ? std::optional(visibleText(sheet)) : std::nullopt;
     }
@@ -158,6 +157,49 @@ TEST_F(Compare, AResultIsAppliedOnlyToTheTargetItWasComparedWithAsItWasThen)
     // Until a new compare, nothing more can be applied.
     EXPECT_FALSE(state.applyRefusal().isEmpty());
     EXPECT_FALSE(find<Button>(page, "apply")->isEnabled());
+}
+
+TEST_F(Compare, AProcedureWhoseNewCreateTheTargetRefusesStaysCallableWithItsGrants)
+{
+    // The parameter fits a VARCHAR in the source's latin1, but not in the target's utf8mb4, which only CREATE finds.
+    source.run("ALTER DATABASE " + source.name()
+               + " CHARACTER SET latin1; DROP PROCEDURE hello;"
+                 "CREATE PROCEDURE hello(note VARCHAR(20000)) SELECT CONCAT('new ', note) AS greeting");
+    const QString caller = uniqueName("caller");
+    target.run("ALTER DATABASE " + target.name()
+               + " CHARACTER SET utf8mb4;"
+                 "CREATE PROCEDURE hello(note VARCHAR(200)) SELECT CONCAT('old ', note) AS greeting;"
+                 "CREATE USER "
+               + caller + "; GRANT EXECUTE ON PROCEDURE " + target.name() + ".hello TO " + caller);
+    const auto grants = [&] {
+        return target.value("SELECT GROUP_CONCAT(Proc_priv) FROM mysql.procs_priv WHERE Db = '" + target.name()
+                            + "' AND Routine_name = 'hello' AND User = '" + caller + "'");
+    };
+    QWidget *page = show(SyncSection::structure);
+    pickDatabase(page, "target", target.name());
+    click(findVisible(page, "compare"));
+    CompareState &state = app.session().compare();
+    ASSERT_TRUE(eventually([&] { return state.result().has_value(); }));
+    click(findVisible(page, "chooseNone"));
+    clickRow(find<RowList>(page, "changes"), "hello");
+    ASSERT_EQ(state.chosen(), QSet<QString>{"procedure:hello"});
+
+    Sheet *sheet = confirm(page, "apply", "Apply");
+    const std::optional<QString> failure = sheetError(sheet);
+    const QString shownGrants = target.rows("SHOW GRANTS FOR " + caller).join('\n');
+    const QString heldGrants = grants();
+    target.run("DROP USER " + caller);
+    ASSERT_TRUE(failure);
+    EXPECT_THAT(failure->toStdString(), HasSubstr("Column length too big"));
+    EXPECT_THAT(failure->toStdString(), HasSubstr("hello wasn't changed"));
+    EXPECT_THAT(app.toast().toStdString(), testing::Not(HasSubstr("Applied")));
+    EXPECT_EQ(target.value("CALL hello('there')"), "old there");
+    EXPECT_EQ(heldGrants, "Execute");
+    EXPECT_THAT(shownGrants.toStdString(),
+                HasSubstr("GRANT EXECUTE ON PROCEDURE `" + target.name().toStdString() + "`.`hello`"));
+    // A failed apply leaves nothing to apply until a new compare.
+    EXPECT_FALSE(find<Button>(page, "apply")->isEnabled());
+    snapshot(sheet, "schema-compare-refused");
 }
 
 TEST_F(Compare, ASyncWithDeletesLeavesNoOrphanAndAFailingTableUntouched)
