@@ -130,7 +130,8 @@ void saveObject(MySQLClient &client, const QString &database, const SchemaChange
                 std::optional<ObjectDefinition> &original)
 {
     const ObjectKind kind = *fromRawValue<ObjectKind>(rawValue(change.kind));
-    ObjectSaveRequest request{.kind = kind, .schema = database, .text = change.statements.last()};
+    ObjectSaveRequest request{
+        .kind = kind, .schema = database, .text = change.statements.last(), .sqlMode = change.sqlMode};
     if (change.action == SchemaChange::Action::alter) {
         request.name = change.name;
         request.original = original = ObjectSave::read(client, kind, database, change.name);
@@ -310,7 +311,7 @@ const QString &CompareState::scriptText() const
                 add(frame[at]);
             for (const SchemaChange &change : m_result->changes) {
                 if (m_chosen.contains(change.id())) {
-                    for (const QString &statement : change.statements)
+                    for (const QString &statement : SchemaCompare::scriptStatements(change))
                         add(statement);
                 }
             }

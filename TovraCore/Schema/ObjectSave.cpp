@@ -174,12 +174,11 @@ QString inPlace(const QString &statement, const std::optional<TriggerPlace> &pla
 class SessionModes
 {
 public:
-    SessionModes(MySQLClient &client, const std::optional<ObjectDefinition> &object) : m_client(client)
+    SessionModes(MySQLClient &client, const std::optional<QString> &sqlMode, const std::optional<QString> &timeZone)
+        : m_client(client)
     {
-        if (!object)
-            return;
-        apply("sql_mode", object->sqlMode);
-        apply("time_zone", object->timeZone);
+        apply("sql_mode", sqlMode);
+        apply("time_zone", timeZone);
     }
     ~SessionModes()
     {
@@ -277,6 +276,7 @@ bool isMissing(const ServerError &error)
 {
     QString outcome;
     try {
+        const SessionModes modes(client, request.original->sqlMode, request.original->timeZone);
         client.query(original);
         outcome = (QStringList{"The previous definition was put back."} + runGrants(client, grants)).join('\n');
     } catch (const std::exception &error) {
@@ -367,7 +367,9 @@ ObjectSaveResult save(MySQLClient &client, const ObjectSaveRequest &request)
                         + " was changed on the server after it was read, so nothing was changed. Reload "
                           "it, and make your edit again.");
     }
-    const SessionModes modes(client, request.original);
+    const std::optional<QString> originalMode = request.original ? request.original->sqlMode : std::nullopt;
+    const SessionModes modes(client, request.sqlMode ? request.sqlMode : originalMode,
+                             request.original ? request.original->timeZone : std::nullopt);
 
     if (request.kind == ObjectKind::view) {
         saveView(client, request, statement, result.name);

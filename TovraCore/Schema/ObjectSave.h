@@ -24,6 +24,7 @@ struct ObjectSaveRequest
     std::optional<QString> name;              ///< its name on the server; none for one not created yet
     std::optional<ObjectDefinition> original; ///< the definition that was read; required with a name
     QString text;                             ///< as edited
+    std::optional<QString> sqlMode;           ///< what the text is created under; the original's when none
 
     bool operator==(const ObjectSaveRequest &) const = default;
 };
@@ -55,8 +56,9 @@ QString statementToSave(const ObjectSaveRequest &request);
 /// server refuses changes nothing. Where the server can replace in place it does, keeping the grants that other
 /// accounts hold; otherwise the object is dropped and created again, its grants given back and a trigger put back
 /// in its place in the firing order. When the creation fails after the drop, the original definition runs again,
-/// and the error says whether that worked. Runs under the object's own sql_mode and time zone, and leaves the
-/// session's as it found them. The statements that change the object are logged as actions. Blocks; throws.
+/// under its own sql_mode, and the error says whether that worked. Runs under the request's sql_mode, else the
+/// object's own, and the object's time zone, and leaves the session's as it found them. The statements that change the
+/// object are logged as actions. Blocks; throws.
 ObjectSaveResult save(MySQLClient &client, const ObjectSaveRequest &request);
 
 } // namespace ObjectSave

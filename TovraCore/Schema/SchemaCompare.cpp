@@ -77,9 +77,17 @@ QString createView(const QString &schema, const QString &name, const SchemaSnaps
 }
 
 /// Each text is nothing when that side lacks the object, and empty when it can't be read.
-std::optional<SchemaChange> objectChange(ObjectKind objectKind, const QString &name, const QString &schema,
-                                         const std::optional<QString> &wanted, const std::optional<QString> &present)
+/// The definitions of one object on both sides, and what each was created under.
+struct ObjectPair
 {
+    std::optional<QString> wanted, present;
+    std::optional<QString> wantedMode, presentMode;
+};
+
+std::optional<SchemaChange> objectChange(ObjectKind objectKind, const QString &name, const QString &schema,
+                                         const ObjectPair &pair)
+{
+    const auto &[wanted, present, wantedMode, presentMode] = pair;
     const Kind kind = *fromRawValue<Kind>(rawValue(objectKind));
     const QString dropSQL = ObjectDDL::drop(objectKind, schema, name);
     if (wanted == QString() || present == QString())
@@ -87,11 +95,17 @@ std::optional<SchemaChange> objectChange(ObjectKind objectKind, const QString &n
     if (!wanted)
         return removal(kind, name, schema, dropSQL);
     if (!present)
-        return SchemaChange{kind, name, create, {}, {*wanted}};
-    if (squash(*wanted) == squash(*present))
+        return SchemaChange{kind, name, create, {}, {*wanted}, wantedMode};
+    // The same body reads differently under another mode: || joins text or ORs, "x" is a name or a string.
+    const bool sameMode = !wantedMode || !presentMode || *wantedMode == *presentMode;
+    if (squash(*wanted) == squash(*present) && sameMode)
         return std::nullopt;
     const QStringList statements = kind == Kind::view ? QStringList{*wanted} : QStringList{dropSQL, *wanted};
-    return SchemaChange{kind, name, alter, {"Definition differs"}, statements};
+    QStringList details{"Definition differs"};
+    if (!sameMode)
+        details = {"Runs under sql_mode " + (wantedMode->isEmpty() ? QString("''") : *wantedMode) + " in place of "
+                   + (presentMode->isEmpty() ? QString("''") : *presentMode)};
+    return SchemaChange{kind, name, alter, details, statements, wantedMode};
 }
 
 Changes unorderedChanges(const SchemaSnapshot &source, const SchemaSnapshot &target)
@@ -110,13 +124,17 @@ Changes unorderedChanges(const SchemaSnapshot &source, const SchemaSnapshot &tar
             return side.views[name].definition.isEmpty() ? QString()
                                                          : createView(target.schema, name, side.views[name]);
         };
-        add(objectChange(ObjectKind::view, name, target.schema, text(source), text(target)));
+        add(objectChange(ObjectKind::view, name, target.schema, {text(source), text(target)}));
     }
     for (const auto &key : allKeys(source.routines, target.routines)) {
         const auto text = [&](const SchemaSnapshot &side) {
             return side.routines.contains(key) ? std::optional(side.routines[key]) : std::nullopt;
         };
-        add(objectChange(key.first, key.second, target.schema, text(source), text(target)));
+        const auto mode = [&](const SchemaSnapshot &side) {
+            return side.routineModes.contains(key) ? std::optional(side.routineModes[key]) : std::nullopt;
+        };
+        add(objectChange(key.first, key.second, target.schema,
+                         {text(source), text(target), mode(source), mode(target)}));
     }
     return changes;
 }
@@ -188,8 +206,16 @@ QStringList script(const Changes &changes, const QString &target)
         return {};
     QStringList statements{"USE " + SQL::ident(target), "SET FOREIGN_KEY_CHECKS = 0"};
     for (const SchemaChange &change : changes)
-        statements << change.statements;
+        statements << scriptStatements(change);
     return statements << "SET FOREIGN_KEY_CHECKS = 1";
+}
+
+QStringList scriptStatements(const SchemaChange &change)
+{
+    if (!change.sqlMode || change.statements.isEmpty())
+        return change.statements;
+    return QStringList{"SET @tovra_sql_mode = @@SESSION.sql_mode, SESSION sql_mode = " + SQL::literal(*change.sqlMode)}
+           + change.statements + QStringList{"SET SESSION sql_mode = @tovra_sql_mode"};
 }
 
 QString squash(const QString &definition)

@@ -22,6 +22,8 @@ struct SchemaSnapshot
     QMap<QString, View> views;
     /// The CREATE statements of routines, triggers and events; empty when the account may not read the body.
     QMap<std::pair<ObjectKind, QString>, QString> routines;
+    /// The sql_mode that each of them was created under, in which the server reads its body.
+    QMap<std::pair<ObjectKind, QString>, QString> routineModes;
     ServerFlavor flavor;
 
     /// Only reads. Blocks; a StopScope on the client stops it.

@@ -41,6 +41,32 @@ TEST(SchemaApply, ARoutineTheTargetRefusesStaysCallableWithItsGrantsAndDefiner)
         testing::StartsWith(other.toStdString()));
 }
 
+TEST(SchemaApply, ARoutineIsCreatedUnderTheModeItsBodyWasWrittenIn)
+{
+    // Under PIPES_AS_CONCAT, || joins text; under the server's usual mode the same body ORs two strings into 0.
+    const QString piped = "SET SESSION sql_mode = CONCAT(@@SESSION.sql_mode, ',PIPES_AS_CONCAT');"
+                          "CREATE PROCEDURE joined() SELECT 'a' || 'b' AS v;";
+    TestDatabase source(piped + "CREATE PROCEDURE same() SELECT 'c' || 'd' AS v; SET SESSION sql_mode = DEFAULT"),
+        target("CREATE PROCEDURE same() SELECT 'c' || 'd' AS v");
+    const SchemaSnapshot wanted = SchemaSnapshot::load(source.client(), source.name());
+    const SchemaSnapshot present = SchemaSnapshot::load(target.client(), target.name());
+    const std::vector<SchemaChange> changes = SchemaCompare::diff(wanted, present);
+    ASSERT_EQ(changes.size(), 2u);
+    // The body that is the same on both sides differs by its mode alone, and the script says so too.
+    const auto same = std::ranges::find(changes, QString("procedure:same"), &SchemaChange::id);
+    ASSERT_NE(same, changes.end());
+    EXPECT_THAT(same->details.join(' ').toStdString(), testing::HasSubstr("PIPES_AS_CONCAT"));
+    const QStringList script = SchemaCompare::script(changes, target.name());
+    EXPECT_EQ(
+        script.filter(QRegularExpression("^SET @tovra_sql_mode = .*, SESSION sql_mode = '[^']*PIPES_AS_CONCAT")).size(),
+        2);
+
+    SchemaApply::run(target.profile(), target.name(), present, changes);
+    EXPECT_EQ(target.value("CALL joined()"), "ab");
+    EXPECT_EQ(target.value("CALL same()"), "cd");
+    EXPECT_TRUE(SchemaCompare::diff(wanted, SchemaSnapshot::load(target.client(), target.name())).empty());
+}
+
 TEST(SchemaApply, AnAlteredObjectKeepsTheDefinerOfTheTarget)
 {
     const std::pair<QString, QString> cases[] = {
