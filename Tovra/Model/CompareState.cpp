@@ -339,7 +339,7 @@ QString CompareState::applyRefusal() const
     if (!m_result)
         return "Compare first";
     if (m_applyFailed)
-        return "An apply stopped part-way. Compare again to see what's left.";
+        return "The last apply failed. Compare again to see the target as it is now.";
     if (m_result->target.isReadOnly())
         return "The target connection is read-only";
     if (m_chosen.isEmpty())
