@@ -131,7 +131,7 @@ void saveObject(MySQLClient &client, const QString &database, const SchemaChange
 {
     const ObjectKind kind = *fromRawValue<ObjectKind>(rawValue(change.kind));
     ObjectSaveRequest request{
-        .kind = kind, .schema = database, .text = change.statements.last(), .sqlMode = change.sqlMode};
+        .kind = kind, .schema = database, .text = change.statements.last(), .settings = change.settings};
     if (change.action == SchemaChange::Action::alter) {
         request.name = change.name;
         request.original = original = ObjectSave::read(client, kind, database, change.name);

@@ -367,9 +367,11 @@ ObjectSaveResult save(MySQLClient &client, const ObjectSaveRequest &request)
                         + " was changed on the server after it was read, so nothing was changed. Reload "
                           "it, and make your edit again.");
     }
-    const std::optional<QString> originalMode = request.original ? request.original->sqlMode : std::nullopt;
-    const SessionModes modes(client, request.sqlMode ? request.sqlMode : originalMode,
-                             request.original ? request.original->timeZone : std::nullopt);
+    const auto setting = [&](const std::optional<QString> &wanted, std::optional<QString> ObjectDefinition::*own) {
+        return wanted ? wanted : request.original ? (*request.original).*own : std::nullopt;
+    };
+    const SessionModes modes(client, setting(request.settings.sqlMode, &ObjectDefinition::sqlMode),
+                             setting(request.settings.timeZone, &ObjectDefinition::timeZone));
 
     if (request.kind == ObjectKind::view) {
         saveView(client, request, statement, result.name);

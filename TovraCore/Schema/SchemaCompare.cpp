@@ -81,13 +81,30 @@ QString createView(const QString &schema, const QString &name, const SchemaSnaps
 struct ObjectPair
 {
     std::optional<QString> wanted, present;
-    std::optional<QString> wantedMode, presentMode;
+    ObjectSettings wantedSettings, presentSettings;
 };
+
+QString shown(const QString &setting)
+{
+    return setting.isEmpty() ? QString("''") : setting;
+}
+
+/// A line for each setting that both sides have and that differs. The same text reads differently under another
+/// sql_mode (|| joins text or ORs, "x" is a name or a string), and an event's times in another time zone.
+QStringList settingChanges(const ObjectSettings &wanted, const ObjectSettings &present)
+{
+    QStringList lines;
+    if (wanted.sqlMode && present.sqlMode && *wanted.sqlMode != *present.sqlMode)
+        lines << "Runs under sql_mode " + shown(*wanted.sqlMode) + " in place of " + shown(*present.sqlMode);
+    if (wanted.timeZone && present.timeZone && *wanted.timeZone != *present.timeZone)
+        lines << "Keeps time in " + *wanted.timeZone + " in place of " + *present.timeZone;
+    return lines;
+}
 
 std::optional<SchemaChange> objectChange(ObjectKind objectKind, const QString &name, const QString &schema,
                                          const ObjectPair &pair)
 {
-    const auto &[wanted, present, wantedMode, presentMode] = pair;
+    const auto &[wanted, present, wantedSettings, presentSettings] = pair;
     const Kind kind = *fromRawValue<Kind>(rawValue(objectKind));
     const QString dropSQL = ObjectDDL::drop(objectKind, schema, name);
     if (wanted == QString() || present == QString())
@@ -95,17 +112,15 @@ std::optional<SchemaChange> objectChange(ObjectKind objectKind, const QString &n
     if (!wanted)
         return removal(kind, name, schema, dropSQL);
     if (!present)
-        return SchemaChange{kind, name, create, {}, {*wanted}, wantedMode};
-    // The same body reads differently under another mode: || joins text or ORs, "x" is a name or a string.
-    const bool sameMode = !wantedMode || !presentMode || *wantedMode == *presentMode;
-    if (squash(*wanted) == squash(*present) && sameMode)
+        return SchemaChange{kind, name, create, {}, {*wanted}, wantedSettings};
+    const QStringList settings = settingChanges(wantedSettings, presentSettings);
+    const bool sameText = squash(*wanted) == squash(*present);
+    if (sameText && settings.isEmpty())
         return std::nullopt;
     const QStringList statements = kind == Kind::view ? QStringList{*wanted} : QStringList{dropSQL, *wanted};
-    QStringList details{"Definition differs"};
-    if (!sameMode)
-        details = {"Runs under sql_mode " + (wantedMode->isEmpty() ? QString("''") : *wantedMode) + " in place of "
-                   + (presentMode->isEmpty() ? QString("''") : *presentMode)};
-    return SchemaChange{kind, name, alter, details, statements, wantedMode};
+    return SchemaChange{kind,       name,
+                        alter,      (sameText ? QStringList() : QStringList{"Definition differs"}) + settings,
+                        statements, wantedSettings};
 }
 
 Changes unorderedChanges(const SchemaSnapshot &source, const SchemaSnapshot &target)
@@ -130,11 +145,9 @@ Changes unorderedChanges(const SchemaSnapshot &source, const SchemaSnapshot &tar
         const auto text = [&](const SchemaSnapshot &side) {
             return side.routines.contains(key) ? std::optional(side.routines[key]) : std::nullopt;
         };
-        const auto mode = [&](const SchemaSnapshot &side) {
-            return side.routineModes.contains(key) ? std::optional(side.routineModes[key]) : std::nullopt;
-        };
-        add(objectChange(key.first, key.second, target.schema,
-                         {text(source), text(target), mode(source), mode(target)}));
+        add(objectChange(
+            key.first, key.second, target.schema,
+            {text(source), text(target), source.routineSettings.value(key), target.routineSettings.value(key)}));
     }
     return changes;
 }
@@ -212,10 +225,18 @@ QStringList script(const Changes &changes, const QString &target)
 
 QStringList scriptStatements(const SchemaChange &change)
 {
-    if (!change.sqlMode || change.statements.isEmpty())
-        return change.statements;
-    return QStringList{"SET @tovra_sql_mode = @@SESSION.sql_mode, SESSION sql_mode = " + SQL::literal(*change.sqlMode)}
-           + change.statements + QStringList{"SET SESSION sql_mode = @tovra_sql_mode"};
+    if (change.statements.isEmpty())
+        return {};
+    QStringList before, after;
+    for (const auto &[variable, value] : {std::pair{QString("sql_mode"), change.settings.sqlMode},
+                                          std::pair{QString("time_zone"), change.settings.timeZone}}) {
+        if (!value)
+            continue;
+        before << "SET @tovra_" + variable + " = @@SESSION." + variable + ", SESSION " + variable + " = "
+                      + SQL::literal(*value);
+        after << "SET SESSION " + variable + " = @tovra_" + variable;
+    }
+    return before + change.statements + after;
 }
 
 QString squash(const QString &definition)

@@ -122,8 +122,8 @@ SchemaSnapshot SchemaSnapshot::load(MySQLClient &client, const QString &schema)
         const std::pair key{object.kind, object.name};
         const std::optional<ObjectDefinition> definition = ObjectSave::read(client, object.kind, schema, object.name);
         snapshot.routines[key] = unqualified(withoutDefiner(definition ? definition->sql : QString()), object.kind);
-        if (definition && definition->sqlMode)
-            snapshot.routineModes[key] = *definition->sqlMode;
+        if (definition)
+            snapshot.routineSettings[key] = {definition->sqlMode, definition->timeZone};
     }
     return snapshot;
 }

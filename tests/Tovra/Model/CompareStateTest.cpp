@@ -41,29 +41,42 @@ TEST(SchemaApply, ARoutineTheTargetRefusesStaysCallableWithItsGrantsAndDefiner)
         testing::StartsWith(other.toStdString()));
 }
 
-TEST(SchemaApply, ARoutineIsCreatedUnderTheModeItsBodyWasWrittenIn)
+TEST(SchemaApply, ObjectsAreCreatedUnderTheModeAndTimeZoneTheirTextWasWrittenIn)
 {
-    // Under PIPES_AS_CONCAT, || joins text; under the server's usual mode the same body ORs two strings into 0.
-    const QString piped = "SET SESSION sql_mode = CONCAT(@@SESSION.sql_mode, ',PIPES_AS_CONCAT');"
-                          "CREATE PROCEDURE joined() SELECT 'a' || 'b' AS v;";
-    TestDatabase source(piped + "CREATE PROCEDURE same() SELECT 'c' || 'd' AS v; SET SESSION sql_mode = DEFAULT"),
-        target("CREATE PROCEDURE same() SELECT 'c' || 'd' AS v");
+    // Under PIPES_AS_CONCAT, || joins text; under the server's usual mode the same body ORs two strings into 0. An
+    // event's times are read in its time zone.
+    const QString daily =
+        "CREATE EVENT daily ON SCHEDULE EVERY 1 DAY STARTS '2030-01-01 03:00:00' DISABLE DO SET @a = 1";
+    TestDatabase source("SET SESSION sql_mode = CONCAT(@@SESSION.sql_mode, ',PIPES_AS_CONCAT');"
+                        "CREATE PROCEDURE joined() SELECT 'a' || 'b' AS v;"
+                        "CREATE PROCEDURE same() SELECT 'c' || 'd' AS v;"
+                        "SET SESSION sql_mode = DEFAULT, SESSION time_zone = '+05:00';"
+                        + daily + "; SET SESSION time_zone = DEFAULT"),
+        target("CREATE PROCEDURE same() SELECT 'c' || 'd' AS v; SET SESSION time_zone = '+00:00';" + daily);
     const SchemaSnapshot wanted = SchemaSnapshot::load(source.client(), source.name());
     const SchemaSnapshot present = SchemaSnapshot::load(target.client(), target.name());
     const std::vector<SchemaChange> changes = SchemaCompare::diff(wanted, present);
-    ASSERT_EQ(changes.size(), 2u);
-    // The body that is the same on both sides differs by its mode alone, and the script says so too.
-    const auto same = std::ranges::find(changes, QString("procedure:same"), &SchemaChange::id);
-    ASSERT_NE(same, changes.end());
-    EXPECT_THAT(same->details.join(' ').toStdString(), testing::HasSubstr("PIPES_AS_CONCAT"));
+    ASSERT_EQ(changes.size(), 3u);
+    // What has the same text on both sides differs by its settings alone, and the script sets them too.
+    QStringList details;
+    for (const SchemaChange &change : changes)
+        details << change.id() + ": " + change.details.join(' ');
+    EXPECT_THAT(details.join('\n').toStdString(), testing::HasSubstr("procedure:same: Runs under sql_mode PIPES_AS"));
+    EXPECT_THAT(details.join('\n').toStdString(),
+                testing::HasSubstr("event:daily: Keeps time in +05:00 in place of +00:00"));
     const QStringList script = SchemaCompare::script(changes, target.name());
     EXPECT_EQ(
         script.filter(QRegularExpression("^SET @tovra_sql_mode = .*, SESSION sql_mode = '[^']*PIPES_AS_CONCAT")).size(),
         2);
+    EXPECT_EQ(script.filter("SESSION time_zone = '+05:00'").size(), 1);
 
     SchemaApply::run(target.profile(), target.name(), present, changes);
     EXPECT_EQ(target.value("CALL joined()"), "ab");
     EXPECT_EQ(target.value("CALL same()"), "cd");
+    EXPECT_EQ(target.value("SELECT CONCAT(TIME_ZONE, ' ', CONVERT_TZ(STARTS, TIME_ZONE, '+00:00')) FROM "
+                           "information_schema.EVENTS WHERE EVENT_SCHEMA = '"
+                           + target.name() + "'"),
+              "+05:00 2029-12-31 22:00:00");
     EXPECT_TRUE(SchemaCompare::diff(wanted, SchemaSnapshot::load(target.client(), target.name())).empty());
 }
 
