@@ -84,9 +84,25 @@ struct ObjectPair
     ObjectSettings wantedSettings, presentSettings;
 };
 
-QString shown(const QString &setting)
+/// "with PIPES_AS_CONCAT, without ANSI_QUOTES": the flags of one sql_mode that the other lacks.
+QString modeDifference(const QString &wanted, const QString &present)
 {
-    return setting.isEmpty() ? QString("''") : setting;
+    const auto flags = [](const QString &mode) {
+        const QStringList list = mode.split(',', Qt::SkipEmptyParts);
+        return QSet<QString>(list.begin(), list.end());
+    };
+    const auto listed = [](const QSet<QString> &set) {
+        QStringList names = set.values();
+        names.sort();
+        return names.join(", ");
+    };
+    const QSet<QString> added = flags(wanted) - flags(present), dropped = flags(present) - flags(wanted);
+    QStringList parts;
+    if (!added.isEmpty())
+        parts << "with " + listed(added);
+    if (!dropped.isEmpty())
+        parts << "without " + listed(dropped);
+    return parts.join(", ");
 }
 
 /// A line for each setting that both sides have and that differs. The same text reads differently under another
@@ -95,7 +111,7 @@ QStringList settingChanges(const ObjectSettings &wanted, const ObjectSettings &p
 {
     QStringList lines;
     if (wanted.sqlMode && present.sqlMode && *wanted.sqlMode != *present.sqlMode)
-        lines << "Runs under sql_mode " + shown(*wanted.sqlMode) + " in place of " + shown(*present.sqlMode);
+        lines << "Runs under sql_mode " + modeDifference(*wanted.sqlMode, *present.sqlMode);
     if (wanted.timeZone && present.timeZone && *wanted.timeZone != *present.timeZone)
         lines << "Keeps time in " + *wanted.timeZone + " in place of " + *present.timeZone;
     return lines;

@@ -226,6 +226,7 @@ TEST_F(Compare, ASyncWithDeletesLeavesNoOrphanAndAFailingTableUntouched)
     const std::optional<QString> report = sheetError(sheet);
     ASSERT_TRUE(report);
     EXPECT_THAT(report->toStdString(), HasSubstr("Couldn't sync q, which is unchanged"));
+    snapshot(sheet, "data-sync-report");
     EXPECT_EQ(target.rows("SELECT * FROM p ORDER BY id"), (QStringList{"1|one", "2|two"}));
     EXPECT_EQ(target.value("SELECT COUNT(*) FROM c LEFT JOIN p ON p.id = c.p WHERE p.id IS NULL"), "0");
     EXPECT_EQ(target.value("SELECT COUNT(*) FROM q"), "0");
@@ -281,6 +282,7 @@ TEST_F(Compare, AStoppedCopyShowsNoSuccessAndTheRailMarksTheCopyWhileItRuns)
     fill(find(page, "targetDatabase"), target.name());
     click(findVisible(page, "allTables"));
     EXPECT_TRUE(eventually([&] { return find<Button>(page, "copyTables")->isEnabled(); }));
+    snapshot(page, "transfer");
     click(findVisible(page, "copyTables"));
     TransferRun *run = app.session().transfer();
     ASSERT_TRUE(run && run->isRunning());

@@ -61,7 +61,8 @@ TEST(SchemaApply, ObjectsAreCreatedUnderTheModeAndTimeZoneTheirTextWasWrittenIn)
     QStringList details;
     for (const SchemaChange &change : changes)
         details << change.id() + ": " + change.details.join(' ');
-    EXPECT_THAT(details.join('\n').toStdString(), testing::HasSubstr("procedure:same: Runs under sql_mode PIPES_AS"));
+    EXPECT_THAT(details.join('\n').toStdString(),
+                testing::HasSubstr("procedure:same: Runs under sql_mode with PIPES_AS_CONCAT"));
     EXPECT_THAT(details.join('\n').toStdString(),
                 testing::HasSubstr("event:daily: Keeps time in +05:00 in place of +00:00"));
     const QStringList script = SchemaCompare::script(changes, target.name());
