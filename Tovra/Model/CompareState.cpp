@@ -85,14 +85,16 @@ namespace SchemaApply {
 QString withDefinerOf(const QString &createSQL, const QString &original)
 {
     static const QString name = R"((?:`(?:[^`]|``)*`|'(?:[^']|'')*'|"(?:[^"]|"")*"|[^\s@]+))";
-    static const QRegularExpression definer(R"(\ACREATE\s+(DEFINER\s*=\s*)" + name + "(?:@" + name + R"()?)\s)",
+    static const QRegularExpression definer(R"(\ACREATE\s+(?:OR\s+REPLACE\s+)?(DEFINER\s*=\s*)" + name + "(?:@" + name
+                                                + R"()?)\s)",
                                             QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression create(R"(\A\s*CREATE\s+)", QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression create(R"(\A\s*CREATE\s+(OR\s+REPLACE\s+)?)",
+                                           QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch found = definer.match(original);
     const QRegularExpressionMatch head = create.match(createSQL);
     if (!found.hasMatch() || !head.hasMatch() || definer.match(createSQL).hasMatch())
         return createSQL;
-    return "CREATE " + found.captured(1) + ' ' + createSQL.mid(head.capturedEnd());
+    return "CREATE " + head.captured(1) + found.captured(1) + ' ' + createSQL.mid(head.capturedEnd());
 }
 
 QSet<QString> markUnsafe(std::vector<SchemaChange> &changes, const SchemaSnapshot &source, const SchemaSnapshot &target)

@@ -59,18 +59,6 @@ QString renamed(const QString &statement, ObjectKind kind, const QString &name)
     return QString(statement).replace(place->nameToken->location, place->nameToken->length(), SQL::ident(name));
 }
 
-/// CREATE OR REPLACE in place of CREATE.
-QString replacing(const QString &statement)
-{
-    const Tokens tokens = SQLLexer::tokens(statement);
-    if (tokens.size() < 2 || !tokens[0].isWord("CREATE") || tokens[1].isWord("OR"))
-        return statement;
-    if (tokens[1].isWord("VIEW"))
-        return QString(statement).replace(tokens[0].location, tokens[1].end() - tokens[0].location,
-                                          "CREATE OR REPLACE VIEW");
-    return QString(statement).insert(tokens[0].end(), " OR REPLACE");
-}
-
 /// An event that never fires, whatever the statement said.
 QString disabled(const QString &statement)
 {
@@ -291,7 +279,7 @@ void saveView(MySQLClient &client, const ObjectSaveRequest &request, const QStri
     const OriginScope action(QueryOrigin::action);
     // Only the view being edited is replaced: a new name that another view has is refused by the server.
     const bool keepsName = request.name && *request.name == name;
-    client.query(keepsName ? replacing(statement) : statement);
+    client.query(keepsName ? ObjectDDL::replacing(statement) : statement);
     if (request.name && !keepsName)
         client.query(ObjectDDL::drop(ObjectKind::view, request.schema, *request.name));
 }
@@ -400,7 +388,7 @@ ObjectSaveResult save(MySQLClient &client, const ObjectSaveRequest &request)
         // Replacing in place keeps the grants that other accounts hold on the object.
         try {
             const OriginScope action(QueryOrigin::action);
-            client.query(replacing(toCreate));
+            client.query(ObjectDDL::replacing(toCreate));
         } catch (const ServerError &failure) {
             if (failure.isConnectionLost() || read(client, request.kind, request.schema, *request.name))
                 throw;

@@ -82,6 +82,8 @@ struct ObjectPair
 {
     std::optional<QString> wanted, present;
     ObjectSettings wantedSettings, presentSettings;
+    /// Whether the target's server replaces an object in one step, so that the script never drops it first.
+    bool replacesInPlace = false;
 };
 
 /// "with PIPES_AS_CONCAT, without ANSI_QUOTES": the flags of one sql_mode that the other lacks.
@@ -120,7 +122,7 @@ QStringList settingChanges(const ObjectSettings &wanted, const ObjectSettings &p
 std::optional<SchemaChange> objectChange(ObjectKind objectKind, const QString &name, const QString &schema,
                                          const ObjectPair &pair)
 {
-    const auto &[wanted, present, wantedSettings, presentSettings] = pair;
+    const auto &[wanted, present, wantedSettings, presentSettings, replacesInPlace] = pair;
     const Kind kind = *fromRawValue<Kind>(rawValue(objectKind));
     const QString dropSQL = ObjectDDL::drop(objectKind, schema, name);
     if (wanted == QString() || present == QString())
@@ -133,10 +135,12 @@ std::optional<SchemaChange> objectChange(ObjectKind objectKind, const QString &n
     const bool sameText = squash(*wanted) == squash(*present);
     if (sameText && settings.isEmpty())
         return std::nullopt;
-    const QStringList statements = kind == Kind::view ? QStringList{*wanted} : QStringList{dropSQL, *wanted};
-    return SchemaChange{kind,       name,
-                        alter,      (sameText ? QStringList() : QStringList{"Definition differs"}) + settings,
-                        statements, wantedSettings};
+    // A script run by hand that drops the object and then meets a CREATE the server refuses leaves it gone.
+    const QStringList statements = kind == Kind::view ? QStringList{*wanted}
+                                   : replacesInPlace  ? QStringList{ObjectDDL::replacing(*wanted)}
+                                                      : QStringList{dropSQL, *wanted};
+    const QStringList details = (sameText ? QStringList() : QStringList{"Definition differs"}) + settings;
+    return SchemaChange{kind, name, alter, details, statements, wantedSettings};
 }
 
 Changes unorderedChanges(const SchemaSnapshot &source, const SchemaSnapshot &target)
@@ -161,9 +165,9 @@ Changes unorderedChanges(const SchemaSnapshot &source, const SchemaSnapshot &tar
         const auto text = [&](const SchemaSnapshot &side) {
             return side.routines.contains(key) ? std::optional(side.routines[key]) : std::nullopt;
         };
-        add(objectChange(
-            key.first, key.second, target.schema,
-            {text(source), text(target), source.routineSettings.value(key), target.routineSettings.value(key)}));
+        add(objectChange(key.first, key.second, target.schema,
+                         {text(source), text(target), source.routineSettings.value(key),
+                          target.routineSettings.value(key), target.flavor.isMariaDB}));
     }
     return changes;
 }

@@ -7,6 +7,7 @@
 #include "tests/support/widgets/AppWindow.h"
 
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 
 namespace tovra::test {
 namespace {
@@ -171,6 +172,7 @@ TEST_F(Compare, AProcedureWhoseNewCreateTheTargetRefusesStaysCallableWithItsGran
                  "CREATE PROCEDURE hello(note VARCHAR(200)) SELECT CONCAT('old ', note) AS greeting;"
                  "CREATE USER "
                + caller + "; GRANT EXECUTE ON PROCEDURE " + target.name() + ".hello TO " + caller);
+    const auto dropCaller = qScopeGuard([&] { target.run("DROP USER " + caller); });
     const auto grants = [&] {
         return target.value("SELECT GROUP_CONCAT(Proc_priv) FROM mysql.procs_priv WHERE Db = '" + target.name()
                             + "' AND Routine_name = 'hello' AND User = '" + caller + "'");
@@ -186,20 +188,34 @@ TEST_F(Compare, AProcedureWhoseNewCreateTheTargetRefusesStaysCallableWithItsGran
 
     Sheet *sheet = confirm(page, "apply", "Apply");
     const std::optional<QString> failure = sheetError(sheet);
-    const QString shownGrants = target.rows("SHOW GRANTS FOR " + caller).join('\n');
-    const QString heldGrants = grants();
-    target.run("DROP USER " + caller);
     ASSERT_TRUE(failure);
     EXPECT_THAT(failure->toStdString(), HasSubstr("Column length too big"));
     EXPECT_THAT(failure->toStdString(), HasSubstr("hello wasn't changed"));
     EXPECT_THAT(app.toast().toStdString(), testing::Not(HasSubstr("Applied")));
-    EXPECT_EQ(target.value("CALL hello('there')"), "old there");
-    EXPECT_EQ(heldGrants, "Execute");
-    EXPECT_THAT(shownGrants.toStdString(),
-                HasSubstr("GRANT EXECUTE ON PROCEDURE `" + target.name().toStdString() + "`.`hello`"));
     // A failed apply leaves nothing to apply until a new compare.
     EXPECT_FALSE(find<Button>(page, "apply")->isEnabled());
     snapshot(sheet, "schema-compare-refused");
+    click(sheet, "Cancel");
+    const auto isAsItWas = [&] {
+        EXPECT_EQ(target.value("CALL hello('there')"), "old there");
+        EXPECT_EQ(grants(), "Execute");
+        EXPECT_THAT(target.rows("SHOW GRANTS FOR " + caller).join('\n').toStdString(),
+                    HasSubstr("GRANT EXECUTE ON PROCEDURE `" + target.name().toStdString() + "`.`hello`"));
+    };
+    isAsItWas();
+
+    // The script, run by hand in a query tab, meets the same refusal, and never drops the procedure first.
+    click(findVisible(page, "editSQL"));
+    QueryDocument *query = app.session().selectedQueryDoc();
+    ASSERT_TRUE(query);
+    query->runner().request(query->text());
+    ASSERT_TRUE(eventually([&] { return query->runner().question() || !query->runner().running(); }));
+    if (query->runner().question())
+        query->runner().agree();
+    ASSERT_TRUE(eventually([&] { return !query->runner().running() && !query->runner().question(); }));
+    ASSERT_TRUE(query->runner().error());
+    EXPECT_THAT(query->runner().error()->toStdString(), HasSubstr("Column length too big"));
+    isAsItWas();
 }
 
 TEST_F(Compare, ASyncWithDeletesLeavesNoOrphanAndAFailingTableUntouched)

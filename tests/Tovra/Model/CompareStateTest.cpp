@@ -92,6 +92,8 @@ TEST(SchemaApply, AnAlteredObjectKeepsTheDefinerOfTheTarget)
               "CREATE DEFINER=`a`@`%` PROCEDURE `p`() SELECT 2");
     EXPECT_EQ(SchemaApply::withDefinerOf(cases[1].second, cases[1].first),
               "CREATE DEFINER=`b c`@`localhost` trigger t before insert on x for each row set @a = 2");
+    EXPECT_EQ(SchemaApply::withDefinerOf("CREATE OR REPLACE PROCEDURE `p`() SELECT 2", cases[0].first),
+              "CREATE OR REPLACE DEFINER=`a`@`%` PROCEDURE `p`() SELECT 2");
     // A text that names its own definer, or an original without one, is left as it is.
     EXPECT_EQ(SchemaApply::withDefinerOf(cases[0].first, cases[1].first), cases[0].first);
     EXPECT_EQ(SchemaApply::withDefinerOf(cases[0].second, cases[0].second), cases[0].second);
