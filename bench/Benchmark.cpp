@@ -2,8 +2,11 @@
 
 #include "TovraCore/Base/Error.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTextStream>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -49,6 +52,26 @@ double milliseconds(const std::function<void()> &work)
     const auto start = std::chrono::steady_clock::now();
     work();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double longestStall(const std::function<bool()> &busy, std::chrono::seconds patience)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0, longest = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    ticker.start(4);
+    while (busy()) {
+        if (clock.elapsed() > std::chrono::milliseconds(patience).count())
+            throw Error("The work didn't end within " + QString::number(patience.count()) + " s.");
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return double(std::max<qint64>(0, longest - 4));
 }
 
 double median(std::vector<double> values)

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 
 namespace tovra::bench {
@@ -25,6 +26,10 @@ double timeRatio(int runs, const std::function<void()> &ours, const std::functio
 
 /// How far the process's resident memory rose above its level at the call, at its highest.
 double peakMemoryGrowthMB(const std::function<void()> &work);
+
+/// The longest that the main thread kept a 4 ms timer waiting while `busy` held, serving events meanwhile. Throws
+/// when `busy` still holds after `patience`.
+double longestStall(const std::function<bool()> &busy, std::chrono::seconds patience = std::chrono::seconds(300));
 
 /// A figure of /proc/<pid>/status, such as "VmRSS".
 double memoryMB(qint64 pid, const char *field);

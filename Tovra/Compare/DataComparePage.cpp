@@ -89,8 +89,9 @@ public:
                 Row{grow(m_source->card()), new SymbolView("arrow.right", Palette::secondary, 16),
                     grow(m_target->card())}
                     .spacing(12),
-                Row{new Label("Tables", TextStyle::headline), m_tables, stretch}.spacing(8),
-                Row{grow(note("Matched by primary key. Only a hash of each row is read to compare; full rows are read "
+                // One row, so that at a small window and large text the cards keep their spacing.
+                Row{new Label("Tables", TextStyle::headline), m_tables,
+                    grow(note("Matched by primary key. Only a hash of each row is read to compare; full rows are read "
                               "only for the SQL.")),
                     m_spinner, m_progress, m_compare}
                     .spacing(8),

@@ -13,7 +13,6 @@
 
 #include <QRegularExpression>
 
-#include <atomic>
 #include <future>
 
 namespace tovra {
@@ -86,14 +85,16 @@ namespace SchemaApply {
 QString withDefinerOf(const QString &createSQL, const QString &original)
 {
     static const QString name = R"((?:`(?:[^`]|``)*`|'(?:[^']|'')*'|"(?:[^"]|"")*"|[^\s@]+))";
-    static const QRegularExpression definer(R"(\ACREATE\s+(DEFINER\s*=\s*)" + name + "(?:@" + name + R"()?)\s)",
+    static const QRegularExpression definer(R"(\ACREATE\s+(?:OR\s+REPLACE\s+)?(DEFINER\s*=\s*)" + name + "(?:@" + name
+                                                + R"()?)\s)",
                                             QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression create(R"(\A\s*CREATE\s+)", QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression create(R"(\A\s*CREATE\s+(OR\s+REPLACE\s+)?)",
+                                           QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch found = definer.match(original);
     const QRegularExpressionMatch head = create.match(createSQL);
     if (!found.hasMatch() || !head.hasMatch() || definer.match(createSQL).hasMatch())
         return createSQL;
-    return "CREATE " + found.captured(1) + ' ' + createSQL.mid(head.capturedEnd());
+    return "CREATE " + head.captured(1) + found.captured(1) + ' ' + createSQL.mid(head.capturedEnd());
 }
 
 QSet<QString> markUnsafe(std::vector<SchemaChange> &changes, const SchemaSnapshot &source, const SchemaSnapshot &target)
@@ -123,8 +124,53 @@ QSet<QString> markUnsafe(std::vector<SchemaChange> &changes, const SchemaSnapsho
     return unsafe;
 }
 
+namespace {
+
+/// Saves a changed routine, trigger or event as the object editor does, keeping the target's definer. Sets
+/// `original` to the definition that the target held.
+void saveObject(MySQLClient &client, const QString &database, const SchemaChange &change,
+                std::optional<ObjectDefinition> &original)
+{
+    const ObjectKind kind = *fromRawValue<ObjectKind>(rawValue(change.kind));
+    ObjectSaveRequest request{
+        .kind = kind, .schema = database, .text = change.statements.last(), .settings = change.settings};
+    if (change.action == SchemaChange::Action::alter) {
+        request.name = change.name;
+        request.original = original = ObjectSave::read(client, kind, database, change.name);
+        if (!request.original)
+            throw TovraError::notFound(rawValue(change.kind) + ' ' + change.name);
+        request.text = withDefinerOf(request.text, request.original->sql);
+    }
+    ObjectSave::save(client, request);
+}
+
+/// What the failure of one change left behind: for a saved object, whether the server still holds it as it was
+/// (read again, not assumed), and how many changes ran before it.
+QString failureAt(MySQLClient &client, const QString &database, const SchemaChange &change,
+                  const std::optional<ObjectDefinition> &original, qsizetype applied, const std::exception &failure)
+{
+    const QString what = rawValue(change.kind) + ' ' + change.name;
+    QStringList lines{"Couldn't apply the " + what + ": " + QString::fromUtf8(failure.what())};
+    if (original) {
+        try {
+            const ObjectKind kind = *fromRawValue<ObjectKind>(rawValue(change.kind));
+            const auto now = ObjectSave::read(client, kind, database, change.name);
+            lines << (now && now->sql == original->sql ? "The " + what + " wasn't changed."
+                      : now                            ? "The " + what + " was left changed."
+                                                       : "The " + what + " is missing now.");
+        } catch (const std::exception &) { // a lost connection: the server's own error above says enough
+        }
+    }
+    lines << (applied == 0 ? QString("Nothing was applied.")
+                           : "Stopped part-way: the " + grouped(applied) + (applied == 1 ? " change" : " changes")
+                                 + " before it were applied. Compare again to see what's left.");
+    return lines.join('\n');
+}
+
+} // namespace
+
 void run(const ConnectionProfile &target, const QString &database, const SchemaSnapshot &expected,
-         const std::vector<SchemaChange> &changes, const std::function<void()> &starting)
+         const std::vector<SchemaChange> &changes)
 {
     const std::unique_ptr<MySQLClient> client = MySQLClient::connect(target);
     client->use(database);
@@ -136,26 +182,22 @@ void run(const ConnectionProfile &target, const QString &database, const SchemaS
         }
     };
     applyReviewed(*client, reread, [&] {
-        if (starting)
-            starting();
         const OriginScope origin(QueryOrigin::action);
         const ForeignKeyChecksOff checks(*client);
+        qsizetype applied = 0;
         for (const SchemaChange &change : changes) {
-            if (!isSavedObject(change)) {
-                for (const QString &statement : change.statements)
-                    client->query(statement);
-                continue;
+            std::optional<ObjectDefinition> original;
+            try {
+                if (isSavedObject(change)) {
+                    saveObject(*client, database, change, original);
+                } else {
+                    for (const QString &statement : change.statements)
+                        client->query(statement);
+                }
+            } catch (const std::exception &failure) {
+                throw Error(failureAt(*client, database, change, original, applied, failure));
             }
-            const ObjectKind kind = *fromRawValue<ObjectKind>(rawValue(change.kind));
-            ObjectSaveRequest request{.kind = kind, .schema = database, .text = change.statements.last()};
-            if (change.action == SchemaChange::Action::alter) {
-                request.name = change.name;
-                request.original = ObjectSave::read(*client, kind, database, change.name);
-                if (!request.original)
-                    throw TovraError::notFound(rawValue(change.kind) + ' ' + change.name);
-                request.text = withDefinerOf(request.text, request.original->sql);
-            }
-            ObjectSave::save(*client, request);
+            ++applied;
         }
     });
 }
@@ -271,7 +313,7 @@ const QString &CompareState::scriptText() const
                 add(frame[at]);
             for (const SchemaChange &change : m_result->changes) {
                 if (m_chosen.contains(change.id())) {
-                    for (const QString &statement : change.statements)
+                    for (const QString &statement : SchemaCompare::scriptStatements(change))
                         add(statement);
                 }
             }
@@ -299,7 +341,7 @@ QString CompareState::applyRefusal() const
     if (!m_result)
         return "Compare first";
     if (m_applyFailed)
-        return "An apply stopped part-way. Compare again to see what's left.";
+        return "The last apply failed. Compare again to see the target as it is now.";
     if (m_result->target.isReadOnly())
         return "The target connection is read-only";
     if (m_chosen.isEmpty())
@@ -370,20 +412,16 @@ void CompareState::apply(std::function<void(const std::optional<QString> &)> don
         return done(refusal);
     const Result compared = *m_result;
     const std::vector<SchemaChange> changes = selected();
-    auto started = std::make_shared<std::atomic<bool>>(false);
-    const auto work = [compared, changes, started] {
-        SchemaApply::run(*compared.target.profile, compared.target.database, compared.targetSnapshot, changes,
-                         [started] { *started = true; });
+    const auto work = [compared, changes] {
+        SchemaApply::run(*compared.target.profile, compared.target.database, compared.targetSnapshot, changes);
     };
-    m_apply = runInBackground(this, work, [this, compared, done, started](Outcome<> outcome) {
+    m_apply = runInBackground(this, work, [this, compared, done](Outcome<> outcome) {
         const bool sameResult =
             m_result && isSameEnd(m_result->target, compared.target) && isSameEnd(m_result->source, compared.source);
         if (!outcome) {
             m_applyFailed = sameResult;
             emit changed();
-            return done(!*started ? outcome.error()
-                                  : "Stopped part-way: " + outcome.error()
-                                        + ". Statements before it were applied; compare again to see what's left.");
+            return done(outcome.error());
         }
         emit changed();
         if (sameResult)

@@ -91,10 +91,11 @@ namespace SchemaApply {
 
 /// Carries the changes out in the target's database over a connection of its own: tables and views under strict
 /// mode, routines, triggers and events as the object editor saves them, each keeping the definer it has in the
-/// target. Refuses, before any change, when the target's structure differs from `expected`; `starting` is called
-/// once that check has passed. Blocks; throws.
+/// target. Refuses, before any change, when the target's structure differs from `expected`. Stops at the first
+/// change that fails, with an error that names it, says how many ran before it and, for a routine, trigger or
+/// event, whether the target still holds it as it was. Blocks; throws.
 void run(const ConnectionProfile &target, const QString &database, const SchemaSnapshot &expected,
-         const std::vector<SchemaChange> &changes, const std::function<void()> &starting = {});
+         const std::vector<SchemaChange> &changes);
 
 /// The CREATE statement with the DEFINER clause of `original`, if that has one.
 QString withDefinerOf(const QString &createSQL, const QString &original);

@@ -95,6 +95,17 @@ std::optional<QString> name(const QString &createSQL)
     return rest.empty() ? std::nullopt : std::optional(rest[0].identifier());
 }
 
+QString replacing(const QString &createSQL)
+{
+    const std::vector<SQLToken> tokens = SQLLexer::tokens(createSQL);
+    if (tokens.size() < 2 || !tokens[0].isWord("CREATE") || tokens[1].isWord("OR"))
+        return createSQL;
+    if (tokens[1].isWord("VIEW"))
+        return QString(createSQL).replace(tokens[0].location, tokens[1].end() - tokens[0].location,
+                                          "CREATE OR REPLACE VIEW");
+    return QString(createSQL).insert(tokens[0].end(), " OR REPLACE");
+}
+
 std::optional<ObjectKind> kind(const QString &createSQL)
 {
     const std::vector<SQLToken> tokens = SQLLexer::tokens(createSQL);

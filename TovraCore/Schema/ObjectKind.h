@@ -45,6 +45,9 @@ QString normalize(const QString &text);
 std::optional<QString> name(const QString &createSQL);
 /// What a CREATE statement makes; nothing for any other statement.
 std::optional<ObjectKind> kind(const QString &createSQL);
+/// CREATE OR REPLACE in place of CREATE, which MariaDB runs as one step that keeps the object's grants and leaves it
+/// as it was when the new text is refused.
+QString replacing(const QString &createSQL);
 
 } // namespace ObjectDDL
 

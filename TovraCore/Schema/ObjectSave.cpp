@@ -59,18 +59,6 @@ QString renamed(const QString &statement, ObjectKind kind, const QString &name)
     return QString(statement).replace(place->nameToken->location, place->nameToken->length(), SQL::ident(name));
 }
 
-/// CREATE OR REPLACE in place of CREATE.
-QString replacing(const QString &statement)
-{
-    const Tokens tokens = SQLLexer::tokens(statement);
-    if (tokens.size() < 2 || !tokens[0].isWord("CREATE") || tokens[1].isWord("OR"))
-        return statement;
-    if (tokens[1].isWord("VIEW"))
-        return QString(statement).replace(tokens[0].location, tokens[1].end() - tokens[0].location,
-                                          "CREATE OR REPLACE VIEW");
-    return QString(statement).insert(tokens[0].end(), " OR REPLACE");
-}
-
 /// An event that never fires, whatever the statement said.
 QString disabled(const QString &statement)
 {
@@ -174,12 +162,11 @@ QString inPlace(const QString &statement, const std::optional<TriggerPlace> &pla
 class SessionModes
 {
 public:
-    SessionModes(MySQLClient &client, const std::optional<ObjectDefinition> &object) : m_client(client)
+    SessionModes(MySQLClient &client, const std::optional<QString> &sqlMode, const std::optional<QString> &timeZone)
+        : m_client(client)
     {
-        if (!object)
-            return;
-        apply("sql_mode", object->sqlMode);
-        apply("time_zone", object->timeZone);
+        apply("sql_mode", sqlMode);
+        apply("time_zone", timeZone);
     }
     ~SessionModes()
     {
@@ -277,6 +264,7 @@ bool isMissing(const ServerError &error)
 {
     QString outcome;
     try {
+        const SessionModes modes(client, request.original->sqlMode, request.original->timeZone);
         client.query(original);
         outcome = (QStringList{"The previous definition was put back."} + runGrants(client, grants)).join('\n');
     } catch (const std::exception &error) {
@@ -291,7 +279,7 @@ void saveView(MySQLClient &client, const ObjectSaveRequest &request, const QStri
     const OriginScope action(QueryOrigin::action);
     // Only the view being edited is replaced: a new name that another view has is refused by the server.
     const bool keepsName = request.name && *request.name == name;
-    client.query(keepsName ? replacing(statement) : statement);
+    client.query(keepsName ? ObjectDDL::replacing(statement) : statement);
     if (request.name && !keepsName)
         client.query(ObjectDDL::drop(ObjectKind::view, request.schema, *request.name));
 }
@@ -367,7 +355,11 @@ ObjectSaveResult save(MySQLClient &client, const ObjectSaveRequest &request)
                         + " was changed on the server after it was read, so nothing was changed. Reload "
                           "it, and make your edit again.");
     }
-    const SessionModes modes(client, request.original);
+    const auto setting = [&](const std::optional<QString> &wanted, std::optional<QString> ObjectDefinition::*own) {
+        return wanted ? wanted : request.original ? (*request.original).*own : std::nullopt;
+    };
+    const SessionModes modes(client, setting(request.settings.sqlMode, &ObjectDefinition::sqlMode),
+                             setting(request.settings.timeZone, &ObjectDefinition::timeZone));
 
     if (request.kind == ObjectKind::view) {
         saveView(client, request, statement, result.name);
@@ -396,7 +388,7 @@ ObjectSaveResult save(MySQLClient &client, const ObjectSaveRequest &request)
         // Replacing in place keeps the grants that other accounts hold on the object.
         try {
             const OriginScope action(QueryOrigin::action);
-            client.query(replacing(toCreate));
+            client.query(ObjectDDL::replacing(toCreate));
         } catch (const ServerError &failure) {
             if (failure.isConnectionLost() || read(client, request.kind, request.schema, *request.name))
                 throw;

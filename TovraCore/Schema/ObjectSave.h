@@ -16,6 +16,15 @@ struct ObjectDefinition
     bool operator==(const ObjectDefinition &) const = default;
 };
 
+/// What the server reads a routine's, trigger's or event's text in, besides the text itself.
+struct ObjectSettings
+{
+    std::optional<QString> sqlMode;
+    std::optional<QString> timeZone; ///< an event's, in which its schedule is read
+
+    bool operator==(const ObjectSettings &) const = default;
+};
+
 /// One save of an edited view, routine, trigger or event.
 struct ObjectSaveRequest
 {
@@ -24,6 +33,7 @@ struct ObjectSaveRequest
     std::optional<QString> name;              ///< its name on the server; none for one not created yet
     std::optional<ObjectDefinition> original; ///< the definition that was read; required with a name
     QString text;                             ///< as edited
+    ObjectSettings settings;                  ///< what the text is read in; the original's where one is missing
 
     bool operator==(const ObjectSaveRequest &) const = default;
 };
@@ -55,8 +65,9 @@ QString statementToSave(const ObjectSaveRequest &request);
 /// server refuses changes nothing. Where the server can replace in place it does, keeping the grants that other
 /// accounts hold; otherwise the object is dropped and created again, its grants given back and a trigger put back
 /// in its place in the firing order. When the creation fails after the drop, the original definition runs again,
-/// and the error says whether that worked. Runs under the object's own sql_mode and time zone, and leaves the
-/// session's as it found them. The statements that change the object are logged as actions. Blocks; throws.
+/// under its own settings, and the error says whether that worked. Runs under the request's sql_mode and time zone,
+/// else the object's own, and leaves the session's as it found them. The statements that change the
+/// object are logged as actions. Blocks; throws.
 ObjectSaveResult save(MySQLClient &client, const ObjectSaveRequest &request);
 
 } // namespace ObjectSave

@@ -77,9 +77,52 @@ QString createView(const QString &schema, const QString &name, const SchemaSnaps
 }
 
 /// Each text is nothing when that side lacks the object, and empty when it can't be read.
-std::optional<SchemaChange> objectChange(ObjectKind objectKind, const QString &name, const QString &schema,
-                                         const std::optional<QString> &wanted, const std::optional<QString> &present)
+/// The definitions of one object on both sides, and what each was created under.
+struct ObjectPair
 {
+    std::optional<QString> wanted, present;
+    ObjectSettings wantedSettings, presentSettings;
+    /// Whether the target's server replaces an object in one step, so that the script never drops it first.
+    bool replacesInPlace = false;
+};
+
+/// "with PIPES_AS_CONCAT, without ANSI_QUOTES": the flags of one sql_mode that the other lacks.
+QString modeDifference(const QString &wanted, const QString &present)
+{
+    const auto flags = [](const QString &mode) {
+        const QStringList list = mode.split(',', Qt::SkipEmptyParts);
+        return QSet<QString>(list.begin(), list.end());
+    };
+    const auto listed = [](const QSet<QString> &set) {
+        QStringList names = set.values();
+        names.sort();
+        return names.join(", ");
+    };
+    const QSet<QString> added = flags(wanted) - flags(present), dropped = flags(present) - flags(wanted);
+    QStringList parts;
+    if (!added.isEmpty())
+        parts << "with " + listed(added);
+    if (!dropped.isEmpty())
+        parts << "without " + listed(dropped);
+    return parts.join(", ");
+}
+
+/// A line for each setting that both sides have and that differs. The same text reads differently under another
+/// sql_mode (|| joins text or ORs, "x" is a name or a string), and an event's times in another time zone.
+QStringList settingChanges(const ObjectSettings &wanted, const ObjectSettings &present)
+{
+    QStringList lines;
+    if (wanted.sqlMode && present.sqlMode && *wanted.sqlMode != *present.sqlMode)
+        lines << "Runs under sql_mode " + modeDifference(*wanted.sqlMode, *present.sqlMode);
+    if (wanted.timeZone && present.timeZone && *wanted.timeZone != *present.timeZone)
+        lines << "Keeps time in " + *wanted.timeZone + " in place of " + *present.timeZone;
+    return lines;
+}
+
+std::optional<SchemaChange> objectChange(ObjectKind objectKind, const QString &name, const QString &schema,
+                                         const ObjectPair &pair)
+{
+    const auto &[wanted, present, wantedSettings, presentSettings, replacesInPlace] = pair;
     const Kind kind = *fromRawValue<Kind>(rawValue(objectKind));
     const QString dropSQL = ObjectDDL::drop(objectKind, schema, name);
     if (wanted == QString() || present == QString())
@@ -87,11 +130,17 @@ std::optional<SchemaChange> objectChange(ObjectKind objectKind, const QString &n
     if (!wanted)
         return removal(kind, name, schema, dropSQL);
     if (!present)
-        return SchemaChange{kind, name, create, {}, {*wanted}};
-    if (squash(*wanted) == squash(*present))
+        return SchemaChange{kind, name, create, {}, {*wanted}, wantedSettings};
+    const QStringList settings = settingChanges(wantedSettings, presentSettings);
+    const bool sameText = squash(*wanted) == squash(*present);
+    if (sameText && settings.isEmpty())
         return std::nullopt;
-    const QStringList statements = kind == Kind::view ? QStringList{*wanted} : QStringList{dropSQL, *wanted};
-    return SchemaChange{kind, name, alter, {"Definition differs"}, statements};
+    // A script run by hand that drops the object and then meets a CREATE the server refuses leaves it gone.
+    const QStringList statements = kind == Kind::view ? QStringList{*wanted}
+                                   : replacesInPlace  ? QStringList{ObjectDDL::replacing(*wanted)}
+                                                      : QStringList{dropSQL, *wanted};
+    const QStringList details = (sameText ? QStringList() : QStringList{"Definition differs"}) + settings;
+    return SchemaChange{kind, name, alter, details, statements, wantedSettings};
 }
 
 Changes unorderedChanges(const SchemaSnapshot &source, const SchemaSnapshot &target)
@@ -110,13 +159,15 @@ Changes unorderedChanges(const SchemaSnapshot &source, const SchemaSnapshot &tar
             return side.views[name].definition.isEmpty() ? QString()
                                                          : createView(target.schema, name, side.views[name]);
         };
-        add(objectChange(ObjectKind::view, name, target.schema, text(source), text(target)));
+        add(objectChange(ObjectKind::view, name, target.schema, {text(source), text(target)}));
     }
     for (const auto &key : allKeys(source.routines, target.routines)) {
         const auto text = [&](const SchemaSnapshot &side) {
             return side.routines.contains(key) ? std::optional(side.routines[key]) : std::nullopt;
         };
-        add(objectChange(key.first, key.second, target.schema, text(source), text(target)));
+        add(objectChange(key.first, key.second, target.schema,
+                         {text(source), text(target), source.routineSettings.value(key),
+                          target.routineSettings.value(key), target.flavor.isMariaDB}));
     }
     return changes;
 }
@@ -188,8 +239,24 @@ QStringList script(const Changes &changes, const QString &target)
         return {};
     QStringList statements{"USE " + SQL::ident(target), "SET FOREIGN_KEY_CHECKS = 0"};
     for (const SchemaChange &change : changes)
-        statements << change.statements;
+        statements << scriptStatements(change);
     return statements << "SET FOREIGN_KEY_CHECKS = 1";
+}
+
+QStringList scriptStatements(const SchemaChange &change)
+{
+    if (change.statements.isEmpty())
+        return {};
+    QStringList before, after;
+    for (const auto &[variable, value] : {std::pair{QString("sql_mode"), change.settings.sqlMode},
+                                          std::pair{QString("time_zone"), change.settings.timeZone}}) {
+        if (!value)
+            continue;
+        before << "SET @tovra_" + variable + " = @@SESSION." + variable + ", SESSION " + variable + " = "
+                      + SQL::literal(*value);
+        after << "SET SESSION " + variable + " = @tovra_" + variable;
+    }
+    return before + change.statements + after;
 }
 
 QString squash(const QString &definition)

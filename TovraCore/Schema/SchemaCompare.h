@@ -16,6 +16,8 @@ struct SchemaChange
     QStringList details;
     /// What makes the target match. Empty when that can't be written, and then the last detail says why.
     QStringList statements;
+    /// What a routine, trigger or event is created under: the source's, in which its text was written.
+    ObjectSettings settings;
 
     /// "table:orders"
     QString id() const;
@@ -52,6 +54,9 @@ namespace SchemaCompare {
 std::vector<SchemaChange> diff(const SchemaSnapshot &source, const SchemaSnapshot &target);
 /// The statements that carry the changes out in that database. `ScriptText::join` turns them into text.
 QStringList script(const std::vector<SchemaChange> &changes, const QString &target);
+/// The change's statements as a script runs them: under the change's sql_mode and time zone, where it has them, and
+/// then the session's again.
+QStringList scriptStatements(const SchemaChange &change);
 
 /// `source` with its parts linked by name to those of `target`, ready for `alterSQL(target)`.
 TableDesign retarget(TableDesign source, const TableDesign &target);

@@ -4,6 +4,7 @@
 #include "TovraCore/SQL/Quoting.h"
 #include "TovraCore/Schema/DBObject.h"
 #include "TovraCore/Schema/LossyText.h"
+#include "TovraCore/Schema/ObjectSave.h"
 #include "TovraCore/Server/MySQLClient.h"
 
 #include <QRegularExpression>
@@ -118,8 +119,11 @@ SchemaSnapshot SchemaSnapshot::load(MySQLClient &client, const QString &schema)
     for (View &view : snapshot.views)
         view.definition = unqualified(view.definition, ObjectKind::view);
     for (const DBObject &object : objects) {
-        snapshot.routines[{object.kind, object.name}] =
-            unqualified(withoutDefiner(object.loadCreateSQL(client).value_or("")), object.kind);
+        const std::pair key{object.kind, object.name};
+        const std::optional<ObjectDefinition> definition = ObjectSave::read(client, object.kind, schema, object.name);
+        snapshot.routines[key] = unqualified(withoutDefiner(definition ? definition->sql : QString()), object.kind);
+        if (definition)
+            snapshot.routineSettings[key] = {definition->sqlMode, definition->timeZone};
     }
     return snapshot;
 }

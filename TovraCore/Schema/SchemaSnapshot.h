@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TovraCore/Schema/ObjectKind.h"
+#include "TovraCore/Schema/ObjectSave.h"
 #include "TovraCore/Schema/TableDesign.h"
 
 namespace tovra {
@@ -22,6 +23,8 @@ struct SchemaSnapshot
     QMap<QString, View> views;
     /// The CREATE statements of routines, triggers and events; empty when the account may not read the body.
     QMap<std::pair<ObjectKind, QString>, QString> routines;
+    /// What each of them was created under, in which the server reads its body.
+    QMap<std::pair<ObjectKind, QString>, ObjectSettings> routineSettings;
     ServerFlavor flavor;
 
     /// Only reads. Blocks; a StopScope on the client stops it.

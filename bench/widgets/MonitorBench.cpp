@@ -15,24 +15,6 @@ using namespace tovra;
 
 namespace {
 
-/// The longest time that the main thread kept a 4 ms timer waiting while `busy` held.
-double longestStall(const std::function<bool()> &busy)
-{
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0, longest = 0;
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
-    ticker.start(4);
-    while (busy())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return double(std::max<qint64>(0, longest - 4));
-}
-
 QueryResult processList(int threads, int round)
 {
     QueryResult result;
@@ -115,7 +97,7 @@ const bench::Benchmark console("console", [] {
     test::showWindow(page, {1440, 900});
 
     page.state().setSource(ConsoleSource::writes);
-    const double stall = longestStall([&] { return page.state().isLoading(); });
+    const double stall = bench::longestStall([&] { return page.state().isLoading(); });
     if (page.state().entries().size() != 5000)
         throw Error("The write log gave " + QString::number(page.state().entries().size()) + " entries.");
     bench::report("console-write-log-stall", stall, "ms", 50);
@@ -143,7 +125,7 @@ const bench::Benchmark dashboard("dashboard", [] {
     // Past the first heavy sample and the next one, 16 seconds later.
     QElapsedTimer clock;
     clock.start();
-    const double stall = longestStall([&] { return clock.elapsed() < 18'000; });
+    const double stall = bench::longestStall([&] { return clock.elapsed() < 18'000; });
     if (page.state().history().size() < 5)
         throw Error("The dashboard took only " + QString::number(page.state().history().size()) + " samples.");
     bench::report("dashboard-stall", stall, "ms", 16);

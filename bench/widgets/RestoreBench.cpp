@@ -6,7 +6,6 @@
 #include "tests/support/TestDatabase.h"
 #include "tests/support/widgets/Driver.h"
 
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -57,32 +56,6 @@ struct Scene
     QStringList onServer;
 };
 
-/// The longest the event loop went without running a timer that wants to run every millisecond.
-class StallWatch : public QObject
-{
-public:
-    StallWatch()
-    {
-        m_clock.start();
-        m_tick.setInterval(1);
-        connect(&m_tick, &QTimer::timeout, this, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            m_longest = std::max(m_longest, (now - m_last) / 1e6);
-            m_last = now;
-        });
-        m_last = m_clock.nsecsElapsed();
-        m_tick.start();
-    }
-
-    double longest() const { return m_longest; }
-
-private:
-    QElapsedTimer m_clock;
-    QTimer m_tick;
-    qint64 m_last = 0;
-    double m_longest = 0;
-};
-
 const bench::Benchmark restorePlan("restore-plan", [] {
     const Scene scene;
     AppModel app;
@@ -96,14 +69,8 @@ const bench::Benchmark restorePlan("restore-plan", [] {
                && !view.state().isOpeningDump();
     };
 
-    double waited = 0;
-    {
-        const StallWatch watch;
-        view.state().open({scene.folder.path()});
-        if (!test::eventually(settled, std::chrono::seconds(60)))
-            throw Error("The dump, its target and the preflight didn't load.");
-        waited = watch.longest();
-    }
+    view.state().open({scene.folder.path()});
+    const double waited = bench::longestStall([&] { return !settled(); }, std::chrono::seconds(60));
     if (view.state().targetSchemas().all.size() < size_t(databaseCount))
         throw Error("The target's databases weren't read.");
 

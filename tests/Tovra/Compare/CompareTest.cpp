@@ -7,6 +7,7 @@
 #include "tests/support/widgets/AppWindow.h"
 
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 
 namespace tovra::test {
 namespace {
@@ -45,12 +46,11 @@ protected:
         return sheet;
     }
 
+    /// What the confirmation says once its work is over; nothing when it closed, as it does on success.
     std::optional<QString> sheetError(Sheet *sheet)
     {
-        if (!eventually([&] {
-                return !topSheet() || visibleText(sheet).contains("part-way")
-                       || visibleText(sheet).contains("changed after") || visibleText(sheet).contains("unchanged");
-            }))
+        auto *action = find<Button>(sheet, "confirm");
+        if (!eventually([&] { return !topSheet() || action->isEnabled(); }))
             return std::nullopt;
         return topSheet() ? std::optional(visibleText(sheet)) : std::nullopt;
     }
@@ -190,6 +190,64 @@ TEST_F(Compare, TwoDatabasesLeftForTheStructurePageAreComparedWhenItShowsAndThen
     EXPECT_FALSE(app.session().pendingCompare());
 }
 
+TEST_F(Compare, AProcedureWhoseNewCreateTheTargetRefusesStaysCallableWithItsGrants)
+{
+    // The parameter fits a VARCHAR in the source's latin1, but not in the target's utf8mb4, which only CREATE finds.
+    source.run("ALTER DATABASE " + source.name()
+               + " CHARACTER SET latin1; DROP PROCEDURE hello;"
+                 "CREATE PROCEDURE hello(note VARCHAR(20000)) SELECT CONCAT('new ', note) AS greeting");
+    const QString caller = uniqueName("caller");
+    target.run("ALTER DATABASE " + target.name()
+               + " CHARACTER SET utf8mb4;"
+                 "CREATE PROCEDURE hello(note VARCHAR(200)) SELECT CONCAT('old ', note) AS greeting;"
+                 "CREATE USER "
+               + caller + "; GRANT EXECUTE ON PROCEDURE " + target.name() + ".hello TO " + caller);
+    const auto dropCaller = qScopeGuard([&] { target.run("DROP USER " + caller); });
+    const auto grants = [&] {
+        return target.value("SELECT GROUP_CONCAT(Proc_priv) FROM mysql.procs_priv WHERE Db = '" + target.name()
+                            + "' AND Routine_name = 'hello' AND User = '" + caller + "'");
+    };
+    QWidget *page = show(SyncSection::structure);
+    pickDatabase(page, "target", target.name());
+    click(findVisible(page, "compare"));
+    CompareState &state = app.session().compare();
+    ASSERT_TRUE(eventually([&] { return state.result().has_value(); }));
+    click(findVisible(page, "chooseNone"));
+    clickRow(find<RowList>(page, "changes"), "hello");
+    ASSERT_EQ(state.chosen(), QSet<QString>{"procedure:hello"});
+
+    Sheet *sheet = confirm(page, "apply", "Apply");
+    const std::optional<QString> failure = sheetError(sheet);
+    ASSERT_TRUE(failure);
+    EXPECT_THAT(failure->toStdString(), HasSubstr("Column length too big"));
+    EXPECT_THAT(failure->toStdString(), HasSubstr("hello wasn't changed"));
+    EXPECT_THAT(app.toast().toStdString(), testing::Not(HasSubstr("Applied")));
+    // A failed apply leaves nothing to apply until a new compare.
+    EXPECT_FALSE(find<Button>(page, "apply")->isEnabled());
+    snapshot(sheet, "schema-compare-refused");
+    click(sheet, "Cancel");
+    const auto isAsItWas = [&] {
+        EXPECT_EQ(target.value("CALL hello('there')"), "old there");
+        EXPECT_EQ(grants(), "Execute");
+        EXPECT_THAT(target.rows("SHOW GRANTS FOR " + caller).join('\n').toStdString(),
+                    HasSubstr("GRANT EXECUTE ON PROCEDURE `" + target.name().toStdString() + "`.`hello`"));
+    };
+    isAsItWas();
+
+    // The script, run by hand in a query tab, meets the same refusal, and never drops the procedure first.
+    click(findVisible(page, "editSQL"));
+    QueryDocument *query = app.session().selectedQueryDoc();
+    ASSERT_TRUE(query);
+    query->runner().request(query->text());
+    ASSERT_TRUE(eventually([&] { return query->runner().question() || !query->runner().running(); }));
+    if (query->runner().question())
+        query->runner().agree();
+    ASSERT_TRUE(eventually([&] { return !query->runner().running() && !query->runner().question(); }));
+    ASSERT_TRUE(query->runner().error());
+    EXPECT_THAT(query->runner().error()->toStdString(), HasSubstr("Column length too big"));
+    isAsItWas();
+}
+
 TEST_F(Compare, ASyncWithDeletesLeavesNoOrphanAndAFailingTableUntouched)
 {
     target.run("CREATE TABLE p (id INT PRIMARY KEY, name VARCHAR(20) NOT NULL);"
@@ -214,6 +272,7 @@ TEST_F(Compare, ASyncWithDeletesLeavesNoOrphanAndAFailingTableUntouched)
     const std::optional<QString> report = sheetError(sheet);
     ASSERT_TRUE(report);
     EXPECT_THAT(report->toStdString(), HasSubstr("Couldn't sync q, which is unchanged"));
+    snapshot(sheet, "data-sync-report");
     EXPECT_EQ(target.rows("SELECT * FROM p ORDER BY id"), (QStringList{"1|one", "2|two"}));
     EXPECT_EQ(target.value("SELECT COUNT(*) FROM c LEFT JOIN p ON p.id = c.p WHERE p.id IS NULL"), "0");
     EXPECT_EQ(target.value("SELECT COUNT(*) FROM q"), "0");
@@ -269,6 +328,7 @@ TEST_F(Compare, AStoppedCopyShowsNoSuccessAndTheRailMarksTheCopyWhileItRuns)
     fill(find(page, "targetDatabase"), target.name());
     click(findVisible(page, "allTables"));
     EXPECT_TRUE(eventually([&] { return find<Button>(page, "copyTables")->isEnabled(); }));
+    snapshot(page, "transfer");
     click(findVisible(page, "copyTables"));
     TransferRun *run = app.session().transfer();
     ASSERT_TRUE(run && run->isRunning());

@@ -41,6 +41,46 @@ TEST(SchemaApply, ARoutineTheTargetRefusesStaysCallableWithItsGrantsAndDefiner)
         testing::StartsWith(other.toStdString()));
 }
 
+TEST(SchemaApply, ObjectsAreCreatedUnderTheModeAndTimeZoneTheirTextWasWrittenIn)
+{
+    // Under PIPES_AS_CONCAT, || joins text; under the server's usual mode the same body ORs two strings into 0. An
+    // event's times are read in its time zone.
+    const QString daily =
+        "CREATE EVENT daily ON SCHEDULE EVERY 1 DAY STARTS '2030-01-01 03:00:00' DISABLE DO SET @a = 1";
+    TestDatabase source("SET SESSION sql_mode = CONCAT(@@SESSION.sql_mode, ',PIPES_AS_CONCAT');"
+                        "CREATE PROCEDURE joined() SELECT 'a' || 'b' AS v;"
+                        "CREATE PROCEDURE same() SELECT 'c' || 'd' AS v;"
+                        "SET SESSION sql_mode = DEFAULT, SESSION time_zone = '+05:00';"
+                        + daily + "; SET SESSION time_zone = DEFAULT"),
+        target("CREATE PROCEDURE same() SELECT 'c' || 'd' AS v; SET SESSION time_zone = '+00:00';" + daily);
+    const SchemaSnapshot wanted = SchemaSnapshot::load(source.client(), source.name());
+    const SchemaSnapshot present = SchemaSnapshot::load(target.client(), target.name());
+    const std::vector<SchemaChange> changes = SchemaCompare::diff(wanted, present);
+    ASSERT_EQ(changes.size(), 3u);
+    // What has the same text on both sides differs by its settings alone, and the script sets them too.
+    QStringList details;
+    for (const SchemaChange &change : changes)
+        details << change.id() + ": " + change.details.join(' ');
+    EXPECT_THAT(details.join('\n').toStdString(),
+                testing::HasSubstr("procedure:same: Runs under sql_mode with PIPES_AS_CONCAT"));
+    EXPECT_THAT(details.join('\n').toStdString(),
+                testing::HasSubstr("event:daily: Keeps time in +05:00 in place of +00:00"));
+    const QStringList script = SchemaCompare::script(changes, target.name());
+    EXPECT_EQ(
+        script.filter(QRegularExpression("^SET @tovra_sql_mode = .*, SESSION sql_mode = '[^']*PIPES_AS_CONCAT")).size(),
+        2);
+    EXPECT_EQ(script.filter("SESSION time_zone = '+05:00'").size(), 1);
+
+    SchemaApply::run(target.profile(), target.name(), present, changes);
+    EXPECT_EQ(target.value("CALL joined()"), "ab");
+    EXPECT_EQ(target.value("CALL same()"), "cd");
+    EXPECT_EQ(target.value("SELECT CONCAT(TIME_ZONE, ' ', CONVERT_TZ(STARTS, TIME_ZONE, '+00:00')) FROM "
+                           "information_schema.EVENTS WHERE EVENT_SCHEMA = '"
+                           + target.name() + "'"),
+              "+05:00 2029-12-31 22:00:00");
+    EXPECT_TRUE(SchemaCompare::diff(wanted, SchemaSnapshot::load(target.client(), target.name())).empty());
+}
+
 TEST(SchemaApply, AnAlteredObjectKeepsTheDefinerOfTheTarget)
 {
     const std::pair<QString, QString> cases[] = {
@@ -52,6 +92,8 @@ TEST(SchemaApply, AnAlteredObjectKeepsTheDefinerOfTheTarget)
               "CREATE DEFINER=`a`@`%` PROCEDURE `p`() SELECT 2");
     EXPECT_EQ(SchemaApply::withDefinerOf(cases[1].second, cases[1].first),
               "CREATE DEFINER=`b c`@`localhost` trigger t before insert on x for each row set @a = 2");
+    EXPECT_EQ(SchemaApply::withDefinerOf("CREATE OR REPLACE PROCEDURE `p`() SELECT 2", cases[0].first),
+              "CREATE OR REPLACE DEFINER=`a`@`%` PROCEDURE `p`() SELECT 2");
     // A text that names its own definer, or an original without one, is left as it is.
     EXPECT_EQ(SchemaApply::withDefinerOf(cases[0].first, cases[1].first), cases[0].first);
     EXPECT_EQ(SchemaApply::withDefinerOf(cases[0].second, cases[0].second), cases[0].second);

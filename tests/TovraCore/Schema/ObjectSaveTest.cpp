@@ -188,7 +188,9 @@ TEST(ObjectSave, RunsUnderTheObjectsOwnModeAndPutsTheSessionsBack)
     ObjectSave::save(db.client(), event);
 
     EXPECT_EQ(db.value("SELECT f()"), "ab");
-    EXPECT_EQ(db.rows("SELECT STATUS, STARTS, TIME_ZONE FROM information_schema.EVENTS"),
+    // Other tests share the server, and their events with it.
+    EXPECT_EQ(db.rows("SELECT STATUS, STARTS, TIME_ZONE FROM information_schema.EVENTS WHERE EVENT_SCHEMA = '"
+                      + db.name() + "'"),
               QStringList{"ENABLED|2031-01-01 00:00:00|+05:00"});
     EXPECT_EQ(db.value("SELECT CONCAT(@@SESSION.sql_mode, ' ', @@SESSION.time_zone)"), "STRICT_ALL_TABLES +00:00");
 }
