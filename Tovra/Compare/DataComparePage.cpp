@@ -210,7 +210,9 @@ private:
                      done(message);
                  });
              },
-             false});
+             false,
+             // What a failed sync left differs from what was confirmed here.
+             [] { return QString("Compare again, and review what it finds, before you sync again."); }});
         sheet->open();
     }
 

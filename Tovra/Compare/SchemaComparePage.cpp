@@ -272,20 +272,23 @@ private:
         const QString database = result.target.database;
         const QPointer<SchemaComparePage> self(this);
         auto *sheet = new TypeToConfirm(
-            this, {"Apply " + QString::number(count) + (count == 1 ? " change" : " changes") + " to " + database + '?',
-                   detail, database, "Apply",
-                   [state = QPointer(&m_state), app = &m_app,
-                    target = result.target](std::stop_token, ConnectionSession::Completion done) {
-                       if (!state)
-                           return done("The compare is gone.");
-                       state->apply([app, target, done](const std::optional<QString> &message) {
-                           if (!message) {
-                               if (ConnectionSession *open = app->existingSession(target.profile->id))
-                                   open->refreshCatalog();
-                           }
-                           done(message);
-                       });
-                   }});
+            this,
+            {"Apply " + QString::number(count) + (count == 1 ? " change" : " changes") + " to " + database + '?',
+             detail, database, "Apply",
+             [state = QPointer(&m_state), app = &m_app, target = result.target](std::stop_token,
+                                                                                ConnectionSession::Completion done) {
+                 if (!state)
+                     return done("The compare is gone.");
+                 state->apply([app, target, done](const std::optional<QString> &message) {
+                     if (!message) {
+                         if (ConnectionSession *open = app->existingSession(target.profile->id))
+                             open->refreshCatalog();
+                     }
+                     done(message);
+                 });
+             },
+             true,
+             [state = QPointer(&m_state)] { return state ? state->applyRefusal() : QString("The compare is gone."); }});
         sheet->open();
     }
 

@@ -68,6 +68,7 @@ QHash<QString, QString> definers(MySQLClient &client, const QString &database)
     add("SELECT ROUTINE_TYPE, ROUTINE_NAME, DEFINER FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = " + in);
     add("SELECT 'trigger', TRIGGER_NAME, DEFINER FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = " + in);
     add("SELECT 'event', EVENT_NAME, DEFINER FROM information_schema.EVENTS WHERE EVENT_SCHEMA = " + in);
+    add("SELECT 'view', TABLE_NAME, DEFINER FROM information_schema.VIEWS WHERE TABLE_SCHEMA = " + in);
     return found;
 }
 
@@ -82,19 +83,31 @@ bool isSavedObject(const SchemaChange &change)
 
 namespace SchemaApply {
 
-QString withDefinerOf(const QString &createSQL, const QString &original)
+QString withDefiner(const QString &createSQL, const QString &account)
 {
     static const QString name = R"((?:`(?:[^`]|``)*`|'(?:[^']|'')*'|"(?:[^"]|"")*"|[^\s@]+))";
-    static const QRegularExpression definer(R"(\ACREATE\s+(?:OR\s+REPLACE\s+)?(DEFINER\s*=\s*)" + name + "(?:@" + name
-                                                + R"()?)\s)",
-                                            QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression create(R"(\A\s*CREATE\s+(OR\s+REPLACE\s+)?)",
-                                           QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch found = definer.match(original);
-    const QRegularExpressionMatch head = create.match(createSQL);
-    if (!found.hasMatch() || !head.hasMatch() || definer.match(createSQL).hasMatch())
+    static const QRegularExpression head(R"(\A\s*CREATE\s+(OR\s+REPLACE\s+)?(?:DEFINER\s*=\s*)" + name + "(?:@" + name
+                                             + R"()?\s+)?)",
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch found = head.match(createSQL);
+    if (!found.hasMatch() || account.isEmpty())
         return createSQL;
-    return "CREATE " + head.captured(1) + found.captured(1) + ' ' + createSQL.mid(head.capturedEnd());
+    // A role has no host.
+    const qsizetype at = account.lastIndexOf('@');
+    const QString definer =
+        at < 0 ? SQL::ident(account) : SQL::ident(account.left(at)) + '@' + SQL::ident(account.mid(at + 1));
+    return "CREATE " + found.captured(1) + "DEFINER=" + definer + ' ' + createSQL.mid(found.capturedEnd());
+}
+
+void keepDefiners(std::vector<SchemaChange> &changes, const QHash<QString, QString> &definers)
+{
+    for (SchemaChange &change : changes) {
+        const auto found = definers.constFind(change.id());
+        if (change.action != SchemaChange::Action::alter || found == definers.cend())
+            continue;
+        for (QString &statement : change.statements)
+            statement = withDefiner(statement, *found);
+    }
 }
 
 QSet<QString> markUnsafe(std::vector<SchemaChange> &changes, const SchemaSnapshot &source, const SchemaSnapshot &target)
@@ -126,8 +139,8 @@ QSet<QString> markUnsafe(std::vector<SchemaChange> &changes, const SchemaSnapsho
 
 namespace {
 
-/// Saves a changed routine, trigger or event as the object editor does, keeping the target's definer. Sets
-/// `original` to the definition that the target held.
+/// Saves a changed routine, trigger or event as the object editor does. Sets `original` to the definition that the
+/// target held.
 void saveObject(MySQLClient &client, const QString &database, const SchemaChange &change,
                 std::optional<ObjectDefinition> &original)
 {
@@ -139,7 +152,6 @@ void saveObject(MySQLClient &client, const QString &database, const SchemaChange
         request.original = original = ObjectSave::read(client, kind, database, change.name);
         if (!request.original)
             throw TovraError::notFound(rawValue(change.kind) + ' ' + change.name);
-        request.text = withDefinerOf(request.text, request.original->sql);
     }
     ObjectSave::save(client, request);
 }
@@ -182,10 +194,13 @@ void run(const ConnectionProfile &target, const QString &database, const SchemaS
         }
     };
     applyReviewed(*client, reread, [&] {
+        // As they are now, should one have changed since the compare; a definer is not part of the structure.
+        std::vector<SchemaChange> kept = changes;
+        keepDefiners(kept, definers(*client, database));
         const OriginScope origin(QueryOrigin::action);
         const ForeignKeyChecksOff checks(*client);
         qsizetype applied = 0;
-        for (const SchemaChange &change : changes) {
+        for (const SchemaChange &change : kept) {
             std::optional<ObjectDefinition> original;
             try {
                 if (isSavedObject(change)) {
@@ -388,6 +403,7 @@ void CompareState::compare()
                                    ? "Runs as " + runsAs[change.id()] + ", as it does now"
                                    : QString("Runs as the account that applies it"));
         }
+        SchemaApply::keepDefiners(changes, runsAs);
         QSet<QString> unsafe = SchemaApply::markUnsafe(changes, *sourceSnapshot, targetSnapshot);
         return Result{source, target, std::move(targetSnapshot), std::move(changes), std::move(unsafe)};
     };

@@ -97,8 +97,13 @@ namespace SchemaApply {
 void run(const ConnectionProfile &target, const QString &database, const SchemaSnapshot &expected,
          const std::vector<SchemaChange> &changes);
 
-/// The CREATE statement with the DEFINER clause of `original`, if that has one.
-QString withDefinerOf(const QString &createSQL, const QString &original);
+/// The CREATE statement run as `account`, "user@host" or a role's name as information_schema gives it, in place of
+/// any definer that it names. Other statements, and any with no account, come back as they are.
+QString withDefiner(const QString &createSQL, const QString &account);
+/// Gives the CREATE statements of each altered view, routine, trigger or event the definer that it has in the target,
+/// "view:name" to "user@host", so that it runs with the same rights after the change, whether the script is applied
+/// or run by hand. What is new is created as the account that runs the script.
+void keepDefiners(std::vector<SchemaChange> &changes, const QHash<QString, QString> &definers);
 
 /// The ids of the changes that lose data or still name the source database, to which a line is added that says so.
 QSet<QString> markUnsafe(std::vector<SchemaChange> &changes, const SchemaSnapshot &source,

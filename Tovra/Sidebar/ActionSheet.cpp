@@ -16,14 +16,18 @@ void ActionSheet::setContent(QWidget *header, const Box &fields)
     Button *stop = (new Button("Stop", Button::Role::plain))->onClick([this] { m_stop.request_stop(); });
     m_fields = fields.widget();
     m_progress = Row{new Spinner, stop}.spacing(4).widget();
-    Column{header, m_fields, m_error, Row{m_progress, stretch, m_cancel, m_action}}.spacing(16).attachTo(this);
+    m_reason = named(new Label({}, TextStyle::caption, Palette::secondary), "reason")->wrapping();
+    m_reason->hide();
+    Column{header, m_fields, Column{m_error, m_reason}.spacing(8), Row{m_progress, stretch, m_cancel, m_action}}
+        .spacing(16)
+        .attachTo(this);
     setRunning(false);
 }
 
 void ActionSheet::setReady(bool ready)
 {
     m_isReady = ready;
-    m_action->setEnabled(m_isReady && !m_isRunning);
+    m_action->setEnabled(m_isReady && !m_isRunning && !m_isRetired);
 }
 
 void ActionSheet::setRunning(bool running)
@@ -32,12 +36,23 @@ void ActionSheet::setRunning(bool running)
     // Otherwise the focus would pass to a button, which a second Return would press.
     if (running)
         setFocus();
-    m_fields->setDisabled(running);
+    m_fields->setDisabled(running || m_isRetired);
     m_progress->setVisible(running);
-    m_cancel->setTitle(running ? "Close" : "Cancel");
+    m_cancel->setTitle(running || m_isRetired ? "Close" : "Cancel");
     setReady(m_isReady);
-    if (auto *field = m_fields->findChild<TextField *>(); field && !running)
+    if (auto *field = m_fields->findChild<TextField *>(); field && !running && !m_isRetired)
         field->setFocus();
+}
+
+void ActionSheet::retire(const QString &reason)
+{
+    m_isRetired = true;
+    m_reason->setText(reason);
+    m_reason->show();
+    m_action->hide();
+    m_cancel->setRole(Button::Role::primary);
+    m_cancel->setFocus();
+    setRunning(false);
 }
 
 void ActionSheet::start()
@@ -46,11 +61,15 @@ void ActionSheet::start()
     m_error->setText({});
     m_stop = {};
     setRunning(true);
-    next.action(m_stop.get_token(), [sheet = QPointer(this), toast = next.toast](const std::optional<QString> &error) {
+    next.action(m_stop.get_token(), [sheet = QPointer(this), toast = next.toast,
+                                     refusal = next.refusal](const std::optional<QString> &error) {
         const bool isOpen = sheet && sheet->isVisible();
         if (error && isOpen) {
             sheet->m_error->setText(*error);
-            sheet->setRunning(false);
+            if (const QString reason = refusal ? refusal() : QString(); !reason.isEmpty())
+                sheet->retire(reason);
+            else
+                sheet->setRunning(false);
         } else if (error) {
             emit AppEvents::shared().toast(*error);
         } else {

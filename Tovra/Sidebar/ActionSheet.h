@@ -8,7 +8,8 @@
 namespace tovra {
 
 /// A sheet whose button runs one action at a time. A failure is shown in it and a success closes it. An action can be
-/// stopped; closing the sheet lets it run on, and a toast then tells how it ended.
+/// stopped; closing the sheet lets it run on, and a toast then tells how it ended. An action that a failure leaves
+/// impossible is no longer offered: the sheet says why, and only closes.
 class ActionSheet : public Sheet
 {
     Q_OBJECT
@@ -18,6 +19,8 @@ protected:
     {
         SidebarAction action;
         QString toast; ///< for a success; empty for none
+        /// Asked after a failure: why the action can't run again, or nothing when it can.
+        std::function<QString()> refusal;
     };
 
     /// The button's object name is "confirm".
@@ -34,15 +37,19 @@ protected:
 private:
     void start();
     void setRunning(bool running);
+    /// Leaves only Close, with the reason beside the error.
+    void retire(const QString &reason);
 
     QWidget *m_fields = nullptr;
     Banner *m_error = new Banner;
+    Label *m_reason = nullptr;
     QWidget *m_progress = nullptr;
     Button *m_cancel = cancelButton(this);
     Button *m_action;
     std::stop_source m_stop;
     bool m_isReady = false;
     bool m_isRunning = false;
+    bool m_isRetired = false;
 };
 
 } // namespace tovra

@@ -21,7 +21,8 @@ TypeToConfirm::TypeToConfirm(QWidget *owner, Request request)
 
 ActionSheet::Attempt TypeToConfirm::attempt() const
 {
-    return {m_request.run, m_request.announces ? m_request.actionLabel + ": " + m_request.expected : QString()};
+    return {m_request.run, m_request.announces ? m_request.actionLabel + ": " + m_request.expected : QString(),
+            m_request.refusal};
 }
 
 } // namespace tovra

@@ -20,6 +20,8 @@ public:
         SidebarAction run;
         /// Whether a success is announced; off for work that tells how it ends in its own time.
         bool announces = true;
+        /// After a failure, why `run` can't be tried again; none when it can.
+        std::function<QString()> refusal = {};
     };
 
     /// The field's object name is "typed".

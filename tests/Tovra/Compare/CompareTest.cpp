@@ -49,10 +49,32 @@ protected:
     /// What the confirmation says once its work is over; nothing when it closed, as it does on success.
     std::optional<QString> sheetError(Sheet *sheet)
     {
-        auto *action = find<Button>(sheet, "confirm");
-        if (!eventually([&] { return !topSheet() || action->isEnabled(); }))
+        auto *action = sheet->findChild<Button *>("confirm");
+        if (!eventually([&] { return !topSheet() || action->isEnabled() || action->isHidden(); }))
             return std::nullopt;
         return topSheet() ? std::optional(visibleText(sheet)) : std::nullopt;
+    }
+
+    /// A confirmation whose work failed for good offers nothing but Close, and says why.
+    static void expectOnlyClose(Sheet *sheet, const std::string &reason)
+    {
+        auto *action = sheet->findChild<Button *>("confirm");
+        ASSERT_TRUE(action);
+        EXPECT_TRUE(action->isHidden());
+        EXPECT_FALSE(find(sheet, "typed")->isEnabled());
+        EXPECT_EQ(find<Button>(sheet, "cancel")->title(), "Close");
+        EXPECT_THAT(find<Label>(sheet, "reason")->text().toStdString(), HasSubstr(reason));
+    }
+
+    /// Runs the whole of a query tab's text, agreeing to run it where it asks; its error, if any.
+    std::optional<QString> runWhole(QueryDocument *query)
+    {
+        query->runner().request(query->text());
+        EXPECT_TRUE(eventually([&] { return query->runner().question() || !query->runner().running(); }));
+        if (query->runner().question())
+            query->runner().agree();
+        EXPECT_TRUE(eventually([&] { return !query->runner().running() && !query->runner().question(); }));
+        return query->runner().error();
     }
 
     TestDatabase source{"CREATE TABLE p (id INT PRIMARY KEY, name VARCHAR(20) NOT NULL);"
@@ -116,17 +138,67 @@ TEST_F(Compare, TheScriptOpenedForEditingAndRunWhollyLeavesIdenticalStructure)
     QueryDocument *query = app.session().selectedQueryDoc();
     ASSERT_TRUE(query);
     EXPECT_THAT(query->text().toStdString(), HasSubstr("-- Schema sync: " + source.name().toStdString() + " → "));
-    query->runner().request(query->text());
-    ASSERT_TRUE(eventually([&] { return query->runner().question() || !query->runner().running(); }));
-    if (query->runner().question())
-        query->runner().agree();
-    ASSERT_TRUE(eventually([&] { return !query->runner().running() && !query->runner().question(); }));
-    EXPECT_EQ(query->runner().error(), std::nullopt);
+    EXPECT_EQ(runWhole(query), std::nullopt);
 
     app.session().open({.kind = WorkspaceTab::Kind::compare}, true);
     page = app.page<Hub>()->page();
     click(findVisible(page, "compare"));
     ASSERT_TRUE(shows(page, "Identical structure"));
+}
+
+TEST_F(Compare, AlteredObjectsKeepTheTargetsDefinerWhetherAppliedOrRunByHand)
+{
+    const QString other = uniqueName("other");
+    target.run("CREATE USER " + other);
+    const auto dropOther = qScopeGuard([&] { target.run("DROP USER " + other); });
+    source.run("CREATE TRIGGER stamp BEFORE INSERT ON p FOR EACH ROW SET NEW.name = 'new';"
+               "CREATE EVENT tick ON SCHEDULE EVERY 1 DAY DISABLE DO SET @a = 2;"
+               "CREATE FUNCTION fresh() RETURNS INT RETURN 1");
+    const QString in = "_SCHEMA = '" + target.name() + "'";
+    const auto definers = [&] {
+        return target.rows("SELECT CONCAT(ROUTINE_NAME, ' ', DEFINER) FROM information_schema.ROUTINES WHERE ROUTINE"
+                           + in + " UNION ALL SELECT CONCAT(TRIGGER_NAME, ' ', DEFINER) FROM "
+                           + "information_schema.TRIGGERS WHERE TRIGGER" + in
+                           + " UNION ALL SELECT CONCAT(EVENT_NAME, ' ', DEFINER) FROM information_schema.EVENTS WHERE "
+                           + "EVENT" + in + " UNION ALL SELECT CONCAT(TABLE_NAME, ' ', DEFINER) FROM "
+                           + "information_schema.VIEWS WHERE TABLE" + in + " ORDER BY 1");
+    };
+    const QString me = target.value("SELECT CURRENT_USER()");
+    const QString kept = ' ' + other + "@%";
+    QWidget *page = show(SyncSection::structure);
+    pickDatabase(page, "target", target.name());
+    CompareState &state = app.session().compare();
+
+    for (const bool byHand : {false, true}) {
+        SCOPED_TRACE(byHand ? "run by hand" : "applied");
+        const QString as = "CREATE DEFINER = " + other + ' ';
+        target.run("DROP TABLE IF EXISTS c, p; DROP VIEW IF EXISTS v; DROP PROCEDURE IF EXISTS hello;"
+                   "DROP FUNCTION IF EXISTS fresh; DROP EVENT IF EXISTS tick;"
+                   "CREATE TABLE p (id INT PRIMARY KEY, name VARCHAR(20) NOT NULL);"
+                   + as + "VIEW v AS SELECT id FROM p;" + as + "PROCEDURE hello() SELECT 'old' AS greeting;" + as
+                   + "TRIGGER stamp BEFORE INSERT ON p FOR EACH ROW SET NEW.name = 'old';" + as
+                   + "EVENT tick ON SCHEDULE EVERY 1 DAY DISABLE DO SET @a = 1");
+        click(findVisible(page, "compare"));
+        ASSERT_TRUE(eventually([&] { return state.result() && !state.isComparing(); }));
+        click(findVisible(page, "chooseAll"));
+        ASSERT_EQ(state.chosen().size(), 6);
+        if (byHand) {
+            click(findVisible(page, "editSQL"));
+            QueryDocument *query = app.session().selectedQueryDoc();
+            ASSERT_TRUE(query);
+            EXPECT_THAT(query->text().toStdString(), HasSubstr("DEFINER=`" + other.toStdString() + "`@`%` VIEW"));
+            EXPECT_EQ(runWhole(query), std::nullopt);
+        } else {
+            ASSERT_EQ(sheetError(confirm(page, "apply", "Apply")), std::nullopt);
+        }
+        // What is new runs as whoever ran the script, as it would on its own.
+        EXPECT_EQ(definers(), (QStringList{"fresh " + me, "hello" + kept, "stamp" + kept, "tick" + kept, "v" + kept}));
+
+        app.session().open({.kind = WorkspaceTab::Kind::compare}, true);
+        page = app.page<Hub>()->page();
+        click(findVisible(page, "compare"));
+        ASSERT_TRUE(shows(page, "Identical structure"));
+    }
 }
 
 TEST_F(Compare, AResultIsAppliedOnlyToTheTargetItWasComparedWithAsItWasThen)
@@ -152,6 +224,7 @@ TEST_F(Compare, AResultIsAppliedOnlyToTheTargetItWasComparedWithAsItWasThen)
     const std::optional<QString> refused = sheetError(sheet);
     ASSERT_TRUE(refused);
     EXPECT_THAT(refused->toStdString(), HasSubstr("changed after it was compared"));
+    expectOnlyClose(sheet, "Compare again");
     EXPECT_EQ(
         target.value("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '" + target.name() + "'"),
         "1");
@@ -224,8 +297,10 @@ TEST_F(Compare, AProcedureWhoseNewCreateTheTargetRefusesStaysCallableWithItsGran
     EXPECT_THAT(app.toast().toStdString(), testing::Not(HasSubstr("Applied")));
     // A failed apply leaves nothing to apply until a new compare.
     EXPECT_FALSE(find<Button>(page, "apply")->isEnabled());
+    expectOnlyClose(sheet, "The last apply failed. Compare again");
     snapshot(sheet, "schema-compare-refused");
-    click(sheet, "Cancel");
+    click(sheet, "Close");
+    EXPECT_FALSE(topSheet());
     const auto isAsItWas = [&] {
         EXPECT_EQ(target.value("CALL hello('there')"), "old there");
         EXPECT_EQ(grants(), "Execute");
@@ -238,13 +313,9 @@ TEST_F(Compare, AProcedureWhoseNewCreateTheTargetRefusesStaysCallableWithItsGran
     click(findVisible(page, "editSQL"));
     QueryDocument *query = app.session().selectedQueryDoc();
     ASSERT_TRUE(query);
-    query->runner().request(query->text());
-    ASSERT_TRUE(eventually([&] { return query->runner().question() || !query->runner().running(); }));
-    if (query->runner().question())
-        query->runner().agree();
-    ASSERT_TRUE(eventually([&] { return !query->runner().running() && !query->runner().question(); }));
-    ASSERT_TRUE(query->runner().error());
-    EXPECT_THAT(query->runner().error()->toStdString(), HasSubstr("Column length too big"));
+    const std::optional<QString> error = runWhole(query);
+    ASSERT_TRUE(error);
+    EXPECT_THAT(error->toStdString(), HasSubstr("Column length too big"));
     isAsItWas();
 }
 
@@ -272,6 +343,7 @@ TEST_F(Compare, ASyncWithDeletesLeavesNoOrphanAndAFailingTableUntouched)
     const std::optional<QString> report = sheetError(sheet);
     ASSERT_TRUE(report);
     EXPECT_THAT(report->toStdString(), HasSubstr("Couldn't sync q, which is unchanged"));
+    expectOnlyClose(sheet, "Compare again");
     snapshot(sheet, "data-sync-report");
     EXPECT_EQ(target.rows("SELECT * FROM p ORDER BY id"), (QStringList{"1|one", "2|two"}));
     EXPECT_EQ(target.value("SELECT COUNT(*) FROM c LEFT JOIN p ON p.id = c.p WHERE p.id IS NULL"), "0");

@@ -83,20 +83,22 @@ TEST(SchemaApply, ObjectsAreCreatedUnderTheModeAndTimeZoneTheirTextWasWrittenIn)
 
 TEST(SchemaApply, AnAlteredObjectKeepsTheDefinerOfTheTarget)
 {
-    const std::pair<QString, QString> cases[] = {
-        {"CREATE DEFINER=`a`@`%` PROCEDURE `p`() SELECT 1", "CREATE PROCEDURE `p`() SELECT 2"},
-        {"CREATE DEFINER=`b c`@`localhost` TRIGGER t BEFORE INSERT ON x FOR EACH ROW SET @a = 1",
-         "create trigger t before insert on x for each row set @a = 2"},
+    const std::tuple<QString, QString, QString> cases[] = {
+        {"CREATE PROCEDURE `p`() SELECT 2", "a@%", "CREATE DEFINER=`a`@`%` PROCEDURE `p`() SELECT 2"},
+        {"create trigger t before insert on x for each row set @a = 2", "b c@localhost",
+         "CREATE DEFINER=`b c`@`localhost` trigger t before insert on x for each row set @a = 2"},
+        {"CREATE OR REPLACE EVENT e ON SCHEDULE EVERY 1 DAY DO SET @a = 1", "we`ird@10.0.%",
+         "CREATE OR REPLACE DEFINER=`we``ird`@`10.0.%` EVENT e ON SCHEDULE EVERY 1 DAY DO SET @a = 1"},
+        // A role has no host; a definer already named gives way to the target's.
+        {"CREATE OR REPLACE SQL SECURITY INVOKER VIEW `v` AS SELECT 1", "auditor",
+         "CREATE OR REPLACE DEFINER=`auditor` SQL SECURITY INVOKER VIEW `v` AS SELECT 1"},
+        {"CREATE OR REPLACE DEFINER = 'x'@'%' VIEW v AS SELECT 1", "a@h",
+         "CREATE OR REPLACE DEFINER=`a`@`h` VIEW v AS SELECT 1"},
+        {"DROP PROCEDURE IF EXISTS `p`", "a@%", "DROP PROCEDURE IF EXISTS `p`"},
+        {"CREATE PROCEDURE `p`() SELECT 2", "", "CREATE PROCEDURE `p`() SELECT 2"},
     };
-    EXPECT_EQ(SchemaApply::withDefinerOf(cases[0].second, cases[0].first),
-              "CREATE DEFINER=`a`@`%` PROCEDURE `p`() SELECT 2");
-    EXPECT_EQ(SchemaApply::withDefinerOf(cases[1].second, cases[1].first),
-              "CREATE DEFINER=`b c`@`localhost` trigger t before insert on x for each row set @a = 2");
-    EXPECT_EQ(SchemaApply::withDefinerOf("CREATE OR REPLACE PROCEDURE `p`() SELECT 2", cases[0].first),
-              "CREATE OR REPLACE DEFINER=`a`@`%` PROCEDURE `p`() SELECT 2");
-    // A text that names its own definer, or an original without one, is left as it is.
-    EXPECT_EQ(SchemaApply::withDefinerOf(cases[0].first, cases[1].first), cases[0].first);
-    EXPECT_EQ(SchemaApply::withDefinerOf(cases[0].second, cases[0].second), cases[0].second);
+    for (const auto &[sql, account, expected] : cases)
+        EXPECT_EQ(SchemaApply::withDefiner(sql, account), expected) << sql.toStdString();
 }
 
 TEST(SyncOrder, DeletesFromReferencingTablesFirst)
