@@ -112,8 +112,33 @@ void TabStrip::refresh()
 void TabStrip::revealActiveTab()
 {
     m_row->activate();
-    if (m_active)
-        ensureWidgetVisible(m_active, 24, 0);
+    if (!m_active)
+        return;
+    QScrollBar *bar = horizontalScrollBar();
+    const int width = viewport()->width();
+    const QRect active = m_active->geometry();
+    int offset = bar->value();
+    if (active.left() < offset || active.right() >= offset + width) {
+        // From the first tab that leaves room for the active one, so that no tab is cut at the left either.
+        offset = m_active->x();
+        for (const TabButton *button : m_buttons) {
+            if (button == m_active)
+                break;
+            if (button->x() + width > active.right()) {
+                offset = button->x();
+                break;
+            }
+        }
+    }
+    // Room after the last tab where the row would end too soon to start there; none once that is no longer needed.
+    const int natural = widget()->width() - m_row->contentsMargins().right();
+    if (const int room = offset > 0 ? std::max(0, offset + width - natural) : 0;
+        room != m_row->contentsMargins().right()) {
+        m_row->setContentsMargins(0, 0, room, 0);
+        m_row->activate();
+    }
+    bar->setRange(0, std::max(0, widget()->width() - width));
+    bar->setValue(offset);
 }
 
 } // namespace tovra

@@ -11,7 +11,8 @@ namespace tovra {
 class Button;
 class TabButton;
 
-/// The open tabs of all connections, in one row that scrolls sideways to the active one. When they don't fit,
+/// The open tabs of all connections, in one row that scrolls sideways to show the active one whole, starting at the
+/// edge of a tab so that none is cut at the left. When they don't fit,
 /// `allTabs` offers every one of them in a menu.
 class TabStrip : public QScrollArea
 {

@@ -293,21 +293,40 @@ TEST_F(Workspace, TabsThatDontFitAreAllOfferedAndTheActiveOneShowsWhole)
     for (int i = 0; i < 14; ++i)
         app.session().newQuery();
     auto *strip = find<TabStrip>(app.window());
+    // The active tab shows whole, and so does the first one in view: the row never starts part-way into a tab.
     const auto activeInView = [&] {
         settle();
+        const QRect view = strip->viewport()->rect();
+        const auto placed = [&](const TabButton *button) {
+            return QRect(button->mapTo(strip->viewport(), QPoint()), button->size());
+        };
         const auto active = std::ranges::find_if(strip->buttons(), &TabButton::isActive);
-        const QRect shown((*active)->mapTo(strip->viewport(), QPoint()), (*active)->size());
-        return strip->viewport()->rect().contains(shown);
+        const auto first = std::ranges::find_if(
+            strip->buttons(), [&](const TabButton *button) { return placed(button).right() >= view.left(); });
+        return view.contains(placed(*active)) && placed(*first).left() >= view.left();
     };
     EXPECT_TRUE(activeInView());
-    click(find(app.window(), "allTabs"));
-    QMenu *menu = openMenu();
-    ASSERT_TRUE(menu);
-    EXPECT_EQ(menuTitles(menu), app.tabTitles());
-    snapshot(app.window(), "all-tabs");
-    choose(menu, {"Query 1"});
-    EXPECT_EQ(activeTitle(), "Query 1");
-    EXPECT_TRUE(activeInView());
+    const auto pickFromMenu = [&](const QString &title) {
+        click(find(app.window(), "allTabs"));
+        QMenu *menu = openMenu();
+        EXPECT_TRUE(menu);
+        if (!menu)
+            return;
+        EXPECT_EQ(menuTitles(menu), app.tabTitles());
+        if (title == "Query 1")
+            snapshot(app.window(), "all-tabs");
+        choose(menu, {title});
+        EXPECT_EQ(activeTitle(), title);
+        EXPECT_TRUE(activeInView()) << title.toStdString();
+    };
+    for (const QString title : {"Query 1", "Query 9", "Query 15", "Query 4"})
+        pickFromMenu(title);
+    // Narrower and wider again, the active tab stays whole and the row still starts at a tab.
+    for (const int width : {700, 1100, 960}) {
+        app.window()->resize(width, 600);
+        EXPECT_TRUE(activeInView()) << width;
+    }
+    snapshot(app.window(), "tabs-scrolled");
 }
 
 TEST_F(Workspace, RenamingATabRenamesItsSavedQuery)
