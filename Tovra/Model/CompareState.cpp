@@ -397,7 +397,10 @@ void CompareState::compare()
         auto [targetSnapshot, runsAs] = targetRead.get();
         std::vector<SchemaChange> changes = SchemaCompare::diff(*sourceSnapshot, targetSnapshot);
         for (SchemaChange &change : changes) {
-            if (!isSavedObject(change))
+            // A view runs as its definer unless it says otherwise.
+            const bool isDefinersView = change.kind == Kind::view && change.action != SchemaChange::Action::drop
+                                        && sourceSnapshot->views.value(change.name).security == "DEFINER";
+            if (!isSavedObject(change) && !isDefinersView)
                 continue;
             change.details << (change.action == SchemaChange::Action::alter && runsAs.contains(change.id())
                                    ? "Runs as " + runsAs[change.id()] + ", as it does now"

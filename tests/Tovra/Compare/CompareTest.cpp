@@ -182,6 +182,11 @@ TEST_F(Compare, AlteredObjectsKeepTheTargetsDefinerWhetherAppliedOrRunByHand)
         ASSERT_TRUE(eventually([&] { return state.result() && !state.isComparing(); }));
         click(findVisible(page, "chooseAll"));
         ASSERT_EQ(state.chosen().size(), 6);
+        for (const QString id : {"view:v", "trigger:stamp"}) {
+            const auto change = std::ranges::find(state.changes(), id, &SchemaChange::id);
+            ASSERT_NE(change, state.changes().end());
+            EXPECT_TRUE(change->details.contains("Runs as" + kept + ", as it does now")) << id.toStdString();
+        }
         if (byHand) {
             click(findVisible(page, "editSQL"));
             QueryDocument *query = app.session().selectedQueryDoc();
