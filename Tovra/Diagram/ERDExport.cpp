@@ -24,9 +24,10 @@ double scaleFor(QSizeF size)
 Task write(const QObject *owner, ERDModel model, QHash<QString, QPointF> positions, const QString &path,
            std::function<void(Outcome<Written>)> done)
 {
-    const ERDStyle style = ERDStyle::current();
+    ERDStyle style = ERDStyle::current();
+    style.measure(model);
     const auto work = [=, model = std::move(model), positions = std::move(positions)] {
-        const QSizeF size = ERDDrawing::imageSize(model, positions);
+        const QSizeF size = ERDDrawing::imageSize(model, positions, style);
         const double scale = scaleFor(size);
         const QSize pixels(int(size.width() * scale), int(size.height() * scale));
         QImage image(pixels, QImage::Format_ARGB32_Premultiplied);

@@ -6,7 +6,6 @@
 #include "Tovra/Model/AppModel.h"
 #include "Tovra/Model/Assign.h"
 #include "Tovra/Model/ERDPositions.h"
-#include "TovraCore/Schema/ERDLayout.h"
 
 #include <QFileInfo>
 
@@ -97,13 +96,9 @@ ERDModel ERDTab::model() const
 
 QHash<QString, QPointF> ERDTab::exportPositions(const ERDModel &model) const
 {
-    const QHash<QString, QPointF> saved = ERDPositions::load(m_session.profile().id, m_session.schema());
-    QHash<QString, QPointF> positions = ERDLayout::layout(model);
-    for (const TableInfo &table : model.tables) {
-        if (const auto found = saved.find(table.name); found != saved.end())
-            positions.insert(table.name, *found);
-    }
-    return positions;
+    ERDStyle style = ERDStyle::current();
+    style.measure(model);
+    return ERDDrawing::resolve(model, ERDPositions::load(m_session.profile().id, m_session.schema()), style);
 }
 
 void ERDTab::refresh()
