@@ -135,6 +135,7 @@ AccountForm::AccountForm(ConnectionSession &session)
     }
         .spacing(16)
         .attachTo(this);
+    alignLabels(this);
     refresh();
 }
 

@@ -140,6 +140,7 @@ void ScopeCard::buildDetails()
                 .spacing(4)
                 .widget());
     }
+    PrivilegeGrid::shareColumns(m_grids);
     m_columns = (new Label({}, TextStyle::caption, Palette::secondary))->wrapping();
     groups.add(m_columns);
     groups.spacing(12).attachTo(m_details);

@@ -154,6 +154,29 @@ TEST(Popover, SurvivesItsOwnSheetAndClosesOnAClickOutside)
     EXPECT_FALSE(popover);
 }
 
+TEST(Popover, HangsFromItsAnchorOnWhicheverSideHasRoom)
+{
+    QWidget window;
+    auto *left = new Button("Left"), *right = new Button("Right");
+    Column{Row{left, stretch, right}, stretch}.margins(20).attachTo(&window);
+    showWindow(window);
+    for (Button *anchor : {left, right}) {
+        const QPointer<Popover> popover = new Popover(anchor, 320);
+        Column{note("Nothing yet")}.margins(10).attachTo(popover);
+        popover->show();
+        settle();
+        const QRect at(anchor->mapToGlobal(QPoint()), anchor->size());
+        EXPECT_GT(popover->y(), at.bottom()) << (anchor == left);
+        EXPECT_LT(popover->y(), at.bottom() + 12) << (anchor == left);
+        if (anchor == left)
+            EXPECT_EQ(popover->x(), at.left());
+        else
+            EXPECT_EQ(popover->geometry().right(), at.right());
+        popover->close();
+        settle();
+    }
+}
+
 TEST(FileChooser, AnswersLaterAndAddsTheSuffix)
 {
     const QTemporaryDir folder;
