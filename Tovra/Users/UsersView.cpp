@@ -37,11 +37,10 @@ UsersView::UsersView(ConnectionSession &session)
     m_pane->setMinimumWidth(480);
 
     auto *list = named(new AccountList(session), "accountList");
-    list->setMinimumWidth(230);
-    list->setMaximumWidth(360);
+    withWidth(list, 360, 230);
     auto *split = new Splitter(Qt::Horizontal, {list, m_pane});
     split->setStretchFactor(1, 1);
-    split->setSizes({270, 900});
+    split->setSizes({scaled(270), 900});
     Column{grow(split)}.spacing(0).attachTo(this);
 
     connect(&m_users, &UsersState::accountChanged, this, &UsersView::showPane);
