@@ -97,11 +97,15 @@ void ERDCanvas::setZoom(double zoom)
 
 void ERDCanvas::restyle()
 {
+    const QHash<QString, double> widths = m_style.widths;
     m_style = ERDStyle::current();
     m_style.measure(m_model);
     m_cards.clear();
-    // The cards may have changed their widths, and the automatic places with them.
-    resolve();
+    // Other widths move the automatic places.
+    if (m_style.widths != widths)
+        resolve();
+    else
+        viewport()->update();
 }
 
 void ERDCanvas::resolve()

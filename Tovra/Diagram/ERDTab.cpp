@@ -94,11 +94,9 @@ ERDModel ERDTab::model() const
     return m_focus ? all.neighborhood(*m_focus) : all;
 }
 
-QHash<QString, QPointF> ERDTab::exportPositions(const ERDModel &model) const
+QHash<QString, QPointF> ERDTab::storedPositions() const
 {
-    ERDStyle style = ERDStyle::current();
-    style.measure(model);
-    return ERDDrawing::resolve(model, ERDPositions::load(m_session.profile().id, m_session.schema()), style);
+    return ERDPositions::load(m_session.profile().id, m_session.schema());
 }
 
 void ERDTab::refresh()
@@ -175,7 +173,7 @@ void ERDTab::resetLayout()
 void ERDTab::exportImage()
 {
     const ERDModel shown = model();
-    const QHash<QString, QPointF> positions = exportPositions(shown);
+    const QHash<QString, QPointF> positions = storedPositions();
     FileChooser::saveFile(this, {"Export Diagram", "PNG images (*.png)", m_session.schema() + "-erd.png"},
                           [this, shown, positions](const QString &path) {
                               m_export = ERDExport::write(this, shown, positions, path, [this](auto written) {
