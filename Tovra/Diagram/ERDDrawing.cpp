@@ -76,8 +76,21 @@ ERDStyle ERDStyle::current()
 void ERDStyle::measure(const ERDModel &model)
 {
     widths.clear();
-    const QFontMetricsF nameMetrics(name), countMetrics(count), columnMetrics(column), keyMetrics(keyColumn),
-        typeMetrics(type);
+    // Column names and types repeat from table to table: each is measured once.
+    struct Measured
+    {
+        QFontMetricsF metrics;
+        QHash<QString, double> known;
+
+        double operator()(const QString &text)
+        {
+            const auto found = known.constFind(text);
+            return found != known.cend() ? *found : *known.insert(text, metrics.horizontalAdvance(text));
+        }
+    };
+    const QFontMetricsF nameMetrics(name), countMetrics(count);
+    Measured columnWidth{QFontMetricsF(column), {}}, keyWidth{QFontMetricsF(keyColumn), {}},
+        typeWidth{QFontMetricsF(type), {}};
     for (const TableInfo &table : model.tables) {
         double header = nameMetrics.horizontalAdvance(table.name) + tableSymbol.deviceIndependentSize().width()
                         + spacing + 2 * headerInset;
@@ -85,9 +98,8 @@ void ERDStyle::measure(const ERDModel &model)
             header += countMetrics.horizontalAdvance(CompletionEngine::compact(*table.estimatedRows)) + spacing;
         double rows = 0;
         for (const ColumnInfo &column : table.columns | std::views::take(ERDLayout::maxRows)) {
-            const QFontMetricsF &metrics = column.key == "PRI" ? keyMetrics : columnMetrics;
-            rows = std::max(rows, metrics.horizontalAdvance(column.name) + spacing
-                                      + typeMetrics.horizontalAdvance(column.type));
+            const double nameWidth = column.key == "PRI" ? keyWidth(column.name) : columnWidth(column.name);
+            rows = std::max(rows, nameWidth + spacing + typeWidth(column.type));
         }
         rows += markerWidth + 2 * columnInset;
         widths.insert(table.name, std::clamp(std::ceil(std::max(header, rows)) + 1, cardWidth, 4 * cardWidth));
