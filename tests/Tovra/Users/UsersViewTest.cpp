@@ -317,6 +317,13 @@ TEST_F(UsersViewTest, EverySectionOfARealAccountFitsWithLargeText)
     EXPECT_THAT(cutLabels(topPopover()), testing::IsEmpty());
     snapshot(app.window(), "users-large-add-access");
     press("Esc");
+    section("Limits");
+    fill(find<NumberField>(editor(), "maxUpdates"), "100");
+    click(editor(), "reviewAndApply");
+    Sheet *review = awaitSheet();
+    EXPECT_THAT(cutLabels(review), testing::IsEmpty());
+    snapshot(app.window(), "users-large-review");
+    click(review, "cancel");
     Settings::shared().set(Preferences::appTextScale, 1.0);
 }
 
