@@ -151,6 +151,8 @@ public:
     /// The designer of a design or new-table tab, made on first use and dropped when the tab closes. A new table is
     /// made in the database that is current then.
     DesignState &designState(const WorkspaceTab &tab);
+    /// Null when the tab has no designer yet.
+    const DesignState *existingDesignState(const WorkspaceTab &tab) const { return m_designStates.value(tab); }
     /// Reloads the tables of a database: the catalog, if it is the current one.
     void refreshTables(const QString &database);
     /// The table was renamed: its tabs and designer follow it.

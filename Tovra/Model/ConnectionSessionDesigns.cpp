@@ -1,3 +1,4 @@
+#include "Tovra/Model/Assign.h"
 #include "Tovra/Model/ConnectionSession.h"
 #include "Tovra/Model/DesignState.h"
 #include "Tovra/Model/ObjectDocument.h"
@@ -15,10 +16,17 @@ TableState *ConnectionSession::existingTableState(const QString &schema, const Q
 DesignState &ConnectionSession::designState(const WorkspaceTab &tab)
 {
     DesignState *&state = m_designStates[tab];
-    if (!state) {
-        state = tab.kind == Kind::design ? new DesignState(*this, tab.schema, tab.name)
-                                         : new DesignState(*this, m_schema, std::nullopt);
-    }
+    if (state)
+        return *state;
+    if (tab.kind == Kind::design)
+        return *(state = new DesignState(*this, tab.schema, tab.name));
+    state = new DesignState(*this, m_schema, std::nullopt);
+    // A new table's tab is titled with the name being typed, from now on; later, since a page may be asking.
+    connect(state, &DesignState::changed, this, [this, draft = state, shown = state->design().name]() mutable {
+        if (assign(shown, draft->design().name))
+            emit tabsChanged();
+    });
+    QMetaObject::invokeMethod(this, &ConnectionSession::tabsChanged, Qt::QueuedConnection);
     return *state;
 }
 
