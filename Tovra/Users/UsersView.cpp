@@ -37,10 +37,11 @@ UsersView::UsersView(ConnectionSession &session)
     m_pane->setMinimumWidth(480);
 
     auto *list = named(new AccountList(session), "accountList");
-    withWidth(list, 360, 230);
+    list->setMinimumWidth(230);
+    list->setMaximumWidth(360);
     auto *split = new Splitter(Qt::Horizontal, {list, m_pane});
     split->setStretchFactor(1, 1);
-    split->setSizes({scaled(270), 900});
+    split->setSizes({270, 900});
     Column{grow(split)}.spacing(0).attachTo(this);
 
     connect(&m_users, &UsersState::accountChanged, this, &UsersView::showPane);

@@ -177,6 +177,23 @@ TEST(Popover, HangsFromItsAnchorOnWhicheverSideHasRoom)
     }
 }
 
+TEST(CheckBox, AWrappingTitleRunsOntoMoreLinesAndTogglesFromAnyOfThem)
+{
+    QWidget window;
+    auto *box = (new CheckBox("Expire now — must choose a new password at next login"))->wrapping();
+    Column{box, stretch}.margins(20).attachTo(&window);
+    showWindow(window);
+    const int oneLine = box->height();
+    window.resize(box->minimumSizeHint().width() + 40, 300);
+    settle();
+    EXPECT_GE(box->width(), box->minimumSizeHint().width());
+    EXPECT_GT(box->height(), oneLine * 3 / 2) << "the title goes on below";
+    bool on = false;
+    box->onToggle([&](bool checked) { on = checked; });
+    click(box, QPoint(box->width() / 2, box->height() - 4));
+    EXPECT_TRUE(on);
+}
+
 TEST(FileChooser, AnswersLaterAndAddsTheSuffix)
 {
     const QTemporaryDir folder;

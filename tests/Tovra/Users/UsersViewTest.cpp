@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QScrollArea>
 #include <QStyle>
 
 namespace tovra::test {
@@ -293,11 +294,19 @@ TEST_F(UsersViewTest, EverySectionOfARealAccountFitsWithLargeText)
                  + ";"
                    "GRANT EXECUTE ON PROCEDURE refresh_totals TO "
                  + name);
+    // The smallest window, with the largest text.
     Settings::shared().set(Preferences::appTextScale, 1.3);
+    app.window()->resize(960, 600);
     openAccount(user);
+    const auto whole = [&](const char *name) {
+        const QWidget *widget = find(editor(), name);
+        return widget->visibleRegion().boundingRect() == widget->rect();
+    };
     for (const char *shown : {"Account", "Privileges", "Limits", "SQL"}) {
         section(shown);
         EXPECT_THAT(cutLabels(app.window()), testing::IsEmpty()) << shown;
+        EXPECT_TRUE(whole("accountActions")) << shown;
+        EXPECT_TRUE(whole("reviewAndApply")) << shown;
         // The boxes paint their own labels, so cutLabels doesn't see them.
         for (const PrivilegeGrid *grid : editor()->findChildren<PrivilegeGrid *>()) {
             QFont changed = grid->font();
@@ -312,11 +321,18 @@ TEST_F(UsersViewTest, EverySectionOfARealAccountFitsWithLargeText)
         snapshot(app.window(), QString("users-large-") + shown);
     }
     section("Privileges");
+    EXPECT_TRUE(whole("addAccess"));
     click(editor(), "addAccess");
     ASSERT_TRUE(topPopover());
     EXPECT_THAT(cutLabels(topPopover()), testing::IsEmpty());
     snapshot(app.window(), "users-large-add-access");
     press("Esc");
+    // The longest title of the page wraps rather than widening it.
+    section("Account");
+    find<QScrollArea>(editor())->ensureWidgetVisible(find(editor(), "expireNow"));
+    settle();
+    EXPECT_TRUE(whole("expireNow"));
+    snapshot(app.window(), "users-large-password");
     section("Limits");
     fill(find<NumberField>(editor(), "maxUpdates"), "100");
     click(editor(), "reviewAndApply");
