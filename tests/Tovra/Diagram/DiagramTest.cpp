@@ -207,6 +207,8 @@ TEST_F(DiagramTest, ACardIsAsWideAsItsLongestColumnAtEveryTextScale)
             widths[table.name] = canvas->cardWidth(table.name);
         return widths;
     };
+    Settings::shared().set(Preferences::appTextScale, 1.0);
+    settle();
     const auto plain = widths();
     for (const double scale : {1.0, 1.3}) {
         Settings::shared().set(Preferences::appTextScale, scale);
