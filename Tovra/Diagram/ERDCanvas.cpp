@@ -36,11 +36,7 @@ ERDCanvas::ERDCanvas(Actions actions) : m_actions(std::move(actions)), m_style(E
         if (!m_unlit.isEmpty())
             m_warmUp.start();
     });
-    Theme::follow(this, [this] {
-        m_style = ERDStyle::current();
-        m_cards.clear();
-        viewport()->update();
-    });
+    Theme::follow(this, [this] { restyle(); });
 }
 
 void ERDCanvas::setModel(ERDModel model)
@@ -52,6 +48,7 @@ void ERDCanvas::setModel(ERDModel model)
     for (const TableInfo &table : m_model.tables)
         m_byName.insert(table.name, &table);
     m_edgeEnds = ERDDrawing::edgeEnds(m_model);
+    m_style.measure(m_model);
     if (m_hovered && !m_byName.contains(*m_hovered))
         m_hovered.reset();
     m_related = m_hovered ? m_model.related(*m_hovered) << *m_hovered : QSet<QString>();
@@ -98,10 +95,23 @@ void ERDCanvas::setZoom(double zoom)
     emit zoomChanged(m_zoom);
 }
 
+void ERDCanvas::restyle()
+{
+    const QHash<QString, double> widths = m_style.widths;
+    m_style = ERDStyle::current();
+    m_style.measure(m_model);
+    m_cards.clear();
+    // Other widths move the automatic places.
+    if (m_style.widths != widths)
+        resolve();
+    else
+        viewport()->update();
+}
+
 void ERDCanvas::resolve()
 {
-    m_resolved = ERDDrawing::resolve(m_model, m_explicit);
-    m_content = ERDDrawing::contentSize(m_model, m_resolved);
+    m_resolved = ERDDrawing::resolve(m_model, m_explicit, m_style);
+    m_content = ERDDrawing::contentSize(m_model, m_resolved, m_style);
     updateScrollBars();
     viewport()->update();
 }
@@ -131,15 +141,21 @@ std::optional<QString> ERDCanvas::tableAt(const QPoint &point) const
     const QPointF at = toDiagram(point);
     for (auto table = m_model.tables.rbegin(); table != m_model.tables.rend(); ++table) {
         const QPointF topLeft = m_resolved.value(table->name);
-        if (QRectF(topLeft, QSizeF(ERDLayout::cardWidth, ERDDrawing::cardHeight(*table))).contains(at))
+        if (QRectF(topLeft, QSizeF(m_style.width(*table), ERDDrawing::cardHeight(*table))).contains(at))
             return table->name;
     }
     return std::nullopt;
 }
 
+double ERDCanvas::cardWidth(const QString &table) const
+{
+    const TableInfo *info = m_byName.value(table);
+    return info ? m_style.width(*info) : ERDLayout::cardWidth;
+}
+
 QPoint ERDCanvas::cardPoint(const QString &table) const
 {
-    const QPointF topLeft = m_resolved.value(table) + QPointF(ERDLayout::cardWidth / 2, ERDLayout::headerHeight / 2);
+    const QPointF topLeft = m_resolved.value(table) + QPointF(cardWidth(table) / 2, ERDLayout::headerHeight / 2);
     return (origin() + topLeft * m_zoom).toPoint();
 }
 
@@ -160,7 +176,7 @@ void ERDCanvas::paintEvent(QPaintEvent *event)
     ERDDrawing::drawEdges(painter, m_model, m_edgeEnds, m_resolved, m_hovered, m_style, visible);
     for (const TableInfo &table : m_model.tables) {
         const QPointF topLeft = m_resolved.value(table.name);
-        if (!visible.intersects(QRectF(topLeft, QSizeF(ERDLayout::cardWidth, ERDDrawing::cardHeight(table)))
+        if (!visible.intersects(QRectF(topLeft, QSizeF(m_style.width(table), ERDDrawing::cardHeight(table)))
                                     .adjusted(-10, -10, 10, 12)))
             continue;
         const bool emphasized = isEmphasized(table);
@@ -179,7 +195,7 @@ const QImage &ERDCanvas::cardImage(const TableInfo &table, bool emphasized)
     QImage &image = m_cards[{table.name, emphasized}];
     if (image.isNull()) {
         const double scale = m_zoom * devicePixelRatioF();
-        const QSizeF size(ERDLayout::cardWidth + 2 * cardBleed, ERDDrawing::cardHeight(table) + 2 * cardBleed + 2);
+        const QSizeF size(m_style.width(table) + 2 * cardBleed, ERDDrawing::cardHeight(table) + 2 * cardBleed + 2);
         image = QImage((size * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(scale);
         image.fill(Qt::transparent);
@@ -203,10 +219,8 @@ void ERDCanvas::scrollContentsBy(int, int)
 void ERDCanvas::changeEvent(QEvent *event)
 {
     QAbstractScrollArea::changeEvent(event);
-    if (event->type() == QEvent::FontChange) {
-        m_style = ERDStyle::current();
-        m_cards.clear();
-    }
+    if (event->type() == QEvent::FontChange)
+        restyle();
 }
 
 void ERDCanvas::setHovered(const std::optional<QString> &table)
@@ -281,7 +295,7 @@ void ERDCanvas::mouseMoveEvent(QMouseEvent *event)
     m_explicit.insert(m_drag->table, position);
     m_resolved.insert(m_drag->table, position);
     dirty |= draggedArea();
-    const QSizeF content = ERDDrawing::contentSize(m_model, m_resolved);
+    const QSizeF content = ERDDrawing::contentSize(m_model, m_resolved, m_style);
     if (content != m_content) {
         m_content = content;
         updateScrollBars();
@@ -297,12 +311,12 @@ QRectF ERDCanvas::draggedArea() const
         return {};
     const QPointF topLeft = m_resolved.value(table->name);
     QRectF area(topLeft - QPointF(cardBleed, cardBleed),
-                QSizeF(ERDLayout::cardWidth + 2 * cardBleed, ERDDrawing::cardHeight(*table) + 2 * cardBleed + 2));
+                QSizeF(m_style.width(*table) + 2 * cardBleed, ERDDrawing::cardHeight(*table) + 2 * cardBleed + 2));
     const QString key = table->name.toLower();
     for (const ERDModel::Edge &edge : m_model.edges) {
         if (edge.from.toLower() != key && edge.to.toLower() != key)
             continue;
-        if (const auto shape = ERDDrawing::geometry(edge, m_edgeEnds, m_resolved))
+        if (const auto shape = ERDDrawing::geometry(edge, m_edgeEnds, m_resolved, m_style))
             area |= shape->bounds();
     }
     return area;

@@ -53,6 +53,8 @@ public:
     std::optional<QString> tableAt(const QPoint &point) const;
     /// The middle of a card's header, in the viewport.
     QPoint cardPoint(const QString &table) const;
+    /// In diagram units: what the card's texts need in the present fonts.
+    double cardWidth(const QString &table) const;
 
 signals:
     void zoomChanged(double zoom);
@@ -82,6 +84,7 @@ private:
     QPointF toDiagram(const QPoint &point) const;
     QPointF origin() const;
     bool isEmphasized(const TableInfo &table) const;
+    void restyle();
     void resolve();
     void setHovered(const std::optional<QString> &table);
     void updateScrollBars();

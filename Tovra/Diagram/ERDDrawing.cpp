@@ -6,6 +6,8 @@
 
 #include <QPainterPath>
 
+#include <ranges>
+
 namespace tovra {
 
 namespace {
@@ -16,6 +18,7 @@ using ERDLayout::maxRows;
 using ERDLayout::rowHeight;
 
 constexpr double listInset = 5;
+constexpr double headerInset = 10, columnInset = 8, markerWidth = 16, spacing = 6;
 constexpr double symbolScale = 4;
 
 QImage symbolImage(const QString &name, const QColor &color, int size)
@@ -70,13 +73,54 @@ ERDStyle ERDStyle::current()
     return style;
 }
 
+void ERDStyle::measure(const ERDModel &model)
+{
+    widths.clear();
+    // Column names and types repeat from table to table: each is measured once.
+    struct Measured
+    {
+        QFontMetricsF metrics;
+        QHash<QString, double> known;
+
+        double operator()(const QString &text)
+        {
+            const auto found = known.constFind(text);
+            return found != known.cend() ? *found : *known.insert(text, metrics.horizontalAdvance(text));
+        }
+    };
+    const QFontMetricsF nameMetrics(name), countMetrics(count);
+    Measured columnWidth{QFontMetricsF(column), {}}, keyWidth{QFontMetricsF(keyColumn), {}},
+        typeWidth{QFontMetricsF(type), {}};
+    for (const TableInfo &table : model.tables) {
+        double header = nameMetrics.horizontalAdvance(table.name) + tableSymbol.deviceIndependentSize().width()
+                        + spacing + 2 * headerInset;
+        if (table.estimatedRows && *table.estimatedRows > 0)
+            header += countMetrics.horizontalAdvance(CompletionEngine::compact(*table.estimatedRows)) + spacing;
+        double rows = 0;
+        for (const ColumnInfo &column : table.columns | std::views::take(ERDLayout::maxRows)) {
+            const double nameWidth = column.key == "PRI" ? keyWidth(column.name) : columnWidth(column.name);
+            rows = std::max(rows, nameWidth + spacing + typeWidth(column.type));
+        }
+        rows += markerWidth + 2 * columnInset;
+        widths.insert(table.name, std::clamp(std::ceil(std::max(header, rows)) + 1, cardWidth, 4 * cardWidth));
+    }
+}
+
+double ERDStyle::width(const TableInfo &table) const
+{
+    return widths.value(table.name, cardWidth);
+}
+
 namespace ERDDrawing {
 
-QHash<QString, QPointF> resolve(const ERDModel &model, const QHash<QString, QPointF> &explicitPositions)
+QHash<QString, QPointF> resolve(const ERDModel &model, const QHash<QString, QPointF> &explicitPositions,
+                                const ERDStyle &style)
 {
     const bool allExplicit = std::ranges::all_of(
         model.tables, [&](const TableInfo &table) { return explicitPositions.contains(table.name); });
-    const QHash<QString, QPointF> automatic = allExplicit ? QHash<QString, QPointF>() : ERDLayout::layout(model);
+    const QHash<QString, QPointF> automatic =
+        allExplicit ? QHash<QString, QPointF>()
+                    : ERDLayout::layout(model, [&](const TableInfo &table) { return style.width(table); });
     QHash<QString, QPointF> positions;
     positions.reserve(qsizetype(model.tables.size()));
     for (const TableInfo &table : model.tables) {
@@ -86,14 +130,14 @@ QHash<QString, QPointF> resolve(const ERDModel &model, const QHash<QString, QPoi
     return positions;
 }
 
-QSizeF contentSize(const ERDModel &model, const QHash<QString, QPointF> &positions)
+QSizeF contentSize(const ERDModel &model, const QHash<QString, QPointF> &positions, const ERDStyle &style)
 {
     QSizeF size(400, 300);
     for (const TableInfo &table : model.tables) {
         const auto found = positions.find(table.name);
         if (found == positions.end())
             continue;
-        size.setWidth(std::max(size.width(), found->x() + cardWidth + 40));
+        size.setWidth(std::max(size.width(), found->x() + style.width(table) + 40));
         size.setHeight(std::max(size.height(), found->y() + ERDLayout::height(table) + 40));
     }
     return size;
@@ -124,7 +168,7 @@ QHash<QString, const TableInfo *> edgeEnds(const ERDModel &model)
 }
 
 std::optional<EdgeGeometry> geometry(const ERDModel::Edge &edge, const QHash<QString, const TableInfo *> &ends,
-                                     const QHash<QString, QPointF> &positions)
+                                     const QHash<QString, QPointF> &positions, const ERDStyle &style)
 {
     const TableInfo *source = ends.value(edge.from.toLower());
     const TableInfo *target = ends.value(edge.to.toLower());
@@ -134,11 +178,12 @@ std::optional<EdgeGeometry> geometry(const ERDModel::Edge &edge, const QHash<QSt
     EdgeGeometry shape{.source = source, .target = target};
     shape.y1 = rowY(*source, edge.fromColumns.value(0), a.y());
     shape.y2 = rowY(*target, edge.toColumns.value(0), b.y());
-    const bool rightward = a.x() + cardWidth <= b.x();
-    shape.x1 = rightward ? a.x() + cardWidth : a.x();
+    const double sourceWidth = style.width(*source), targetWidth = style.width(*target);
+    const bool rightward = a.x() + sourceWidth <= b.x();
+    shape.x1 = rightward ? a.x() + sourceWidth : a.x();
     shape.d1 = rightward ? 1 : -1;
-    const bool leftward = b.x() + cardWidth <= a.x();
-    shape.x2 = leftward ? b.x() + cardWidth : b.x();
+    const bool leftward = b.x() + targetWidth <= a.x();
+    shape.x2 = leftward ? b.x() + targetWidth : b.x();
     shape.d2 = leftward ? 1 : -1;
     shape.c = std::max(std::abs(shape.x2 - shape.x1) * 0.5, 40.0);
     return shape;
@@ -158,7 +203,7 @@ void drawEdges(QPainter &painter, const ERDModel &model, const QHash<QString, co
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
     for (const ERDModel::Edge &edge : model.edges) {
-        const auto shape = geometry(edge, ends, positions);
+        const auto shape = geometry(edge, ends, positions, style);
         if (!shape || (visible.isValid() && !shape->bounds().intersects(visible)))
             continue;
         const auto [source, target, x1, y1, d1, x2, y2, d2, c] = *shape;
@@ -182,7 +227,7 @@ void drawEdges(QPainter &painter, const ERDModel &model, const QHash<QString, co
 void drawCard(QPainter &painter, const TableInfo &table, QPointF topLeft, bool emphasized, bool dimmed,
               const ERDStyle &style)
 {
-    const QRectF card(topLeft, QSizeF(cardWidth, cardHeight(table)));
+    const QRectF card(topLeft, QSizeF(style.width(table), cardHeight(table)));
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(dimmed ? 0.35 : 1);
@@ -200,9 +245,9 @@ void drawCard(QPainter &painter, const TableInfo &table, QPointF topLeft, bool e
     painter.fillPath(outline, style.elevated);
     painter.setClipPath(outline, Qt::IntersectClip);
 
-    const QRectF header(card.topLeft(), QSizeF(cardWidth, headerHeight));
+    const QRectF header(card.topLeft(), QSizeF(card.width(), headerHeight));
     painter.fillRect(header, faded(style.accent, emphasized ? 1 : 0.75));
-    const QRectF headerContent = header.adjusted(10, 0, -10, 0);
+    const QRectF headerContent = header.adjusted(headerInset, 0, -headerInset, 0);
     const QSizeF symbolSize = style.tableSymbol.deviceIndependentSize();
     painter.drawImage(QRectF(QPointF(headerContent.left(), header.center().y() - symbolSize.height() / 2), symbolSize),
                       style.tableSymbol);
@@ -212,9 +257,9 @@ void drawCard(QPainter &painter, const TableInfo &table, QPointF topLeft, bool e
         const double width = QFontMetricsF(style.count).horizontalAdvance(count);
         drawText(painter, QRectF(right - width, header.top(), width, headerHeight), count, style.count,
                  faded(style.onAccent, 0.75), Qt::AlignRight);
-        right -= width + 6;
+        right -= width + spacing;
     }
-    const double nameLeft = headerContent.left() + symbolSize.width() + 6;
+    const double nameLeft = headerContent.left() + symbolSize.width() + spacing;
     drawText(painter, QRectF(nameLeft, header.top(), right - nameLeft, headerHeight), table.name, style.name,
              style.onAccent);
 
@@ -224,7 +269,7 @@ void drawCard(QPainter &painter, const TableInfo &table, QPointF topLeft, bool e
             keyed.insert(column);
     }
     double y = header.bottom() + listInset;
-    const double left = card.left() + 8, width = cardWidth - 16;
+    const double left = card.left() + columnInset, width = card.width() - 2 * columnInset;
     const auto shown = std::min<qsizetype>(qsizetype(table.columns.size()), ERDLayout::maxRows);
     for (qsizetype i = 0; i < shown; ++i) {
         const ColumnInfo &column = table.columns[size_t(i)];
@@ -235,12 +280,16 @@ void drawCard(QPainter &painter, const TableInfo &table, QPointF topLeft, bool e
             painter.drawImage(
                 QRectF(QPointF(left + (11 - size.width()) / 2, y + (rowHeight - size.height()) / 2), size), *marker);
         }
+        // The card is measured to hold both; only a card at its widest shares out what it has.
+        const QFont &nameFont = isKey ? style.keyColumn : style.column;
+        const double room = width - markerWidth - spacing;
+        const double nameWidth = QFontMetricsF(nameFont).horizontalAdvance(column.name);
         const double typeWidth =
-            std::min(QFontMetricsF(style.type).horizontalAdvance(column.type), (width - 16) * 0.45);
+            std::min(QFontMetricsF(style.type).horizontalAdvance(column.type), std::max(room * 0.45, room - nameWidth));
         drawText(painter, QRectF(left + width - typeWidth, y, typeWidth, rowHeight), column.type, style.type,
                  style.secondary, Qt::AlignRight);
-        drawText(painter, QRectF(left + 16, y, width - 16 - typeWidth - 6, rowHeight), column.name,
-                 isKey ? style.keyColumn : style.column, style.text);
+        drawText(painter, QRectF(left + markerWidth, y, room - typeWidth, rowHeight), column.name, nameFont,
+                 style.text);
         y += rowHeight;
     }
     if (std::ssize(table.columns) > ERDLayout::maxRows) {
@@ -257,15 +306,15 @@ void drawCard(QPainter &painter, const TableInfo &table, QPointF topLeft, bool e
     painter.restore();
 }
 
-QSizeF imageSize(const ERDModel &model, const QHash<QString, QPointF> &positions)
+QSizeF imageSize(const ERDModel &model, const QHash<QString, QPointF> &positions, const ERDStyle &style)
 {
-    return contentSize(model, positions) + QSizeF(40, 40);
+    return contentSize(model, positions, style) + QSizeF(40, 40);
 }
 
 void drawImage(QPainter &painter, const ERDModel &model, const QHash<QString, QPointF> &positions,
                const ERDStyle &style)
 {
-    painter.fillRect(QRectF(QPointF(), imageSize(model, positions)), style.base);
+    painter.fillRect(QRectF(QPointF(), imageSize(model, positions, style)), style.base);
     painter.save();
     painter.translate(20, 20);
     drawEdges(painter, model, edgeEnds(model), positions, std::nullopt, style);

@@ -19,19 +19,27 @@ struct ERDStyle
     QColor base, elevated, line, accent, onAccent, text, secondary, faint, key, shadow;
     QFont name, count, column, keyColumn, type, more;
     QImage tableSymbol, keySymbol, linkSymbol;
+    /// Each card's width in these fonts, by table name, as `measure` found it.
+    QHash<QString, double> widths;
 
-    /// Main thread only.
+    /// Main thread only. Nothing measured yet.
     static ERDStyle current();
+    /// Measures the cards of the model's tables, in place of those measured before.
+    void measure(const ERDModel &model);
+    /// As wide as the card's name, count, column names and types need, with `ERDLayout::cardWidth` the narrowest
+    /// and four times that the widest; a table not measured gets the narrowest.
+    double width(const TableInfo &table) const;
 };
 
 /// How diagrams are drawn, the same on screen and in an exported image. Positions are the top left corners of the
 /// cards, in unscaled diagram units. Pure, and safe on any thread.
 namespace ERDDrawing {
 
-/// Each table's explicit position, else its automatic one, else (0, 0).
-QHash<QString, QPointF> resolve(const ERDModel &model, const QHash<QString, QPointF> &explicitPositions);
+/// Each table's explicit position, else its automatic one for the style's card widths, else (0, 0).
+QHash<QString, QPointF> resolve(const ERDModel &model, const QHash<QString, QPointF> &explicitPositions,
+                                const ERDStyle &style);
 /// What the cards take, with a margin of 40 beyond the rightmost and the lowest; at least 400 × 300.
-QSizeF contentSize(const ERDModel &model, const QHash<QString, QPointF> &positions);
+QSizeF contentSize(const ERDModel &model, const QHash<QString, QPointF> &positions, const ERDStyle &style);
 /// The height that a card is drawn with.
 double cardHeight(const TableInfo &table);
 /// Where an edge meets a card: the middle of the column's row, or of the first row for a column not shown.
@@ -52,7 +60,7 @@ QHash<QString, const TableInfo *> edgeEnds(const ERDModel &model);
 
 /// Nothing when an end of the edge has no table or no position.
 std::optional<EdgeGeometry> geometry(const ERDModel::Edge &edge, const QHash<QString, const TableInfo *> &ends,
-                                     const QHash<QString, QPointF> &positions);
+                                     const QHash<QString, QPointF> &positions, const ERDStyle &style);
 
 /// Every edge whose ends have positions. With a hovered table its own edges stand out and the others fade.
 /// Edges that lie wholly outside `visible`, when one is given, are skipped. `ends` comes from `edgeEnds`.
@@ -63,7 +71,7 @@ void drawCard(QPainter &painter, const TableInfo &table, QPointF topLeft, bool e
               const ERDStyle &style);
 
 /// The whole diagram with a margin of 20, on the base colour: what an export writes.
-QSizeF imageSize(const ERDModel &model, const QHash<QString, QPointF> &positions);
+QSizeF imageSize(const ERDModel &model, const QHash<QString, QPointF> &positions, const ERDStyle &style);
 void drawImage(QPainter &painter, const ERDModel &model, const QHash<QString, QPointF> &positions,
                const ERDStyle &style);
 

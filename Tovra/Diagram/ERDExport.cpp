@@ -24,9 +24,11 @@ double scaleFor(QSizeF size)
 Task write(const QObject *owner, ERDModel model, QHash<QString, QPointF> positions, const QString &path,
            std::function<void(Outcome<Written>)> done)
 {
-    const ERDStyle style = ERDStyle::current();
-    const auto work = [=, model = std::move(model), positions = std::move(positions)] {
-        const QSizeF size = ERDDrawing::imageSize(model, positions);
+    const auto work = [=, model = std::move(model), theme = ERDStyle::current()] {
+        ERDStyle style = theme;
+        style.measure(model);
+        const QHash<QString, QPointF> resolved = ERDDrawing::resolve(model, positions, style);
+        const QSizeF size = ERDDrawing::imageSize(model, resolved, style);
         const double scale = scaleFor(size);
         const QSize pixels(int(size.width() * scale), int(size.height() * scale));
         QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
@@ -36,7 +38,7 @@ Task write(const QObject *owner, ERDModel model, QHash<QString, QPointF> positio
         image.setDevicePixelRatio(scale);
         {
             QPainter painter(&image);
-            ERDDrawing::drawImage(painter, model, positions, style);
+            ERDDrawing::drawImage(painter, model, resolved, style);
         }
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly))

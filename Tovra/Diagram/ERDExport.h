@@ -17,7 +17,8 @@ struct Written
     double scale;
 };
 
-/// Draws the model with the positions and writes it to `path`, replacing what is there only once all is written.
+/// Draws the model, its cards where `positions` puts them and the others where the automatic layout does, and writes
+/// it to `path`, replacing what is there only once all is written. The cards are measured on the drawing's thread.
 Task write(const QObject *owner, ERDModel model, QHash<QString, QPointF> positions, const QString &path,
            std::function<void(Outcome<Written>)> done);
 

@@ -6,7 +6,6 @@
 #include "Tovra/Model/AppModel.h"
 #include "Tovra/Model/Assign.h"
 #include "Tovra/Model/ERDPositions.h"
-#include "TovraCore/Schema/ERDLayout.h"
 
 #include <QFileInfo>
 
@@ -95,15 +94,9 @@ ERDModel ERDTab::model() const
     return m_focus ? all.neighborhood(*m_focus) : all;
 }
 
-QHash<QString, QPointF> ERDTab::exportPositions(const ERDModel &model) const
+QHash<QString, QPointF> ERDTab::storedPositions() const
 {
-    const QHash<QString, QPointF> saved = ERDPositions::load(m_session.profile().id, m_session.schema());
-    QHash<QString, QPointF> positions = ERDLayout::layout(model);
-    for (const TableInfo &table : model.tables) {
-        if (const auto found = saved.find(table.name); found != saved.end())
-            positions.insert(table.name, *found);
-    }
-    return positions;
+    return ERDPositions::load(m_session.profile().id, m_session.schema());
 }
 
 void ERDTab::refresh()
@@ -180,7 +173,7 @@ void ERDTab::resetLayout()
 void ERDTab::exportImage()
 {
     const ERDModel shown = model();
-    const QHash<QString, QPointF> positions = exportPositions(shown);
+    const QHash<QString, QPointF> positions = storedPositions();
     FileChooser::saveFile(this, {"Export Diagram", "PNG images (*.png)", m_session.schema() + "-erd.png"},
                           [this, shown, positions](const QString &path) {
                               m_export = ERDExport::write(this, shown, positions, path, [this](auto written) {

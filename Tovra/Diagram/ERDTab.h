@@ -25,8 +25,8 @@ public:
     ERDCanvas *canvas() const { return m_canvas; }
     /// What is drawn: the tables of the current database without views and sequences, or the focused neighbourhood.
     ERDModel model() const;
-    /// The positions an export draws with: the stored ones, else the automatic ones.
-    QHash<QString, QPointF> exportPositions(const ERDModel &model) const;
+    /// The positions that the current database's diagram keeps; the other cards are laid out where they are drawn.
+    QHash<QString, QPointF> storedPositions() const;
 
     void setFocusTable(const std::optional<QString> &table);
     void find();

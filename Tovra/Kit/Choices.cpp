@@ -4,6 +4,7 @@
 
 #include <QAbstractItemView>
 #include <QKeyEvent>
+#include <QStyleOptionButton>
 #include <QStyledItemDelegate>
 #include <QToolTip>
 
@@ -40,6 +41,66 @@ CheckBox *CheckBox::onToggle(std::function<void(bool)> changed)
 {
     connect(this, &QCheckBox::clicked, this, std::move(changed));
     return this;
+}
+
+CheckBox *CheckBox::wrapping()
+{
+    m_wraps = true;
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    updateGeometry();
+    return this;
+}
+
+int CheckBox::textLeft() const
+{
+    return style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this)
+           + style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, this);
+}
+
+QSize CheckBox::minimumSizeHint() const
+{
+    if (!m_wraps)
+        return QCheckBox::minimumSizeHint();
+    int widest = 0;
+    for (const QString &word : text().split(' ', Qt::SkipEmptyParts))
+        widest = std::max(widest, fontMetrics().horizontalAdvance(word));
+    return {textLeft() + widest + 1, heightForWidth(textLeft() + widest + 1)};
+}
+
+int CheckBox::heightForWidth(int width) const
+{
+    if (!m_wraps)
+        return QCheckBox::heightForWidth(width);
+    const QRect text = fontMetrics().boundingRect(QRect(0, 0, std::max(1, width - textLeft()), QWIDGETSIZE_MAX),
+                                                  Qt::TextWordWrap | Qt::TextHideMnemonic, this->text());
+    const int line = std::max(fontMetrics().height(), QCheckBox::sizeHint().height());
+    return std::max(line, (line - fontMetrics().height()) / 2 + text.height() + 2);
+}
+
+bool CheckBox::hitButton(const QPoint &point) const
+{
+    return m_wraps ? rect().contains(point) : QCheckBox::hitButton(point);
+}
+
+void CheckBox::paintEvent(QPaintEvent *event)
+{
+    if (!m_wraps)
+        return QCheckBox::paintEvent(event);
+    QPainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    // The box stands level with the first line.
+    const int indicator = style()->pixelMetric(QStyle::PM_IndicatorHeight, &option, this);
+    const int line = std::max(fontMetrics().height(), QCheckBox::sizeHint().height());
+    option.rect =
+        QRect(0, (line - indicator) / 2, style()->pixelMetric(QStyle::PM_IndicatorWidth, &option, this), indicator);
+    style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter, this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    const int firstLine = (line - fontMetrics().height()) / 2;
+    painter.drawText(rect().adjusted(textLeft(), firstLine, 0, 0),
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextHideMnemonic, text());
 }
 
 QSize Switch::sizeHint() const

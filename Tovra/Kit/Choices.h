@@ -19,6 +19,22 @@ public:
     explicit CheckBox(const UIText &title = {}, bool checked = false);
 
     CheckBox *onToggle(std::function<void(bool)> changed);
+    /// Lets a long title run onto further lines where the row is narrow, instead of widening it.
+    CheckBox *wrapping();
+
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return m_wraps; }
+    int heightForWidth(int width) const override;
+
+protected:
+    bool hitButton(const QPoint &point) const override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    /// Where the title goes, beside the box.
+    int textLeft() const;
+
+    bool m_wraps = false;
 };
 
 /// A check box drawn as a sliding switch, for what takes effect as a mode.

@@ -16,7 +16,10 @@ QPoint Popover::position(const QSize &size, const QRect &bounds) const
     const int below = anchor.bottom() + 1 + distance;
     const int above = anchor.top() - distance - size.height();
 
+    // Under or over its anchor it starts where the anchor starts, or, short of room, ends where the anchor ends.
     QPoint corner(anchor.left(), below);
+    if (corner.x() + size.width() > bounds.right() + 1)
+        corner.setX(anchor.right() + 1 - size.width());
     if (m_edge == Qt::RightEdge)
         corner = {anchor.right() + 1 + distance, anchor.top()};
     else if (above >= bounds.top() && (m_edge == Qt::TopEdge || below + size.height() > bounds.bottom()))

@@ -11,7 +11,8 @@ class Popover : public FloatingWindow
     Q_OBJECT
 
 public:
-    /// `edge` is the side of the anchor that it prefers: bottom, top or right.
+    /// `edge` is the side of the anchor that it prefers: bottom, top or right. Below or above, it lines up with the
+    /// anchor's left edge, or with its right edge where there is no room to the right.
     explicit Popover(QWidget *anchor, int width = 280, Qt::Edge edge = Qt::BottomEdge);
 
 protected:

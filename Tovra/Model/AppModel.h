@@ -181,6 +181,8 @@ signals:
     /// Anything that `openTabs` or a session's `tabsChanged` stands for.
     void tabsChanged();
     void liveTabsChanged();
+    /// A live tab took another identity (`ConnectionSession::retargetTab`); its page stays.
+    void liveTabRetargeted(const LiveTabKey &from, const LiveTabKey &to);
     void snippetsChanged();
     void queryHistoryChanged();
     void aiChanged();

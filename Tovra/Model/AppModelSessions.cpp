@@ -19,6 +19,12 @@ ConnectionSession *AppModel::session(const QUuid &profileID)
     connect(session, &ConnectionSession::stateChanged, this, &AppModel::sessionsChanged);
     connect(session, &ConnectionSession::tabsChanged, this, &AppModel::tabsChanged);
     connect(session, &ConnectionSession::tabsChanged, this, [this] { setLiveTabs(m_liveTabs); });
+    connect(session, &ConnectionSession::tabRetargeted, this, [this, profileID](const auto &from, const auto &to) {
+        const LiveTabKey was{profileID, from}, now{profileID, to};
+        std::erase(m_liveTabs, now);
+        std::ranges::replace(m_liveTabs, was, now);
+        emit liveTabRetargeted(was, now);
+    });
     connect(session, &ConnectionSession::statementsRan, this, [this](const QueryHistory::Entries &entries) {
         editQueryHistory([entries](auto &history) { history = QueryHistory::addingAll(entries, std::move(history)); });
     });

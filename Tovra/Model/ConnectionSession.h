@@ -151,10 +151,18 @@ public:
     /// The designer of a design or new-table tab, made on first use and dropped when the tab closes. A new table is
     /// made in the database that is current then.
     DesignState &designState(const WorkspaceTab &tab);
+    /// Null when the tab has no designer yet.
+    const DesignState *existingDesignState(const WorkspaceTab &tab) const { return m_designStates.value(tab); }
     /// Reloads the tables of a database: the catalog, if it is the current one.
     void refreshTables(const QString &database);
     /// The table was renamed: its tabs and designer follow it.
     void renameTableTabs(const QString &schema, const QString &from, const QString &to);
+    /// The tab now shows what `to` names: a draft that was created, or a table or object that was renamed. Its place,
+    /// selection, pin, trail and models go along, under the new identity. Another tab that was `to` already showed a
+    /// table or object that is no more, and closes.
+    void retargetTab(const WorkspaceTab &from, const WorkspaceTab &to);
+    /// `retargetTab` for the tab whose designer or object document `model` is. Nothing if it has none.
+    void retargetTabOf(const QObject *model, const WorkspaceTab &to);
 
     /// These two give null when the selected tab has none.
     TableState *selectedTableState();
@@ -204,6 +212,8 @@ signals:
     void catalogChanged();
     /// The list, the selection, the preview, a pin, a title or a hub's section.
     void tabsChanged();
+    /// An open tab took another identity; whatever showed it goes on showing it. `tabsChanged` follows.
+    void tabRetargeted(const WorkspaceTab &from, const WorkspaceTab &to);
     /// A table came to hold edits not yet committed, or ceased to.
     void editedTablesChanged();
     /// A table's rows were changed from outside its tab.

@@ -239,8 +239,11 @@ void DesignState::finishApply(const Review &review, const Outcome<> &outcome, co
         m_session.renameTableTabs(m_schema, *oldName, *m_table);
         emit renamed(*oldName, *m_table);
     }
-    if (wasNew)
+    if (wasNew) {
+        // The draft's tab is now the design tab of the table it made, which the sidebar finds instead of a second one.
+        m_session.retargetTabOf(this, WorkspaceTab::design(m_schema, *m_table));
         m_session.open(WorkspaceTab::table(m_schema, *m_table), true);
+    }
     emit changed();
 
     if (wasNew)

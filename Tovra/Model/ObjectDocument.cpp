@@ -96,6 +96,9 @@ bool ObjectDocument::apply(std::function<void(bool saved)> done)
                      return;
                  }
                  m_name = saved->name;
+                 // A created or renamed object's tab becomes that object's, so opening it again finds this one.
+                 if (!m_name->isEmpty())
+                     m_session.retargetTabOf(this, WorkspaceTab::object(m_kind, m_schema, *m_name));
                  m_session.refreshCatalog();
                  const auto read = [kind = m_kind, schema = m_schema, name = *m_name](MySQLClient &client) {
                      return ObjectSave::read(client, kind, schema, name);

@@ -111,7 +111,8 @@ void AccountEditor::rebuild()
                                         .widget()
                                   : nullptr;
         auto *column = Column{notice, m_form, stretch}.spacing(16).margins(16).widget();
-        column->setMaximumWidth(820);
+        // A measure that holds as many words whatever the text scale.
+        Theme::follow(column, [column] { column->setMaximumWidth(scaled(820)); });
         replaceContent(m_body, Row{grow(column, 100), stretch}.spacing(0));
         m_form->setEnabled(!disabled);
     } else {

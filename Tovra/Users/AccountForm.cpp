@@ -135,6 +135,7 @@ AccountForm::AccountForm(ConnectionSession &session)
     }
         .spacing(16)
         .attachTo(this);
+    alignLabels(this);
     refresh();
 }
 
@@ -209,7 +210,8 @@ QWidget *AccountForm::passwordCard()
         rows.add(labeledRow("Expires", Row{m_expiry, m_daysRow, stretch},
                             "How often the password must be changed. The server default is default_password_lifetime.")
                      .widget);
-        m_expireNow = named(new CheckBox("Expire now — must choose a new password at next login"), "expireNow");
+        m_expireNow =
+            named((new CheckBox("Expire now — must choose a new password at next login"))->wrapping(), "expireNow");
         m_expireNow->onToggle([this](bool on) { edit([&](AccountDraft &d) { d.expireNow = on; }); });
         rows.add(labeledRow("", m_expireNow).widget);
     }

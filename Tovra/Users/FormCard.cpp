@@ -7,6 +7,7 @@ namespace tovra {
 namespace {
 
 constexpr int labelWidth = 130;
+constexpr auto labelProperty = "labeledRowLabel";
 
 } // namespace
 
@@ -24,14 +25,32 @@ QWidget *formCard(Label *title, LinearBox &&content)
 
 LabeledRow labeledRow(const UIText &label, LayoutItem content, const UIText &hint)
 {
-    auto *name = withWidth((new Label(label, TextStyle::body, Palette::secondary)), labelWidth);
+    auto *name = new Label(label, TextStyle::body, Palette::secondary);
+    name->setProperty(labelProperty, true);
     name->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    name->setContentsMargins(0, 5, 0, 0);
     auto *hintLabel = (new Label(hint, TextStyle::caption, Palette::secondary))->wrapping();
     QWidget *row =
         Row{aligned(name, Qt::AlignTop), grow(Column{content, hintLabel}.spacing(3).widget())}.spacing(12).widget();
     hintLabel->setVisible(!hint.isEmpty());
     return {row, hintLabel};
+}
+
+void alignLabels(QWidget *form)
+{
+    Theme::follow(form, [form] {
+        QList<Label *> labels = form->findChildren<Label *>();
+        labels.removeIf([](const Label *label) { return !label->property(labelProperty).toBool(); });
+        int widest = scaled(labelWidth);
+        for (Label *label : labels) {
+            label->setMinimumWidth(0);
+            label->setMaximumWidth(QWIDGETSIZE_MAX);
+            widest = std::max(widest, label->sizeHint().width());
+        }
+        for (Label *label : labels) {
+            label->setFixedWidth(widest);
+            label->setContentsMargins(0, scaled(5), 0, 0); // level with the text of a field beside it
+        }
+    });
 }
 
 QColor roleTint()

@@ -19,6 +19,9 @@ struct LabeledRow
 };
 
 LabeledRow labeledRow(const UIText &label, LayoutItem content, const UIText &hint = {});
+/// Gives the labels of every labeled row in the form one width, that of the widest, and again whenever the text
+/// scale or the theme changes. Call it once the form holds its rows.
+void alignLabels(QWidget *form);
 
 /// The tint of roles.
 QColor roleTint();

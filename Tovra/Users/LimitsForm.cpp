@@ -37,6 +37,7 @@ LimitsForm::LimitsForm(ConnectionSession &session) : m_users(session.users())
         m_limits.push_back({field, value, unlimited});
     }
     Column{formCard("Resource limits", std::move(content))}.attachTo(this);
+    alignLabels(this);
     refresh();
 }
 

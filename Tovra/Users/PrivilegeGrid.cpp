@@ -11,7 +11,8 @@ namespace tovra {
 
 namespace {
 
-constexpr int columnWidth = 190;
+constexpr int narrowestColumn = 190;
+constexpr int labelEnd = 8;
 constexpr int rowSpacing = 4;
 constexpr int indicatorGap = 6;
 
@@ -24,7 +25,50 @@ PrivilegeGrid::PrivilegeGrid(std::vector<Box> boxes) : m_boxes(std::move(boxes))
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     setAccessibleName("Privileges");
-    Theme::follow(this, [this] { updateGeometry(); });
+    Theme::follow(this, [this] { measure(); });
+}
+
+int PrivilegeGrid::neededWidth() const
+{
+    // A changed box is semibold: the widest any label gets.
+    QFont font = this->font();
+    font.setWeight(QFont::DemiBold);
+    const QFontMetrics metrics(font);
+    int widest = 0;
+    for (const Box &box : m_boxes)
+        widest = std::max(widest, metrics.horizontalAdvance(box.label));
+    return style()->pixelMetric(QStyle::PM_IndicatorWidth) + indicatorGap + widest + labelEnd + 1;
+}
+
+void PrivilegeGrid::measure()
+{
+    int width = std::max(narrowestColumn, neededWidth());
+    for (const PrivilegeGrid *peer : m_peers) {
+        if (peer)
+            width = std::max(width, peer->neededWidth());
+    }
+    for (PrivilegeGrid *grid : m_peers.empty() ? std::vector<QPointer<PrivilegeGrid>>{this} : m_peers) {
+        if (grid && grid->m_columnWidth != width) {
+            grid->m_columnWidth = width;
+            grid->updateGeometry();
+            grid->update();
+        }
+    }
+}
+
+void PrivilegeGrid::shareColumns(const std::vector<PrivilegeGrid *> &grids)
+{
+    for (PrivilegeGrid *grid : grids)
+        grid->m_peers.assign(grids.begin(), grids.end());
+    if (!grids.empty())
+        grids.front()->measure();
+}
+
+void PrivilegeGrid::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        measure();
 }
 
 void PrivilegeGrid::setState(const QString &name, bool checked, bool changed)
@@ -40,7 +84,7 @@ void PrivilegeGrid::setState(const QString &name, bool checked, bool changed)
 
 int PrivilegeGrid::columns(int width) const
 {
-    return std::max(1, width / columnWidth);
+    return std::max(1, width / m_columnWidth);
 }
 
 int PrivilegeGrid::rowHeight() const
@@ -57,12 +101,12 @@ int PrivilegeGrid::heightForWidth(int width) const
 
 QSize PrivilegeGrid::sizeHint() const
 {
-    return {3 * columnWidth, heightForWidth(3 * columnWidth)};
+    return {3 * m_columnWidth, heightForWidth(3 * m_columnWidth)};
 }
 
 QSize PrivilegeGrid::minimumSizeHint() const
 {
-    return {columnWidth, heightForWidth(columnWidth)};
+    return {m_columnWidth, heightForWidth(m_columnWidth)};
 }
 
 QRect PrivilegeGrid::boxRect(const QString &name) const
@@ -117,7 +161,7 @@ void PrivilegeGrid::paintEvent(QPaintEvent *)
         QFont font = this->font();
         font.setWeight(box.changed ? QFont::DemiBold : QFont::Normal);
         const QColor ink = !isEnabled() ? Palette::tertiary() : box.changed ? Palette::accent() : Palette::text();
-        Painting::text(painter, cell.adjusted(indicator + indicatorGap, 0, -8, 0), box.label, font, ink);
+        Painting::text(painter, cell.adjusted(indicator + indicatorGap, 0, -labelEnd, 0), box.label, font, ink);
     }
 }
 

@@ -1,13 +1,15 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
 namespace tovra {
 
-/// A box for each privilege of a group, in columns at least 190 pixels wide. One widget paints them all, since an
-/// account can have many scopes with dozens of privileges each. Space toggles the current box, the arrows move.
+/// A box for each privilege of a group, in columns at least 190 pixels wide and as wide as the longest label needs. One
+/// widget paints them all, since an account can have many scopes with dozens of privileges each. Space toggles the
+/// current box, the arrows move.
 class PrivilegeGrid : public QWidget
 {
     Q_OBJECT
@@ -28,6 +30,8 @@ public:
     void setState(const QString &name, bool checked, bool changed);
     /// Where the box of that privilege is; empty when there is none.
     QRect boxRect(const QString &name) const;
+    /// Gives the grids one column width, the widest that any of them needs, so that their columns line up.
+    static void shareColumns(const std::vector<PrivilegeGrid *> &grids);
     /// Called with the privilege and its new state when the user clicks or presses Space.
     void onToggle(std::function<void(const QString &, bool)> toggled) { m_toggled = std::move(toggled); }
 
@@ -41,8 +45,11 @@ protected:
     void paintEvent(QPaintEvent *) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void measure();
+    int neededWidth() const;
     int columns(int width) const;
     int rowHeight() const;
     int indexAt(const QPoint &point) const;
@@ -51,6 +58,8 @@ private:
     std::vector<Box> m_boxes;
     std::function<void(const QString &, bool)> m_toggled;
     int m_current = 0;
+    int m_columnWidth = 0;
+    std::vector<QPointer<PrivilegeGrid>> m_peers; ///< the grids it shares its column width with, itself among them
 };
 
 } // namespace tovra

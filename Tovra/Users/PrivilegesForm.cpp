@@ -140,6 +140,7 @@ void ScopeCard::buildDetails()
                 .spacing(4)
                 .widget());
     }
+    PrivilegeGrid::shareColumns(m_grids);
     m_columns = (new Label({}, TextStyle::caption, Palette::secondary))->wrapping();
     groups.add(m_columns);
     groups.spacing(12).attachTo(m_details);
@@ -250,11 +251,16 @@ PrivilegesForm::PrivilegesForm(ConnectionSession &session)
         popover->show();
     });
     Column content{
-        Row{Column{m_title, new Label("Privileges add up: server-wide ones apply to every database. Roles add more on "
-                                      "top.",
-                                      TextStyle::caption, Palette::secondary)}
-                .spacing(2),
-            stretch, aligned(m_add, Qt::AlignVCenter)},
+        // Both lines wrap, so that a narrow pane keeps the button in view.
+        Row{grow(Column{m_title->wrapping(),
+                        (new Label("Privileges add up: server-wide ones apply to every database. Roles add more on "
+                                   "top.",
+                                   TextStyle::caption, Palette::secondary))
+                            ->wrapping()}
+                     .spacing(2)
+                     .widget()),
+            aligned(m_add, Qt::AlignVCenter)}
+            .spacing(12),
         m_cards,
     };
     if (!m_users.unsupportedLines().isEmpty() && m_users.original() && !m_users.original()->isNew) {

@@ -2,6 +2,7 @@
 
 #include "Tovra/Designer/TableDesigner.h"
 #include "Tovra/Diagram/ERDTab.h"
+#include "Tovra/Model/DesignState.h"
 #include "Tovra/Model/ObjectDocument.h"
 #include "Tovra/ObjectEditor/ObjectEditor.h"
 #include "Tovra/Query/QueryTab.h"
@@ -54,6 +55,8 @@ QString tabTitle(const ConnectionSession &session, const WorkspaceTab &tab)
     case Kind::design:
         return tab.name + " — structure";
     case Kind::newTable:
+        if (const DesignState *draft = session.existingDesignState(tab))
+            return draft->design().name;
         return "New table";
     case Kind::object:
         return tab.name + " (" + rawValue(tab.objectKind) + ')';

@@ -14,6 +14,16 @@ TabHost::TabHost(AppModel &app) : m_app(app), m_stack(new QStackedLayout(this)),
     setObjectName("tabHost");
     m_stack->addWidget(m_blank);
     connect(&app, &AppModel::liveTabsChanged, this, &TabHost::dropUnusedPages);
+    connect(&app, &AppModel::liveTabRetargeted, this, [this](const LiveTabKey &from, const LiveTabKey &to) {
+        if (QWidget *stale = m_pages.take(to)) {
+            m_stack->removeWidget(stale);
+            stale->deleteLater();
+        }
+        if (QWidget *page = m_pages.take(from))
+            m_pages.insert(to, page);
+        if (m_current == from)
+            m_current = to;
+    });
     connect(&AppEvents::shared(), &AppEvents::focusShownTab, this, [this] {
         if (QWidget *page = m_stack->currentWidget(); page != m_blank)
             page->setFocus(Qt::OtherFocusReason);

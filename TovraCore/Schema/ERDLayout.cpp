@@ -8,14 +8,13 @@ namespace tovra::ERDLayout {
 
 namespace {
 
-constexpr double columnStep = cardWidth + gapX;
 constexpr double cardPadding = 5;
 
 /// Works on lower-case names.
 class Arrangement
 {
 public:
-    explicit Arrangement(const ERDModel &model)
+    Arrangement(const ERDModel &model, WidthOf width) : m_width(std::move(width))
     {
         for (const TableInfo &table : model.tables)
             m_tables.emplace(table.name.toLower(), &table);
@@ -72,6 +71,8 @@ private:
         return groups;
     }
 
+    double width(const QString &name) const { return m_width ? m_width(*m_tables.at(name)) : cardWidth; }
+
     /// Returns where a card below it would start.
     double place(const QString &name, QPointF corner)
     {
@@ -86,11 +87,13 @@ private:
             *std::ranges::max_element(group, {}, [this](const QString &name) { return m_neighbours.at(name).size(); });
         double x = 0, bottom = m_top;
         for (const Names &ring : rings(centre)) {
-            double y = m_top;
-            for (const QString &name : ring)
+            double y = m_top, widest = 0;
+            for (const QString &name : ring) {
                 y = place(name, {x, y});
+                widest = std::max(widest, width(name));
+            }
             bottom = std::max(bottom, y);
-            x += columnStep;
+            x += widest + gapX;
         }
         m_top = bottom + 2 * gapY;
     }
@@ -98,12 +101,18 @@ private:
     void placeUnlinked()
     {
         const int perRow = std::max(3, int(std::ceil(std::sqrt(m_tables.size() - m_neighbours.size()))));
+        double step = cardWidth;
+        for (const auto &[name, table] : m_tables) {
+            if (!m_neighbours.contains(name))
+                step = std::max(step, width(name));
+        }
+        step += gapX;
         int column = 0;
         double bottom = m_top;
         for (const auto &[name, table] : m_tables) {
             if (m_neighbours.contains(name))
                 continue;
-            bottom = std::max(bottom, place(name, {column * columnStep, m_top}));
+            bottom = std::max(bottom, place(name, {column * step, m_top}));
             if (++column == perRow) {
                 column = 0;
                 m_top = bottom;
@@ -111,6 +120,7 @@ private:
         }
     }
 
+    WidthOf m_width;
     std::map<QString, const TableInfo *> m_tables;
     std::map<QString, Names> m_neighbours;
     QHash<QString, QPointF> m_positions;
@@ -125,9 +135,9 @@ double height(const TableInfo &table)
     return headerHeight + double(rows) * rowHeight + 2 * cardPadding;
 }
 
-QHash<QString, QPointF> layout(const ERDModel &model)
+QHash<QString, QPointF> layout(const ERDModel &model, const WidthOf &width)
 {
-    return Arrangement(model).positions();
+    return Arrangement(model, width).positions();
 }
 
 } // namespace tovra::ERDLayout

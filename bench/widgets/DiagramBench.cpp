@@ -133,9 +133,8 @@ const bench::Benchmark diagramExport("diagram-export", [] {
     std::optional<Outcome<ERDExport::Written>> written;
     Task task;
     const double start = bench::milliseconds([&] {
-        const ERDModel model = tab.model();
         task =
-            ERDExport::write(&tab, model, tab.exportPositions(model), path, [&](auto outcome) { written = outcome; });
+            ERDExport::write(&tab, tab.model(), tab.storedPositions(), path, [&](auto outcome) { written = outcome; });
     });
     longest = start;
     qint64 last = clock.elapsed();

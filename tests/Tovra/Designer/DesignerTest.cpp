@@ -24,7 +24,9 @@ TEST_F(DesignerTest, CreatesATableThenRenamesItAndChangesItWithItsRowsIntact)
     TableDesigner *designer = app->page<TableDesigner>();
     EXPECT_EQ(status(designer), "New table");
     EXPECT_THAT(visibleText(designer), testing::Not(Has("Revert")));
+    EXPECT_TRUE(app->tabTitles().contains("new_table")) << app->tabTitles().join(", ").toStdString();
     fill(find(designer, "newTableName"), "orders");
+    EXPECT_TRUE(app->tabTitles().contains("orders")) << "the tab is titled with the name being typed";
     click(designer, "Add Column");
     DesignList *columns = list(designer, "columns");
     editCell(columns, 3, nameCell, "customer_id");

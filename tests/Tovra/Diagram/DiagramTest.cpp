@@ -1,8 +1,10 @@
 #include "Tovra/Diagram/ERDCanvas.h"
 #include "Tovra/Diagram/ERDTab.h"
+#include "Tovra/Kit/Font.h"
 #include "Tovra/Model/ERDPositions.h"
 #include "Tovra/Model/Preferences.h"
 #include "TovraCore/Platform/Settings.h"
+#include "TovraCore/Schema/ERDLayout.h"
 #include "tests/support/widgets/AppWindow.h"
 
 #include <QImageReader>
@@ -184,4 +186,56 @@ TEST_F(DiagramTest, ExportingFiveHundredTablesWritesAnImageWithinTheCap)
     click(tab, "Export");
     chooseFiles({folder.filePath("missing/shop.png")});
     ASSERT_TRUE(eventually([&] { return app->toast().startsWith("Couldn't export"); })) << app->toast();
+}
+
+TEST_F(DiagramTest, ACardIsAsWideAsItsLongestColumnAtEveryTextScale)
+{
+    shop.run(R"(
+        CREATE TABLE services (id INT PRIMARY KEY, name VARCHAR(80) NOT NULL, price DECIMAL(10, 2) NOT NULL,
+            tier ENUM('basic', 'standard', 'premium', 'enterprise') NOT NULL);
+        CREATE TABLE bookings (id INT PRIMARY KEY, service_id INT NOT NULL,
+            status ENUM('pending', 'confirmed', 'cancelled', 'completed', 'refunded') NOT NULL,
+            deposit DECIMAL(12, 4) UNSIGNED ZEROFILL, booked_for DATE NOT NULL,
+            FOREIGN KEY (service_id) REFERENCES services (id));
+        CREATE TABLE customer_loyalty_programme_memberships (id BIGINT UNSIGNED PRIMARY KEY);)");
+    app.emplace(shop.profile());
+    ERDTab *tab = openDiagram(6);
+    ERDCanvas *canvas = tab->canvas();
+    const auto widths = [&] {
+        std::map<QString, double> widths;
+        for (const TableInfo &table : canvas->model().tables)
+            widths[table.name] = canvas->cardWidth(table.name);
+        return widths;
+    };
+    Settings::shared().set(Preferences::appTextScale, 1.0);
+    settle();
+    const auto plain = widths();
+    for (const double scale : {1.0, 1.3}) {
+        Settings::shared().set(Preferences::appTextScale, scale);
+        settle();
+        const QFontMetricsF keys(Font::k(11.5 * scale, QFont::DemiBold)), names(Font::k(11.5 * scale));
+        const QFontMetricsF titles(Font::k(12.5 * scale, QFont::DemiBold));
+        const QFontMetricsF types(Font::k(10 * scale, QFont::Normal, Font::Design::monospaced));
+        std::vector<QRectF> cards;
+        for (const TableInfo &table : canvas->model().tables) {
+            const double width = canvas->cardWidth(table.name);
+            // The insets, the symbol and the key marker, and the spaces between.
+            EXPECT_GE(width, titles.horizontalAdvance(table.name) + 37) << table.name << ' ' << scale;
+            for (const ColumnInfo &column : table.columns) {
+                const QFontMetricsF &name = column.key == "PRI" ? keys : names;
+                EXPECT_GE(width, name.horizontalAdvance(column.name) + types.horizontalAdvance(column.type) + 38)
+                    << table.name << '.' << column.name << ' ' << column.type << ' ' << scale;
+            }
+            cards.emplace_back(canvas->positions().value(table.name), QSizeF(width, ERDDrawing::cardHeight(table)));
+        }
+        // Wider cards push their neighbours along: none covers another.
+        for (size_t a = 0; a < cards.size(); ++a) {
+            for (size_t b = a + 1; b < cards.size(); ++b)
+                EXPECT_FALSE(cards[a].intersects(cards[b])) << a << ' ' << b << ' ' << scale;
+        }
+        snapshot(app->window(), scale == 1.0 ? "diagram-long-types" : "diagram-long-types-large");
+    }
+    EXPECT_GT(widths().at("bookings"), plain.at("bookings"));
+    EXPECT_EQ(plain.at("notes"), ERDLayout::cardWidth);
+    Settings::shared().set(Preferences::appTextScale, 1.0);
 }

@@ -154,6 +154,46 @@ TEST(Popover, SurvivesItsOwnSheetAndClosesOnAClickOutside)
     EXPECT_FALSE(popover);
 }
 
+TEST(Popover, HangsFromItsAnchorOnWhicheverSideHasRoom)
+{
+    QWidget window;
+    auto *left = new Button("Left"), *right = new Button("Right");
+    Column{Row{left, stretch, right}, stretch}.margins(20).attachTo(&window);
+    showWindow(window);
+    for (Button *anchor : {left, right}) {
+        const QPointer<Popover> popover = new Popover(anchor, 320);
+        Column{note("Nothing yet")}.margins(10).attachTo(popover);
+        popover->show();
+        settle();
+        const QRect at(anchor->mapToGlobal(QPoint()), anchor->size());
+        EXPECT_GT(popover->y(), at.bottom()) << (anchor == left);
+        EXPECT_LT(popover->y(), at.bottom() + 12) << (anchor == left);
+        if (anchor == left)
+            EXPECT_EQ(popover->x(), at.left());
+        else
+            EXPECT_EQ(popover->geometry().right(), at.right());
+        popover->close();
+        settle();
+    }
+}
+
+TEST(CheckBox, AWrappingTitleRunsOntoMoreLinesAndTogglesFromAnyOfThem)
+{
+    QWidget window;
+    auto *box = (new CheckBox("Expire now — must choose a new password at next login"))->wrapping();
+    Column{box, stretch}.margins(20).attachTo(&window);
+    showWindow(window);
+    const int oneLine = box->height();
+    window.resize(box->minimumSizeHint().width() + 40, 300);
+    settle();
+    EXPECT_GE(box->width(), box->minimumSizeHint().width());
+    EXPECT_GT(box->height(), oneLine * 3 / 2) << "the title goes on below";
+    bool on = false;
+    box->onToggle([&](bool checked) { on = checked; });
+    click(box, QPoint(box->width() / 2, box->height() - 4));
+    EXPECT_TRUE(on);
+}
+
 TEST(FileChooser, AnswersLaterAndAddsTheSuffix)
 {
     const QTemporaryDir folder;

@@ -1,15 +1,20 @@
 #include "Tovra/Users/UsersView.h"
 
 #include "Tovra/Editor/SQLView.h"
+#include "Tovra/Model/Preferences.h"
 #include "Tovra/Model/UsersState.h"
 #include "Tovra/Users/AccountEditor.h"
 #include "Tovra/Users/AddAccessPopover.h"
+#include "Tovra/Users/PrivilegeGrid.h"
 #include "Tovra/Users/ReviewSheet.h"
+#include "TovraCore/Platform/Settings.h"
 #include "TovraCore/SQL/Quoting.h"
 #include "tests/support/widgets/AppWindow.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QScrollArea>
+#include <QStyle>
 
 namespace tovra::test {
 namespace {
@@ -264,6 +269,78 @@ TEST_F(UsersViewTest, TheListFiltersCountsAndMarksTheConnectedAccount)
     app.session().open({.kind = Kind::console}, true);
     showPage();
     EXPECT_TRUE(shows(page(), "New user")) << "the draft outlasts the page";
+}
+
+TEST_F(UsersViewTest, EverySectionOfARealAccountFitsWithLargeText)
+{
+    const QString user = uniqueName("reporting_service"), name = SQL::literal(user) + "@'%'";
+    database.run("CREATE USER " + name
+                 + " IDENTIFIED BY 'x' WITH MAX_QUERIES_PER_HOUR 500 MAX_USER_CONNECTIONS 8;"
+                   "CREATE USER "
+                 + SQL::literal(uniqueName("a_rather_long_account_name_for_the_list"))
+                 + "@'192.168.%';"
+                   "CREATE PROCEDURE refresh_totals() SELECT 1;"
+                   "GRANT PROCESS, RELOAD ON *.* TO "
+                 + name
+                 + ";"
+                   "GRANT SELECT, INSERT, UPDATE, DELETE, CREATE TEMPORARY TABLES ON "
+                 + SQL::ident(database.name()) + ".* TO " + name
+                 + ";"
+                   "GRANT SELECT (a), UPDATE (b) ON t TO "
+                 + name
+                 + ";"
+                   "GRANT ALTER, INDEX ON other TO "
+                 + name
+                 + ";"
+                   "GRANT EXECUTE ON PROCEDURE refresh_totals TO "
+                 + name);
+    // The smallest window, with the largest text.
+    Settings::shared().set(Preferences::appTextScale, 1.3);
+    app.window()->resize(960, 600);
+    openAccount(user);
+    const auto whole = [&](const char *name) {
+        const QWidget *widget = find(editor(), name);
+        return widget->visibleRegion().boundingRect() == widget->rect();
+    };
+    for (const char *shown : {"Account", "Privileges", "Limits", "SQL"}) {
+        section(shown);
+        EXPECT_THAT(cutLabels(app.window()), testing::IsEmpty()) << shown;
+        EXPECT_TRUE(whole("accountActions")) << shown;
+        EXPECT_TRUE(whole("reviewAndApply")) << shown;
+        // The boxes paint their own labels, so cutLabels doesn't see them.
+        for (const PrivilegeGrid *grid : editor()->findChildren<PrivilegeGrid *>()) {
+            QFont changed = grid->font();
+            changed.setWeight(QFont::DemiBold);
+            const int indicator = grid->style()->pixelMetric(QStyle::PM_IndicatorWidth);
+            for (const PrivilegeGrid::Box &box : grid->boxes()) {
+                EXPECT_GE(grid->boxRect(box.name).width(),
+                          indicator + QFontMetrics(changed).horizontalAdvance(box.label))
+                    << box.label;
+            }
+        }
+        snapshot(app.window(), QString("users-large-") + shown);
+    }
+    section("Privileges");
+    EXPECT_TRUE(whole("addAccess"));
+    click(editor(), "addAccess");
+    ASSERT_TRUE(topPopover());
+    EXPECT_THAT(cutLabels(topPopover()), testing::IsEmpty());
+    snapshot(app.window(), "users-large-add-access");
+    press("Esc");
+    // The longest title of the page wraps rather than widening it.
+    section("Account");
+    find<QScrollArea>(editor())->ensureWidgetVisible(find(editor(), "expireNow"));
+    settle();
+    EXPECT_TRUE(whole("expireNow"));
+    snapshot(app.window(), "users-large-password");
+    section("Limits");
+    fill(find<NumberField>(editor(), "maxUpdates"), "100");
+    click(editor(), "reviewAndApply");
+    Sheet *review = awaitSheet();
+    EXPECT_THAT(cutLabels(review), testing::IsEmpty());
+    snapshot(app.window(), "users-large-review");
+    click(review, "cancel");
+    Settings::shared().set(Preferences::appTextScale, 1.0);
 }
 
 TEST_F(ReadOnlyUsersViewTest, AReadOnlyProfileCanLookButChangeNothing)

@@ -1,6 +1,15 @@
+#include "Tovra/Designer/TableDesigner.h"
 #include "Tovra/Editor/FindBar.h"
+#include "Tovra/Editor/SQLEditor.h"
+#include "Tovra/Kit/Sheet.h"
+#include "Tovra/Model/ObjectDocument.h"
+#include "Tovra/Model/SidebarList.h"
+#include "Tovra/ObjectEditor/ObjectEditor.h"
 #include "Tovra/Query/QueryTab.h"
+#include "TovraCore/Platform/Settings.h"
 #include "tests/support/widgets/AppWindow.h"
+
+#include <QStackedLayout>
 
 namespace tovra::test {
 namespace {
@@ -35,6 +44,68 @@ TEST_F(TabHostTest, KeepsTheEightLatestTabsAndBuildsAnOlderOneAgainFromItsDocume
     EXPECT_EQ(text(), "11");
     EXPECT_TRUE(pages[1]);
     EXPECT_FALSE(pages[2]);
+}
+
+TEST_F(TabHostTest, ACreatedDraftsTabBecomesTheTabOfWhatItMadeAndTheSidebarFindsIt)
+{
+    const QString db = database.name();
+    struct Case
+    {
+        const char *create;
+        WorkspaceTab made;
+        QString title;
+        const char *reopen; ///< in the context menu of the sidebar's row
+    };
+    const Case cases[] = {
+        {"New Table", WorkspaceTab::design(db, "new_table"), "new_table — structure", "Structure"},
+        {"New View", WorkspaceTab::object(ObjectKind::view, db, "new_view"), "new_view (view)", "Edit View"},
+        {"New Procedure", WorkspaceTab::object(ObjectKind::procedure, db, "new_procedure"), "new_procedure (procedure)",
+         "Edit"},
+        {"New Function", WorkspaceTab::object(ObjectKind::function, db, "new_function"), "new_function (function)",
+         "Edit"},
+        {"New Trigger", WorkspaceTab::object(ObjectKind::trigger, db, "new_trigger"), "new_trigger (trigger)", "Edit"},
+        {"New Event", WorkspaceTab::object(ObjectKind::event, db, "new_event"), "new_event (event)", "Edit"},
+    };
+    Settings::shared().set(SidebarList::collapsedSetting, QString()); // triggers and events show
+    QWidget *sidebar = find(app.window(), "sidebar");
+    auto *rows = find<RowList>(sidebar, "objects");
+    const auto shown = [&] {
+        return static_cast<QStackedLayout *>(find(app.window(), "tabHost")->layout())->currentWidget();
+    };
+    for (const Case &draft : cases) {
+        click(sidebar, "New");
+        choose(openMenu(), {draft.create});
+        const QPointer<QWidget> page = shown();
+        click(page, "apply");
+        if (draft.made.kind == WorkspaceTab::Kind::design)
+            click(awaitSheet(), "confirm");
+        ASSERT_TRUE(eventually([&] { return app.session().hasTab(draft.made); })) << draft.create << ' ' << app.toast();
+        EXPECT_TRUE(app.tabTitles().contains(draft.title)) << app.tabTitles().join(", ");
+        EXPECT_FALSE(app.tabTitles().join('\n').contains("New ")) << app.tabTitles().join(", ");
+
+        const size_t open = app.session().tabs().size();
+        ASSERT_TRUE(eventually([&] { return rowTitles(rows).contains(draft.made.name); }))
+            << draft.create << rowTitles(rows).join(", ").toStdString();
+        choose(contextMenu(rows, rowPoint(rows, draft.made.name)), {draft.reopen});
+        EXPECT_EQ(app.session().selectedTab(), draft.made) << draft.create;
+        EXPECT_EQ(app.session().tabs().size(), open) << draft.create;
+        EXPECT_EQ(shown(), page) << draft.create;
+    }
+    snapshot(app.window(), "created-object-tab");
+
+    // A rename takes the tab along too, and the same editor goes on showing it.
+    const WorkspaceTab view = WorkspaceTab::object(ObjectKind::view, db, "new_view");
+    app.session().open(view, true);
+    QWidget *editor = shown();
+    auto *text = find<SQLEditor>(editor);
+    text->setText(text->text().replace("`new_view`", "`recent`"));
+    click(editor, "apply");
+    const WorkspaceTab renamed = WorkspaceTab::object(ObjectKind::view, db, "recent");
+    ASSERT_TRUE(eventually([&] { return app.session().selectedTab() == renamed; })) << app.toast();
+    EXPECT_FALSE(app.session().hasTab(view));
+    EXPECT_EQ(shown(), editor);
+    EXPECT_EQ(app.session().objectDoc(renamed).name(), "recent");
+    EXPECT_TRUE(app.tabTitles().contains("recent (view)"));
 }
 
 TEST_F(TabHostTest, TheEditMenuReachesTheEditorOfTheShownTab)

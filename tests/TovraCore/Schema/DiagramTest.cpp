@@ -46,6 +46,14 @@ TEST(ERDLayout, StacksGroupsAroundTheirCentresAndThenAGrid)
     };
     EXPECT_EQ(ERDLayout::layout(model), expected);
     EXPECT_TRUE(ERDLayout::layout(ERDModel()).isEmpty());
+
+    // A wider card widens its column of the group, and the grid's step, so that no two cards overlap.
+    const auto width = [](const TableInfo &table) { return table.name == "y" ? 400.0 : table.name == "m" ? 300 : 230; };
+    const QHash<QString, QPointF> wide = ERDLayout::layout(model, width);
+    EXPECT_EQ(wide.value("x"), QPointF(490, 0));
+    EXPECT_EQ(wide.value("b"), QPointF(320, 791));
+    EXPECT_EQ(wide.value("n"), QPointF(390, 970));
+    EXPECT_EQ(wide.value("o"), QPointF(780, 970));
 }
 
 } // namespace
