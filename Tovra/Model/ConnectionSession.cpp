@@ -244,7 +244,7 @@ void ConnectionSession::setSchema(const QString &schema)
 
 void ConnectionSession::rememberSchema(const QString &schema) const
 {
-    Settings::shared().set(schemaKey(m_profile), schema);
+    Settings::shared().setSoon(schemaKey(m_profile), schema);
 }
 
 void ConnectionSession::refreshCatalog(const QObject *owner, Completion done)

@@ -4,6 +4,7 @@
 #include "TovraCore/Platform/TovraPaths.h"
 
 #include <QFileInfo>
+#include <QTimer>
 
 namespace tovra {
 
@@ -51,6 +52,32 @@ void Settings::setValue(const QString &name, const QJsonValue &value)
         emit saveFailed(error.message());
     }
     emit changed(name);
+}
+
+void Settings::setValueSoon(const QString &name, const QJsonValue &value)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_values.value(name) == value)
+            return;
+        m_values.insert(name, value);
+        m_unsaved.insert(name);
+    }
+    if (!std::exchange(m_isSaveDue, true))
+        QTimer::singleShot(std::chrono::seconds(1), this, &Settings::flush);
+    emit changed(name);
+}
+
+void Settings::flush()
+{
+    m_isSaveDue = false;
+    try {
+        const std::lock_guard lock(m_mutex);
+        if (!m_unsaved.isEmpty())
+            save();
+    } catch (const Error &error) {
+        emit saveFailed(error.message());
+    }
 }
 
 void Settings::reload()
