@@ -3,7 +3,9 @@
 #include "TovraCore/Platform/Files.h"
 #include "TovraCore/Platform/TovraPaths.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTimer>
 
 namespace tovra {
@@ -63,8 +65,14 @@ void Settings::setValueSoon(const QString &name, const QJsonValue &value)
         m_values.insert(name, value);
         m_unsaved.insert(name);
     }
-    if (!std::exchange(m_isSaveDue, true))
-        QTimer::singleShot(std::chrono::seconds(1), this, &Settings::flush);
+    // Timed on the application rather than on this object, which may belong to whichever thread first asked for it.
+    if (!QCoreApplication::instance())
+        flush();
+    else if (!std::exchange(m_isSaveDue, true))
+        QTimer::singleShot(std::chrono::seconds(1), QCoreApplication::instance(), [self = QPointer(this)] {
+            if (self)
+                self->flush();
+        });
     emit changed(name);
 }
 
