@@ -41,11 +41,8 @@ const bench::Benchmark tabSwitch("tab-switch", [] {
     b.open(bTable, true);
     const std::vector<std::pair<ConnectionSession *, WorkspaceTab>> cycle = {
         {&a, aTable}, {&b, bTable}, {&a, aQuery}, {&b, bQuery}};
-    // Each tab shown once, and everything it asked the servers for answered.
-    for (const auto &[session, tab] : cycle) {
-        app.model().activate(*session, tab);
-        drive::wait(std::chrono::milliseconds(400));
-    }
+    // As there, the query tabs are built when first switched to, and those switches count too.
+    drive::wait(std::chrono::seconds(2));
     for (ConnectionSession *session : {&a, &b}) {
         const Task last = session->run(
             session, {}, [](MySQLClient &) {}, [](auto) {});
@@ -53,7 +50,7 @@ const bench::Benchmark tabSwitch("tab-switch", [] {
     }
 
     std::vector<double> times;
-    for (int round = 0; round < 24; ++round) {
+    for (int round = 0; round < 12; ++round) {
         const auto &[session, tab] = cycle[size_t(round) % cycle.size()];
         times.push_back(UITest::timedSwitch(app.model(), *session, tab, app.window()));
         drive::wait(std::chrono::milliseconds(400));
