@@ -46,6 +46,7 @@ AppModel::~AppModel() = default;
 bool AppModel::shutDown()
 {
     savePinnedTabs();
+    Settings::shared().flush();
     for (ConnectionSession *session : sessions())
         session->disconnectFromServer();
 

@@ -88,7 +88,7 @@ std::vector<OpenTab> AppModel::openTabs() const
 
 void AppModel::makeActive(ConnectionSession &session)
 {
-    Settings::shared().set(Preferences::activeConnection, session.profile().id);
+    Settings::shared().setSoon(Preferences::activeConnection, session.profile().id);
     if (session.state() == ConnectionSession::State::disconnected)
         session.connectToServer();
     if (assign(m_activeConnectionID, session.profile().id))

@@ -232,8 +232,7 @@ void ConnectionSession::use(const QString &database, QueryTab queryTab)
         }
         emit catalogChanged();
     }).detach();
-    if (!database.isEmpty() && !m_catalog.isLoaded(database))
-        loadTables(database);
+    ensureTables(database);
 }
 
 void ConnectionSession::setSchema(const QString &schema)
@@ -245,7 +244,7 @@ void ConnectionSession::setSchema(const QString &schema)
 
 void ConnectionSession::rememberSchema(const QString &schema) const
 {
-    Settings::shared().set(schemaKey(m_profile), schema);
+    Settings::shared().setSoon(schemaKey(m_profile), schema);
 }
 
 void ConnectionSession::refreshCatalog(const QObject *owner, Completion done)
@@ -298,7 +297,10 @@ void ConnectionSession::loadTables(const QString &database, const QObject *owner
         catalog.loadTables(client, database);
         return catalog;
     };
+    ++m_tableLoads[database];
     run(this, {}, load, [this, database, owner = QPointer(owner), done](Outcome<SchemaCatalog> tables) {
+        if (--m_tableLoads[database] <= 0)
+            m_tableLoads.remove(database);
         if (tables) {
             m_catalog.mergeTables(*tables);
             m_tablesErrors.remove(database);
@@ -308,6 +310,19 @@ void ConnectionSession::loadTables(const QString &database, const QObject *owner
         emit catalogChanged();
         complete(owner, done, tables);
     }).detach();
+}
+
+void ConnectionSession::ensureTables(const QString &database)
+{
+    if (!database.isEmpty() && !m_catalog.isLoaded(database) && !m_tableLoads.contains(database))
+        loadTables(database);
+}
+
+void ConnectionSession::forgetTables()
+{
+    for (const QString &database : m_catalog.loadedSchemas())
+        m_catalog.removeTables(database);
+    emit catalogChanged();
 }
 
 } // namespace tovra

@@ -96,6 +96,10 @@ public:
     /// Reloads the list of databases and the current one's contents, and forgets the others' and any that is gone.
     void refreshCatalog(const QObject *owner = nullptr, Completion done = {});
     void loadTables(const QString &database, const QObject *owner = nullptr, Completion done = {});
+    /// Loads the database's tables unless they are loaded or already on their way.
+    void ensureTables(const QString &database);
+    /// Drops every table list read so far, the databases' names staying; whatever shows one loads it again.
+    void forgetTables();
 
     // Tabs
 
@@ -269,6 +273,7 @@ private:
     SchemaCatalog m_catalog;
     QHash<QString, std::vector<DBObject>> m_objects;
     QHash<QString, QString> m_tablesErrors;
+    QHash<QString, int> m_tableLoads; ///< how many loads of each database are on their way
 
     std::vector<WorkspaceTab> m_tabs;
     QSet<WorkspaceTab> m_pinnedTabs;

@@ -57,6 +57,11 @@ std::optional<int> paletteKeys(AppModel &app);
 std::optional<int> usersModule(AppModel &app);
 /// Times switches between the tabs of two connections and lists the statements that they sent.
 std::optional<int> tabSwitchTiming(AppModel &app);
+/// What the query tabs of the tab-switch timing hold: 300 reports, each a join of two of 150 tables t_1 … t_150.
+QString reportScript();
+/// One switch as the tab-switch timing measures it, in milliseconds: the activation, one turn of the event loop, the
+/// window laid out and drawn where it needs it, 1 ms, and the same once more.
+double timedSwitch(AppModel &app, ConnectionSession &session, const WorkspaceTab &tab, QWidget *window);
 /// Query parameters, a plan with index advice, the JSON viewer, the dashboard under load and a data transfer.
 std::optional<int> fiveFeatures(AppModel &app);
 /// Pictures of the About and Settings windows and of environment pills, in the true black and light appearances.

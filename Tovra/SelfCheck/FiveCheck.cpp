@@ -1,13 +1,14 @@
 #include "Tovra/DataGrid/ValueViewer.h"
 #include "Tovra/Kit/Sheet.h"
+#include "Tovra/Model/ConnectionSession.h"
 #include "Tovra/Model/QueryResults.h"
 #include "Tovra/Model/QueryRunner.h"
+#include "Tovra/Model/TransferRun.h"
 #include "Tovra/SelfCheck/CheckSteps.h"
 #include "Tovra/SelfCheck/Checks.h"
 #include "Tovra/SelfCheck/Input.h"
 #include "Tovra/SelfCheck/Snapshots.h"
 #include "TovraCore/Analysis/PlanAnalyzer.h"
-#include "TovraCore/Data/DataTransfer.h"
 #include "TovraCore/Platform/Settings.h"
 
 namespace tovra::UITest {
@@ -127,17 +128,20 @@ std::optional<int> fiveFeatures(AppModel &app)
     pause(6.0);
     Snapshots::capture("dashboard", folder);
 
-    // Two tables copied into another database of the same server.
+    // Two tables copied into another database of the same server, by a run of the transfer page's own kind.
     session.open({.kind = WorkspaceTab::Kind::transfer}, true);
-    const TransferPlan plan{.source = profile,
-                            .sourceDB = "shop",
-                            .target = profile,
-                            .targetDB = "shop_copy",
-                            .tables = {"customers", "orders"},
-                            .existing = TransferPlan::Existing::replace};
-    const auto copied = awaitWork([plan] { return DataTransfer::run(plan); });
-    log("transfer: " + QString::number(copied && *copied ? (**copied).totalRows() : -1)
-        + " rows, error=" + (copied && !*copied ? copied->error() : QString("-")));
+    auto *run = new TransferRun({.source = profile,
+                                 .sourceDB = "shop",
+                                 .target = profile,
+                                 .targetDB = "shop_copy",
+                                 .tables = {"customers", "orders"},
+                                 .existing = TransferPlan::Existing::replace});
+    session.setTransfer(run);
+    run->start();
+    for (int poll = 0; poll < 60 && run->isRunning(); ++poll)
+        pause(0.5);
+    log("transfer: " + QString::number(run->result() ? run->result()->totalRows() : -1)
+        + " rows, error=" + run->error().value_or("-"));
     pause(0.5);
     Snapshots::capture("transfer", folder);
     return 0;

@@ -1,3 +1,5 @@
+#include "Tovra/Connections/SSHFields.h"
+#include "Tovra/Kit/Kit.h"
 #include "Tovra/SelfCheck/Checks.h"
 #include "Tovra/SelfCheck/Snapshots.h"
 #include "TovraCore/Base/Text.h"
@@ -39,6 +41,21 @@ void killConnection(const ConnectionProfile &profile, const QString &id)
         },
         [done](Outcome<>) { *done = true; });
     awaitState([done] { return *done; });
+}
+
+/// The tunnel section of the connection form, on a copy of the profile's settings that nothing saves.
+void saveSSHFields(const ConnectionProfile &profile, const QString &folder)
+{
+    auto *fields = new SSHFields;
+    fields->setConfig(profile.ssh);
+    fields->secretField().setHasStoredSecret(true);
+    auto *window = new Surface(Surface::Level::base);
+    window->setWindowTitle("SSH tunnel");
+    Column{sectionTitle("SSH tunnel"), fields, stretch}.spacing(12).margins(20, 16).attachTo(window);
+    window->setFixedSize(520, 420);
+    window->show();
+    pause(1.0);
+    window->grab().save(folder + "/ssh-fields.png", "PNG");
 }
 
 } // namespace
@@ -86,6 +103,10 @@ std::optional<int> reconnectKeepsDatabase(AppModel &app)
     awaitState([refreshed] { return *refreshed; });
     report("after Refresh");
 
+    session.forgetTables();
+    pause(2.0);
+    report("sidebar reloads a missing table list");
+
     if (qEnvironmentVariableIsSet("TOVRA_UITEST_OUT")) {
         const QString folder = qEnvironmentVariable("TOVRA_UITEST_OUT");
         QDir().mkpath(folder);
@@ -93,6 +114,7 @@ std::optional<int> reconnectKeepsDatabase(AppModel &app)
         emit app.connectionManagerRequested();
         pause(1.5);
         Snapshots::capture("manager", folder);
+        saveSSHFields(profile, folder);
     }
     SSHTunnelPool::shared().closeAll();
     return 0;

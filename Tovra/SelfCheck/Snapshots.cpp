@@ -28,6 +28,19 @@ std::optional<TableInfo> tableNamed(const ConnectionSession &session, const QStr
     return std::nullopt;
 }
 
+/// The window as the screen shows it: with the sheets and popovers that lie over it, which are windows of their own
+/// and leave only their backdrop in the window's own picture.
+QPixmap composed(QWidget *window, const QList<QWidget *> &windows)
+{
+    QPixmap picture = window->grab();
+    QPainter painter(&picture);
+    for (QWidget *over : windows) {
+        if (over != window && over->isVisible() && over->parentWidget() && over->parentWidget()->window() == window)
+            painter.drawPixmap(over->mapToGlobal(QPoint()) - window->mapToGlobal(QPoint()), over->grab());
+    }
+    return picture;
+}
+
 } // namespace
 
 std::optional<QString> outputFolder()
@@ -54,7 +67,7 @@ void capture(const QString &name, const QString &folder)
         if (!window->isVisible() || window->frameGeometry().height() <= 200)
             continue;
         const QString file = name + (index ? '-' + QString::number(index) : QString()) + ".png";
-        window->grab().save(folder + '/' + file, "PNG");
+        composed(window, windows).save(folder + '/' + file, "PNG");
     }
 }
 

@@ -14,7 +14,7 @@ std::optional<QString> outputFolder();
 QList<QWidget *> windowList();
 
 /// Writes a PNG of each visible window taller than 200 pixels into the folder: "<name>.png" for the first window of
-/// the list, "<name>-<index>.png" for any other. Failures are passed over.
+/// the list, "<name>-<index>.png" for any other, each with the sheets and popovers over it. Failures are passed over.
 void capture(const QString &name, const QString &folder);
 
 /// The screenshot run. Returns the exit status, always 0.

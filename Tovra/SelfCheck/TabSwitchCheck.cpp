@@ -20,14 +20,34 @@ QString report(int index)
         .arg((index + 7) % 150 + 1);
 }
 
-/// Lays the window out and draws it, now.
+/// Lays the window out and draws what needs drawing, now.
 void layOutAndDraw(QWidget *window)
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    window->repaint();
+    QCoreApplication::sendPostedEvents(window, QEvent::UpdateRequest);
 }
 
 } // namespace
+
+QString reportScript()
+{
+    QStringList statements;
+    for (int index = 1; index <= 300; ++index)
+        statements << report(index);
+    return statements.join("\n\n");
+}
+
+double timedSwitch(AppModel &app, ConnectionSession &session, const WorkspaceTab &tab, QWidget *window)
+{
+    QElapsedTimer clock;
+    clock.start();
+    app.activate(session, tab);
+    QCoreApplication::processEvents();
+    layOutAndDraw(window);
+    drive::wait(std::chrono::milliseconds(1));
+    layOutAndDraw(window);
+    return double(clock.nsecsElapsed()) / 1e6;
+}
 
 std::optional<int> tabSwitchTiming(AppModel &app)
 {
@@ -53,10 +73,7 @@ std::optional<int> tabSwitchTiming(AppModel &app)
         return 1;
     }
 
-    QStringList statements;
-    for (int index = 1; index <= 300; ++index)
-        statements << report(index);
-    const QString text = statements.join("\n\n");
+    const QString text = reportScript();
     // The large tabs are the ones timed, whatever other tabs the connections opened on their own.
     const WorkspaceTab firstQuery = first->newQuery(text).tab();
     const WorkspaceTab firstTable = WorkspaceTab::table("big150", "t_1");
@@ -86,14 +103,7 @@ std::optional<int> tabSwitchTiming(AppModel &app)
     std::vector<double> samples;
     for (qint64 round = 0; round < rounds; ++round) {
         const auto &[session, tab] = cycle[size_t(round) % cycle.size()];
-        QElapsedTimer clock;
-        clock.start();
-        app.activate(*session, tab);
-        QCoreApplication::processEvents();
-        layOutAndDraw(window);
-        drive::wait(std::chrono::milliseconds(1));
-        layOutAndDraw(window);
-        samples.push_back(double(clock.nsecsElapsed()) / 1e6);
+        samples.push_back(timedSwitch(app, *session, tab, window));
         pause(0.4);
     }
     pause(3.0);

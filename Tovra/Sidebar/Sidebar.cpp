@@ -143,6 +143,9 @@ void Sidebar::showState()
     const QString &schema = m_session.schema();
     const QString error = m_session.catalog().tables().empty() ? m_session.tablesError(schema) : QString();
     const bool isLoading = !schema.isEmpty() && !m_session.catalog().isLoaded(schema);
+    // A list that went missing is read again; one that failed waits for Retry.
+    if (isLoading && error.isEmpty() && m_session.state() == ConnectionSession::State::connected)
+        m_session.ensureTables(schema);
     if (!error.isEmpty())
         m_state->showError("Couldn't load tables", shortened(error, 240));
     else if (isLoading)

@@ -3,7 +3,10 @@
 #include "TovraCore/Platform/Files.h"
 #include "TovraCore/Platform/TovraPaths.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
 
 namespace tovra {
 
@@ -51,6 +54,38 @@ void Settings::setValue(const QString &name, const QJsonValue &value)
         emit saveFailed(error.message());
     }
     emit changed(name);
+}
+
+void Settings::setValueSoon(const QString &name, const QJsonValue &value)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_values.value(name) == value)
+            return;
+        m_values.insert(name, value);
+        m_unsaved.insert(name);
+    }
+    // Timed on the application rather than on this object, which may belong to whichever thread first asked for it.
+    if (!QCoreApplication::instance())
+        flush();
+    else if (!std::exchange(m_isSaveDue, true))
+        QTimer::singleShot(std::chrono::seconds(1), QCoreApplication::instance(), [self = QPointer(this)] {
+            if (self)
+                self->flush();
+        });
+    emit changed(name);
+}
+
+void Settings::flush()
+{
+    m_isSaveDue = false;
+    try {
+        const std::lock_guard lock(m_mutex);
+        if (!m_unsaved.isEmpty())
+            save();
+    } catch (const Error &error) {
+        emit saveFailed(error.message());
+    }
 }
 
 void Settings::reload()

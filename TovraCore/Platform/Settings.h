@@ -43,6 +43,14 @@ public:
         setValue(key.name, JSON::encode(value));
     }
 
+    /// For a value that only records where the user is, such as the active connection, and changes as often as
+    /// the user moves: the file is written once things are quiet, along with any other change. Main thread only.
+    template <class T>
+    void setSoon(const SettingKey<T> &key, const std::type_identity_t<T> &value)
+    {
+        setValueSoon(key.name, JSON::encode(value));
+    }
+
     void toggle(const SettingKey<bool> &key) { set(key, !get(key)); }
 
     /// Calls `onChange` on the thread of `context` whenever the key changes.
@@ -62,6 +70,10 @@ public:
     QJsonValue value(const QString &name) const;
     /// Writes the file at once. If that fails the value lasts for the process, and `saveFailed` is emitted.
     void setValue(const QString &name, const QJsonValue &value);
+    /// As `setSoon`.
+    void setValueSoon(const QString &name, const QJsonValue &value);
+    /// Writes at once what `setSoon` left to write later, if anything.
+    void flush();
 
     /// Forgets what is in memory and reads the file again.
     void reload();
@@ -77,6 +89,7 @@ private:
     mutable std::mutex m_mutex;
     QJsonObject m_values;
     QSet<QString> m_unsaved;
+    bool m_isSaveDue = false;
 };
 
 } // namespace tovra

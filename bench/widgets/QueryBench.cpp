@@ -1,4 +1,5 @@
 #include "Tovra/Model/QueryRunner.h"
+#include "Tovra/SelfCheck/Checks.h"
 #include "TovraCore/Store/QueryLog.h"
 #include "bench/Benchmark.h"
 #include "tests/support/widgets/GridDriver.h"
@@ -13,7 +14,52 @@ void await(const std::function<bool()> &condition)
         throw Error("The server didn't answer.");
 }
 
+// The switches of the tab-switch timing, measured as it measures them: between a large query tab and a table tab on
+// each of two connections, where a table tab of another database also switches its connection's database.
 const bench::Benchmark tabSwitch("tab-switch", [] {
+    test::TestDatabase shop;
+    shop.loadSample();
+    QString tables;
+    for (int n = 1; n <= 150; ++n) {
+        tables += QString("CREATE TABLE t_%1 (id INT PRIMARY KEY, name VARCHAR(40), amount DECIMAL(10, 2), "
+                          "status VARCHAR(10), created_at DATETIME);\n"
+                          "INSERT INTO t_%1 VALUES (1, 'one', 1.50, 'paid', NOW()), (2, 'two', 2.50, 'paid', NOW());\n")
+                      .arg(n);
+    }
+    test::TestDatabase big(tables);
+    ConnectionProfile second = big.profile();
+    second.name = "Second";
+    second.defaultSchema = shop.name();
+
+    test::AppWindow app(shop.profile(), {960, 736});
+    ConnectionSession &a = app.session();
+    ConnectionSession &b = app.open(second);
+    const QString text = UITest::reportScript();
+    const WorkspaceTab aQuery = a.newQuery(text).tab(), aTable = WorkspaceTab::table(big.name(), "t_1");
+    a.open(aTable, true);
+    const WorkspaceTab bQuery = b.newQuery(text).tab(), bTable = WorkspaceTab::table(shop.name(), "orders");
+    b.open(bTable, true);
+    const std::vector<std::pair<ConnectionSession *, WorkspaceTab>> cycle = {
+        {&a, aTable}, {&b, bTable}, {&a, aQuery}, {&b, bQuery}};
+    // As there, the query tabs are built when first switched to, and those switches count too.
+    drive::wait(std::chrono::seconds(2));
+    for (ConnectionSession *session : {&a, &b}) {
+        const Task last = session->run(
+            session, {}, [](MySQLClient &) {}, [](auto) {});
+        await([&] { return !last.isRunning(); });
+    }
+
+    std::vector<double> times;
+    for (int round = 0; round < 12; ++round) {
+        const auto &[session, tab] = cycle[size_t(round) % cycle.size()];
+        times.push_back(UITest::timedSwitch(app.model(), *session, tab, app.window()));
+        drive::wait(std::chrono::milliseconds(400));
+    }
+    bench::report("tab-switch", bench::median(times), "ms", 16);
+});
+
+// Within one database a switch sends nothing to the server.
+const bench::Benchmark tabSwitchStatements("tab-switch-statements", [] {
     test::TestDatabase database;
     database.loadSample();
     test::AppWindow app(database.profile(), {1440, 900});
@@ -31,19 +77,11 @@ const bench::Benchmark tabSwitch("tab-switch", [] {
     };
     drain();
     QueryLog::shared().clear();
-
-    const auto next = [&] {
+    for (int round = 0; round < 15 * int(session.tabs().size()); ++round) {
         app.model().selectTabByOffset(1);
         test::settle();
-    };
-    // The slowest tab counts, each by its median.
-    std::vector<std::vector<double>> times(session.tabs().size());
-    for (int round = 0; round < 15; ++round) {
-        for (std::vector<double> &tabTimes : times)
-            tabTimes.push_back(bench::milliseconds(next));
     }
     drain();
-    bench::report("tab-switch", std::ranges::max(times | std::views::transform(bench::median)), "ms", 16);
     bench::report("tab-switch-statements", double(QueryLog::shared().entries().size()), "statements", 0);
 });
 

@@ -1,5 +1,6 @@
 #include "Tovra/Model/AppEvents.h"
 #include "Tovra/Workspace/TabButton.h"
+#include "TovraCore/Store/QueryLog.h"
 #include "tests/Tovra/Sidebar/SidebarFixture.h"
 
 #include <QScrollBar>
@@ -190,6 +191,31 @@ TEST_F(SidebarPane, AFailedLoadSaysWhyAndCanBeRetried)
     limitStatements("DEFAULT, sql_big_selects = 1");
     click(sidebar(), "Retry");
     EXPECT_TRUE(shows(sidebar(), "found"));
+}
+
+TEST_F(SidebarPane, ATableListThatGoesMissingIsReadAgainOnce)
+{
+    database.loadSample();
+    launch();
+    ASSERT_TRUE(shows(sidebar(), "orders"));
+    session().forgetTables();
+    EXPECT_FALSE(session().catalog().isLoaded(database.name()));
+    EXPECT_TRUE(shows(sidebar(), "orders"));
+    EXPECT_TRUE(session().catalog().isLoaded(database.name()));
+
+    // Switching to a database whose tables are not loaded reads them once, not once for the switch and once for
+    // the sidebar.
+    const TestDatabase other("CREATE TABLE found (id INT)");
+    QueryLog::shared().clear();
+    session().use(other.name());
+    EXPECT_TRUE(shows(sidebar(), "found"));
+    const Task last = session().run(
+        &session(), {}, [](MySQLClient &) {}, [](auto) {});
+    ASSERT_TRUE(eventually([&] { return !last.isRunning(); }));
+    const auto readsOfItsTables = std::ranges::count_if(QueryLog::shared().entries(), [&](const QueryLogEntry &entry) {
+        return entry.sql.contains("information_schema.TABLES") && entry.sql.contains(other.name());
+    });
+    EXPECT_EQ(readsOfItsTables, 1);
 }
 
 } // namespace

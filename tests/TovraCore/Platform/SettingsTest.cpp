@@ -45,3 +45,23 @@ TEST(Settings, AFailedWriteIsReportedAndMadeUpForByTheNext)
     settings.reload();
     EXPECT_EQ(settings.get(a), 1);
 }
+
+TEST(Settings, AValueSetSoonIsReadAtOnceAndWrittenOnceQuietOrWithTheNextWrite)
+{
+    const SettingKey<QString> place{"place"};
+    const SettingKey<int> other{"other"};
+    Settings settings(TovraPaths::settings());
+    const auto stored = [] { return Settings(TovraPaths::settings()).get(SettingKey<QString>{"place"}); };
+
+    settings.setSoon(place, "a");
+    EXPECT_EQ(settings.get(place), "a");
+    EXPECT_EQ(stored(), "");
+    settings.set(other, 1);
+    EXPECT_EQ(stored(), "a") << "a write at once takes it along";
+
+    settings.setSoon(place, "b");
+    EXPECT_TRUE(test::eventually([&] { return stored() == "b"; }));
+    settings.setSoon(place, "c");
+    settings.flush();
+    EXPECT_EQ(stored(), "c");
+}
