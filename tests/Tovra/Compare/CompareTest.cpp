@@ -36,8 +36,9 @@ protected:
         pick(picker, name);
     }
 
-    /// Types the target's name into the confirmation and presses its button.
-    Sheet *confirm(QWidget *page, const QString &button, const QString &action)
+    /// Types the target's name into the confirmation and presses its button. The sheet may be gone by the time the
+    /// press returns, when its work ended at once.
+    QPointer<Sheet> confirm(QWidget *page, const QString &button, const QString &action)
     {
         click(findVisible(page, button));
         Sheet *sheet = awaitSheet();
@@ -47,12 +48,13 @@ protected:
     }
 
     /// What the confirmation says once its work is over; nothing when it closed, as it does on success.
-    std::optional<QString> sheetError(Sheet *sheet)
+    std::optional<QString> sheetError(const QPointer<Sheet> &sheet)
     {
-        auto *action = sheet->findChild<Button *>("confirm");
-        if (!eventually([&] { return !topSheet() || action->isEnabled() || action->isHidden(); }))
+        const QPointer<Button> action = sheet ? sheet->findChild<Button *>("confirm") : nullptr;
+        const auto open = [&] { return sheet && topSheet() == sheet; };
+        if (!eventually([&] { return !open() || (action && (action->isEnabled() || action->isHidden())); }))
             return std::nullopt;
-        return topSheet() ? std::optional(visibleText(sheet)) : std::nullopt;
+        return open() ? std::optional(visibleText(sheet)) : std::nullopt;
     }
 
     /// A confirmation whose work failed for good offers nothing but Close, and says why.
