@@ -117,7 +117,7 @@ RestoreView::RestoreView(AppModel &app, ConnectionSession &session)
         .spacing(18)
         .margins(24)
         .attachTo(page);
-    page->setMaximumWidth(Font::kStyle(TextStyle::body).pointSizeF() > 0 ? 860 : 860);
+    Theme::follow(page, [page] { page->setMaximumWidth(scaled(860)); });
     auto *centred = new QWidget;
     Row{stretch, grow(page, 100), stretch}.attachTo(centred);
     Column{new ScrollArea(centred)}.attachTo(this);
@@ -582,8 +582,6 @@ void RestoreView::refreshTarget()
     m_loadUsers->setChecked(options.loadUsers);
     m_loadUsers->setVisible(dump.hasUsers);
     m_startOver->setChecked(options.startOver);
-    RestoreOptions withoutStartOver = options;
-    withoutStartOver.startOver = false;
     m_startOver->setVisible(m_state.canResume() || options.startOver);
 }
 
