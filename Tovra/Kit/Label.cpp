@@ -4,6 +4,7 @@
 #include "Tovra/Kit/Painting.h"
 
 #include <QHelpEvent>
+#include <QStaticText>
 #include <QStyleOption>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
@@ -99,21 +100,35 @@ struct Label::Measure
         return m_bounds[key] = QSize(int(std::ceil(widest)), int(std::ceil(height)));
     }
 
-    /// The text as it stands on its lines within `width`.
-    QString broken(int width) const
+    /// A line as it is drawn: shaped once, from the top of the text.
+    struct Line
     {
-        QString shown;
+        QStaticText text;
+        qreal width, top;
+    };
+
+    /// The text on its lines within `width` (none: unbroken), and their height.
+    const std::pair<std::vector<Line>, qreal> &drawn(std::optional<int> width)
+    {
+        if (m_drawn && m_drawnWidth == width)
+            return *m_drawn;
+        std::vector<Line> shown;
+        qreal height = -leading;
         for (const std::vector<Piece> &pieces : paragraphs) {
-            lines(pieces, qreal(width), [&](const Piece &first, const Piece &last) {
-                if (!shown.isEmpty() || &pieces != &paragraphs.front())
-                    shown += u'\n';
-                QStringView line = QStringView(text).sliced(first.from, last.to - first.from);
-                while (!line.isEmpty() && line.back().isSpace())
-                    line.chop(1);
-                shown += line;
-            });
+            lines(pieces, width ? std::optional<qreal>(std::max(*width, 0)) : std::nullopt,
+                  [&](const Piece &first, const Piece &last) {
+                      QStringView line = QStringView(text).sliced(first.from, last.to - first.from);
+                      while (!line.isEmpty() && line.back().isSpace())
+                          line.chop(1);
+                      Line &drawn = shown.emplace_back(Line{QStaticText(line.toString()), last.ink - first.x, 0});
+                      drawn.text.setTextFormat(Qt::PlainText);
+                      drawn.text.prepare({}, font);
+                      drawn.top = std::ceil(height + leading);
+                      height = drawn.top + lineHeight;
+                  });
         }
-        return shown;
+        m_drawnWidth = width;
+        return *(m_drawn = std::pair(std::move(shown), height));
     }
 
     const QString text;
@@ -123,6 +138,8 @@ struct Label::Measure
 
 private:
     std::map<int, QSize> m_bounds;
+    std::optional<std::pair<std::vector<Line>, qreal>> m_drawn;
+    std::optional<int> m_drawnWidth;
 };
 
 Label::Label(const UIText &text, TextStyle style, Ink ink) : m_style(style), m_ink(std::move(ink))
@@ -304,14 +321,25 @@ void Label::paintEvent(QPaintEvent *event)
         const Measure *known = measure();
         if (!known)
             return QLabel::paintEvent(event);
-        // Qt's label draws its text so, with the lines broken where it would break them.
+        // Where Qt's label would draw its lines, from text shaped once.
+        auto &lines =
+            const_cast<Measure *>(known)->drawn(wordWrap() ? std::optional(contentsRect().width()) : std::nullopt);
         QPainter painter(this);
         QStyleOption option;
         option.initFrom(this);
-        const int align = QStyle::visualAlignment(layoutDirection(), alignment()) & ~Qt::TextWordWrap;
-        const QString shown = wordWrap() ? known->broken(contentsRect().width()) : text();
-        style()->drawItemText(&painter, contentsRect(), align | Qt::TextForceLeftToRight, option.palette, isEnabled(),
-                              shown, foregroundRole());
+        painter.setPen(QPen(option.palette.brush(foregroundRole()), 0));
+        painter.setFont(font());
+        const QRect area = contentsRect();
+        const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());
+        const qreal top = align & Qt::AlignBottom    ? area.height() - lines.second
+                          : align & Qt::AlignVCenter ? (area.height() - lines.second) / 2
+                                                     : 0;
+        for (const Measure::Line &line : lines.first) {
+            const qreal left = align & Qt::AlignHCenter ? (area.width() - line.width) / 2
+                               : align & Qt::AlignRight ? area.width() - line.width
+                                                        : 0;
+            painter.drawStaticText(QPointF(area.x() + left, area.y() + top + line.top), line.text);
+        }
         return;
     }
     QPainter painter(this);

@@ -145,7 +145,13 @@ int Painting::text(QPainter &painter, const QRect &area, const QString &text, co
 
 int Painting::textWidth(const QString &text, const QFont &font)
 {
-    return QFontMetrics(font).horizontalAdvance(text);
+    static QCache<ShapedLine::Key, int> known(4000);
+    ShapedLine::Key key{text, font, -1};
+    if (const int *width = known.object(key))
+        return *width;
+    const int width = QFontMetrics(font).horizontalAdvance(text);
+    known.insert(std::move(key), new int(width));
+    return width;
 }
 
 void Painting::pill(QPainter &painter, const QRect &area, const QString &text, const QColor &color,
