@@ -364,6 +364,7 @@ TEST_F(RestoreScreen, ReplicasOfTheTargetKeepTheBinaryLogOn)
     ASSERT_TRUE(eventually([&] { return settled() && !state().checks().empty(); }));
     // A binary log that nobody reads may be skipped.
     EXPECT_FALSE(visibleText(view()).contains("Replicas follow this server")) << visibleText(view());
+    click(view(), "advanced");
     EXPECT_TRUE(find<Switch>(view(), "skipBinlog")->isChecked());
 
     replica.connect()->query("CHANGE MASTER TO MASTER_HOST = '127.0.0.1', MASTER_PORT = "
