@@ -352,8 +352,8 @@ QWidget *RestoreView::makeAdvanced()
     m_ignoreVersion = toggle("ignoreVersion", "Ignore MySQL version differences", &RestoreOptions::ignoreVersion);
     m_loadUsers = toggle("loadUsers", "Restore users & grants", &RestoreOptions::loadUsers);
     m_startOver = toggle("startOver", "Start over (discard saved progress)", &RestoreOptions::startOver);
-    return Column{Row{m_threadsText, m_threads, stretch},
-                  Form{{"Build indexes", withWidth(m_deferIndexes, 220)}},
+    return Column{Row{m_threadsText, m_threads, stretch}.spacing(10),
+                  Row{new Label("Build indexes"), withWidth(m_deferIndexes, 220), stretch}.spacing(10),
                   m_skipBinlog,
                   m_analyze,
                   m_ignoreVersion,

@@ -93,11 +93,15 @@ protected:
         throw Error(name + " is not offered");
     }
 
-    /// Pictures of the page's top and of its end, where the plan and the start button are.
+    /// Pictures of the page's top, its middle and its end, where the plan and the start button are.
     void snapshots(const QString &name)
     {
         snapshot(app->window(), name);
         QScrollBar *bar = find<ScrollArea>(view())->verticalScrollBar();
+        if (bar->maximum() > bar->pageStep()) {
+            bar->setValue(bar->maximum() / 2);
+            snapshot(app->window(), name + "-middle");
+        }
         bar->setValue(bar->maximum());
         snapshot(app->window(), name + "-end");
         bar->setValue(0);
@@ -378,6 +382,7 @@ TEST_F(RestoreScreen, ReplicasOfTheTargetKeepTheBinaryLogOn)
     EXPECT_TRUE(shows(view(), "1 replica reads this server's binary log"));
     EXPECT_FALSE(find<Switch>(view(), "skipBinlog")->isChecked());
     EXPECT_FALSE(state().options().skipBinlog);
+    snapshots("restore-replicas");
     // It is a warning: the restore may start, and the replica gets the data.
     awaitReady();
     startAndConfirm();
