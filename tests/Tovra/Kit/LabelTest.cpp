@@ -50,6 +50,8 @@ TEST(Label, SizesAndDrawsAsQtsLabel)
         }
         Column{ours, qts}.attachTo(&window);
         showWindow(window);
+        // Drawn in the ink for disabled text too.
+        window.setEnabled(alignment & Qt::AlignRight);
 
         const QString context = text.left(20) + (wraps ? " wrapping" : "");
         // The width it would like may differ by a pixel's rounding; where the lines break may not.
