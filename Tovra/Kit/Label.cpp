@@ -51,14 +51,23 @@ struct Label::Measure
             layout.endLayout();
             QTextBoundaryFinder ends(QTextBoundaryFinder::Line, line);
             qsizetype from = 0;
+            qreal x = 0;
+            const qreal space = metrics.horizontalAdvance(u' ');
             for (qsizetype to = ends.toNextBoundary(); to > 0; to = ends.toNextBoundary()) {
                 qsizetype inked = to;
                 while (inked > from && line[inked - 1].isSpace())
                     --inked;
                 const qreal overhang = inked > from ? std::max(-metrics.rightBearing(line[inked - 1]), 0.0) : 0;
-                pieces.push_back(
-                    {start + from, start + to, whole.cursorToX(int(from)), whole.cursorToX(int(inked)), overhang});
+                // Finding a place on the line costs as much as the line is long, so each is found once, and
+                // plain spaces are as wide wherever they stand.
+                const qreal end = whole.cursorToX(int(to));
+                const QStringView spaces = line.sliced(inked, to - inked);
+                const qreal ink = std::ranges::all_of(spaces, [](QChar c) { return c == u' '; })
+                                      ? end - qreal(spaces.size()) * space
+                                      : whole.cursorToX(int(inked));
+                pieces.push_back({start + from, start + to, x, ink, overhang});
                 from = to;
+                x = end;
             }
             if (pieces.empty())
                 pieces.push_back({start, start, 0, 0, 0});
