@@ -30,10 +30,8 @@ struct Label::Measure
     /// Whether Qt's own measuring must serve for the text: what this doesn't imitate.
     static bool unsuitable(const QString &text)
     {
-        return text.isEmpty() || std::ranges::any_of(text, [](QChar c) {
-                   return c == u'\t' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator
-                          || c.direction() == QChar::DirR || c.direction() == QChar::DirAL
-                          || (c.direction() >= QChar::DirLRE && c.direction() <= QChar::DirPDI);
+        return text.isEmpty() || !Painting::isLeftToRight(text) || std::ranges::any_of(text, [](QChar c) {
+                   return c == u'\t' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
                });
     }
 

@@ -143,6 +143,43 @@ int Painting::text(QPainter &painter, const QRect &area, const QString &text, co
     return line.advance;
 }
 
+bool Painting::isLeftToRight(const QString &text)
+{
+    return std::ranges::none_of(text, [](QChar c) {
+        const QChar::Direction direction = c.direction();
+        return direction == QChar::DirR || direction == QChar::DirAL
+               || (direction >= QChar::DirLRE && direction <= QChar::DirPDI);
+    });
+}
+
+bool Painting::oneLine(QPainter &painter, const QRect &area, int flags, const QString &text)
+{
+    constexpr int unlike = Qt::TextWordWrap | Qt::TextWrapAnywhere | Qt::TextExpandTabs | Qt::TextJustificationForced
+                           | Qt::TextIncludeTrailingSpaces | Qt::TextForceRightToLeft;
+    if ((flags & unlike) || painter.layoutDirection() == Qt::RightToLeft || text.contains(u'&')
+        || std::ranges::any_of(text, [](QChar c) { return c < u' ' || c == QChar::LineSeparator; })
+        || !isLeftToRight(text))
+        return false;
+    if (text.isEmpty())
+        return true;
+    const ShapedLine &line = ShapedLine::of(text, painter.font(), std::numeric_limits<int>::max() / 4);
+    const qreal x = flags & Qt::AlignHCenter ? (area.width() - line.width) / 2
+                    : flags & Qt::AlignRight ? area.width() - line.width
+                                             : 0;
+    const qreal y = flags & Qt::AlignVCenter  ? (area.height() - line.height) / 2
+                    : flags & Qt::AlignBottom ? area.height() - line.height
+                                              : 0;
+    const bool clips = !(flags & Qt::TextDontClip) && (line.width > area.width() || line.height > area.height());
+    if (clips) {
+        painter.save();
+        painter.setClipRect(area, Qt::IntersectClip);
+    }
+    painter.drawStaticText(QPointF(area.x() + x, area.y() + y), line.shown);
+    if (clips)
+        painter.restore();
+    return true;
+}
+
 int Painting::textWidth(const QString &text, const QFont &font)
 {
     static QCache<ShapedLine::Key, int> known(4000);

@@ -1,5 +1,6 @@
 #include "tests/support/widgets/Driver.h"
 
+#include <QStyleFactory>
 #include <QTest>
 
 namespace tovra::test {
@@ -104,6 +105,30 @@ TEST(Label, OneLineOfTextDrawsAsThePainterDoes)
                     painter.end();
                     EXPECT_EQ(drawn, expected) << text.left(10).toStdString() << area.width() << int(alignment);
                 }
+            }
+        }
+    }
+}
+
+/// The titles of Qt's own controls, drawn from text shaped before, look as Qt draws them.
+TEST(Label, ControlTitlesDrawAsQtDrawsThem)
+{
+    const std::unique_ptr<QStyle> qts(QStyleFactory::create("Fusion"));
+    QPalette palette;
+    palette.setColor(QPalette::WindowText, Qt::darkBlue);
+    for (const QString &text : {QString("Skip them — restore only the new ones"), QString("R&D"), QString("Two\nlines"),
+                                QString("A title much too long for the little room that it is given")}) {
+        for (const int flags : {int(Qt::AlignLeft | Qt::AlignVCenter), int(Qt::AlignCenter | Qt::TextShowMnemonic),
+                                int(Qt::AlignRight | Qt::AlignBottom | Qt::TextHideMnemonic), int(Qt::AlignTop)}) {
+            for (const QRect area : {QRect(4, 3, 290, 23), QRect(0, 0, 120, 13)}) {
+                QImage drawn(300, 30, QImage::Format_ARGB32), expected = drawn;
+                for (auto [image, style] : {std::pair(&drawn, QApplication::style()), {&expected, qts.get()}}) {
+                    image->fill(Qt::white);
+                    QPainter painter(image);
+                    painter.setFont(Font::kStyle(TextStyle::body));
+                    style->drawItemText(&painter, area, flags, palette, true, text, QPalette::WindowText);
+                }
+                EXPECT_EQ(drawn, expected) << text.toStdString() << flags << area.width();
             }
         }
     }
