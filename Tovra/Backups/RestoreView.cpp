@@ -117,7 +117,7 @@ RestoreView::RestoreView(AppModel &app, ConnectionSession &session)
         .spacing(18)
         .margins(24)
         .attachTo(page);
-    page->setMaximumWidth(Font::kStyle(TextStyle::body).pointSizeF() > 0 ? 860 : 860);
+    Theme::follow(page, [page] { page->setMaximumWidth(scaled(860)); });
     auto *centred = new QWidget;
     Row{stretch, grow(page, 100), stretch}.attachTo(centred);
     Column{new ScrollArea(centred)}.attachTo(this);
@@ -352,8 +352,8 @@ QWidget *RestoreView::makeAdvanced()
     m_ignoreVersion = toggle("ignoreVersion", "Ignore MySQL version differences", &RestoreOptions::ignoreVersion);
     m_loadUsers = toggle("loadUsers", "Restore users & grants", &RestoreOptions::loadUsers);
     m_startOver = toggle("startOver", "Start over (discard saved progress)", &RestoreOptions::startOver);
-    return Column{Row{m_threadsText, m_threads, stretch},
-                  Form{{"Build indexes", withWidth(m_deferIndexes, 220)}},
+    return Column{Row{m_threadsText, m_threads, stretch}.spacing(10),
+                  Row{new Label("Build indexes"), withWidth(m_deferIndexes, 220), stretch}.spacing(10),
                   m_skipBinlog,
                   m_analyze,
                   m_ignoreVersion,
@@ -582,8 +582,6 @@ void RestoreView::refreshTarget()
     m_loadUsers->setChecked(options.loadUsers);
     m_loadUsers->setVisible(dump.hasUsers);
     m_startOver->setChecked(options.startOver);
-    RestoreOptions withoutStartOver = options;
-    withoutStartOver.startOver = false;
     m_startOver->setVisible(m_state.canResume() || options.startOver);
 }
 

@@ -180,7 +180,7 @@ void Button::paintFace(QPainter &painter) const
 
 bool Button::event(QEvent *event)
 {
-    return showCutText(this, event, m_title, sizeHint().width()) || QPushButton::event(event);
+    return showCutText(this, event, m_title, [this] { return sizeHint().width(); }) || QPushButton::event(event);
 }
 
 void Button::paintEvent(QPaintEvent *)

@@ -177,7 +177,7 @@ QSize Picker::minimumSizeHint() const
 bool Picker::event(QEvent *event)
 {
     // The text, its padding and the arrow, as in `minimumSizeHint`.
-    const int needed = fontMetrics().horizontalAdvance(currentText()) + scaled(40);
+    const auto needed = [this] { return fontMetrics().horizontalAdvance(currentText()) + scaled(40); };
     return showCutText(this, event, currentText(), needed) || QComboBox::event(event);
 }
 

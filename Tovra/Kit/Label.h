@@ -5,6 +5,9 @@
 
 #include <QLabel>
 
+#include <map>
+#include <memory>
+
 namespace tovra {
 
 /// Plain text in a style and an ink of the theme. The modifiers chain: `(new Label(name))->monospaced()->eliding()`.
@@ -14,6 +17,7 @@ class Label : public QLabel
 
 public:
     explicit Label(const UIText &text = {}, TextStyle style = TextStyle::body, Ink ink = Palette::text);
+    ~Label() override;
 
     void setText(const UIText &text);
     void setInk(Ink ink);
@@ -25,6 +29,7 @@ public:
     Label *wrapping();
     /// Stays on one line and gives way when space is short; the tooltip then holds the whole text.
     Label *eliding(Qt::TextElideMode mode = Qt::ElideRight);
+    /// Its text can be selected and copied with the mouse.
     Label *selectable();
     bool isEliding() const { return m_elide != Qt::ElideNone; }
 
@@ -35,11 +40,31 @@ public:
 protected:
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
-    void applyTheme();
+    struct Measure;
 
-    mutable std::map<int, int> m_heights; ///< of the text as it wraps, by width
+    void applyTheme();
+    /// Whether Qt keeps the text in a document of its own, to select it.
+    bool isSelectableNow() const;
+    /// The text measured for its font, or null when Qt's own measuring must serve.
+    const Measure *measure() const;
+    /// As Qt's label sizes itself for a width (-1: the width it would like).
+    QSize sizeFor(const Measure &measure, int width) const;
+
+    mutable std::unique_ptr<Measure> m_measure;
+    mutable std::map<int, int> m_heights; ///< of the text as Qt wraps it, by width, while it is selectable
+
+    /// The width of the text on one line, for the text and font it was measured in.
+    mutable struct
+    {
+        QString text;
+        QFont font;
+        int width = -1;
+    } m_line;
+    bool m_selectable = false;
 
     TextStyle m_style;
     Ink m_ink;

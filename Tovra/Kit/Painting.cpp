@@ -1,6 +1,8 @@
 #include "Tovra/Kit/Painting.h"
 
+#include <QCache>
 #include <QGuiApplication>
+#include <QStaticText>
 #include <QWidget>
 
 namespace tovra {
@@ -75,28 +77,118 @@ void Painting::fieldFrame(QPainter &painter, const QRectF &area, bool focused, b
         focusRing(painter, area, Metrics::controlRadius);
 }
 
+namespace {
+
+/// A line of text as it is drawn in a width, shaped once. Lists and labels draw the same few texts over and over,
+/// and shaping them again each time is most of what drawing them costs.
+struct ShapedLine
+{
+    struct Key
+    {
+        QString text;
+        QFont font;
+        int width;
+
+        bool operator==(const Key &) const = default;
+        friend size_t qHash(const Key &key, size_t seed = 0) { return qHashMulti(seed, key.text, key.font, key.width); }
+    };
+
+    QStaticText shown;
+    qreal width; ///< as it is drawn
+    int advance; ///< as the font's metrics measure it
+    qreal ascent, height;
+
+    static const ShapedLine &of(const QString &text, const QFont &font, int width)
+    {
+        static QCache<Key, ShapedLine> known(4000);
+        Key key{text, font, width};
+        if (const ShapedLine *line = known.object(key))
+            return *line;
+        auto *line = new ShapedLine;
+        const QFontMetrics metrics(font);
+        // No character is narrower than two pixels, so the rest of a long text need not be measured.
+        const QString start = text.left(width / 2 + 2).replace('\n', ' ').replace('\t', ' ');
+        const QString shown =
+            metrics.horizontalAdvance(start) <= width ? start : metrics.elidedText(start, Qt::ElideRight, width);
+        line->advance = metrics.horizontalAdvance(shown);
+        line->shown.setTextFormat(Qt::PlainText);
+        line->shown.setPerformanceHint(QStaticText::AggressiveCaching);
+        line->shown.setText(shown);
+        line->shown.prepare({}, font);
+        const QFontMetricsF exact(font);
+        line->width = exact.horizontalAdvance(shown);
+        line->ascent = exact.ascent();
+        line->height = exact.ascent() + exact.descent();
+        known.insert(std::move(key), line);
+        return *line;
+    }
+};
+
+} // namespace
+
 int Painting::text(QPainter &painter, const QRect &area, const QString &text, const QFont &font, const QColor &color,
                    Qt::Alignment alignment)
 {
     if (text.isEmpty() || area.width() <= 0)
         return 0;
-    const QFontMetrics metrics(font);
-    // No character is narrower than two pixels, so the rest of a long text need not be measured.
-    const QString line = text.left(area.width() / 2 + 2).replace('\n', ' ').replace('\t', ' ');
-    const bool fits = metrics.horizontalAdvance(line) <= area.width();
-    const QString shown = fits ? line : metrics.elidedText(line, Qt::ElideRight, area.width());
-
+    const ShapedLine &line = ShapedLine::of(text, font, area.width());
+    const qreal x = alignment & Qt::AlignHCenter ? (area.width() - line.width) / 2
+                    : alignment & Qt::AlignRight ? area.width() - line.width
+                                                 : 0;
     painter.save();
     painter.setFont(font);
     painter.setPen(color);
-    painter.drawText(area, int(alignment | Qt::AlignVCenter) | Qt::TextSingleLine | Qt::TextDontClip, shown);
+    painter.drawStaticText(QPointF(area.x() + x, area.y() + (area.height() - line.height) / 2), line.shown);
     painter.restore();
-    return metrics.horizontalAdvance(shown);
+    return line.advance;
+}
+
+bool Painting::isLeftToRight(const QString &text)
+{
+    return std::ranges::none_of(text, [](QChar c) {
+        const QChar::Direction direction = c.direction();
+        return direction == QChar::DirR || direction == QChar::DirAL
+               || (direction >= QChar::DirLRE && direction <= QChar::DirPDI);
+    });
+}
+
+bool Painting::oneLine(QPainter &painter, const QRect &area, int flags, const QString &text)
+{
+    constexpr int unlike = Qt::TextWordWrap | Qt::TextWrapAnywhere | Qt::TextExpandTabs | Qt::TextJustificationForced
+                           | Qt::TextIncludeTrailingSpaces | Qt::TextForceRightToLeft;
+    if ((flags & unlike) || painter.layoutDirection() == Qt::RightToLeft || text.contains(u'&')
+        || std::ranges::any_of(text, [](QChar c) { return c < u' ' || c == QChar::LineSeparator; })
+        || !isLeftToRight(text))
+        return false;
+    if (text.isEmpty())
+        return true;
+    const ShapedLine &line = ShapedLine::of(text, painter.font(), std::numeric_limits<int>::max() / 4);
+    const qreal x = flags & Qt::AlignHCenter ? (area.width() - line.width) / 2
+                    : flags & Qt::AlignRight ? area.width() - line.width
+                                             : 0;
+    const qreal y = flags & Qt::AlignVCenter  ? (area.height() - line.height) / 2
+                    : flags & Qt::AlignBottom ? area.height() - line.height
+                                              : 0;
+    const bool clips = !(flags & Qt::TextDontClip) && (line.width > area.width() || line.height > area.height());
+    if (clips) {
+        painter.save();
+        painter.setClipRect(area, Qt::IntersectClip);
+    }
+    painter.drawStaticText(QPointF(area.x() + x, area.y() + y), line.shown);
+    if (clips)
+        painter.restore();
+    return true;
 }
 
 int Painting::textWidth(const QString &text, const QFont &font)
 {
-    return QFontMetrics(font).horizontalAdvance(text);
+    static QCache<ShapedLine::Key, int> known(4000);
+    ShapedLine::Key key{text, font, -1};
+    if (const int *width = known.object(key))
+        return *width;
+    const int width = QFontMetrics(font).horizontalAdvance(text);
+    known.insert(std::move(key), new int(width));
+    return width;
 }
 
 void Painting::pill(QPainter &painter, const QRect &area, const QString &text, const QColor &color,

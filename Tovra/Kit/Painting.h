@@ -26,6 +26,12 @@ void fieldFrame(QPainter &painter, const QRectF &area, bool focused, bool enable
 int text(QPainter &painter, const QRect &area, const QString &text, const QFont &font, const QColor &color,
          Qt::Alignment alignment = Qt::AlignLeft);
 int textWidth(const QString &text, const QFont &font);
+/// Draws a text as `QPainter::drawText(area, flags, text)` would, in the painter's font and pen, from text shaped
+/// before. Returns false, having drawn nothing, for what it doesn't imitate: wrapping, mnemonics, several lines,
+/// tabs, and writing from right to left.
+bool oneLine(QPainter &painter, const QRect &area, int flags, const QString &text);
+/// Whether nothing in the text is written from right to left, nor embedded so.
+bool isLeftToRight(const QString &text);
 
 /// A short text, and perhaps a symbol, on a wash of `color`.
 void pill(QPainter &painter, const QRect &area, const QString &text, const QColor &color, const QString &symbol = {});

@@ -280,4 +280,20 @@ void Style::drawComplexControl(ComplexControl control, const QStyleOptionComplex
     }
 }
 
+void Style::drawItemText(QPainter *painter, const QRect &area, int flags, const QPalette &palette, bool enabled,
+                         const QString &text, QPalette::ColorRole role) const
+{
+    // Controls draw their titles at every repaint, and shaping the text again is most of that.
+    if (enabled) {
+        const QPen pen = painter->pen();
+        if (role != QPalette::NoRole)
+            painter->setPen(QPen(palette.brush(role), pen.widthF()));
+        const bool drawn = Painting::oneLine(*painter, area, flags, text);
+        painter->setPen(pen);
+        if (drawn)
+            return;
+    }
+    QProxyStyle::drawItemText(painter, area, flags, palette, enabled, text, role);
+}
+
 } // namespace tovra

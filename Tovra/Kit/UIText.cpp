@@ -9,10 +9,10 @@
 
 namespace tovra {
 
-bool showCutText(QWidget *control, QEvent *event, const QString &text, int neededWidth)
+bool showCutText(QWidget *control, QEvent *event, const QString &text, const std::function<int()> &neededWidth)
 {
     if (event->type() != QEvent::ToolTip || !control->toolTip().isEmpty() || text.isEmpty()
-        || neededWidth <= control->width())
+        || neededWidth() <= control->width())
         return false;
     QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), plainToolTip(text), control);
     return true;

@@ -2,6 +2,8 @@
 
 #include "TovraCore/Base/NativeText.h"
 
+#include <functional>
+
 class QEvent;
 class QWidget;
 
@@ -20,8 +22,8 @@ public:
 /// What to hand to Qt as a tooltip, so that it shows `text` as it is and wraps it when it is long.
 QString plainToolTip(const QString &text);
 /// For a control's `event`: when `event` asks for a tooltip, the control has none of its own and its text is cut
-/// (it would need `neededWidth`), shows the whole text and returns true.
-bool showCutText(QWidget *control, QEvent *event, const QString &text, int neededWidth);
+/// (it would need `neededWidth`, which is asked only then), shows the whole text and returns true.
+bool showCutText(QWidget *control, QEvent *event, const QString &text, const std::function<int()> &neededWidth);
 /// What to hand to Qt as the title of a menu item or button, so that it shows `text` as it is, on one line.
 QString plainTitle(const QString &text);
 

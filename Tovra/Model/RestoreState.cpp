@@ -231,8 +231,13 @@ QString RestoreState::preflightKey() const
     const QString targets = targetsKey();
     if (targets.isEmpty())
         return {};
+    // What the preflight reads of the plan, so that a change to any of it checks again: where the safety
+    // backup goes, and of which databases, decides whether there is room for it.
     const RestoreOptions options = plan().options;
-    return targets + '|' + options.targetSchema + (options.replaceExisting ? "|replace" : "");
+    QStringList key{targets, options.targetSchema};
+    if (options.replaceExisting)
+        key << "replace" << options.safetyBackupFolder << options.includeSchemas;
+    return key.join('|');
 }
 
 void RestoreState::reloadIfMoved()

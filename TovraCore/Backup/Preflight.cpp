@@ -85,9 +85,8 @@ void checkReplicas(Checks &checks, MySQLClient &client)
     }
     if (replicas > 0)
         checks.push_back({PreflightCheck::replicasTitle,
-                          counted(qint64(replicas), "replica")
-                              + " read this server's binary log. The restore keeps "
-                                "it on, so that they get the data too.",
+                          counted(qint64(replicas), "replica") + (replicas == 1 ? " reads" : " read")
+                              + " this server's binary log. The restore keeps it on, so that they get the data too.",
                           warning});
 }
 

@@ -5,7 +5,9 @@
 #include "TovraCore/Backup/RestoreEngine.h"
 #include "TovraCore/SQL/Quoting.h"
 #include "tests/support/Dumps.h"
+#include "tests/support/Paths.h"
 #include "tests/support/PrivateServer.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/widgets/AppWindow.h"
 
 #include <QScrollBar>
@@ -91,11 +93,15 @@ protected:
         throw Error(name + " is not offered");
     }
 
-    /// Pictures of the page's top and of its end, where the plan and the start button are.
+    /// Pictures of the page's top, its middle and its end, where the plan and the start button are.
     void snapshots(const QString &name)
     {
         snapshot(app->window(), name);
         QScrollBar *bar = find<ScrollArea>(view())->verticalScrollBar();
+        if (bar->maximum() > bar->pageStep()) {
+            bar->setValue(bar->maximum() / 2);
+            snapshot(app->window(), name + "-middle");
+        }
         bar->setValue(bar->maximum());
         snapshot(app->window(), name + "-end");
         bar->setValue(0);
@@ -346,6 +352,67 @@ TEST_F(RestoreScreen, EditingTheTargetWhileTheQuestionIsOpenStopsTheStart)
     EXPECT_TRUE(eventually([&] { return app->toast().contains("the connection changed"); })) << app->toast();
     EXPECT_EQ(runningRestore(), nullptr);
     EXPECT_TRUE(app->model().operations().empty());
+}
+
+TEST_F(RestoreScreen, ReplicasOfTheTargetKeepTheBinaryLogOn)
+{
+    const PrivateServer primary({"--log-bin", "--server-id=1"});
+    const PrivateServer replica({"--server-id=2", "--report-host=127.0.0.1"});
+    const DumpLocation dump = makeDump(database, folder.path());
+    launch();
+    ConnectionProfile target = primary.profile();
+    target.name = "Primary";
+    app->model().save(target);
+    openDump(dump);
+    pick(find(view(), "targetPicker"), "Primary");
+    ASSERT_TRUE(eventually([&] { return settled() && !state().checks().empty(); }));
+    // A binary log that nobody reads may be skipped.
+    EXPECT_FALSE(visibleText(view()).contains("Replicas follow this server")) << visibleText(view());
+    click(view(), "advanced");
+    EXPECT_TRUE(find<Switch>(view(), "skipBinlog")->isChecked());
+
+    replica.connect()->query("CHANGE MASTER TO MASTER_HOST = '127.0.0.1', MASTER_PORT = "
+                             + QString::number(primary.port())
+                             + ", MASTER_USER = " + SQL::literal(sandboxVariable("TOVRA_TEST_USER"))
+                             + ", MASTER_PASSWORD = " + SQL::literal(sandboxVariable("TOVRA_TEST_PASSWORD")));
+    replica.connect()->query("START SLAVE");
+    ASSERT_TRUE(eventually([&] { return primary.connect()->strings("SHOW REPLICA HOSTS").size() == 1; }));
+    click(find<Button>(view(), "recheck"));
+    ASSERT_TRUE(eventually([&] { return settled() && visibleText(view()).contains("Replicas follow this server"); }));
+    EXPECT_TRUE(shows(view(), "1 replica reads this server's binary log"));
+    EXPECT_FALSE(find<Switch>(view(), "skipBinlog")->isChecked());
+    EXPECT_FALSE(state().options().skipBinlog);
+    snapshots("restore-replicas");
+    // It is a warning: the restore may start, and the replica gets the data.
+    awaitReady();
+    startAndConfirm();
+    ASSERT_TRUE(restoreEnds());
+    EXPECT_TRUE(eventually([&] {
+        return replica.connect()->strings("SELECT word FROM " + SQL::qualified(database.name(), "t")).size() == 1;
+    }));
+}
+
+TEST_F(RestoreScreen, TooLittleRoomForTheSafetyBackupCannotStart)
+{
+    const DumpLocation dump = makeDump(database, folder.path());
+    database.run("INSERT INTO t SELECT REPEAT('x', 60000) FROM seq_1_to_40; ANALYZE TABLE t");
+    const SmallDisk disk(512 * 1024);
+    Settings::shared().set(Preferences::lastBackupFolder, disk.path());
+    launch();
+    openDump(dump);
+    pick(find(view(), "targetMode"), "Existing database");
+    pickDatabase(database.name());
+    pickConflict(RestoreConflict::replace);
+    ASSERT_TRUE(eventually([&] { return settled() && state().plan().destructive; }));
+    EXPECT_TRUE(shows(view(), "Too little space for the safety backup"));
+    EXPECT_FALSE(startButton()->isEnabled());
+    snapshots("restore-no-room");
+
+    // Without a safety backup, the room for it doesn't matter.
+    click(find(view(), "backupFirst"));
+    ASSERT_TRUE(eventually([&] { return settled() && !state().choices().backupFirst; }));
+    EXPECT_FALSE(visibleText(view()).contains("Too little space")) << visibleText(view());
+    EXPECT_TRUE(startButton()->isEnabled());
 }
 
 } // namespace
