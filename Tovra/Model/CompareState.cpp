@@ -72,6 +72,17 @@ QHash<QString, QString> definers(MySQLClient &client, const QString &database)
     return found;
 }
 
+/// "procedure:name" of the routines that run with the rights of whoever calls them.
+QSet<QString> invokersRoutines(MySQLClient &client, const QString &database)
+{
+    QSet<QString> found;
+    for (const TextRow &row : client.strings("SELECT ROUTINE_TYPE, ROUTINE_NAME FROM information_schema.ROUTINES"
+                                             " WHERE SECURITY_TYPE = 'INVOKER' AND ROUTINE_SCHEMA = "
+                                             + SQL::literal(database)))
+        found.insert(field(row, 0).toLower() + ':' + field(row, 1));
+    return found;
+}
+
 bool isSavedObject(const SchemaChange &change)
 {
     return change.action != SchemaChange::Action::drop
@@ -381,15 +392,17 @@ void CompareState::compare()
     m_error.clear();
     const auto work = [source, target] {
         const auto read = [](const Endpoint &end) {
-            return SchemaSnapshot::load(*MySQLClient::connect(*end.profile), end.database);
+            const std::unique_ptr<MySQLClient> client = MySQLClient::connect(*end.profile);
+            return std::pair(SchemaSnapshot::load(*client, end.database), invokersRoutines(*client, end.database));
         };
         auto targetRead = std::async(std::launch::async, [target] {
             const std::unique_ptr<MySQLClient> client = MySQLClient::connect(*target.profile);
             return std::pair(SchemaSnapshot::load(*client, target.database), definers(*client, target.database));
         });
         std::optional<SchemaSnapshot> sourceSnapshot;
+        QSet<QString> invokers;
         try {
-            sourceSnapshot = read(source);
+            std::tie(sourceSnapshot, invokers) = read(source);
         } catch (...) {
             targetRead.wait();
             throw;
@@ -402,6 +415,11 @@ void CompareState::compare()
                                         && sourceSnapshot->views.value(change.name).security == "DEFINER";
             if (!isSavedObject(change) && !isDefinersView)
                 continue;
+            // A routine declared SQL SECURITY INVOKER runs with the caller's rights, whoever defined it.
+            if (invokers.contains(change.id())) {
+                change.details << "Runs as the account that calls it";
+                continue;
+            }
             change.details << (change.action == SchemaChange::Action::alter && runsAs.contains(change.id())
                                    ? "Runs as " + runsAs[change.id()] + ", as it does now"
                                    : QString("Runs as the account that applies it"));

@@ -155,7 +155,7 @@ TEST_F(Compare, AlteredObjectsKeepTheTargetsDefinerWhetherAppliedOrRunByHand)
     const auto dropOther = qScopeGuard([&] { target.run("DROP USER " + other); });
     source.run("CREATE TRIGGER stamp BEFORE INSERT ON p FOR EACH ROW SET NEW.name = 'new';"
                "CREATE EVENT tick ON SCHEDULE EVERY 1 DAY DISABLE DO SET @a = 2;"
-               "CREATE FUNCTION fresh() RETURNS INT RETURN 1");
+               "CREATE FUNCTION fresh() RETURNS INT SQL SECURITY INVOKER RETURN 1");
     const QString in = "_SCHEMA = '" + target.name() + "'";
     const auto definers = [&] {
         return target.rows("SELECT CONCAT(ROUTINE_NAME, ' ', DEFINER) FROM information_schema.ROUTINES WHERE ROUTINE"
@@ -189,6 +189,10 @@ TEST_F(Compare, AlteredObjectsKeepTheTargetsDefinerWhetherAppliedOrRunByHand)
             ASSERT_NE(change, state.changes().end());
             EXPECT_TRUE(change->details.contains("Runs as" + kept + ", as it does now")) << id.toStdString();
         }
+        // Whoever defines it, a routine of the caller's rights runs as its caller.
+        const auto fresh = std::ranges::find(state.changes(), "function:fresh", &SchemaChange::id);
+        ASSERT_NE(fresh, state.changes().end());
+        EXPECT_EQ(fresh->details.filter("Runs as"), QStringList{"Runs as the account that calls it"});
         if (byHand) {
             click(findVisible(page, "editSQL"));
             QueryDocument *query = app.session().selectedQueryDoc();
