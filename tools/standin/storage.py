@@ -1,7 +1,31 @@
-"""The files of one dump, in a folder or under a prefix in a bucket."""
+"""The files of one dump, in a folder or under a prefix in a bucket, and the compression of its data files."""
+import gzip
+import subprocess
 from pathlib import Path
 
 OPTIONS = ["s3BucketName", "s3Region", "s3EndpointOverride"]
+# As MySQL Shell does, a data file's name ends in that of its compression.
+SUFFIXES = {"zstd": ".zst", "gzip": ".gz", "none": ""}
+
+
+def compression(option):
+    """The kind named by the option's text, such as "zstd;level=1"."""
+    kind = option.split(";")[0].strip()
+    if kind not in SUFFIXES:
+        raise ValueError(f"Unknown compression: {option}")
+    return kind
+
+
+def compress(kind, content):
+    if kind == "zstd":
+        return subprocess.run(["zstd", "-q", "-1", "-c"], input=content, capture_output=True, check=True).stdout
+    return gzip.compress(content, 1) if kind == "gzip" else content
+
+
+def decompress(name, content):
+    if name.endswith(SUFFIXES["zstd"]):
+        return subprocess.run(["zstd", "-q", "-d", "-c"], input=content, capture_output=True, check=True).stdout
+    return gzip.decompress(content) if name.endswith(SUFFIXES["gzip"]) else content
 
 
 def open_storage(location, options):
