@@ -1,5 +1,6 @@
 #include "TovraCore/AI/SQLAssistant.h"
 
+#include "TovraCore/Base/Text.h"
 #include "TovraCore/Catalog/SchemaCatalog.h"
 #include "TovraCore/SQL/Lexer.h"
 #include "TovraCore/SQL/Rules.h"
@@ -22,7 +23,7 @@ QString describe(const TableInfo &table)
     for (const ForeignKey &key : table.foreignKeys)
         line += " FK(" + key.columns.join(',') + "→" + key.refTable + '.' + key.refColumns.join(',') + ')';
     if (table.estimatedRows > 0)
-        line += " ~" + QString::number(*table.estimatedRows) + " rows";
+        line += " ~" + counted(*table.estimatedRows, "row");
     return line;
 }
 
