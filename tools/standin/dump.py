@@ -57,7 +57,7 @@ class Dump:
         self.chunk_size = min(byte_count(options.get("bytesPerChunk", "64M")), LARGEST_STATEMENT)
         self.max_rate = byte_count(options.get("maxRate", "0"))
         try:
-            self.compression = storage.compression(options.get("compression", "zstd"))
+            self.compression, self.level = storage.compression(options.get("compression", "zstd"))
         except ValueError as error:
             raise Failure(str(error)) from error
         self.checksums, self.data_bytes = {}, 0
@@ -153,7 +153,7 @@ class Dump:
     def write_chunk(self, content):
         self.session.check_interrupt()
         name = f"@.data@{len(self.checksums)}.sql" + storage.SUFFIXES[self.compression]
-        self.storage.write(name, storage.compress(self.compression, content))
+        self.storage.write(name, storage.compress(self.compression, self.level, content))
         self.checksums[name] = hashlib.sha256(content).hexdigest()
         self.data_bytes += len(content)
         return name

@@ -9,17 +9,19 @@ SUFFIXES = {"zstd": ".zst", "gzip": ".gz", "none": ""}
 
 
 def compression(option):
-    """The kind named by the option's text, such as "zstd;level=1"."""
-    kind = option.split(";")[0].strip()
-    if kind not in SUFFIXES:
+    """The kind and level that the option's text names, such as "zstd;level=1"."""
+    kind, _, rest = option.partition(";")
+    level = rest.strip().removeprefix("level=") or "1"
+    if kind.strip() not in SUFFIXES or not level.isdigit():
         raise ValueError(f"Unknown compression: {option}")
-    return kind
+    return kind.strip(), int(level)
 
 
-def compress(kind, content):
+def compress(kind, level, content):
     if kind == "zstd":
-        return subprocess.run(["zstd", "-q", "-1", "-c"], input=content, capture_output=True, check=True).stdout
-    return gzip.compress(content, 1) if kind == "gzip" else content
+        return subprocess.run(["zstd", "-q", f"-{max(1, min(level, 19))}", "-c"], input=content, capture_output=True,
+                              check=True).stdout
+    return gzip.compress(content, max(1, min(level, 9))) if kind == "gzip" else content
 
 
 def decompress(name, content):
