@@ -1,6 +1,5 @@
 #include "TovraCore/AI/SQLAssistant.h"
 
-#include "TovraCore/Base/Text.h"
 #include "TovraCore/Catalog/SchemaCatalog.h"
 #include "TovraCore/SQL/Lexer.h"
 #include "TovraCore/SQL/Rules.h"
@@ -23,7 +22,7 @@ QString describe(const TableInfo &table)
     for (const ForeignKey &key : table.foreignKeys)
         line += " FK(" + key.columns.join(',') + "→" + key.refTable + '.' + key.refColumns.join(',') + ')';
     if (table.estimatedRows > 0)
-        line += " ~" + counted(*table.estimatedRows, "row");
+        line += " ~" + QString::number(*table.estimatedRows) + " rows";
     return line;
 }
 
