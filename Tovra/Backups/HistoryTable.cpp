@@ -34,7 +34,7 @@ bool isCloud(const RunRecord &record)
 
 QString sizeText(const std::optional<qint64> &bytes)
 {
-    return !bytes ? QString("—") : *bytes == 0 ? QString("Zero bytes") : byteCount(*bytes);
+    return bytes ? byteCount(*bytes) : QString("—");
 }
 
 } // namespace

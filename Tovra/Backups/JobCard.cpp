@@ -111,7 +111,7 @@ void JobCard::show(const BackupJob &job)
                    look.tint);
     m_size->setVisible(last && last->bytes);
     if (last && last->bytes)
-        m_size->set("Size", *last->bytes == 0 ? QString("Zero bytes") : byteCount(*last->bytes), "internaldrive");
+        m_size->set("Size", byteCount(*last->bytes), "internaldrive");
     const QString message = last ? last->message.value_or(QString()) : QString();
     m_message->setVisible(!message.isEmpty());
     m_message->setText(shortened(message, 220));

@@ -1,7 +1,9 @@
 #include "Tovra/Backups/ProgressCard.h"
 
+#include "Tovra/Backups/RunLook.h"
 #include "Tovra/Kit/Kit.h"
 #include "Tovra/Model/Operation.h"
+#include "TovraCore/Base/Text.h"
 
 namespace tovra {
 
@@ -15,6 +17,14 @@ QString elapsedText(qint64 seconds)
                            : QString::number(seconds / 60) + ':' + rest;
 }
 
+/// How the run ended, in one word: no record means the engine never made one, which is a failure.
+QString outcomeWord(RunRecord::Status status)
+{
+    return status == RunRecord::Status::succeeded   ? "Finished"
+           : status == RunRecord::Status::cancelled ? "Stopped"
+                                                    : "Failed";
+}
+
 Label *caption()
 {
     return new Label({}, TextStyle::caption, Palette::secondary);
@@ -26,7 +36,7 @@ ProgressCard::ProgressCard()
     : m_phase((new Label({}, TextStyle::callout))->weight(QFont::Medium)->eliding()),
       m_percent((new Label({}, TextStyle::callout))->monospaced()), m_bar(new ProgressBar), m_threads(caption()),
       m_throughput(caption()), m_detail(caption()->eliding()), m_elapsed(caption()->monospaced()),
-      m_stop(named((new Button("Stop"))->small(), "stop"))
+      m_stop(named((new Button("Stop"))->small(), "stop")), m_outcome(new SymbolView("clock", Palette::secondary, 13))
 {
     setObjectName("progressCard");
     m_stop->onClick([this] {
@@ -39,7 +49,7 @@ ProgressCard::ProgressCard()
     m_threadsBox = withSymbol("cpu", m_threads);
     m_throughputBox = withSymbol("speedometer", m_throughput);
     Column{
-        Row{grow(m_phase), m_percent},
+        Row{m_outcome, grow(m_phase), m_percent}.spacing(6),
         m_bar,
         Row{m_threadsBox, m_throughputBox, grow(m_detail), m_elapsed, m_stop}.spacing(10),
     }
@@ -68,16 +78,32 @@ void ProgressCard::refresh()
     }
     const ShellProgress &progress = m_operation->progress();
     const bool finished = m_operation->isFinished();
-    m_phase->setText(progress.phase);
-    m_percent->setVisible(progress.fraction.has_value());
+    // Once the run has ended, its outcome takes the place of the phase and the percentage it last reported.
+    m_outcome->setVisible(finished);
+    if (finished) {
+        const auto status = m_operation->record() ? m_operation->record()->status : RunRecord::Status::failed;
+        const RunLook look = runLook(status);
+        m_outcome->setSymbol(look.symbol, look.tint);
+        // As in the history, only a failure's words are red.
+        m_phase->setInk(status == RunRecord::Status::failed ? Ink(Palette::danger) : Ink(Palette::text));
+        m_phase->setText(outcomeWord(status));
+    } else {
+        m_phase->setInk(Palette::text);
+        m_phase->setText(progress.phase);
+    }
+    m_percent->setVisible(!finished && progress.fraction.has_value());
     if (progress.fraction)
         m_percent->setText(QString::number(qRound(*progress.fraction * 100)) + '%');
-    m_bar->setFraction(progress.fraction);
+    // An ended run is no longer working, so its bar stops moving even if it never learnt how far it got.
+    m_bar->setFraction(finished ? std::optional(progress.fraction.value_or(0)) : progress.fraction);
     m_threadsBox->setVisible(progress.threads.has_value());
-    m_threads->setText(progress.threads ? QString::number(*progress.threads) + " threads" : QString());
+    m_threads->setText(progress.threads ? counted(*progress.threads, "thread") : QString());
     m_throughputBox->setVisible(progress.throughput.has_value());
     m_throughput->setText(progress.throughput.value_or(QString()));
-    m_detail->setText(progress.detail.value_or(QString()));
+    // The record's message says more about an ended run than the last progress report.
+    const auto message = finished && m_operation->record() ? m_operation->record()->message : std::nullopt;
+    m_detail->setText(message.value_or(progress.detail.value_or(QString())));
+    m_detail->setToolTip(plainToolTip(m_detail->text()));
     const QDateTime end = finished && m_operation->record() && m_operation->record()->finishedAt
                               ? *m_operation->record()->finishedAt
                               : QDateTime::currentDateTimeUtc();

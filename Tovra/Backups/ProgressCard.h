@@ -10,8 +10,10 @@ class Button;
 class Label;
 class Operation;
 class ProgressBar;
+class SymbolView;
 
-/// The live progress of one backup, restore or import, with its Stop button. It draws no background: its host does.
+/// The live progress of one backup, restore or import, with its Stop button; once the run has ended, how it ended.
+/// It draws no background: its host does.
 class ProgressCard : public QWidget
 {
     Q_OBJECT
@@ -36,6 +38,7 @@ private:
     Label *m_detail;
     Label *m_elapsed;
     Button *m_stop;
+    SymbolView *m_outcome;
     QTimer m_clock;
 };
 

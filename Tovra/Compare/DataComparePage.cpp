@@ -156,7 +156,7 @@ private:
         const QStringList &tables = m_state.tables();
         m_tables->setTitle(tables.isEmpty() ? "No tables in both databases"
                                             : QString::number(m_state.chosen().size()) + " of "
-                                                  + QString::number(tables.size()) + " tables in both databases");
+                                                  + counted(tables.size(), "table") + " in both databases");
         m_tables->setEnabled(!tables.isEmpty());
         m_compare->setEnabled(m_state.canCompare());
         m_spinner->setVisible(m_state.isRunning());

@@ -256,7 +256,7 @@ private:
         const auto tableList = [](const TransferResult &result) {
             QStringList lines;
             for (const TransferResult::Table &table : result.tables)
-                lines << table.name + "  —  " + table.note.value_or(grouped(table.rows) + " rows");
+                lines << table.name + "  —  " + table.note.value_or(counted(table.rows, "row"));
             return lines.join('\n');
         };
         if (run->isRunning() && run->progress()) {
@@ -266,7 +266,7 @@ private:
             m_runBar->setFraction((report.index + within) / double(std::max<qsizetype>(report.count, 1)));
             m_runTitle->setText(report.table + "  ·  table " + QString::number(report.index + 1) + " of "
                                 + QString::number(report.count));
-            m_runDetail->setText(grouped(report.rows) + " rows copied"
+            m_runDetail->setText(counted(report.rows, "row") + " copied"
                                  + (report.estimatedRows >= 1 ? " of ~" + grouped(report.estimatedRows) : QString()));
         } else if (run->isRunning()) {
             m_runBar->setFraction(std::nullopt);
@@ -280,8 +280,8 @@ private:
             const TransferResult &result = *run->result();
             m_runTitle->setInk(result.cancelled ? Palette::warning : Palette::success);
             m_runTitle->setText(result.cancelled
-                                    ? "Stopped — " + grouped(result.totalRows()) + " rows copied"
-                                    : "Copied " + grouped(result.totalRows()) + " rows into " + run->plan().targetDB);
+                                    ? "Stopped — " + counted(result.totalRows(), "row") + " copied"
+                                    : "Copied " + counted(result.totalRows(), "row") + " into " + run->plan().targetDB);
             m_runDetail->setText(tableList(result));
         }
         if (run->isRunning())
@@ -322,7 +322,7 @@ private:
             if (ConnectionSession *target = app->existingSession(run->plan().target.id))
                 target->refreshCatalog();
             if (run->result() && !run->result()->cancelled)
-                app->show("Copied " + grouped(run->result()->totalRows()) + " rows into " + run->plan().targetDB);
+                app->show("Copied " + counted(run->result()->totalRows(), "row") + " into " + run->plan().targetDB);
         });
         run->start();
     }

@@ -6,6 +6,7 @@
 #include "TovraCore/Backup/BackupCatalog.h"
 #include "TovraCore/Backup/BackupEngine.h"
 #include "TovraCore/Backup/S3Client.h"
+#include "TovraCore/Base/Text.h"
 #include "TovraCore/Platform/ScheduledAgent.h"
 #include "TovraCore/Server/MySQLClient.h"
 
@@ -414,7 +415,7 @@ QString JobEditorState::summary() const
     const DumpOptions &options = m_job.options;
     const QString compression =
         options.compression == Compression::none ? "uncompressed" : rawValue(options.compression);
-    return QString::number(options.resolvedThreads()) + " threads · " + compression + " · "
+    return counted(options.resolvedThreads(), "thread") + " · " + compression + " · "
            + (options.bytesPerChunk.isEmpty() ? QString("unchunked") : options.bytesPerChunk + " chunks");
 }
 

@@ -221,7 +221,7 @@ protected:
             Painting::text(painter, row.adjusted(0, 0, -(row.width() - nameWidth), 0), table.schema + '.' + table.name,
                            callout, Palette::text());
             const QRect rows(row.right() - rowsWidth, row.top(), rowsWidth, row.height());
-            Painting::text(painter, rows, "~" + grouped(table.rows) + " rows", caption, Palette::secondary(),
+            Painting::text(painter, rows, "~" + counted(table.rows, "row"), caption, Palette::secondary(),
                            Qt::AlignRight);
             const QRect size(rows.left() - spacing - sizeWidth, row.top(), sizeWidth, row.height());
             Painting::text(painter, size, byteCount(table.totalBytes()), caption, Palette::text(), Qt::AlignRight);
@@ -442,7 +442,7 @@ void DashboardPage::refresh()
     std::vector<ListRow> topRows;
     for (const TopQuery &query : state.top()) {
         QStringList statistics{query.schema.isEmpty() ? "—" : query.schema, "avg " + milliseconds(query.avgMs),
-                               grouped(query.rowsExamined) + " rows read · " + grouped(query.rowsSent) + " sent"};
+                               counted(query.rowsExamined, "row") + " read · " + grouped(query.rowsSent) + " sent"};
         if (query.noIndexUsed > 0)
             statistics << "no index ×" + grouped(query.noIndexUsed);
         topRows.push_back({.title = query.text,

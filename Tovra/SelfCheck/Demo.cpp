@@ -6,8 +6,10 @@
 #include "Tovra/SelfCheck/Snapshots.h"
 #include "Tovra/SelfCheck/UITest.h"
 #include "TovraCore/Backup/DumpInspector.h"
+#include "TovraCore/Base/Text.h"
 #include "TovraCore/Platform/Keychain.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QPointer>
 
@@ -35,7 +37,14 @@ QString rowsText(const QueryResult &result)
 
 QString bytesText(std::optional<qint64> bytes)
 {
-    return QLocale::system().formattedDataSize(bytes.value_or(0), 1, QLocale::DataSizeSIFormat);
+    return byteCount(bytes.value_or(0));
+}
+
+/// The data files that the shell compressed with zstd, found by their names directly inside the dump folder.
+qsizetype compressedChunks(const QString &folder)
+{
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    return std::ranges::count_if(names, [](const QString &name) { return name.endsWith(".zst"); });
 }
 
 qint64 seconds(const RunRecord &record)
@@ -175,7 +184,7 @@ std::optional<int> run(AppModel &app)
         dataBytes = DumpInspector::inspect(backup->path).dataBytes;
     } catch (const Error &) {
     }
-    const qsizetype chunks = QDir(backup->path).entryList({"*.zst"}, QDir::Files).size();
+    const qsizetype chunks = compressedChunks(backup->path);
     log("backup OK in " + QString::number(seconds(*backup)) + "s — on disk " + bytesText(backup->bytes) + ", data "
         + bytesText(dataBytes) + ", " + QString::number(chunks) + " compressed chunks");
     shot("backup-done");

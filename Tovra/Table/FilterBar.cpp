@@ -19,8 +19,8 @@ QString description(const TableInfo *table)
 {
     if (!table)
         return {};
-    const QString columns = QString::number(table->columns.size()) + " columns";
-    return table->estimatedRows ? columns + " · ~" + grouped(*table->estimatedRows) + " rows" : columns;
+    const QString columns = counted(table->columns.size(), "column");
+    return table->estimatedRows ? columns + " · ~" + counted(*table->estimatedRows, "row") : columns;
 }
 
 Button *removeButton(const UIText &toolTip)

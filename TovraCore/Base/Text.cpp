@@ -63,6 +63,8 @@ QString listed(const QStringList &names, qsizetype shown)
 
 QString byteCount(qint64 bytes)
 {
+    if (bytes == 0)
+        return "Zero bytes";
     if (bytes < 1000)
         return counted(bytes, "byte");
 

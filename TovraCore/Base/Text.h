@@ -25,7 +25,7 @@ QString recordTime(const QDateTime &time);
 QString grouped(qint64 number);
 /// "1 row", "1,200 rows". Without `plural`, an "s" is appended.
 QString counted(qint64 number, const QString &singular, const QString &plural = {});
-/// "512 bytes", "12 KB", "3.4 MB", "1.25 GB", in powers of 1,000.
+/// "Zero bytes", "512 bytes", "12 KB", "3.4 MB", "1.25 GB", in powers of 1,000.
 QString byteCount(qint64 bytes);
 
 /// "now", "in 5 minutes", "3 hours ago", "tomorrow", "in 4 days", "2 months ago": `time` as seen from `now`.

@@ -103,7 +103,8 @@ private:
                 item.insert = quote(table.name);
                 item.detail = rawValue(item.kind);
                 if (table.estimatedRows)
-                    item.detail += " · ~" + CompletionEngine::compact(*table.estimatedRows) + " rows";
+                    item.detail += " · ~" + CompletionEngine::compact(*table.estimatedRows)
+                                   + (*table.estimatedRows == 1 ? " row" : " rows");
             });
         }
     }

@@ -1,5 +1,6 @@
 #include "TovraCore/Completion/SmartItems.h"
 
+#include "TovraCore/Base/Text.h"
 #include "TovraCore/Completion/Vocabulary.h"
 #include "TovraCore/SQL/Quoting.h"
 #include "TovraCore/SQL/Words.h"
@@ -34,8 +35,8 @@ std::vector<Completion> selectListItems(const std::vector<ResolvedRef> &referenc
         for (const ColumnInfo &column : table->columns)
             columns << prefix + quote(column.name);
         if (!columns.isEmpty())
-            items.push_back({"all columns of " + name, columns.join(", "), Kind::snippet,
-                             QString::number(columns.size()) + " columns", 870});
+            items.push_back(
+                {"all columns of " + name, columns.join(", "), Kind::snippet, counted(columns.size(), "column"), 870});
     }
     for (const auto &row : aggregateTemplates)
         items.push_back({row.label, row.insert, Kind::function, QString("aggregate · ") + row.description, 560});

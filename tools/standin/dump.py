@@ -1,9 +1,8 @@
 """util.dumpInstance, util.dumpSchemas and util.dumpTables.
 
 Beside MySQL Shell's metadata files, a dump is "@.contents.json", which holds every definition and names the data
-files, and the data files, each one INSERT statement. Whatever compression is asked for, it is gzip.
+files, and the data files, each one INSERT statement, compressed as asked.
 """
-import gzip
 import hashlib
 import json
 import re
@@ -57,7 +56,10 @@ class Dump:
         self.session, self.options, self.only_tables = session, options, only_tables
         self.chunk_size = min(byte_count(options.get("bytesPerChunk", "64M")), LARGEST_STATEMENT)
         self.max_rate = byte_count(options.get("maxRate", "0"))
-        self.compresses = options.get("compression") != "none"
+        try:
+            self.compression, self.level = storage.compression(options.get("compression", "zstd"))
+        except ValueError as error:
+            raise Failure(str(error)) from error
         self.checksums, self.data_bytes = {}, 0
         self.storage = storage.open_storage(location, options)
         if self.storage.names():
@@ -76,7 +78,7 @@ class Dump:
         # As MySQL Shell does, "version" is that of the dump format, and the shell names itself as the dumper.
         self.write_json("@.json", {"dumper": f"mysqlsh stand-in Ver {VERSION} for Tovra's tests",
                                    "version": FORMAT_VERSION, "origin": origin, "begin": now(),
-                                   "options": {"compression": "gzip" if self.compresses else "none"},
+                                   "options": {"compression": self.compression},
                                    "schemas": names, "basenames": {name: name for name in names}, "users": users,
                                    "serverVersion": self.session.rows("SELECT @@version")[0][0]})
         say("Running data dump using 1 thread.")
@@ -150,8 +152,8 @@ class Dump:
 
     def write_chunk(self, content):
         self.session.check_interrupt()
-        name = f"@.data@{len(self.checksums)}.sql" + (".gz" if self.compresses else "")
-        self.storage.write(name, gzip.compress(content, 1) if self.compresses else content)
+        name = f"@.data@{len(self.checksums)}.sql" + storage.SUFFIXES[self.compression]
+        self.storage.write(name, storage.compress(self.compression, self.level, content))
         self.checksums[name] = hashlib.sha256(content).hexdigest()
         self.data_bytes += len(content)
         return name

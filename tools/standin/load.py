@@ -1,5 +1,4 @@
 """util.loadDump and util.importTable."""
-import gzip
 import json
 from pathlib import Path
 
@@ -205,8 +204,7 @@ class Load:
         say("")
 
     def load_chunk(self, name):
-        content = self.storage.read(name)
-        statement = gzip.decompress(content) if name.endswith(".gz") else content
+        statement = storage.decompress(name, self.storage.read(name))
         self.session.execute(statement)
         self.mark_done(name)
         return len(statement)

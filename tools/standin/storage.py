@@ -1,7 +1,33 @@
-"""The files of one dump, in a folder or under a prefix in a bucket."""
+"""The files of one dump, in a folder or under a prefix in a bucket, and the compression of its data files."""
+import gzip
+import subprocess
 from pathlib import Path
 
 OPTIONS = ["s3BucketName", "s3Region", "s3EndpointOverride"]
+# As MySQL Shell does, a data file's name ends in that of its compression.
+SUFFIXES = {"zstd": ".zst", "gzip": ".gz", "none": ""}
+
+
+def compression(option):
+    """The kind and level that the option's text names, such as "zstd;level=1"."""
+    kind, _, rest = option.partition(";")
+    level = rest.strip().removeprefix("level=") or "1"
+    if kind.strip() not in SUFFIXES or not level.isdigit():
+        raise ValueError(f"Unknown compression: {option}")
+    return kind.strip(), int(level)
+
+
+def compress(kind, level, content):
+    if kind == "zstd":
+        return subprocess.run(["zstd", "-q", f"-{max(1, min(level, 19))}", "-c"], input=content, capture_output=True,
+                              check=True).stdout
+    return gzip.compress(content, max(1, min(level, 9))) if kind == "gzip" else content
+
+
+def decompress(name, content):
+    if name.endswith(SUFFIXES["zstd"]):
+        return subprocess.run(["zstd", "-q", "-d", "-c"], input=content, capture_output=True, check=True).stdout
+    return gzip.decompress(content) if name.endswith(SUFFIXES["gzip"]) else content
 
 
 def open_storage(location, options):

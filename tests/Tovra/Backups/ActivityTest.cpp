@@ -1,5 +1,6 @@
 #include "Tovra/Backups/ActivityView.h"
 #include "Tovra/Backups/HistoryTable.h"
+#include "Tovra/Backups/ProgressCard.h"
 #include "TovraCore/Platform/ChildProcess.h"
 #include "TovraCore/Platform/Files.h"
 #include "TovraCore/Platform/TovraPaths.h"
@@ -70,7 +71,54 @@ TEST_F(Activity, ARunningBackupHasACardAboveTheHistoryUntilItEnds)
     EXPECT_TRUE(shows(view, "Slow"));
     snapshot(app->window(), "backups-activity-running");
     ASSERT_TRUE(eventually([&] { return model().history().size() == 1 && !model().operation(job); }));
+
+    // For the while that an ended run keeps its card, the card says how it ended, not the phase it was last in.
+    auto *card = findVisible<ProgressCard>(view, "progressCard");
+    ASSERT_TRUE(card);
     EXPECT_FALSE(findVisible(view, "stop"));
+    const QString text = visibleText(card);
+    EXPECT_THAT(text, Has("Finished"));
+    EXPECT_THAT(text, Has("1 thread"));
+    for (const char *stale : {"Finishing", "Dumping", "%", "1 threads"})
+        EXPECT_THAT(text, testing::Not(Has(stale))) << stale;
+    snapshot(app->window(), "backups-activity-finished");
+}
+
+TEST_F(Activity, AnEndedRunsCardSaysWhetherItStoppedOrFailedAndWhy)
+{
+    launch();
+    openSection(BackupSection::history);
+    auto *view = app->page<ActivityView>();
+    const auto cardText = [&] { return visibleText(findVisible(view, "progressCard")); };
+    {
+        const FakeShell shell(R"(sleep 5; exec "$TOVRA_MYSQLSH" "$@")");
+        const BackupJob job = addJob("Stopped early");
+        model().runBackup(job);
+        ASSERT_TRUE(eventually([&] { return findVisible(view, "stop"); }));
+        EXPECT_THAT(cardText(), testing::Not(Has("Stopped")));
+        click(findVisible(view, "stop"));
+        ASSERT_TRUE(eventually([&] { return !model().operation(job); }));
+        EXPECT_EQ(model().operations().front()->record()->status, RunRecord::Status::cancelled);
+        EXPECT_THAT(cardText(), Has("Stopped"));
+        EXPECT_THAT(cardText(), testing::Not(Has("Starting")));
+        EXPECT_FALSE(findVisible(view, "stop"));
+        snapshot(app->window(), "backups-activity-stopped");
+    }
+    {
+        const FakeShell shell(R"([ "$1" = --version ] && exec "$TOVRA_MYSQLSH" "$@"
+echo "ERROR: No space left on the backup disk"; exit 1)");
+        const BackupJob job = addJob("Out of room");
+        model().runBackup(job);
+        ASSERT_TRUE(eventually([&] { return !model().operation(job); }));
+        const RunRecord &record = *model().operations().front()->record();
+        ASSERT_EQ(record.status, RunRecord::Status::failed);
+        ASSERT_TRUE(record.message);
+        // The newest card is on top, and its detail is the run's own message.
+        EXPECT_THAT(cardText(), Has("Failed"));
+        EXPECT_THAT(cardText(), Has(*record.message));
+        EXPECT_THAT(*record.message, Has("No space left"));
+        snapshot(app->window(), "backups-activity-failed");
+    }
 }
 
 TEST_F(Activity, TheDumpButtonRevealsAFolderAndCopiesABucketAddress)

@@ -89,6 +89,8 @@ TEST_F(JobEditing, SummarisesTheDumpOptions)
     EXPECT_EQ(state.summary(), "3 threads · uncompressed · unchunked");
     state.edit([](BackupJob &job) { job.options = {.threads = 5, .compression = Compression::zstd}; });
     EXPECT_EQ(state.summary(), "5 threads · zstd · 64M chunks");
+    state.edit([](BackupJob &job) { job.options = {.threads = 1, .compression = Compression::gzip}; });
+    EXPECT_EQ(state.summary(), "1 thread · gzip · 64M chunks");
     EXPECT_THAT(state.autoThreadsText().toStdString(), testing::MatchesRegex("[0-9]+"));
     EXPECT_THAT(state.scheduleCaption(), Has("catches up"));
     state.setScheduleKind(JobEditorState::ScheduleKind::everyHours);

@@ -50,8 +50,8 @@ TEST(BuildInfo, UnsetOptionsFallBackOrStayEmpty)
 
 TEST(Text, ByteCountsRoundIntoTheNextUnit)
 {
-    const std::pair<qint64, QString> cases[] = {
-        {1, "1 byte"}, {999, "999 bytes"}, {12'400, "12 KB"}, {999'900, "1 MB"}, {1'254'000'000, "1.25 GB"}};
+    const std::pair<qint64, QString> cases[] = {{0, "Zero bytes"}, {1, "1 byte"},     {999, "999 bytes"},
+                                                {12'400, "12 KB"}, {999'900, "1 MB"}, {1'254'000'000, "1.25 GB"}};
     for (const auto &[bytes, expected] : cases)
         EXPECT_EQ(byteCount(bytes), expected);
 }
