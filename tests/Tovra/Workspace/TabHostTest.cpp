@@ -1,4 +1,5 @@
 #include "Tovra/Designer/TableDesigner.h"
+#include "Tovra/Model/DesignState.h"
 #include "Tovra/Editor/FindBar.h"
 #include "Tovra/Editor/SQLEditor.h"
 #include "Tovra/Kit/Sheet.h"
@@ -106,6 +107,88 @@ TEST_F(TabHostTest, ACreatedDraftsTabBecomesTheTabOfWhatItMadeAndTheSidebarFinds
     EXPECT_EQ(shown(), editor);
     EXPECT_EQ(app.session().objectDoc(renamed).name(), "recent");
     EXPECT_TRUE(app.tabTitles().contains("recent (view)"));
+}
+
+TEST_F(TabHostTest, ATabWhoseObjectAnotherDraftMadeAgainKeepsItsUnsavedChangesAsADraft)
+{
+    const QString db = database.name();
+    database.run("CREATE VIEW edited AS SELECT n FROM runs; CREATE VIEW untouched AS SELECT n FROM runs;"
+                 "CREATE TABLE redesigned (id INT PRIMARY KEY)");
+    struct Case
+    {
+        WorkspaceTab tab;
+        const char *create;
+        bool changed;
+    };
+    const Case cases[] = {
+        {WorkspaceTab::object(ObjectKind::view, db, "edited"), "New View", true},
+        {WorkspaceTab::object(ObjectKind::view, db, "untouched"), "New View", false},
+        {WorkspaceTab::design(db, "redesigned"), "New Table", true},
+    };
+    const auto shown = [&] {
+        return static_cast<QStackedLayout *>(find(app.window(), "tabHost")->layout())->currentWidget();
+    };
+    const QString editedText = "CREATE VIEW edited AS SELECT n * 2 AS twice FROM runs";
+    for (const Case &open : cases) {
+        app.session().open(open.tab, true);
+        if (open.tab.kind == WorkspaceTab::Kind::design) {
+            DesignState &design = app.session().designState(open.tab);
+            ASSERT_TRUE(eventually([&] { return design.original().has_value(); }));
+            click(shown(), "Add Column");
+        } else {
+            ObjectDocument &document = app.session().objectDoc(open.tab);
+            ASSERT_TRUE(eventually([&] { return document.isLoaded(); }));
+            if (open.changed)
+                find<SQLEditor>(shown())->setText(editedText);
+        }
+    }
+    // Gone from elsewhere, while the tabs stay open.
+    database.run("DROP VIEW edited, untouched; DROP TABLE redesigned");
+
+    QWidget *sidebar = find(app.window(), "sidebar");
+    for (const Case &made : cases) {
+        click(sidebar, "New");
+        choose(openMenu(), {made.create});
+        const WorkspaceTab draft = *app.session().selectedTab();
+        if (made.tab.kind == WorkspaceTab::Kind::design) {
+            fill(find(shown(), "newTableName"), made.tab.name);
+            click(shown(), "apply");
+            click(awaitSheet(), "confirm");
+        } else {
+            find<SQLEditor>(shown())->setText("CREATE VIEW " + made.tab.name + " AS SELECT 1 AS one");
+            click(shown(), "apply");
+        }
+        const size_t open = app.session().tabs().size();
+        ASSERT_TRUE(eventually([&] { return !app.session().hasTab(draft); })) << made.create << ' ' << app.toast();
+        EXPECT_TRUE(app.session().hasTab(made.tab));
+        // Only a tab without changes made way for the draft that took its identity.
+        EXPECT_EQ(app.session().tabs().size(), made.changed ? open : open - 1) << made.tab.name;
+    }
+
+    // The kept ones are drafts of their own kind, each on its own page, holding what was typed.
+    std::vector<WorkspaceTab> drafts;
+    std::ranges::copy_if(app.session().tabs(), std::back_inserter(drafts), [](const WorkspaceTab &tab) {
+        return tab.kind == WorkspaceTab::Kind::newObject || tab.kind == WorkspaceTab::Kind::newTable;
+    });
+    ASSERT_EQ(drafts.size(), 2U) << app.tabTitles().join(", ");
+    app.session().open(drafts[0], true);
+    EXPECT_EQ(drafts[0].objectKind, ObjectKind::view);
+    EXPECT_EQ(find<SQLEditor>(shown())->text(), editedText);
+    EXPECT_TRUE(shows(shown(), "Another tab created view edited. Your changes stay here, in a new view."));
+    snapshot(app.window(), "kept-view-draft");
+    // A draft creates: it doesn't replace the view that the other tab made.
+    click(shown(), "apply");
+    ObjectDocument &kept = app.session().objectDoc(drafts[0]);
+    ASSERT_TRUE(eventually([&] { return !kept.isSaving(); }));
+    EXPECT_THAT(kept.error().value_or(""), Has("already exists"));
+    EXPECT_EQ(database.value("SELECT one FROM edited"), "1");
+    EXPECT_EQ(kept.text(), editedText);
+
+    app.session().open(drafts[1], true);
+    const DesignState &design = *app.session().existingDesignState(drafts[1]);
+    EXPECT_TRUE(design.isNew());
+    EXPECT_EQ(design.design().columns.size(), 2U) << "the column that was added";
+    EXPECT_TRUE(app.tabTitles().contains("redesigned"));
 }
 
 TEST_F(TabHostTest, TheEditMenuReachesTheEditorOfTheShownTab)
