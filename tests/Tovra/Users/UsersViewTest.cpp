@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 
 namespace tovra::test {
@@ -340,6 +341,27 @@ TEST_F(UsersViewTest, EverySectionOfARealAccountFitsWithLargeText)
     EXPECT_THAT(cutLabels(review), testing::IsEmpty());
     snapshot(app.window(), "users-large-review");
     click(review, "cancel");
+
+    // A new user's editor, whose host field has its presets and its note beside it, and whose cards differ.
+    click(editor(), "Revert");
+    click(page(), "newAccount");
+    choose(openMenu(), {"New User"});
+    idle();
+    ASSERT_TRUE(users().draft() && users().draft()->isNew);
+    const auto *scroll = find<QScrollArea>(editor());
+    for (const QString shown : {"Account", "Privileges", "Limits", "SQL"}) {
+        section(shown);
+        EXPECT_THAT(cutLabels(app.window()), testing::IsEmpty()) << shown;
+        EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width()) << shown << ": nothing is cut at the right";
+        EXPECT_TRUE(whole("reviewAndApply")) << shown;
+        snapshot(app.window(), "users-large-new-" + shown);
+    }
+    section("Account");
+    scroll->verticalScrollBar()->setValue(0);
+    settle();
+    EXPECT_TRUE(whole("hostPresets"));
+    EXPECT_TRUE(whole("hostNote"));
+    snapshot(app.window(), "users-large-new-host");
     Settings::shared().set(Preferences::appTextScale, 1.0);
 }
 
