@@ -72,7 +72,9 @@ void ConnectionSession::retargetTab(const WorkspaceTab &from, const WorkspaceTab
 {
     if (from == to)
         return;
-    if (hasTab(from) && hasTab(to) && !keepAsDraft(to))
+    if (!hasTab(to))
+        keepAsDraft(to); // a table tab's structure may hold a design of it
+    else if (hasTab(from) && !keepAsDraft(to))
         close(to);
     const auto follow = [&](std::optional<WorkspaceTab> &tab) {
         if (tab == from)
@@ -98,15 +100,24 @@ bool ConnectionSession::keepAsDraft(const WorkspaceTab &tab)
     const QString what = tab.kind == Kind::design ? "table" : rawValue(tab.objectKind);
     const QString note =
         "Another tab created " + what + ' ' + tab.name + ". Your changes stay here, in a new " + what + '.';
+    // The model moves first, so that whatever starts afresh on the change finds none under the old identity.
     if (DesignState *design = m_designStates.value(tab); design && design->hasUnsavedChanges()) {
-        design->keepAsNewTable(note);
+        const WorkspaceTab draft = WorkspaceTab::newTable();
+        if (hasTab(tab)) {
+            retargetTab(tab, draft);
+        } else {
+            // Only a table tab's structure showed it, which starts afresh: the draft gets a tab of its own.
+            m_designStates.insert(draft, m_designStates.take(tab));
+            m_tabs.push_back(draft);
+            emit tabsChanged();
+        }
         followDraftName(design);
-        retargetTab(tab, WorkspaceTab::newTable());
+        design->keepAsNewTable(note);
         return true;
     }
     if (ObjectDocument *document = m_objectDocs.value(tab); document && document->isDirty()) {
-        document->keepAsNewObject(note);
         retargetTab(tab, WorkspaceTab::newObject(tab.objectKind));
+        document->keepAsNewObject(note);
         return true;
     }
     return false;
