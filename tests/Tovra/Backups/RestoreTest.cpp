@@ -179,6 +179,9 @@ TEST_F(RestoreScreen, AMergeKeepsATableThatIsThereAndAddsTheOthers)
     pickConflict(RestoreConflict::merge);
     EXPECT_TRUE(shows(view(), "Adds 1 table from the backup into `" + into.name() + "`"));
     snapshots("restore-merge");
+    // The load passes over the tables that are there, so they are in no one's way.
+    awaitReady();
+    EXPECT_THAT(visibleText(view()), testing::Not(Has("already exists")));
 
     startAndConfirm();
     ASSERT_TRUE(restoreEnds());
@@ -204,6 +207,8 @@ TEST_F(RestoreScreen, ReplacingOneDatabaseNeedsItsExactNameAndLeavesItsTwinWhole
     snapshots("restore-replace");
 
     awaitReady();
+    // What is there is dropped first.
+    EXPECT_THAT(visibleText(view()), testing::Not(Has("already exists")));
     click(startButton());
     QPointer<Sheet> sheet = awaitSheet();
     fill(find(sheet, "typed"), twinName);
