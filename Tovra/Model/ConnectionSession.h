@@ -163,7 +163,7 @@ public:
     void renameTableTabs(const QString &schema, const QString &from, const QString &to);
     /// The tab now shows what `to` names: a draft that was created, or a table or object that was renamed. Its place,
     /// selection, pin, trail and models go along, under the new identity. Another tab that was `to` already showed a
-    /// table or object that is no more, and closes.
+    /// table or object that is no more: it closes, unless it holds unsaved changes, which it then keeps as a draft.
     void retargetTab(const WorkspaceTab &from, const WorkspaceTab &to);
     /// `retargetTab` for the tab whose designer or object document `model` is. Nothing if it has none.
     void retargetTabOf(const QObject *model, const WorkspaceTab &to);
@@ -251,6 +251,9 @@ private:
     void forgetDroppedDatabases(Qt::CaseSensitivity nameCase);
 
     WorkspaceTab hubOf(const WorkspaceTab &tab);
+    void followDraftName(DesignState *draft);
+    /// Whether the tab held unsaved changes, and is now a draft that keeps them.
+    bool keepAsDraft(const WorkspaceTab &tab);
     void select(const std::optional<WorkspaceTab> &tab);
     QueryDocument &addQueryDoc(const QString &text, const QString &schema);
     void restorePinnedTabs();

@@ -21,13 +21,19 @@ DesignState &ConnectionSession::designState(const WorkspaceTab &tab)
     if (tab.kind == Kind::design)
         return *(state = new DesignState(*this, tab.schema, tab.name));
     state = new DesignState(*this, m_schema, std::nullopt);
-    // A new table's tab is titled with the name being typed, from now on; later, since a page may be asking.
-    connect(state, &DesignState::changed, this, [this, draft = state, shown = state->design().name]() mutable {
+    followDraftName(state);
+    // Later, since a page may be asking.
+    QMetaObject::invokeMethod(this, &ConnectionSession::tabsChanged, Qt::QueuedConnection);
+    return *state;
+}
+
+void ConnectionSession::followDraftName(DesignState *draft)
+{
+    // A new table's tab is titled with the name being typed, from now on.
+    connect(draft, &DesignState::changed, this, [this, draft, shown = draft->design().name]() mutable {
         if (assign(shown, draft->design().name))
             emit tabsChanged();
     });
-    QMetaObject::invokeMethod(this, &ConnectionSession::tabsChanged, Qt::QueuedConnection);
-    return *state;
 }
 
 void ConnectionSession::refreshTables(const QString &database)
@@ -66,7 +72,9 @@ void ConnectionSession::retargetTab(const WorkspaceTab &from, const WorkspaceTab
 {
     if (from == to)
         return;
-    if (hasTab(from) && hasTab(to))
+    if (!hasTab(to))
+        keepAsDraft(to); // a table tab's structure may hold a design of it
+    else if (hasTab(from) && !keepAsDraft(to))
         close(to);
     const auto follow = [&](std::optional<WorkspaceTab> &tab) {
         if (tab == from)
@@ -85,6 +93,34 @@ void ConnectionSession::retargetTab(const WorkspaceTab &from, const WorkspaceTab
     emit tabRetargeted(from, to);
     savePinnedTabs();
     emit tabsChanged();
+}
+
+bool ConnectionSession::keepAsDraft(const WorkspaceTab &tab)
+{
+    const QString what = tab.kind == Kind::design ? "table" : rawValue(tab.objectKind);
+    const QString note =
+        "Another tab created " + what + ' ' + tab.name + ". Your changes stay here, in a new " + what + '.';
+    // The model moves first, so that whatever starts afresh on the change finds none under the old identity.
+    if (DesignState *design = m_designStates.value(tab); design && design->hasUnsavedChanges()) {
+        const WorkspaceTab draft = WorkspaceTab::newTable();
+        if (hasTab(tab)) {
+            retargetTab(tab, draft);
+        } else {
+            // Only a table tab's structure showed it, which starts afresh: the draft gets a tab of its own.
+            m_designStates.insert(draft, m_designStates.take(tab));
+            m_tabs.push_back(draft);
+            emit tabsChanged();
+        }
+        followDraftName(design);
+        design->keepAsNewTable(note);
+        return true;
+    }
+    if (ObjectDocument *document = m_objectDocs.value(tab); document && document->isDirty()) {
+        retargetTab(tab, WorkspaceTab::newObject(tab.objectKind));
+        document->keepAsNewObject(note);
+        return true;
+    }
+    return false;
 }
 
 void ConnectionSession::retargetTabOf(const QObject *model, const WorkspaceTab &to)

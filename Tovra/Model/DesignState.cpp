@@ -107,6 +107,19 @@ void DesignState::revert()
         setDesign(*m_original);
 }
 
+void DesignState::keepAsNewTable(const QString &note)
+{
+    m_load = {};
+    m_table.reset();
+    m_original.reset();
+    m_created = false;
+    m_loading = false;
+    m_loaded = true;
+    m_error = note;
+    m_statements.reset();
+    emit changed();
+}
+
 void DesignState::setLoading(bool loading)
 {
     if (assign(m_loading, loading))

@@ -9,6 +9,9 @@ namespace tovra {
 
 class ConnectionSession;
 
+/// Whether the two describe the same table, whatever identifies their parts in a designer.
+bool sameTable(const TableDesign &a, const TableDesign &b);
+
 /// The model behind one table designer: the design being edited, the table as last read from the server, and what
 /// turns the one into the other. Its session keeps it per tab. Main thread only.
 class DesignState : public QObject
@@ -64,6 +67,11 @@ public:
     /// rows; `designReplaced` is not emitted.
     void editDesign(const std::function<bool(TableDesign &)> &edit);
     void revert();
+    /// The design differs from the table as read.
+    bool hasUnsavedChanges() const { return m_original && !sameTable(m_design, *m_original); }
+    /// The table is gone and another took its place: the design stays, as a new table's that the next apply
+    /// creates. `note` is shown with it.
+    void keepAsNewTable(const QString &note);
 
     /// Reads the table from the server, replacing the design. Does nothing for a table that doesn't exist yet.
     void load();
@@ -103,8 +111,5 @@ private:
     Task m_enginesLoad;
     Task m_apply;
 };
-
-/// Whether the two describe the same table, whatever identifies their parts in a designer.
-bool sameTable(const TableDesign &a, const TableDesign &b);
 
 } // namespace tovra

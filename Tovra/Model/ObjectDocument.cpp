@@ -75,6 +75,16 @@ void ObjectDocument::finishLoad(Outcome<std::optional<ObjectDefinition>> definit
     emit changed();
 }
 
+void ObjectDocument::keepAsNewObject(const QString &note)
+{
+    m_load = {};
+    m_name.reset();
+    m_original.reset();
+    m_isLoaded = true;
+    m_error = note;
+    emit changed();
+}
+
 bool ObjectDocument::apply(std::function<void(bool saved)> done)
 {
     if (m_isSaving)

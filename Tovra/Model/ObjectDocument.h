@@ -51,6 +51,9 @@ public:
     bool apply(std::function<void(bool saved)> done = {});
     /// Goes back to the definition read.
     void revert() { setText(originalDDL().value_or(QString())); }
+    /// The object is gone and another took its place: the text stays, as a new object's that the next save creates.
+    /// `note` is shown with it.
+    void keepAsNewObject(const QString &note);
 
 signals:
     /// Any field.

@@ -231,10 +231,13 @@ QString RestoreState::preflightKey() const
     const QString targets = targetsKey();
     if (targets.isEmpty())
         return {};
-    // What the preflight reads of the plan, so that a change to any of it checks again: where the safety
-    // backup goes, and of which databases, decides whether there is room for it.
+    // What the preflight reads of the plan, so that a change to any of it checks again: what becomes of existing
+    // tables decides whether they are in the way; where the safety backup goes, and of which databases, whether
+    // there is room for it.
     const RestoreOptions options = plan().options;
     QStringList key{targets, options.targetSchema};
+    if (options.ignoreExistingObjects)
+        key << "ignore";
     if (options.replaceExisting)
         key << "replace" << options.safetyBackupFolder << options.includeSchemas;
     return key.join('|');

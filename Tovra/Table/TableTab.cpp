@@ -50,10 +50,18 @@ void TableTab::showMode()
         ConnectionSession &session = m_state.session();
         DesignState &design = session.designState(WorkspaceTab::design(m_state.schema(), m_state.table()));
         m_designer = new TableDesigner(design, true);
-        // Closing the table's design tab drops the design: this mode then starts from a fresh one.
-        connect(&design, &QObject::destroyed, this, [this] {
+        // Closing the table's design tab drops the design, and a design whose table went may move to a new table's
+        // tab: this mode then starts from a fresh one.
+        const auto startAgain = [this, designer = QPointer(m_designer)] {
+            if (!designer || m_designer != designer)
+                return;
             delete std::exchange(m_designer, nullptr);
             showMode();
+        };
+        connect(&design, &QObject::destroyed, this, startAgain);
+        connect(&design, &DesignState::changed, this, [&design, startAgain] {
+            if (!design.table())
+                startAgain();
         });
         static_cast<QBoxLayout *>(layout())->insertWidget(1, m_designer, 1);
     }

@@ -123,7 +123,7 @@ AccountForm::AccountForm(ConnectionSession &session)
     const LabeledRow name =
         labeledRow("Name", m_name, role ? "Role names usually describe a job: reader, app_writer, analyst." : "");
     const LabeledRow host = labeledRow("Host", Row{grow(m_host), presets}, " ");
-    m_hostHint = host.hint;
+    m_hostHint = named(host.hint, "hostNote");
     m_rename = warningLine("arrow.right.circle", m_renameText);
     Column login{name.widget, draft.details.name.isHostless ? nullptr : host.widget, m_rename};
 
@@ -177,8 +177,9 @@ QWidget *AccountForm::passwordCard()
         emit AppEvents::shared().notice("Password copied");
     });
     m_strength = new StrengthMeter;
-    m_copyNow = new Label("Copy it now — MySQL stores only a hash, so it can't be shown again.", TextStyle::caption,
-                          Palette::secondary);
+    m_copyNow = (new Label("Copy it now — MySQL stores only a hash, so it can't be shown again.", TextStyle::caption,
+                           Palette::secondary))
+                    ->wrapping();
     rows.add(
         labeledRow(
             draft.isNew ? "Password" : "New password",
@@ -188,7 +189,7 @@ QWidget *AccountForm::passwordCard()
             .widget);
 
     if (draft.isNew) {
-        m_noPassword = named(new CheckBox("No password (not recommended)"), "noPassword");
+        m_noPassword = named((new CheckBox("No password (not recommended)"))->wrapping(), "noPassword");
         m_noPassword->onToggle([this](bool on) { edit([&](AccountDraft &d) { d.noPassword = on; }); });
         rows.add(labeledRow("", m_noPassword).widget);
     }

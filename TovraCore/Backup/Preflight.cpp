@@ -114,8 +114,12 @@ void checkSafetySpace(Checks &checks, MySQLClient &client, const DumpInfo &dump,
                           blocker});
 }
 
-void checkExisting(Checks &checks, MySQLClient &client, const DumpInfo &dump, const QString &target)
+void checkExisting(Checks &checks, MySQLClient &client, const DumpInfo &dump, const RestoreOptions &options)
 {
+    const QString &target = options.targetSchema;
+    // The advice on existing tables is void where they are dropped first, or where the load passes over them.
+    if (!target.isEmpty() && (options.replaceExisting || options.ignoreExistingObjects))
+        return;
     const QStringList wanted = target.isEmpty() ? dump.schemas : QStringList{target};
     const auto sensitivity = client.foldsNameCase() ? Qt::CaseInsensitive : Qt::CaseSensitive;
     QStringList found;
@@ -151,7 +155,7 @@ Checks restore(const DumpInfo &dump, const ConnectionProfile &profile, const Res
         if (options.skipBinlog)
             checkBinlog(checks, *client);
         checkReplicas(checks, *client);
-        checkExisting(checks, *client, dump, options.targetSchema);
+        checkExisting(checks, *client, dump, options);
         checkSafetySpace(checks, *client, dump, options);
     } catch (const std::exception &error) {
         checks.push_back({"Can't connect", errorText(error), blocker});

@@ -71,10 +71,10 @@ protected:
         click(find(card(job), "jobActions"));
         choose(openMenu(), {item});
     }
-    JobEditor *openEditor(const QString &job)
+    QPointer<JobEditor> openEditor(const QString &job)
     {
         chooseAction(job, "Edit…");
-        return dynamic_cast<JobEditor *>(awaitSheet());
+        return dynamic_cast<JobEditor *>(awaitSheet().data());
     }
     void awaitIdle(const BackupJob &job)
     {

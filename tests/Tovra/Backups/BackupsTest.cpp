@@ -25,7 +25,7 @@ TEST_F(Backups, AJobMadeInTheEditorKeepsTheNewestTwoOfThreeRuns)
     snapshot(app->window(), "backups-empty");
 
     click(view(), "New Backup");
-    auto *editor = dynamic_cast<JobEditor *>(awaitSheet());
+    const QPointer<JobEditor> editor = dynamic_cast<JobEditor *>(awaitSheet().data());
     ASSERT_TRUE(editor);
     const QString name = database.profile().displayName() + " nightly";
     EXPECT_EQ(find<TextField>(editor, "name")->text(), name);
@@ -89,7 +89,7 @@ TEST_F(Backups, PausingDuringARunAndSavingTheStillOpenEditorLeavesItPaused)
     const BackupJob job = addJob("Nightly", {Schedule::Daily{2, 0}});
     click(card("Nightly"), "backUpNow");
     ASSERT_TRUE(eventually([&] { return findVisible(card("Nightly"), "progressCard"); }));
-    JobEditor *editor = openEditor("Nightly");
+    const QPointer<JobEditor> editor = openEditor("Nightly");
     ASSERT_TRUE(editor);
 
     // The switch stays on the card while it runs.
@@ -98,7 +98,7 @@ TEST_F(Backups, PausingDuringARunAndSavingTheStillOpenEditorLeavesItPaused)
     EXPECT_FALSE(stored(job.id).enabled);
 
     click(editor, "Save");
-    EXPECT_TRUE(shows(editor, "was changed elsewhere"));
+    ASSERT_TRUE(shows(editor, "was changed elsewhere"));
     EXPECT_FALSE(stored(job.id).enabled);
     click(editor, "Cancel");
     awaitIdle(job);
@@ -112,10 +112,10 @@ TEST_F(Backups, ASecondJobCannotTakeTheFirstOnesFolder)
     launch();
     addJob("Orders");
     const BackupJob second = addJob("Customers");
-    JobEditor *editor = openEditor("Customers");
+    const QPointer<JobEditor> editor = openEditor("Customers");
     fill(find(editor, "name"), "orders");
     click(editor, "Save");
-    EXPECT_TRUE(shows(editor, "“Orders” already keeps its backups in"));
+    ASSERT_TRUE(shows(editor, "“Orders” already keeps its backups in"));
     EXPECT_EQ(stored(second.id).name, "Customers");
 
     // A new job starts under a name of its own, though.
@@ -140,7 +140,7 @@ TEST_F(Backups, ABackUpTableJobEditedAndSavedStillBacksUpThatTable)
     awaitIdle(job);
     ASSERT_EQ(model().lastRun(job)->status, RunRecord::Status::succeeded) << model().lastRun(job)->message.value_or("");
 
-    JobEditor *editor = openEditor("items backup");
+    const QPointer<JobEditor> editor = openEditor("items backup");
     EXPECT_TRUE(shows(editor, database.name() + ": items"));
     auto *keep = find<NumberField>(editor, "keep");
     keep->setFocus();
@@ -193,7 +193,7 @@ TEST_F(Backups, ABucketTestedInTheEditorIsReachableUntilTheBucketIsEdited)
     TestBucket bucket;
     launch();
     click(view(), "New Backup");
-    auto *editor = dynamic_cast<JobEditor *>(awaitSheet());
+    const QPointer<JobEditor> editor = dynamic_cast<JobEditor *>(awaitSheet().data());
     pick(find(editor, "storeIn"), "Cloud storage");
     pick(find(editor, "service"), label(bucket.target().provider));
     fill(find(editor, "bucket"), bucket.target().bucket);
@@ -255,7 +255,7 @@ TEST_F(Backups, ACardTellsTheStateOfItsJob)
     // Deleting keeps the dumps.
     writeDumpMetadata(weekly.jobFolder() + "/2024-01-01T02-00-00", "2024-01-01 02:00:00");
     chooseAction("Weekly", "Delete");
-    Sheet *deletion = awaitSheet();
+    QPointer<Sheet> deletion = awaitSheet();
     snapshot(app->window(), "backups-delete");
     click(deletion, "confirm");
     ASSERT_TRUE(eventually([&] { return model().jobs().size() == 1; }));

@@ -60,7 +60,7 @@ protected:
     {
         awaitReady();
         click(startButton());
-        Sheet *sheet = awaitSheet();
+        QPointer<Sheet> sheet = awaitSheet();
         if (!typed.isEmpty())
             fill(find(sheet, "typed"), typed);
         click(find<Button>(sheet, "confirm"));
@@ -179,6 +179,9 @@ TEST_F(RestoreScreen, AMergeKeepsATableThatIsThereAndAddsTheOthers)
     pickConflict(RestoreConflict::merge);
     EXPECT_TRUE(shows(view(), "Adds 1 table from the backup into `" + into.name() + "`"));
     snapshots("restore-merge");
+    // The load passes over the tables that are there, so they are in no one's way.
+    awaitReady();
+    EXPECT_THAT(visibleText(view()), testing::Not(Has("already exists")));
 
     startAndConfirm();
     ASSERT_TRUE(restoreEnds());
@@ -204,8 +207,10 @@ TEST_F(RestoreScreen, ReplacingOneDatabaseNeedsItsExactNameAndLeavesItsTwinWhole
     snapshots("restore-replace");
 
     awaitReady();
+    // What is there is dropped first.
+    EXPECT_THAT(visibleText(view()), testing::Not(Has("already exists")));
     click(startButton());
-    Sheet *sheet = awaitSheet();
+    QPointer<Sheet> sheet = awaitSheet();
     fill(find(sheet, "typed"), twinName);
     EXPECT_FALSE(find<Button>(sheet, "confirm")->isEnabled());
     fill(find(sheet, "typed"), database.name());
@@ -262,7 +267,7 @@ TEST_F(RestoreScreen, TheFixAsksFirstAndAReadOnlyTargetCannotStart)
     snapshots("restore-blocked");
 
     click(find<Button>(view(), "fix"));
-    Sheet *question = awaitSheet();
+    QPointer<Sheet> question = awaitSheet();
     EXPECT_TRUE(shows(question, "SET GLOBAL local_infile = ON"));
     EXPECT_EQ(server.connect()->scalar("SELECT @@local_infile"), "0");
     click(find<Button>(question, "confirm"));
@@ -273,7 +278,7 @@ TEST_F(RestoreScreen, TheFixAsksFirstAndAReadOnlyTargetCannotStart)
     // After the restore, the changed setting may be put back.
     startAndConfirm();
     ASSERT_TRUE(restoreEnds());
-    Sheet *undo = awaitSheet();
+    QPointer<Sheet> undo = awaitSheet();
     EXPECT_TRUE(shows(undo, "SET GLOBAL local_infile = OFF"));
     click(find<Button>(undo, "confirm"));
     ASSERT_TRUE(eventually([&] { return server.connect()->scalar("SELECT @@local_infile") == "0"; }));

@@ -41,7 +41,7 @@ protected:
     QPointer<Sheet> confirm(QWidget *page, const QString &button, const QString &action)
     {
         click(findVisible(page, button));
-        Sheet *sheet = awaitSheet();
+        const QPointer<Sheet> sheet = awaitSheet();
         fill(find(sheet, "typed"), target.name());
         click(sheet, action);
         return sheet;
@@ -58,8 +58,9 @@ protected:
     }
 
     /// A confirmation whose work failed for good offers nothing but Close, and says why.
-    static void expectOnlyClose(Sheet *sheet, const std::string &reason)
+    static void expectOnlyClose(const QPointer<Sheet> &sheet, const std::string &reason)
     {
+        ASSERT_TRUE(sheet);
         auto *action = sheet->findChild<Button *>("confirm");
         ASSERT_TRUE(action);
         EXPECT_TRUE(action->isHidden());
@@ -114,7 +115,7 @@ TEST_F(Compare, ApplyingEveryChangeLeavesIdenticalStructureAndKeepsTheTargetsDef
 
     click(findVisible(page, "chooseAll"));
     EXPECT_THAT(find<QPlainTextEdit>(page, "migrationSQL")->toPlainText().toStdString(), HasSubstr("DROP TABLE"));
-    Sheet *sheet = confirm(page, "apply", "Apply");
+    const QPointer<Sheet> sheet = confirm(page, "apply", "Apply");
     ASSERT_EQ(sheetError(sheet), std::nullopt);
     ASSERT_TRUE(shows(page, "Identical structure"));
     EXPECT_EQ(target.value("CALL hello()"), "new");
@@ -231,7 +232,7 @@ TEST_F(Compare, AResultIsAppliedOnlyToTheTargetItWasComparedWithAsItWasThen)
     click(findVisible(page, "compare"));
     ASSERT_TRUE(eventually([&] { return state.result().has_value(); }));
     target.run("CREATE TABLE p (id INT PRIMARY KEY)");
-    Sheet *sheet = confirm(page, "apply", "Apply");
+    const QPointer<Sheet> sheet = confirm(page, "apply", "Apply");
     const std::optional<QString> refused = sheetError(sheet);
     ASSERT_TRUE(refused);
     EXPECT_THAT(refused->toStdString(), HasSubstr("changed after it was compared"));
@@ -300,7 +301,7 @@ TEST_F(Compare, AProcedureWhoseNewCreateTheTargetRefusesStaysCallableWithItsGran
     clickRow(find<RowList>(page, "changes"), "hello");
     ASSERT_EQ(state.chosen(), QSet<QString>{"procedure:hello"});
 
-    Sheet *sheet = confirm(page, "apply", "Apply");
+    const QPointer<Sheet> sheet = confirm(page, "apply", "Apply");
     const std::optional<QString> failure = sheetError(sheet);
     ASSERT_TRUE(failure);
     EXPECT_THAT(failure->toStdString(), HasSubstr("Column length too big"));
@@ -350,7 +351,7 @@ TEST_F(Compare, ASyncWithDeletesLeavesNoOrphanAndAFailingTableUntouched)
     app.window()->resize(1280, 800);
 
     click(findVisible(page, "includeDeletes"));
-    Sheet *sheet = confirm(page, "sync", "Sync");
+    const QPointer<Sheet> sheet = confirm(page, "sync", "Sync");
     const std::optional<QString> report = sheetError(sheet);
     ASSERT_TRUE(report);
     EXPECT_THAT(report->toStdString(), HasSubstr("Couldn't sync q, which is unchanged"));
@@ -376,11 +377,11 @@ TEST_F(Compare, ASyncWhoseTriggersChangeTheRowsIsNotCalledSynced)
     ASSERT_TRUE(eventually([&] { return state.result() && state.differing().size() == 1; }));
 
     click(findVisible(page, "sync"));
-    Sheet *sheet = awaitSheet();
+    const QPointer<Sheet> sheet = awaitSheet();
     EXPECT_THAT(visibleText(sheet).toStdString(), HasSubstr("Triggers of p fire"));
     fill(find(sheet, "typed"), target.name());
     click(sheet, "Sync");
-    ASSERT_TRUE(eventually([&] { return visibleText(sheet).contains("still differ"); }));
+    ASSERT_TRUE(eventually([&] { return sheet && visibleText(sheet).contains("still differ"); }));
     EXPECT_EQ(target.rows("SELECT * FROM p ORDER BY id"), (QStringList{"1|ONE", "2|TWO"}));
     EXPECT_THAT(app.toast().toStdString(), testing::Not(HasSubstr("Synced")));
 }

@@ -20,7 +20,7 @@ void paste(QWidget *field, const QString &text)
     press("⌘V");
 }
 
-Sheet *openManager()
+QPointer<Sheet> openManager()
 {
     press("⌥⌘C");
     return awaitSheet();
@@ -59,7 +59,7 @@ TEST(ConnectionManager, AFirstStartGoesFromAPastedURLToAWorkspaceThatComesBack)
     TestDatabase first, second("CREATE TABLE orders (id INT PRIMARY KEY)");
     const QString password = sandboxVariable("TOVRA_TEST_PASSWORD");
     AppWindow app;
-    Sheet *manager = awaitSheet();
+    QPointer<Sheet> manager = awaitSheet();
     snapshot(manager, "first-start");
 
     paste(focused(), "https://example.com");
@@ -97,7 +97,7 @@ TEST(ConnectionManager, AToastOverTheSheetLeavesItsButtonsClear)
     TestDatabase database;
     Settings::shared().set(Preferences::appTextScale, 1.3);
     AppWindow app(database.profile(), {960, 600});
-    Sheet *manager = openManager();
+    QPointer<Sheet> manager = openManager();
     fill(find(manager, "password"), "wrong");
     click(manager, "Test");
     EXPECT_TRUE(shows(manager, "Access denied"));
@@ -122,7 +122,7 @@ TEST(ConnectionManager, AToastOverTheSheetLeavesItsButtonsClear)
 TEST(ConnectionManager, AURLThatAsksForTLSNeverLeavesItToChance)
 {
     AppWindow app;
-    Sheet *manager = awaitSheet();
+    QPointer<Sheet> manager = awaitSheet();
     auto *tls = find<SegmentedControl>(manager, "tls");
     tls->setCurrentIndex(int(ConnectionProfile::TLSMode::disabled));
     paste(find(manager, "url"), "mysql://app@db.example.com/shop?ssl-mode=REQUIRED");
@@ -139,7 +139,7 @@ TEST(ConnectionManager, TestsTheTypedPasswordAndKeepsTheStoredOneUntilSaved)
 {
     TestDatabase database;
     AppWindow app(database.profile());
-    Sheet *manager = openManager();
+    QPointer<Sheet> manager = openManager();
     auto *password = find<QLineEdit>(manager, "password");
     ASSERT_TRUE(eventually([&] { return password->placeholderText() == "Stored in the keyring"; }));
 
@@ -164,7 +164,7 @@ TEST(ConnectionManager, AnOpenTunnelDoesNotHideAWrongPassphraseFromTheTest)
     profile.ssh = bastion.config();
     SSHConfig::setSecret(SSHServer::passphrase, profile.id);
     AppWindow app(profile);
-    Sheet *manager = openManager();
+    QPointer<Sheet> manager = openManager();
 
     fill(find(manager, "sshSecret"), "wrong");
     click(manager, "Test");
@@ -180,7 +180,7 @@ TEST(ConnectionManager, SavesEveryField)
 {
     const Portfolio saved;
     AppWindow app;
-    Sheet *manager = openManager();
+    QPointer<Sheet> manager = openManager();
     click(manager, "New Connection");
     for (const auto &[field, text] : {std::pair{"name", " Reports "},
                                       {"host", "[::1]"},
@@ -237,7 +237,7 @@ TEST(ConnectionManager, AsksBeforeDroppingEdits)
 {
     const Portfolio saved;
     AppWindow app;
-    Sheet *manager = openManager();
+    QPointer<Sheet> manager = openManager();
     auto *list = find<RowList>(manager, "connections");
     EXPECT_THAT(visibleText(find(manager, "jobs")), Has("Nightly"));
     snapshot(manager, "manager");
@@ -261,7 +261,7 @@ TEST(ConnectionManager, DuplicatesWithSecretsAndDeletesAfterAsking)
 {
     const ConnectionProfile original = sandboxProfile();
     AppWindow app(original);
-    Sheet *manager = openManager();
+    QPointer<Sheet> manager = openManager();
     auto *list = find<RowList>(manager, "connections");
     click(manager, "Duplicate");
     ASSERT_TRUE(shows(manager, "Sandbox copy"));
@@ -280,7 +280,7 @@ TEST(ConnectionManager, FilesConnectionsInProjects)
 {
     const Portfolio saved;
     AppWindow app;
-    Sheet *manager = openManager();
+    QPointer<Sheet> manager = openManager();
     auto *list = find<RowList>(manager, "connections");
     const auto command = [&](const QString &row, const QStringList &path) {
         choose(contextMenu(list, rowPoint(list, row)), path);
@@ -325,7 +325,7 @@ TEST(Welcome, ShowsTheActiveConnectionsByProjectAndOpensOne)
     Settings::shared().set(Preferences::appTextScale, 1.3);
     app.window()->resize(960, 600);
     snapshot(welcome, "welcome-small");
-    Sheet *manager = openManager();
+    QPointer<Sheet> manager = openManager();
     app.model().showError("Couldn't store the secret");
     EXPECT_THAT(visibleText(manager), Has("Couldn't store the secret"));
     snapshot(manager, "manager-small");

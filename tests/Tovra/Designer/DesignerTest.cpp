@@ -34,7 +34,7 @@ TEST_F(DesignerTest, CreatesATableThenRenamesItAndChangesItWithItsRowsIntact)
     snapshot(app->window(), "designer-new");
 
     click(find(designer, "apply"));
-    Sheet *confirmation = awaitSheet();
+    QPointer<Sheet> confirmation = awaitSheet();
     EXPECT_TRUE(shows(confirmation, "Create table orders?"));
     click(confirmation, "confirm");
     EXPECT_TRUE(toasts("Saved orders"));
@@ -183,7 +183,7 @@ TEST_F(DesignerTest, ANarrowingChangeFailsEvenWithoutStrictModeAndSaysSoFirst)
     editCell(list(designer, "columns"), 1, typeCell, "varchar(3)");
 
     click(find(designer, "apply"));
-    Sheet *confirmation = awaitSheet();
+    QPointer<Sheet> confirmation = awaitSheet();
     EXPECT_EQ(find<Label>(confirmation, "dataLosses")->text(), "Narrows name from varchar(40) to varchar(3)");
     snapshot(confirmation, "designer-data-loss");
     click(confirmation, "confirm");
@@ -328,7 +328,7 @@ TEST_F(DesignerTest, TheSidebarOpensDesignsAndTheReviewRunsWhatItShows)
 
     editCell(list(designer, "columns"), 2, commentCell, "how big");
     click(designer, "Preview SQL");
-    Sheet *review = awaitSheet();
+    QPointer<Sheet> review = awaitSheet();
     EXPECT_THAT(find<QPlainTextEdit>(review, "reviewedSQL")->toPlainText().toStdString(),
                 testing::HasSubstr("COMMENT 'how big'"));
     snapshot(review, "designer-review");

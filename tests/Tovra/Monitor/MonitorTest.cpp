@@ -73,7 +73,7 @@ TEST_F(Monitor, KillEndsOnlyTheSelectedThreadEvenOneOfAQueryTab)
 
     // Tovra's own connection asks first.
     click(page, "killQuery");
-    Sheet *sheet = awaitSheet();
+    QPointer<Sheet> sheet = awaitSheet();
     EXPECT_TRUE(shows(sheet, "Tovra's own"));
     click(sheet, "confirm");
     // SLEEP answers 1 when it is cut short, rather than failing.
@@ -96,7 +96,7 @@ TEST_F(Monitor, KillConnectionNamesTheThreadsAndSkipsTheServersOwn)
     ASSERT_EQ(state.plan(false).targets.size(), 1u);
 
     click(page, "killConnection");
-    Sheet *sheet = awaitSheet();
+    QPointer<Sheet> sheet = awaitSheet();
     EXPECT_TRUE(shows(sheet, "Kill this connection?"));
     EXPECT_THAT(find<QPlainTextEdit>(sheet)->toPlainText(), Has('#' + victimID + " · "));
     snapshot(app.window(), "processes-kill");
@@ -128,7 +128,7 @@ TEST_F(Monitor, AFailedSetGlobalStaysOnScreen)
         std::ranges::find_if(state.shown(), [&](qsizetype i) { return state.items()[size_t(i)].name == "autocommit"; });
     ASSERT_NE(row, state.shown().end());
     page->edit(row - state.shown().begin());
-    Sheet *sheet = awaitSheet();
+    QPointer<Sheet> sheet = awaitSheet();
     fill(find<TextField>(sheet, "value"), "maybe");
     snapshot(app.window(), "variables-set");
     click(sheet, "set");

@@ -159,7 +159,7 @@ TEST_F(ObjectEditing, DropAsksThenClosesTheTab)
 {
     ObjectEditor *editor = open(ObjectKind::procedure, "p");
     click(editor, "drop");
-    Sheet *sheet = awaitSheet();
+    QPointer<Sheet> sheet = awaitSheet();
     EXPECT_TRUE(shows(sheet, "Drop procedure p?"));
     snapshot(app->window(), "object-editor-drop");
     click(sheet, "confirm");

@@ -154,7 +154,7 @@ TEST(AISettingsTest, SavesEveryChangeListsModelsAndTestsWithTheTypedKey)
     AppModel app;
     Surface window;
     showWindow(window, {960, 600});
-    Sheet *sheet = showAISettings(&window, app);
+    QPointer<Sheet> sheet = showAISettings(&window, app);
     EXPECT_FALSE(findVisible(sheet, "key"));
     snapshot(&window, "ai-settings-local");
 

@@ -108,7 +108,7 @@ TEST_F(QueryTabTest, ShowsBothResultSetsOfACall)
 TEST_F(QueryTabTest, AsksForParametersQuotesThemAndRemembersAllButPasswords)
 {
     start("SELECT :status AS s, :n + 1 AS n");
-    Sheet *sheet = awaitSheet();
+    QPointer<Sheet> sheet = awaitSheet();
     type("it's \\ :n");
     fill(find(sheet, "param.n"), "41");
     EXPECT_EQ(find<SQLView>(sheet)->text(), R"(SELECT 'it''s \\ :n' AS s, 41 + 1 AS n)");
@@ -300,7 +300,7 @@ TEST_F(QueryTabTest, ExportsTheSelectedResult)
     run("SELECT 'chosen' AS word; SELECT 'other' AS word");
     results().select(0);
     click(app.page<QueryTab>(), "Export…");
-    Sheet *sheet = awaitSheet();
+    QPointer<Sheet> sheet = awaitSheet();
     ASSERT_TRUE(eventually([&] { return button(sheet, "Copy to Clipboard")->isEnabled(); }));
     snapshot(window(), "query-export");
     click(sheet, "Copy to Clipboard");

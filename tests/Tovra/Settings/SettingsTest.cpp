@@ -34,7 +34,7 @@ SettingsWindow *openSettings(AppWindow &app)
 {
     closeConnectionManager();
     choose(app.window(), {"File", "Settings…"});
-    return dynamic_cast<SettingsWindow *>(awaitSheet());
+    return dynamic_cast<SettingsWindow *>(awaitSheet().data());
 }
 
 QString storedPage()
@@ -280,7 +280,7 @@ TEST(About, CopiesFourLinesWithTheBuildOptionsAndTheModelsState)
     AppWindow app;
     closeConnectionManager();
     choose(app.window(), {"Help", "About Tovra"});
-    auto *about = dynamic_cast<AboutView *>(awaitSheet());
+    auto *about = dynamic_cast<AboutView *>(awaitSheet().data());
     ASSERT_TRUE(about);
     EXPECT_TRUE(shows(about, "Version " + BuildInfo::version() + " (" + BuildInfo::build() + ")"));
     EXPECT_EQ(findVisible(about, "maker") != nullptr, !BuildInfo::maker().isEmpty());

@@ -24,7 +24,7 @@ protected:
         click(sheet, "confirm");
     }
 
-    Sheet *openDropDatabase(const QString &name)
+    QPointer<Sheet> openDropDatabase(const QString &name)
     {
         click(sidebar(), "database");
         RowList *results = find<RowList>(topPopover());
@@ -32,7 +32,7 @@ protected:
         return awaitSheet();
     }
 
-    Sheet *openCreateDatabase()
+    QPointer<Sheet> openCreateDatabase()
     {
         click(sidebar(), "New");
         choose(openMenu(), {"New Database…"});
@@ -58,7 +58,7 @@ TEST_F(Actions, TruncateNeedsTheExactNameAndHitsTheTableItWasOpenedFor)
     openTable(*app, "people");
     state.edit(0, 1, "pending");
 
-    Sheet *sheet = openSheet("people", "Truncate…");
+    QPointer<Sheet> sheet = openSheet("people", "Truncate…");
     snapshot(sheet, "truncate");
     for (const char *wrong : {"People", "people "}) {
         fill(find(sheet, "typed"), wrong);
@@ -66,6 +66,7 @@ TEST_F(Actions, TruncateNeedsTheExactNameAndHitsTheTableItWasOpenedFor)
     }
     fill(find(sheet, "typed"), "people");
     press("↩");
+    ASSERT_TRUE(sheet);
     EXPECT_THAT(visibleText(sheet), testing::Not(Has("Stop")));
 
     session().use(twin.name());
@@ -81,7 +82,7 @@ TEST_F(Actions, DuplicateRenameAndDrop)
 {
     launch();
     database.run("ALTER TABLE people ADD secret INT INVISIBLE; UPDATE people SET secret = id * 7");
-    Sheet *sheet = openSheet("people", "Duplicate…");
+    QPointer<Sheet> sheet = openSheet("people", "Duplicate…");
     snapshot(sheet, "duplicate");
     press("↩");
     press("↩");
@@ -109,16 +110,18 @@ TEST_F(Actions, OneThatWaitsCanBeStoppedOrLeftToFinish)
 {
     launch();
     database.run("BEGIN; SELECT * FROM people");
-    Sheet *sheet = openSheet("people", "Drop…");
+    QPointer<Sheet> sheet = openSheet("people", "Drop…");
     confirmWith(sheet, "people");
     ASSERT_TRUE(eventually([&] { return waiting("DROP") == 1; }));
+    ASSERT_TRUE(sheet);
     EXPECT_FALSE(button(sheet, "confirm")->isEnabled());
     snapshot(sheet, "drop-running");
     click(sheet, "Stop");
-    ASSERT_TRUE(eventually([&] { return button(sheet, "confirm")->isEnabled(); }));
+    ASSERT_TRUE(eventually([&] { return sheet && button(sheet, "confirm")->isEnabled(); }));
     EXPECT_EQ(waiting("DROP"), 0);
 
     click(sheet, "confirm");
+    ASSERT_TRUE(sheet);
     click(sheet, "Close");
     database.run("COMMIT");
     EXPECT_TRUE(toasts("Drop: people"));
@@ -128,7 +131,7 @@ TEST_F(Actions, NoneCommitsTheUsersOpenTransaction)
 {
     launch();
     session().execute(nullptr, {"BEGIN", "DELETE FROM people"}, false, {});
-    Sheet *sheet = openSheet("people", "Rename…");
+    QPointer<Sheet> sheet = openSheet("people", "Rename…");
     type("folk\n");
     EXPECT_TRUE(shows(sheet, "Run COMMIT or ROLLBACK first."));
     EXPECT_EQ(database.value("SELECT COUNT(*) FROM people"), "2");
@@ -138,7 +141,7 @@ TEST_F(Actions, ACreatedDatabaseBecomesCurrentAndDroppingItMovesNoQueryTab)
 {
     launch();
     const QString name = uniqueName("new`db");
-    Sheet *sheet = openCreateDatabase();
+    QPointer<Sheet> sheet = openCreateDatabase();
     EXPECT_EQ(find<Picker>(sheet, "collation")->currentText(), "Default");
     type(name);
     snapshot(sheet, "create-database");
@@ -174,9 +177,9 @@ TEST_F(Actions, AReadOnlyProfileCanChangeNothing)
     const QString fresh = uniqueName("refused");
     launch(true);
 
-    const auto expectRefusal = [&](Sheet *sheet, const QString &text) {
+    const auto expectRefusal = [&](const QPointer<Sheet> &sheet, const QString &text) {
         confirmWith(sheet, text);
-        EXPECT_TRUE(shows(sheet, "Read-only connection"));
+        ASSERT_TRUE(shows(sheet, "Read-only connection"));
         click(sheet, "Cancel");
     };
     expectRefusal(openSheet("people", "Truncate…"), "people");
@@ -189,7 +192,7 @@ TEST_F(Actions, AReadOnlyProfileCanChangeNothing)
     click(awaitSheet(), "confirm");
     EXPECT_TRUE(toasts("Read-only connection"));
 
-    Sheet *sheet = openSheet("people", "Import CSV…");
+    QPointer<Sheet> sheet = openSheet("people", "Import CSV…");
     click(sheet, "Choose…");
     chooseFiles({folder.filePath("more.csv")});
     clickOnceEnabled(sheet, "Import");

@@ -18,9 +18,9 @@ protected:
         chooseFiles({folder.filePath(name)});
     }
 
-    Sheet *openImport(const QString &table, const QString &file)
+    QPointer<Sheet> openImport(const QString &table, const QString &file)
     {
-        Sheet *sheet = openSheet(table, "Import CSV…");
+        QPointer<Sheet> sheet = openSheet(table, "Import CSV…");
         click(sheet, "Choose…");
         chooseFiles({folder.filePath(file)});
         EXPECT_TRUE(shows(sheet, file));
@@ -50,7 +50,7 @@ TEST_F(ExportImport, WhatWasExportedImportsAgainWithEveryRow)
     for (const auto &[format, file, dialect] : {std::tuple{"CSV", "source.csv", "CSV (Unix line endings)"},
                                                 {"TSV (spreadsheet paste)", "source.tsv", "TSV"}}) {
         database.run("TRUNCATE target");
-        Sheet *sheet = openSheet("source", "Export…");
+        QPointer<Sheet> sheet = openSheet("source", "Export…");
         pick(find(sheet, "format"), format);
         save(sheet, file);
         ASSERT_TRUE(toasts(QString("Exported 1000 rows to ") + file));
@@ -71,7 +71,7 @@ TEST_F(ExportImport, TheImportSheetFollowsTheFileAndItsOptions)
     Files::writeAtomically(folder.filePath("frame.csv"), "\xEF\xBB\xBF\r\n,a,b\r\n0,1,new\r\n1,2,\\N\r\n");
     launch();
 
-    Sheet *sheet = openSheet("t", "Import CSV…");
+    QPointer<Sheet> sheet = openSheet("t", "Import CSV…");
     EXPECT_FALSE(button(sheet, "Import")->isEnabled());
     snapshot(sheet, "import-empty");
     press("Esc");
@@ -106,7 +106,7 @@ TEST_F(ExportImport, ThePreviewFollowsTheOptionsAndACopyHoldsEveryRow)
     database.loadSample();
     launch();
     const QString count = database.value("SELECT COUNT(*) FROM customers");
-    Sheet *sheet = openSheet("customers", "Export…");
+    QPointer<Sheet> sheet = openSheet("customers", "Export…");
     ASSERT_TRUE(eventually([&] { return find<Label>(sheet, "rowCount")->text() == count; }));
     EXPECT_EQ(preview(sheet).count('\n'), 26);
     EXPECT_TRUE(preview(sheet).startsWith("id,name,email") && preview(sheet).endsWith("\n…"));
@@ -137,10 +137,11 @@ TEST_F(ExportImport, AnExportThatReachesTheLimitSaysSoInSheetAndToast)
     database.run("CREATE TABLE t SELECT seq FROM seq_1_to_41");
     launch();
     (new ExportSheet(app->window(), ExportRequest::table(session(), {database.name(), "t"}), 40))->open();
-    Sheet *sheet = awaitSheet();
+    QPointer<Sheet> sheet = awaitSheet();
     ASSERT_TRUE(shows(sheet, "at most 40 rows"));
     save(sheet, "t.csv");
     ASSERT_TRUE(toasts("Exported 40 rows to t.csv. Only the first 40 rows were read"));
+    ASSERT_TRUE(sheet);
     ASSERT_EQ(topSheet(), sheet);
     EXPECT_THAT(visibleText(sheet), Has("Only the first 40 rows were read"));
 }
@@ -152,7 +153,7 @@ TEST_F(ExportImport, AFailureIsShownAndCancelStopsTheQueryAndKeepsTheOldFile)
     Files::writeAtomically(folder.filePath("slow.csv"), "earlier");
     launch();
     database.run("DROP TABLE gone");
-    Sheet *sheet = openSheet("gone", "Export…");
+    QPointer<Sheet> sheet = openSheet("gone", "Export…");
     EXPECT_TRUE(shows(sheet, "doesn't exist"));
     EXPECT_FALSE(button(sheet, "Save…")->isEnabled());
     snapshot(sheet, "export-error");

@@ -28,7 +28,7 @@ protected:
     QMenu *menuOf(const QString &row) { return contextMenu(list(), rowPoint(list(), row)); }
     static QString clipboard() { return QGuiApplication::clipboard()->text(); }
 
-    Sheet *openSheet(const QString &row, const QString &item)
+    QPointer<Sheet> openSheet(const QString &row, const QString &item)
     {
         choose(menuOf(row), {item});
         return awaitSheet();

@@ -121,7 +121,7 @@ TEST_F(SidebarPane, DroppingARoutineTriggerOrEventAsksFirstNamingIt)
     };
     for (const auto &[row, title] : cases) {
         choose(menuOf(row), {"Drop…"});
-        Sheet *sheet = awaitSheet();
+        QPointer<Sheet> sheet = awaitSheet();
         EXPECT_TRUE(shows(sheet, title)) << row;
         click(sheet, "Cancel");
         settle();
@@ -164,7 +164,7 @@ TEST_F(SidebarPane, TheSwitcherWorksFromTheKeyboardWithAndWithoutThePane)
 
     Settings::shared().set(Preferences::showSidebar, false);
     emit AppEvents::shared().switchDatabase();
-    Sheet *sheet = awaitSheet();
+    QPointer<Sheet> sheet = awaitSheet();
     snapshot(sheet, "switcher-sheet");
     EXPECT_THAT(visibleText(sheet), testing::Not(Has("New Database")));
     type(database.name() + '\n');

@@ -160,7 +160,7 @@ TEST_F(TableTabTest, ABinaryKeyedRowIsUpdatedAndItsBlobUntouched)
     start("files");
 
     doubleClick(grid, cellPoint(grid, 0, "body"));
-    Sheet *viewer = awaitSheet();
+    QPointer<Sheet> viewer = awaitSheet();
     EXPECT_TRUE(shows(viewer, "PNG image"));
     type("0x00");
     EXPECT_THAT(visibleText(viewer), Not(Has("Save")));
@@ -258,7 +258,7 @@ TEST_F(TableTabTest, PendingEditsAreNeverDroppedByClosingOrReplacingATab)
         click(app->tab("items"), "close");
         return awaitSheet();
     };
-    Sheet *sheet = closeItems();
+    QPointer<Sheet> sheet = closeItems();
     EXPECT_TRUE(shows(sheet, "Commit changes to items?"));
     snapshot(sheet, "close-pending");
     click(sheet, "Cancel");
@@ -345,9 +345,9 @@ TEST_F(TableTabTest, ExportsStoredValuesUnderTheTabsFiltersAndOrder)
     typeIntoCell(grid, 0, "size", "99\n");
     const auto copied = [](const QString &title) {
         QGuiApplication::clipboard()->clear();
-        Sheet *sheet = awaitSheet();
+        QPointer<Sheet> sheet = awaitSheet();
         EXPECT_TRUE(shows(sheet, title));
-        EXPECT_TRUE(eventually([&] { return button(sheet, "Copy to Clipboard")->isEnabled(); }));
+        EXPECT_TRUE(eventually([&] { return sheet && button(sheet, "Copy to Clipboard")->isEnabled(); }));
         click(sheet, "Copy to Clipboard");
         EXPECT_TRUE(eventually([] { return !topSheet(); }));
         return QGuiApplication::clipboard()->text().trimmed();

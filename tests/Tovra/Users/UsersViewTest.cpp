@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 
 namespace tovra::test {
@@ -88,10 +89,10 @@ protected:
     }
 
     /// Opens the review, runs it, and waits for the outcome.
-    Sheet *reviewAndRun(const QString &shot = {})
+    QPointer<Sheet> reviewAndRun(const QString &shot = {})
     {
         click(editor(), "reviewAndApply");
-        Sheet *sheet = awaitSheet();
+        QPointer<Sheet> sheet = awaitSheet();
         if (!shot.isEmpty())
             snapshot(app.window(), shot);
         click(sheet, "confirm");
@@ -181,10 +182,10 @@ TEST_F(UsersViewTest, AUserIsCreatedLogsInIsLockedUnlockedGrantedAndDropped)
     snapshot(app.window(), "users-sql");
 
     action("Drop User…");
-    Sheet *confirmation = awaitSheet();
+    QPointer<Sheet> confirmation = awaitSheet();
     EXPECT_TRUE(shows(confirmation, "Drop " + user + "@%?"));
     click(confirmation, "confirm");
-    Sheet *review = awaitSheet();
+    QPointer<Sheet> review = awaitSheet();
     EXPECT_TRUE(shows(review, "Dropping can't be undone."));
     EXPECT_TRUE(shows(review, "DROP USER '" + user + "'@'%';"));
     snapshot(app.window(), "users-drop");
@@ -205,7 +206,7 @@ TEST_F(UsersViewTest, AHalfFailedPlanShowsWhereItStoppedAndARetryFinishesIt)
         draft.update(GrantScope::table(database.name(), "later"),
                      [](ScopeGrant &grant) { grant.privileges = {"SELECT"}; });
     });
-    Sheet *sheet = reviewAndRun();
+    QPointer<Sheet> sheet = reviewAndRun();
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(shows(sheet, "Result"));
     EXPECT_TRUE(shows(sheet, "1 of 2 applied."));
@@ -230,7 +231,7 @@ TEST_F(UsersViewTest, AnAccountChangedElsewhereIsRefused)
     openAccount(user);
     action("Lock Account");
     database.run("ALTER USER " + SQL::literal(user) + "@'%' WITH MAX_UPDATES_PER_HOUR 4");
-    Sheet *sheet = reviewAndRun();
+    QPointer<Sheet> sheet = reviewAndRun();
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(shows(sheet, "was changed on the server since it was opened"));
     EXPECT_THAT(database.value("SHOW CREATE USER " + SQL::literal(user) + "@'%'"), Not(Has("LOCK")));
@@ -336,10 +337,31 @@ TEST_F(UsersViewTest, EverySectionOfARealAccountFitsWithLargeText)
     section("Limits");
     fill(find<NumberField>(editor(), "maxUpdates"), "100");
     click(editor(), "reviewAndApply");
-    Sheet *review = awaitSheet();
+    QPointer<Sheet> review = awaitSheet();
     EXPECT_THAT(cutLabels(review), testing::IsEmpty());
     snapshot(app.window(), "users-large-review");
     click(review, "cancel");
+
+    // A new user's editor, whose host field has its presets and its note beside it, and whose cards differ.
+    click(editor(), "Revert");
+    click(page(), "newAccount");
+    choose(openMenu(), {"New User"});
+    idle();
+    ASSERT_TRUE(users().draft() && users().draft()->isNew);
+    const auto *scroll = find<QScrollArea>(editor());
+    for (const QString shown : {"Account", "Privileges", "Limits", "SQL"}) {
+        section(shown);
+        EXPECT_THAT(cutLabels(app.window()), testing::IsEmpty()) << shown;
+        EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width()) << shown << ": nothing is cut at the right";
+        EXPECT_TRUE(whole("reviewAndApply")) << shown;
+        snapshot(app.window(), "users-large-new-" + shown);
+    }
+    section("Account");
+    scroll->verticalScrollBar()->setValue(0);
+    settle();
+    EXPECT_TRUE(whole("hostPresets"));
+    EXPECT_TRUE(whole("hostNote"));
+    snapshot(app.window(), "users-large-new-host");
     Settings::shared().set(Preferences::appTextScale, 1.0);
 }
 
@@ -361,7 +383,7 @@ TEST_F(ReadOnlyUsersViewTest, AReadOnlyProfileCanLookButChangeNothing)
     snapshot(app.window(), "users-read-only");
 
     users().setReview(QStringList{"DROP USER " + SQL::literal(user) + "@'%'"});
-    Sheet *sheet = awaitSheet();
+    QPointer<Sheet> sheet = awaitSheet();
     click(sheet, "confirm");
     idle();
     EXPECT_EQ(database.value("SELECT COUNT(*) FROM mysql.user WHERE User = " + SQL::literal(user)), "1");

@@ -2,6 +2,7 @@
 #include "Tovra/Editor/FindBar.h"
 #include "Tovra/Editor/SQLEditor.h"
 #include "Tovra/Kit/Sheet.h"
+#include "Tovra/Model/DesignState.h"
 #include "Tovra/Model/ObjectDocument.h"
 #include "Tovra/Model/SidebarList.h"
 #include "Tovra/ObjectEditor/ObjectEditor.h"
@@ -106,6 +107,104 @@ TEST_F(TabHostTest, ACreatedDraftsTabBecomesTheTabOfWhatItMadeAndTheSidebarFinds
     EXPECT_EQ(shown(), editor);
     EXPECT_EQ(app.session().objectDoc(renamed).name(), "recent");
     EXPECT_TRUE(app.tabTitles().contains("recent (view)"));
+}
+
+TEST_F(TabHostTest, ATabWhoseObjectAnotherDraftMadeAgainKeepsItsUnsavedChangesAsADraft)
+{
+    const QString db = database.name();
+    database.run("CREATE VIEW edited AS SELECT n FROM runs; CREATE VIEW untouched AS SELECT n FROM runs;"
+                 "CREATE TABLE redesigned (id INT PRIMARY KEY); CREATE TABLE restructured (id INT PRIMARY KEY)");
+    using enum WorkspaceTab::Kind;
+    struct Case
+    {
+        WorkspaceTab shown; ///< what holds the changes, if any
+        WorkspaceTab made;  ///< the tab of what the draft creates
+        bool changed;
+        int moreTabs; ///< once the draft has created it
+    };
+    const Case cases[] = {
+        {WorkspaceTab::object(ObjectKind::view, db, "edited"), WorkspaceTab::object(ObjectKind::view, db, "edited"),
+         true, 0},
+        {WorkspaceTab::object(ObjectKind::view, db, "untouched"),
+         WorkspaceTab::object(ObjectKind::view, db, "untouched"), false, -1},
+        // The created table's tab opens as well.
+        {WorkspaceTab::design(db, "redesigned"), WorkspaceTab::design(db, "redesigned"), true, 1},
+        // The table tab shows the created table's structure, and the kept draft gets a tab of its own.
+        {WorkspaceTab::table(db, "restructured"), WorkspaceTab::design(db, "restructured"), true, 1},
+    };
+    const auto shown = [&] {
+        return static_cast<QStackedLayout *>(find(app.window(), "tabHost")->layout())->currentWidget();
+    };
+    const QString editedText = "CREATE VIEW edited AS SELECT n * 2 AS twice FROM runs";
+    for (const Case &open : cases) {
+        app.session().open(open.shown, true);
+        if (open.shown.kind == table)
+            pick(find(shown(), "mode"), "Structure");
+        auto *designer = dynamic_cast<TableDesigner *>(shown());
+        if (open.shown.kind == table)
+            designer = find<TableDesigner>(shown());
+        if (designer) {
+            ASSERT_TRUE(eventually([&] { return designer->state().original().has_value(); }));
+            click(designer, "Add Column");
+        } else {
+            ObjectDocument &document = app.session().objectDoc(open.shown);
+            ASSERT_TRUE(eventually([&] { return document.isLoaded(); }));
+            if (open.changed)
+                find<SQLEditor>(shown())->setText(editedText);
+        }
+    }
+    // Gone from elsewhere, while the tabs stay open.
+    database.run("DROP VIEW edited, untouched; DROP TABLE redesigned, restructured");
+
+    QWidget *sidebar = find(app.window(), "sidebar");
+    for (const Case &made : cases) {
+        click(sidebar, "New");
+        choose(openMenu(), {made.made.kind == design ? "New Table" : "New View"});
+        const WorkspaceTab draft = *app.session().selectedTab();
+        const size_t open = app.session().tabs().size();
+        if (made.made.kind == design) {
+            fill(find(shown(), "newTableName"), made.made.name);
+            click(shown(), "apply");
+            click(awaitSheet(), "confirm");
+        } else {
+            find<SQLEditor>(shown())->setText("CREATE VIEW " + made.made.name + " AS SELECT 1 AS one");
+            click(shown(), "apply");
+        }
+        ASSERT_TRUE(eventually([&] { return !app.session().hasTab(draft); })) << made.made.name << ' ' << app.toast();
+        EXPECT_TRUE(app.session().hasTab(made.made));
+        // Only a tab without changes made way for the draft that took its identity.
+        EXPECT_EQ(app.session().tabs().size(), open + made.moreTabs) << made.made.name;
+    }
+    app.session().open(WorkspaceTab::table(db, "restructured"), true);
+    EXPECT_EQ(find<TableDesigner>(shown())->state().table(), "restructured") << "not the kept draft";
+
+    // The kept ones are drafts of their own kind, each on its own page, holding what was typed.
+    std::vector<WorkspaceTab> drafts;
+    std::ranges::copy_if(app.session().tabs(), std::back_inserter(drafts),
+                         [](const WorkspaceTab &tab) { return tab.kind == newObject || tab.kind == newTable; });
+    ASSERT_EQ(drafts.size(), 3U) << app.tabTitles().join(", ");
+    app.session().open(drafts[0], true);
+    EXPECT_EQ(drafts[0].objectKind, ObjectKind::view);
+    EXPECT_EQ(find<SQLEditor>(shown())->text(), editedText);
+    EXPECT_TRUE(shows(shown(), "Another tab created view edited. Your changes stay here, in a new view."));
+    snapshot(app.window(), "kept-view-draft");
+    // A draft creates: it doesn't replace the view that the other tab made.
+    click(shown(), "apply");
+    ObjectDocument &kept = app.session().objectDoc(drafts[0]);
+    ASSERT_TRUE(eventually([&] { return !kept.isSaving(); }));
+    EXPECT_THAT(kept.error().value_or(""), Has("already exists"));
+    EXPECT_EQ(database.value("SELECT one FROM edited"), "1");
+    EXPECT_EQ(kept.text(), editedText);
+
+    for (const WorkspaceTab &tab : {drafts[1], drafts[2]}) {
+        app.session().open(tab, true);
+        const DesignState &design = *app.session().existingDesignState(tab);
+        EXPECT_EQ(&dynamic_cast<TableDesigner *>(shown())->state(), &design);
+        EXPECT_TRUE(design.isNew());
+        EXPECT_EQ(design.design().columns.size(), 2U) << "the column that was added";
+        EXPECT_TRUE(app.tabTitles().contains(design.design().name));
+    }
+    snapshot(app.window(), "kept-table-draft");
 }
 
 TEST_F(TabHostTest, TheEditMenuReachesTheEditorOfTheShownTab)

@@ -156,6 +156,20 @@ TEST_F(Restore, PreflightNamesWhatIsInTheWay)
     EXPECT_THAT(findings(), ElementsAre("Dump is incomplete", "MySQL Shell missing", "Can't connect"));
 }
 
+TEST_F(Restore, PreflightWarnsOfAnExistingTargetOnlyWhereItsTablesAreInTheWay)
+{
+    const QString warning = '`' + database.name() + "` already exists";
+    const std::pair<RestoreOptions, bool> cases[] = {
+        {{.targetSchema = database.name()}, true},
+        {{.targetSchema = database.name(), .ignoreExistingObjects = true}, false},
+        {{.targetSchema = database.name(), .replaceExisting = true}, false},
+    };
+    for (const auto &[chosen, warns] : cases) {
+        options = chosen;
+        EXPECT_EQ(findings().contains(warning), warns) << findings().join(", ").toStdString();
+    }
+}
+
 TEST_F(ReplacingRestore, LeavesASafetyDumpThatRestores)
 {
     const RunRecord record = run();

@@ -8,12 +8,15 @@ namespace tovra::test {
 
 testing::AssertionResult shows(const QWidget *root, const QString &text)
 {
-    if (eventually([&] { return visibleText(root).contains(text); }))
+    const QPointer<const QWidget> alive = root;
+    if (alive && eventually([&] { return alive && visibleText(alive).contains(text); }))
         return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "it shows:\n" << visibleText(root).toStdString();
+    if (!alive)
+        return testing::AssertionFailure() << "it is gone";
+    return testing::AssertionFailure() << "it shows:\n" << visibleText(alive).toStdString();
 }
 
-Sheet *awaitSheet()
+QPointer<Sheet> awaitSheet()
 {
     if (eventually(topSheet))
         return topSheet();

@@ -34,11 +34,12 @@ using drive::topSheet;
 using drive::type;
 using drive::visibleText;
 
-/// Waits until `visibleText` contains the text.
+/// Waits until `visibleText` contains the text. Fails, rather than reads freed memory, if `root` goes meanwhile.
 [[nodiscard]] testing::AssertionResult shows(const QWidget *root, const QString &text);
 
-/// Waits for a sheet.
-Sheet *awaitSheet();
+/// Waits for a sheet. A sheet may close, and be deleted, as soon as a press ends its work: hold it in the pointer
+/// that this returns, which then turns null, and see that it is there before using it after such a press.
+QPointer<Sheet> awaitSheet();
 
 /// When TOVRA_SHOTS names a folder, writes "<name>-light.png", "-dark" and "-black" there: the widget's window with
 /// its sheets, popovers and menus, and "<name>-cut.txt" with any `cutLabels`. QT_SCALE_FACTOR=2 doubles the pixel
