@@ -177,8 +177,9 @@ QWidget *AccountForm::passwordCard()
         emit AppEvents::shared().notice("Password copied");
     });
     m_strength = new StrengthMeter;
-    m_copyNow = new Label("Copy it now — MySQL stores only a hash, so it can't be shown again.", TextStyle::caption,
-                          Palette::secondary);
+    m_copyNow = (new Label("Copy it now — MySQL stores only a hash, so it can't be shown again.", TextStyle::caption,
+                           Palette::secondary))
+                    ->wrapping();
     rows.add(
         labeledRow(
             draft.isNew ? "Password" : "New password",
@@ -245,8 +246,9 @@ QWidget *AccountForm::securityCard()
         m_lockHint = account.hint;
         m_lockWarning =
             warningLine("exclamationmark.triangle.fill",
-                        new Label("You're connected as this account. Locking it blocks Tovra from reconnecting.",
-                                  TextStyle::caption, Palette::warning));
+                        (new Label("You're connected as this account. Locking it blocks Tovra from reconnecting.",
+                                   TextStyle::caption, Palette::warning))
+                            ->wrapping());
         rows.add(account.widget);
         rows.add(m_lockWarning);
     }
