@@ -114,7 +114,7 @@ TEST_F(Compare, ApplyingEveryChangeLeavesIdenticalStructureAndKeepsTheTargetsDef
 
     click(findVisible(page, "chooseAll"));
     EXPECT_THAT(find<QPlainTextEdit>(page, "migrationSQL")->toPlainText().toStdString(), HasSubstr("DROP TABLE"));
-    Sheet *sheet = confirm(page, "apply", "Apply");
+    const QPointer<Sheet> sheet = confirm(page, "apply", "Apply");
     ASSERT_EQ(sheetError(sheet), std::nullopt);
     ASSERT_TRUE(shows(page, "Identical structure"));
     EXPECT_EQ(target.value("CALL hello()"), "new");
@@ -231,7 +231,7 @@ TEST_F(Compare, AResultIsAppliedOnlyToTheTargetItWasComparedWithAsItWasThen)
     click(findVisible(page, "compare"));
     ASSERT_TRUE(eventually([&] { return state.result().has_value(); }));
     target.run("CREATE TABLE p (id INT PRIMARY KEY)");
-    Sheet *sheet = confirm(page, "apply", "Apply");
+    const QPointer<Sheet> sheet = confirm(page, "apply", "Apply");
     const std::optional<QString> refused = sheetError(sheet);
     ASSERT_TRUE(refused);
     EXPECT_THAT(refused->toStdString(), HasSubstr("changed after it was compared"));
@@ -300,7 +300,7 @@ TEST_F(Compare, AProcedureWhoseNewCreateTheTargetRefusesStaysCallableWithItsGran
     clickRow(find<RowList>(page, "changes"), "hello");
     ASSERT_EQ(state.chosen(), QSet<QString>{"procedure:hello"});
 
-    Sheet *sheet = confirm(page, "apply", "Apply");
+    const QPointer<Sheet> sheet = confirm(page, "apply", "Apply");
     const std::optional<QString> failure = sheetError(sheet);
     ASSERT_TRUE(failure);
     EXPECT_THAT(failure->toStdString(), HasSubstr("Column length too big"));
@@ -350,7 +350,7 @@ TEST_F(Compare, ASyncWithDeletesLeavesNoOrphanAndAFailingTableUntouched)
     app.window()->resize(1280, 800);
 
     click(findVisible(page, "includeDeletes"));
-    Sheet *sheet = confirm(page, "sync", "Sync");
+    const QPointer<Sheet> sheet = confirm(page, "sync", "Sync");
     const std::optional<QString> report = sheetError(sheet);
     ASSERT_TRUE(report);
     EXPECT_THAT(report->toStdString(), HasSubstr("Couldn't sync q, which is unchanged"));
