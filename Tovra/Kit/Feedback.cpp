@@ -134,6 +134,20 @@ void Banner::addTrailing(QWidget *widget)
     layout()->addWidget(widget);
 }
 
+QSize Banner::sizeHint() const
+{
+    const QSize hint = QWidget::sizeHint();
+    return width() > 0 ? hint.expandedTo({0, heightForWidth(width())}) : hint;
+}
+
+void Banner::resizeEvent(QResizeEvent *event)
+{
+    // The height it asks for follows the width it was given.
+    if (event->size().width() != event->oldSize().width() && heightForWidth(width()) != height())
+        updateGeometry();
+    QWidget::resizeEvent(event);
+}
+
 void Banner::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);

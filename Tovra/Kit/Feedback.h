@@ -77,8 +77,12 @@ public:
     /// Adds a button or the like at the right end.
     void addTrailing(QWidget *widget);
 
+    /// As tall as its lines are at the width it has: it never grows past that, nor hides a line when narrow.
+    QSize sizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     Tone m_tone;

@@ -104,12 +104,14 @@ void AccountEditor::rebuild()
         m_formShape = shape;
         m_form = makeSectionForm(m_session);
         const bool disabled = m_readOnly && m_users.section() != UserSection::sql;
-        auto *notice = m_readOnly ? Row{new SymbolView("lock"),
-                                        new Label("Read-only connection — you can look, but changes are turned off.",
-                                                  TextStyle::callout, Palette::secondary),
-                                        stretch}
-                                        .widget()
-                                  : nullptr;
+        auto *notice = m_readOnly
+                           ? Row{new SymbolView("lock"),
+                                 grow((new Label("Read-only connection — you can look, but changes are turned off.",
+                                                 TextStyle::callout, Palette::secondary))
+                                          ->wrapping()),
+                                 stretch}
+                                 .widget()
+                           : nullptr;
         auto *column = Column{notice, m_form, stretch}.spacing(16).margins(16).widget();
         // A measure that holds as many words whatever the text scale.
         Theme::follow(column, [column] { column->setMaximumWidth(scaled(820)); });

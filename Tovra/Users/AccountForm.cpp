@@ -246,8 +246,9 @@ QWidget *AccountForm::securityCard()
         m_lockHint = account.hint;
         m_lockWarning =
             warningLine("exclamationmark.triangle.fill",
-                        new Label("You're connected as this account. Locking it blocks Tovra from reconnecting.",
-                                  TextStyle::caption, Palette::warning));
+                        (new Label("You're connected as this account. Locking it blocks Tovra from reconnecting.",
+                                   TextStyle::caption, Palette::warning))
+                            ->wrapping());
         rows.add(account.widget);
         rows.add(m_lockWarning);
     }

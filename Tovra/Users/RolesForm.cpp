@@ -34,8 +34,9 @@ RolesForm::RolesForm(ConnectionSession &session) : m_users(session.users())
         }
         Column list;
         if (members.empty())
-            list.add(new Label("Nobody has this role yet. Open a user and tick it on their Roles tab.",
-                               TextStyle::callout, Palette::secondary));
+            list.add((new Label("Nobody has this role yet. Open a user and tick it on their Roles tab.",
+                                TextStyle::callout, Palette::secondary))
+                         ->wrapping());
         for (const AccountName &member : members)
             list.add(Row{new SymbolView("person"), new Label(member.display(), TextStyle::callout), stretch}.widget());
         content.add(formCard("Members (" + QString::number(members.size()) + ')', std::move(list)));

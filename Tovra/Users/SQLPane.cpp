@@ -61,7 +61,8 @@ void SQLPane::refresh()
         content.add(block("grantsSQL", "SHOW GRANTS", terminated(m_users.grantLines())));
     if (isNew && pending.isEmpty())
         content.add(
-            new Label("The statements appear here as you fill in the account.", TextStyle::body, Palette::secondary));
+            (new Label("The statements appear here as you fill in the account.", TextStyle::body, Palette::secondary))
+                ->wrapping());
     replaceContent(this, content.spacing(16));
 }
 

@@ -194,6 +194,23 @@ TEST(CheckBox, AWrappingTitleRunsOntoMoreLinesAndTogglesFromAnyOfThem)
     EXPECT_TRUE(on);
 }
 
+/// A banner in a narrow column grows to every line of its message, whatever else shares the column.
+TEST(Banner, ShowsEveryLineOfItsMessageWhenNarrow)
+{
+    QWidget window;
+    auto *banner = new Banner(Banner::Tone::error, "Unknown column 'nope' in 'SELECT'\nStatement 2 of 2 failed");
+    banner->addTrailing(iconButton("sparkles", "Fix"));
+    Column{banner, grow(new QWidget)}.margins(8).attachTo(&window);
+    showWindow(window, {600, 300});
+    for (const int width : {600, 260, 180}) {
+        window.resize(width, 300);
+        settle();
+        const auto *text = banner->findChild<Label *>();
+        EXPECT_GE(text->height(), text->heightForWidth(text->width())) << width;
+        EXPECT_GE(banner->height(), banner->heightForWidth(banner->width())) << width;
+    }
+}
+
 TEST(FileChooser, AnswersLaterAndAddsTheSuffix)
 {
     const QTemporaryDir folder;

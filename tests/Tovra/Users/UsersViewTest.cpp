@@ -365,6 +365,26 @@ TEST_F(UsersViewTest, EverySectionOfARealAccountFitsWithLargeText)
     Settings::shared().set(Preferences::appTextScale, 1.0);
 }
 
+/// A new user's form, with its generated password and the line that says to copy it, stays within the window.
+TEST_F(UsersViewTest, ANewUserFitsWithLargeText)
+{
+    Settings::shared().set(Preferences::appTextScale, 1.3);
+    app.window()->resize(960, 600);
+    click(page(), "newUser");
+    settle();
+    const auto *area = find<QScrollArea>(editor());
+    EXPECT_LE(area->widget()->width(), area->viewport()->width()) << "the page scrolls sideways";
+    for (const char *name : {"hostPresets", "copyPassword"}) {
+        QWidget *widget = find(editor(), name);
+        find<QScrollArea>(editor())->ensureWidgetVisible(widget);
+        settle();
+        EXPECT_EQ(widget->visibleRegion().boundingRect(), widget->rect()) << name;
+    }
+    EXPECT_THAT(cutLabels(app.window()), testing::IsEmpty());
+    snapshot(app.window(), "users-large-new");
+    Settings::shared().set(Preferences::appTextScale, 1.0);
+}
+
 TEST_F(ReadOnlyUsersViewTest, AReadOnlyProfileCanLookButChangeNothing)
 {
     EXPECT_FALSE(findVisible(page(), "newUser"));
