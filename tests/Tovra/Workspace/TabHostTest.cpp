@@ -1,6 +1,7 @@
 #include "Tovra/Designer/TableDesigner.h"
 #include "Tovra/Editor/FindBar.h"
 #include "Tovra/Editor/SQLEditor.h"
+#include "Tovra/Editor/SQLTextView.h"
 #include "Tovra/Kit/Sheet.h"
 #include "Tovra/Model/ObjectDocument.h"
 #include "Tovra/Model/SidebarList.h"
@@ -8,6 +9,7 @@
 #include "Tovra/Query/QueryTab.h"
 #include "TovraCore/Platform/Settings.h"
 #include "tests/support/widgets/AppWindow.h"
+#include "tests/support/widgets/GridDriver.h"
 
 #include <QStackedLayout>
 
@@ -135,6 +137,50 @@ TEST_F(TabHostTest, ARunAskedForWhileDisconnectedDoesNotFireOnReconnecting)
     press("⌘E");
     ASSERT_TRUE(eventually([&] { return database.rows("SELECT n FROM runs").contains("2"); }));
     EXPECT_EQ(database.rows("SELECT n FROM runs"), QStringList{"2"});
+}
+
+// Switching to a tab of another connection shows that connection once, with that tab: the page it showed before does
+// not come up on the way, and one drawing paints every widget at most once.
+TEST_F(TabHostTest, ASwitchToAnotherConnectionShowsOnlyTheTabAskedForAndPaintsEachWidgetOnce)
+{
+    ConnectionSession &first = app.session();
+    const WorkspaceTab query = first.selectedTab().value();
+    const QPointer<QWidget> table = openTable(app, "runs");
+    ConnectionProfile other = sandboxProfile(database.name());
+    other.name = "Other";
+    ConnectionSession &second = app.open(other);
+    app.model().activate(second, second.selectedTab().value());
+    settle();
+    const auto shown = [&] {
+        return static_cast<QStackedLayout *>(find(app.window(), "tabHost")->layout())->currentWidget();
+    };
+    ASSERT_FALSE(shown() == table);
+
+    struct Watch : QObject
+    {
+        std::map<QWidget *, int> paints;
+        std::set<QObject *> shown;
+        bool eventFilter(QObject *object, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++paints[static_cast<QWidget *>(object)];
+            else if (event->type() == QEvent::Show)
+                shown.insert(object);
+            return false;
+        }
+    } watch;
+    qApp->installEventFilter(&watch);
+    app.model().activate(first, query);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents(app.window(), QEvent::UpdateRequest);
+    qApp->removeEventFilter(&watch);
+
+    QWidget *page = shown();
+    EXPECT_TRUE(dynamic_cast<QueryTab *>(page));
+    EXPECT_FALSE(watch.shown.contains(table.get())) << "the table tab came up on the way";
+    EXPECT_TRUE(watch.paints.contains(find<SQLEditor>(page)->textView().viewport())) << "the editor wasn't drawn";
+    for (const auto &[widget, count] : watch.paints)
+        EXPECT_EQ(count, 1) << widget->metaObject()->className() << " " << widget->objectName().toStdString();
 }
 
 } // namespace
