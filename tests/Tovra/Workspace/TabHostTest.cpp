@@ -140,7 +140,7 @@ TEST_F(TabHostTest, ARunAskedForWhileDisconnectedDoesNotFireOnReconnecting)
 }
 
 // Switching to a tab of another connection shows that connection once, with that tab: the page it showed before does
-// not come up on the way, and one drawing paints every widget at most once.
+// not come up on the way, one drawing paints every widget at most once, and what did not change is not painted.
 TEST_F(TabHostTest, ASwitchToAnotherConnectionShowsOnlyTheTabAskedForAndPaintsEachWidgetOnce)
 {
     ConnectionSession &first = app.session();
@@ -181,6 +181,9 @@ TEST_F(TabHostTest, ASwitchToAnotherConnectionShowsOnlyTheTabAskedForAndPaintsEa
     EXPECT_TRUE(watch.paints.contains(find<SQLEditor>(page)->textView().viewport())) << "the editor wasn't drawn";
     for (const auto &[widget, count] : watch.paints)
         EXPECT_EQ(count, 1) << widget->metaObject()->className() << " " << widget->objectName().toStdString();
+    // Both connections have the same look, so what shows neither of them stays as it was drawn.
+    for (const char *name : {"quickOpen", "newQuery", "expandRail"})
+        EXPECT_FALSE(watch.paints.contains(find(app.window(), name))) << name;
 }
 
 } // namespace
