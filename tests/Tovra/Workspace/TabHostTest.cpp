@@ -11,6 +11,7 @@
 #include "tests/support/widgets/AppWindow.h"
 #include "tests/support/widgets/GridDriver.h"
 
+#include <QScreen>
 #include <QStackedLayout>
 
 namespace tovra::test {
@@ -184,6 +185,16 @@ TEST_F(TabHostTest, ASwitchToAnotherConnectionShowsOnlyTheTabAskedForAndPaintsEa
     // Both connections have the same look, so what shows neither of them stays as it was drawn.
     for (const char *name : {"quickOpen", "newQuery", "expandRail"})
         EXPECT_FALSE(watch.paints.contains(find(app.window(), name))) << name;
+    // What is on the screen after each switch is what drawing the window afresh gives.
+    for (ConnectionSession *session : {&second, &first}) {
+        app.model().activate(*session, session->selectedTab().value());
+        settle();
+        const auto pixels = [](const QPixmap &picture) {
+            return picture.toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        EXPECT_TRUE(pixels(app.window()->screen()->grabWindow(app.window()->winId())) == pixels(app.window()->grab()))
+            << session->profile().name.toStdString();
+    }
 }
 
 } // namespace
