@@ -2,7 +2,9 @@
 
 #include "Tovra/Kit/Label.h"
 
+#include <QApplication>
 #include <QGridLayout>
+#include <QStackedLayout>
 
 namespace tovra {
 
@@ -190,6 +192,34 @@ void chainFocus(std::initializer_list<QWidget *> parts)
     }
     for (size_t index = 1; index < order.size(); ++index)
         QWidget::setTabOrder(order[index - 1], order[index]);
+}
+
+void showPage(QStackedLayout *stack, QWidget *page)
+{
+    QWidget *shown = stack->currentWidget();
+    if (page == shown || stack->indexOf(page) < 0)
+        return;
+    // The stack swaps its pages with its owner's updates held, and on letting them go marks every widget under the
+    // owner dirty one by one, so that the next drawing paints an opaque page on its own and then once more with its
+    // children. Swapping them here first marks the page's area as a whole, and it is drawn once.
+    const QWidget *focus = QApplication::focusWidget();
+    const bool hadFocus = shown && focus && shown->isAncestorOf(focus);
+    if (shown)
+        shown->hide();
+    page->show();
+    page->raise();
+    stack->setCurrentWidget(page);
+    // The focus follows to the page, as the stack would move it: to the widget that had it there last, else to the
+    // first that takes it.
+    if (!hadFocus || page->isAncestorOf(QApplication::focusWidget()))
+        return;
+    QWidget *target = page->focusWidget();
+    for (QWidget *next = page->nextInFocusChain(); !target && next != page; next = next->nextInFocusChain()) {
+        if ((next->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !next->focusProxy() && next->isVisibleTo(page)
+            && next->isEnabled() && page->isAncestorOf(next))
+            target = next;
+    }
+    (target ? target : page)->setFocus();
 }
 
 void replaceContent(QWidget *owner, const Box &content)

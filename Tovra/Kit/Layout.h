@@ -5,6 +5,8 @@
 
 #include <QBoxLayout>
 
+class QStackedLayout;
+
 // Layouts that read like their picture:
 //
 //     Column{
@@ -132,6 +134,9 @@ Widget *withWidth(Widget *widget, int pixels, int minimum = 0)
 
 /// Makes Tab walk the parts in this order, each part's own controls in the order they already have.
 void chainFocus(std::initializer_list<QWidget *> parts);
+
+/// Makes `page` the shown page of `stack`, painted once.
+void showPage(QStackedLayout *stack, QWidget *page);
 
 /// Replaces all that `owner` holds. The old widgets are deleted later, so one of them may be the caller.
 void replaceContent(QWidget *owner, const Box &content);

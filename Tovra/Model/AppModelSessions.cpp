@@ -106,9 +106,14 @@ void AppModel::open(const ConnectionProfile &profile)
 void AppModel::activate(ConnectionSession &session, const WorkspaceTab &tab, bool keep)
 {
     const WorkspaceTab wanted = tab; // the signals below may rebuild the list it came from
-    if (m_activeConnectionID != session.profile().id)
-        makeActive(session);
+    if (m_activeConnectionID == session.profile().id)
+        return session.open(wanted, keep);
+    // The tab is chosen before the connection becomes the active one, so that the workspace shows that connection
+    // once, with this tab, rather than first with the tab it had and then again with this one.
+    if (session.state() == ConnectionSession::State::disconnected)
+        session.connectToServer();
     session.open(wanted, keep);
+    makeActive(session);
 }
 
 void AppModel::selectTabByOffset(int offset)

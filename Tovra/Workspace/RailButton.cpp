@@ -2,6 +2,7 @@
 
 #include "Tovra/Connections/ConnectionLook.h"
 #include "Tovra/Kit/Painting.h"
+#include "Tovra/Model/Assign.h"
 #include "Tovra/Workspace/ActivityRail.h"
 
 namespace tovra {
@@ -17,8 +18,9 @@ RailButton::RailButton(const QString &symbol, const UIText &title, std::function
 
 void RailButton::setLook(const QString &symbol, const UIText &title)
 {
-    m_symbol = symbol;
-    m_title = title;
+    const bool newSymbol = assign(m_symbol, symbol);
+    if (!assign(m_title, title) && !newSymbol)
+        return;
     setAccessibleName(title);
     setToolTip(plainToolTip(title));
     update();
@@ -26,15 +28,17 @@ void RailButton::setLook(const QString &symbol, const UIText &title)
 
 void RailButton::setConnection(const ConnectionProfile &profile, ConnectionSession::State state)
 {
-    m_profile = profile;
-    m_state = state;
+    // The rail refreshes on every switch; what did not change is not painted again.
+    const bool newProfile = assign(m_profile, profile);
+    if (assign(m_state, state) || newProfile)
+        update();
     setLook({}, profile.displayName() + nativeText(" — Switch Connection (⇧⌘K)"));
 }
 
 void RailButton::setSelected(bool selected)
 {
-    m_selected = selected;
-    update();
+    if (assign(m_selected, selected))
+        update();
 }
 
 void RailButton::setBadge(bool shown)

@@ -49,7 +49,7 @@ public:
         }
         QWidget *page = m_pages.value(session);
         if (page)
-            m_stack->setCurrentWidget(page);
+            showPage(m_stack, page);
         setVisible(page);
     }
 
@@ -95,13 +95,13 @@ void SessionView::showSession(ConnectionSession *session)
     m_inspector->showSession(hasPanes && tab && Settings::shared().get(Preferences::showInspector) ? session : nullptr);
 
     if (tab)
-        m_center->setCurrentWidget(m_tabs);
+        showPage(m_center, m_tabs);
     m_tabs->setCurrent(tab ? std::optional(OpenTab{session, *tab}) : std::nullopt);
     if (connected && !tab) {
-        m_center->setCurrentWidget(m_empty);
+        showPage(m_center, m_empty);
         m_empty->showSession(*session);
     } else if (session && !connected) {
-        m_center->setCurrentWidget(m_state);
+        showPage(m_center, m_state);
         m_state->showSession(*session);
     }
 }

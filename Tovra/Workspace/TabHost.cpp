@@ -1,5 +1,6 @@
 #include "Tovra/Workspace/TabHost.h"
 
+#include "Tovra/Kit/Layout.h"
 #include "Tovra/Model/AppEvents.h"
 #include "Tovra/Model/Assign.h"
 #include "Tovra/Workspace/TabContent.h"
@@ -49,7 +50,7 @@ void TabHost::setCurrent(const std::optional<OpenTab> &tab)
 
     QWidget *page = m_current ? m_pages.value(*m_current, m_blank) : m_blank;
     QWidget *lastFocused = page->focusWidget() ? page->focusWidget() : page;
-    m_stack->setCurrentWidget(page);
+    showPage(m_stack, page);
     if (!leavesFocus)
         lastFocused->setFocus();
     dropUnusedPages();

@@ -61,9 +61,12 @@ TopBar::TopBar(AppModel &app) : m_environment(new EnvironmentPill({}, true))
 
 void TopBar::setProfile(const ConnectionProfile &profile)
 {
+    // Only the tint of the connection shows; a switch between connections of one tint leaves the bar as it is.
+    const bool tinted = tint(profile, 1) != tint(m_profile, 1) || tint(profile, 2.5) != tint(m_profile, 2.5);
     m_profile = profile;
     m_environment->setProfile(profile);
-    update();
+    if (tinted)
+        update();
 }
 
 QColor TopBar::background(const ConnectionProfile &profile)

@@ -1,6 +1,7 @@
 #include "Tovra/Designer/TableDesigner.h"
 #include "Tovra/Editor/FindBar.h"
 #include "Tovra/Editor/SQLEditor.h"
+#include "Tovra/Editor/SQLTextView.h"
 #include "Tovra/Kit/Sheet.h"
 #include "Tovra/Model/DesignState.h"
 #include "Tovra/Model/ObjectDocument.h"
@@ -9,7 +10,9 @@
 #include "Tovra/Query/QueryTab.h"
 #include "TovraCore/Platform/Settings.h"
 #include "tests/support/widgets/AppWindow.h"
+#include "tests/support/widgets/GridDriver.h"
 
+#include <QScreen>
 #include <QStackedLayout>
 
 namespace tovra::test {
@@ -234,6 +237,63 @@ TEST_F(TabHostTest, ARunAskedForWhileDisconnectedDoesNotFireOnReconnecting)
     press("⌘E");
     ASSERT_TRUE(eventually([&] { return database.rows("SELECT n FROM runs").contains("2"); }));
     EXPECT_EQ(database.rows("SELECT n FROM runs"), QStringList{"2"});
+}
+
+// Switching to a tab of another connection shows that connection once, with that tab: the page it showed before does
+// not come up on the way, one drawing paints every widget at most once, and what did not change is not painted.
+TEST_F(TabHostTest, ASwitchToAnotherConnectionShowsOnlyTheTabAskedForAndPaintsEachWidgetOnce)
+{
+    ConnectionSession &first = app.session();
+    const WorkspaceTab query = first.selectedTab().value();
+    const QPointer<QWidget> table = openTable(app, "runs");
+    ConnectionProfile other = sandboxProfile(database.name());
+    other.name = "Other";
+    ConnectionSession &second = app.open(other);
+    app.model().activate(second, second.selectedTab().value());
+    settle();
+    const auto shown = [&] {
+        return static_cast<QStackedLayout *>(find(app.window(), "tabHost")->layout())->currentWidget();
+    };
+    ASSERT_FALSE(shown() == table);
+
+    struct Watch : QObject
+    {
+        std::map<QWidget *, int> paints;
+        std::set<QObject *> shown;
+        bool eventFilter(QObject *object, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++paints[static_cast<QWidget *>(object)];
+            else if (event->type() == QEvent::Show)
+                shown.insert(object);
+            return false;
+        }
+    } watch;
+    qApp->installEventFilter(&watch);
+    app.model().activate(first, query);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents(app.window(), QEvent::UpdateRequest);
+    qApp->removeEventFilter(&watch);
+
+    QWidget *page = shown();
+    EXPECT_TRUE(dynamic_cast<QueryTab *>(page));
+    EXPECT_FALSE(watch.shown.contains(table.get())) << "the table tab came up on the way";
+    EXPECT_TRUE(watch.paints.contains(find<SQLEditor>(page)->textView().viewport())) << "the editor wasn't drawn";
+    for (const auto &[widget, count] : watch.paints)
+        EXPECT_EQ(count, 1) << widget->metaObject()->className() << " " << widget->objectName().toStdString();
+    // Both connections have the same look, so what shows neither of them stays as it was drawn.
+    for (const char *name : {"quickOpen", "newQuery", "expandRail"})
+        EXPECT_FALSE(watch.paints.contains(find(app.window(), name))) << name;
+    // What is on the screen after each switch is what drawing the window afresh gives.
+    for (ConnectionSession *session : {&second, &first}) {
+        app.model().activate(*session, session->selectedTab().value());
+        settle();
+        const auto pixels = [](const QPixmap &picture) {
+            return picture.toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        EXPECT_TRUE(pixels(app.window()->screen()->grabWindow(app.window()->winId())) == pixels(app.window()->grab()))
+            << session->profile().name.toStdString();
+    }
 }
 
 } // namespace
