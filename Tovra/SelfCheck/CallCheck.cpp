@@ -42,8 +42,8 @@ std::optional<int> call(AppModel &app)
         log("CALL → " + QString::number(results.count()) + " result tabs: " + list(summaries)
             + " error=" + document->runner().error().value_or("-"));
     }
-    if (qEnvironmentVariableIsSet("TOVRA_UITEST_OUT"))
-        Snapshots::capture("call", outputFolder());
+    if (const std::optional<QString> folder = optionalOutputFolder())
+        Snapshots::capture("call", *folder);
     return 0;
 }
 

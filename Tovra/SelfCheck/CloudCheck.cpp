@@ -22,11 +22,7 @@ QString statusWord(RunRecord::Status status)
 
 std::optional<int> cloudBackups(AppModel &app)
 {
-    std::optional<QString> folder;
-    if (qEnvironmentVariableIsSet("TOVRA_UITEST_OUT")) {
-        folder = qEnvironmentVariable("TOVRA_UITEST_OUT");
-        QDir().mkpath(*folder);
-    }
+    const std::optional<QString> folder = optionalOutputFolder();
     const auto shoot = [&](const char *name) {
         if (folder)
             Snapshots::capture(name, *folder);

@@ -63,11 +63,7 @@ void awaitLoaded(TableState &state)
 
 std::optional<int> proFeatures(AppModel &app)
 {
-    std::optional<QString> folder;
-    if (qEnvironmentVariableIsSet("TOVRA_UITEST_OUT")) {
-        folder = qEnvironmentVariable("TOVRA_UITEST_OUT");
-        QDir().mkpath(*folder);
-    }
+    const std::optional<QString> folder = optionalOutputFolder();
     const auto shoot = [&](const char *name) {
         if (folder)
             Snapshots::capture(name, *folder);

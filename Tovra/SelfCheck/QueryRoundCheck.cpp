@@ -11,9 +11,7 @@ namespace tovra::UITest {
 
 std::optional<int> queryRound(AppModel &app)
 {
-    const std::optional<QString> folder = qEnvironmentVariableIsSet("TOVRA_UITEST_OUT")
-                                              ? std::optional(qEnvironmentVariable("TOVRA_UITEST_OUT"))
-                                              : std::nullopt;
+    const std::optional<QString> folder = optionalOutputFolder();
     Settings::shared().set(Preferences::editorFontSize, 18.0);
     Settings::shared().set(Preferences::appTextScale, 1.3);
     Settings::shared().set(Preferences::bulkWriteThreshold, 2);
@@ -52,10 +50,8 @@ std::optional<int> queryRound(AppModel &app)
             sizes << QString::number(both->runner().results().at(index).result().rowCount()) + " rows";
     }
     log("two statements → " + QString::number(sizes.size()) + " results: " + list(sizes));
-    if (folder) {
-        QDir().mkpath(*folder);
+    if (folder)
         Snapshots::capture("results", *folder);
-    }
     runAll("UPDATE orders SET total = total + 1");
     log("UPDATE without WHERE → confirmation shown: " + dismissConfirmation());
     runAll("DELETE FROM orders WHERE id > 0");

@@ -107,14 +107,12 @@ std::optional<int> reconnectKeepsDatabase(AppModel &app)
     pause(2.0);
     report("sidebar reloads a missing table list");
 
-    if (qEnvironmentVariableIsSet("TOVRA_UITEST_OUT")) {
-        const QString folder = qEnvironmentVariable("TOVRA_UITEST_OUT");
-        QDir().mkpath(folder);
-        Snapshots::capture("main", folder);
+    if (const std::optional<QString> folder = optionalOutputFolder()) {
+        Snapshots::capture("main", *folder);
         emit app.connectionManagerRequested();
         pause(1.5);
-        Snapshots::capture("manager", folder);
-        saveSSHFields(profile, folder);
+        Snapshots::capture("manager", *folder);
+        saveSSHFields(profile, *folder);
     }
     SSHTunnelPool::shared().closeAll();
     return 0;

@@ -15,9 +15,7 @@ QString activeName(AppModel &app)
 
 std::optional<int> tabsFollowConnection(AppModel &app)
 {
-    const std::optional<QString> folder = qEnvironmentVariableIsSet("TOVRA_UITEST_OUT")
-                                              ? std::optional(qEnvironmentVariable("TOVRA_UITEST_OUT"))
-                                              : std::nullopt;
+    const std::optional<QString> folder = optionalOutputFolder();
     if (app.connections().size() < 2)
         return 1;
     const ConnectionProfile a = app.connections()[0], b = app.connections()[1];
@@ -49,10 +47,8 @@ std::optional<int> tabsFollowConnection(AppModel &app)
     pause(1.0);
     log("clicked A:invoices → active=" + activeName(app) + " db=" + first.schema() + " (expect Staging, billing)");
 
-    if (folder) {
-        QDir().mkpath(*folder);
+    if (folder)
         Snapshots::capture("tabs", *folder);
-    }
     return 0;
 }
 

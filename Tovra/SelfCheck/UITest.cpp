@@ -59,13 +59,20 @@ bool editCell(QWidget *window, int column, int row, const QString &text)
     return true;
 }
 
-QString outputFolder()
+std::optional<QString> optionalOutputFolder()
 {
     if (!qEnvironmentVariableIsSet("TOVRA_UITEST_OUT"))
-        throw Exit{1};
+        return std::nullopt;
     const QString folder = qEnvironmentVariable("TOVRA_UITEST_OUT");
     QDir().mkpath(folder);
     return folder;
+}
+
+QString outputFolder()
+{
+    if (std::optional<QString> folder = optionalOutputFolder())
+        return *folder;
+    throw Exit{1};
 }
 
 QString beginScenario(AppModel &app)

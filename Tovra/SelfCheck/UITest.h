@@ -45,6 +45,8 @@ bool editCell(QWidget *window, int column, int row, const QString &text);
 
 /// The output folder that TOVRA_UITEST_OUT names, created with its parents. Without it, `Exit{1}`.
 QString outputFolder();
+/// The same folder for a scenario that only takes pictures when it is given one: nothing when it is not set.
+std::optional<QString> optionalOutputFolder();
 /// The scenario frame: the output folder, the first saved profile opened, and 2.5 seconds. `Exit{1}` when there is
 /// no folder or no profile.
 QString beginScenario(AppModel &app);
