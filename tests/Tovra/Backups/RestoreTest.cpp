@@ -48,6 +48,15 @@ protected:
 
     bool settled() { return !state().isLoadingTargets() && !state().isChecking() && !state().isOpeningDump(); }
 
+    /// Saves the profile, brings the dump in and picks the profile as the target, and waits for its preflight.
+    void restoreOnto(const ConnectionProfile &target, const DumpLocation &dump)
+    {
+        app->model().save(target);
+        openDump(dump);
+        pick(find(view(), "targetPicker"), target.name);
+        ASSERT_TRUE(eventually([&] { return settled() && !state().checks().empty(); }));
+    }
+
     void awaitReady()
     {
         ASSERT_TRUE(eventually([&] { return settled() && startButton()->isEnabled(); }))
@@ -258,10 +267,7 @@ TEST_F(RestoreScreen, TheFixAsksFirstAndAReadOnlyTargetCannotStart)
     launch();
     ConnectionProfile target = server.profile();
     target.name = "Private";
-    app->model().save(target);
-    openDump(dump);
-    pick(find(view(), "targetPicker"), "Private");
-    ASSERT_TRUE(eventually([&] { return settled() && !state().checks().empty(); }));
+    restoreOnto(target, dump);
     EXPECT_TRUE(shows(view(), "local_infile is OFF"));
     EXPECT_FALSE(startButton()->isEnabled());
     snapshots("restore-blocked");
@@ -342,9 +348,7 @@ TEST_F(RestoreScreen, EditingTheTargetWhileTheQuestionIsOpenStopsTheStart)
     launch();
     ConnectionProfile other = sandboxProfile();
     other.name = "Other";
-    app->model().save(other);
-    openDump(dump);
-    pick(find(view(), "targetPicker"), "Other");
+    restoreOnto(other, dump);
     awaitReady();
     click(startButton());
     const QPointer<Sheet> sheet = awaitSheet();
@@ -367,10 +371,7 @@ TEST_F(RestoreScreen, ReplicasOfTheTargetKeepTheBinaryLogOn)
     launch();
     ConnectionProfile target = primary.profile();
     target.name = "Primary";
-    app->model().save(target);
-    openDump(dump);
-    pick(find(view(), "targetPicker"), "Primary");
-    ASSERT_TRUE(eventually([&] { return settled() && !state().checks().empty(); }));
+    restoreOnto(target, dump);
     // A binary log that nobody reads may be skipped.
     EXPECT_FALSE(visibleText(view()).contains("Replicas follow this server")) << visibleText(view());
     click(view(), "advanced");
