@@ -11,15 +11,6 @@ using testing::ElementsAre;
 
 namespace {
 
-/// Without connections a start asks for one; the pictures are clearer without that sheet behind.
-void closeConnectionManager()
-{
-    settle();
-    if (Sheet *sheet = topSheet(); sheet && sheet->objectName() == "connectionManager")
-        sheet->reject();
-    settle();
-}
-
 GuideView *awaitGuide()
 {
     GuideView *guide = nullptr;

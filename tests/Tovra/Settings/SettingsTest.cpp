@@ -21,15 +21,6 @@ using testing::ElementsAreArray;
 
 namespace {
 
-/// Without connections a start asks for one; the pictures are clearer without that sheet behind.
-void closeConnectionManager()
-{
-    settle();
-    if (Sheet *sheet = topSheet(); sheet && sheet->objectName() == "connectionManager")
-        sheet->reject();
-    settle();
-}
-
 SettingsWindow *openSettings(AppWindow &app)
 {
     closeConnectionManager();

@@ -23,6 +23,14 @@ QPointer<Sheet> awaitSheet()
     throw Error("There is no sheet.");
 }
 
+void closeConnectionManager()
+{
+    settle();
+    if (Sheet *sheet = topSheet(); sheet && sheet->objectName() == "connectionManager")
+        sheet->reject();
+    settle();
+}
+
 void snapshot(QWidget *widget, const QString &name)
 {
     const QString folder = qEnvironmentVariable("TOVRA_SHOTS");

@@ -40,6 +40,8 @@ using drive::visibleText;
 /// Waits for a sheet. A sheet may close, and be deleted, as soon as a press ends its work: hold it in the pointer
 /// that this returns, which then turns null, and see that it is there before using it after such a press.
 QPointer<Sheet> awaitSheet();
+/// Closes the connection manager that a start without connections opens, when it shows.
+void closeConnectionManager();
 
 /// When TOVRA_SHOTS names a folder, writes "<name>-light.png", "-dark" and "-black" there: the widget's window with
 /// its sheets, popovers and menus, and "<name>-cut.txt" with any `cutLabels`. QT_SCALE_FACTOR=2 doubles the pixel
