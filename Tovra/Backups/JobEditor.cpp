@@ -249,7 +249,8 @@ void JobEditor::pickConnection(int index)
              QString("“" + m_state->job().name + "” has backups of its connection. Backups of " + profile.displayName()
                      + " go into a new folder, under a new name, so that the two never mix."),
          .action = "Use New Folder",
-         .destructive = false},
+         .destructive = false,
+         .writes = false},
         [this, id = profile.id] { m_state->setConnection(id, true); }, [this] { refresh(); });
 }
 

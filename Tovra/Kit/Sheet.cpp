@@ -27,6 +27,8 @@ Sheet::Sheet(QWidget *owner, int width) : FloatingWindow(owner, Kind::sheet, wid
 {
     setWindowModality(Qt::WindowModal);
     setContentsMargins(20, 20, 20, 20);
+    // A sheet is answered from the keyboard as often as not: its focused button shows before the first Tab.
+    setAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 void Sheet::setBusy(bool busy)
@@ -52,6 +54,8 @@ void Sheet::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
         return FloatingWindow::keyPressEvent(event);
+    if (!m_returnPressesPrimary)
+        return;
     for (Button *button : findChildren<Button *>()) {
         const bool isOurs = button->window() == this && button->isVisible();
         if (isOurs && button->role() == Button::Role::primary && !event->isAutoRepeat())
@@ -101,7 +105,10 @@ Sheet *confirm(QWidget *owner, const Confirmation &question, std::function<void(
     }
         .spacing(16)
         .attachTo(sheet);
-    (question.destructive ? cancel : action)->setFocus();
+    const bool cancelFirst = question.destructive || question.writes;
+    (cancelFirst ? cancel : action)->setFocus();
+    if (cancelFirst)
+        sheet->keepReturnToFocus();
 
     QObject::connect(sheet, &QDialog::accepted, owner, std::move(onConfirm));
     if (onCancel)

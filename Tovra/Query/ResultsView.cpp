@@ -31,7 +31,6 @@ ResultsView::ResultsView(QueryDocument &document)
     Column{m_header, m_errorStrip, grow(body), m_footer}.spacing(0).attachTo(this);
 
     m_grid->onExport([this](const std::optional<RowSet> &rows) { exportRows(rows); });
-    m_pending->setAlwaysAsks(true);
     addShortcut(this, "⌘S", [this] { m_pending->commitWithSafety(); });
     connect(&document.runner().results(), &QueryResults::changed, this, &ResultsView::showList);
     connect(&document.runner(), &QueryRunner::changed, this, &ResultsView::showProgress);

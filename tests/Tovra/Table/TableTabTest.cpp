@@ -466,3 +466,35 @@ TEST_F(TableTabTest, FitsASmallWindowWithLargeText)
     snapshot(tab, "table-small-inspector");
     EXPECT_THAT(cutLabels(app->window()), testing::IsEmpty());
 }
+
+TEST_F(TableTabTest, ReturnNeverWritesAndTheCloseQuestionCommitsOnlyAfterSafeModeAsks)
+{
+    start("items", [](ConnectionProfile &profile) { profile.safeMode = true; });
+    click(grid, cellPoint(grid, 1, "name"));
+    press("⌫");
+    const auto untilClosed = [&] { return !app->tabTitles().contains("items"); };
+
+    // After ⌘W: Return on the first question; Commit there, then Return or Escape on the safe-mode question.
+    for (const char *keys : {"↩", "Tab ↩ ↩", "Tab ↩ Esc"}) {
+        press("⌘W");
+        EXPECT_TRUE(shows(awaitSheet(), "Commit changes to items?"));
+        for (const QString &key : QString(keys).split(' '))
+            press(key.toUtf8());
+        settle();
+        EXPECT_THAT(visibleText(app->window()), Not(Has("Saving"))) << keys;
+        EXPECT_FALSE(topSheet()) << keys;
+        EXPECT_EQ(stored(), untouched) << keys;
+        EXPECT_TRUE(app->tabTitles().contains("items")) << keys;
+    }
+    press("⌘W");
+    awaitSheet();
+    press("Tab");
+    press("↩");
+    QPointer<Sheet> safeMode = awaitSheet();
+    EXPECT_TRUE(shows(safeMode, "Safe mode is on for"));
+    snapshot(safeMode, "close-safe-mode");
+    press("Tab");
+    press("↩");
+    ASSERT_TRUE(eventually(untilClosed));
+    EXPECT_THAT(stored(), ElementsAre("1|tent|1", "3|lamp|3"));
+}
