@@ -27,14 +27,19 @@ Sheet::Sheet(QWidget *owner, int width) : FloatingWindow(owner, Kind::sheet, wid
 {
     setWindowModality(Qt::WindowModal);
     setContentsMargins(20, 20, 20, 20);
-    // A sheet is answered from the keyboard as often as not: its focused button shows before the first Tab.
-    setAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 void Sheet::setBusy(bool busy)
 {
     if (std::exchange(m_busy, busy) != busy)
         emit busyChanged(busy);
+}
+
+void Sheet::showEvent(QShowEvent *event)
+{
+    FloatingWindow::showEvent(event);
+    // A sheet is answered from the keyboard as often as not: its focused button shows before the first Tab.
+    setAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 void Sheet::reject()

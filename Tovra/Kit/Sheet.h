@@ -32,6 +32,7 @@ signals:
 protected:
     QPoint position(const QSize &size, const QRect &bounds) const override;
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     bool m_busy = false;
@@ -55,7 +56,7 @@ struct Confirmation
     /// Going ahead changes what the user keeps (rows, a server's setting, files), so Cancel has the focus and Return
     /// presses only the button that has it. A destructive question always keeps Cancel first.
     bool writes = true;
-    UIText alternative;      ///< the title of a third button, at the left
+    UIText alternative; ///< the title of a third button, at the left
     std::function<void()> onAlternative;
 };
 

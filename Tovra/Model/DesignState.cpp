@@ -65,6 +65,9 @@ bool DesignState::canApply() const
 {
     if (m_loading || isApplying() || m_design.name.trimmed().isEmpty() || m_design.columns.empty())
         return false;
+    if (!std::ranges::all_of(m_design.columns,
+                             [](const ColumnDef &column) { return ColumnDef::isWellFormedType(column.type); }))
+        return false;
     return isNew() || (m_original && !statements().isEmpty());
 }
 

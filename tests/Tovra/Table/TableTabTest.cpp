@@ -492,6 +492,7 @@ TEST_F(TableTabTest, ReturnNeverWritesAndTheCloseQuestionCommitsOnlyAfterSafeMod
     press("↩");
     QPointer<Sheet> safeMode = awaitSheet();
     EXPECT_TRUE(shows(safeMode, "Safe mode is on for"));
+    EXPECT_EQ(focused(), button(safeMode, "Cancel"));
     snapshot(safeMode, "close-safe-mode");
     press("Tab");
     press("↩");
