@@ -271,7 +271,8 @@ void RowList::keyPressEvent(QKeyEvent *event)
     const int key = event->key();
     if (key == Qt::Key_Up || key == Qt::Key_Down)
         step(key == Qt::Key_Up ? -1 : 1);
-    else if ((key == Qt::Key_Return || key == Qt::Key_Enter) && currentRow() >= 0) {
+    else if ((key == Qt::Key_Return || key == Qt::Key_Enter || (key == Qt::Key_Space && m_spaceChooses))
+             && event->modifiers() == Qt::NoModifier && currentRow() >= 0) {
         const QScopedValueRollback byKey(m_choosingByKey, true);
         emit chosen(currentRow());
     } else

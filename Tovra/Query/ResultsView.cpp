@@ -153,4 +153,13 @@ void ResultsView::exportRows(const std::optional<RowSet> &rows)
     (new ExportSheet(this, request))->open();
 }
 
+bool ResultsView::focusResult()
+{
+    QWidget *shown = m_body->currentWidget();
+    if (!shown || shown == m_placeholder || !shown->isVisible())
+        return false;
+    shown->setFocus(Qt::ShortcutFocusReason);
+    return true;
+}
+
 } // namespace tovra

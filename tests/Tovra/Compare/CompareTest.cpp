@@ -127,6 +127,31 @@ TEST_F(Compare, ApplyingEveryChangeLeavesIdenticalStructureAndKeepsTheTargetsDef
     snapshot(page, "schema-compare-identical");
 }
 
+TEST_F(Compare, TheKeysCompareAndTickOneChangeAtATime)
+{
+    target.run("CREATE TABLE p (id INT PRIMARY KEY, name VARCHAR(40) NOT NULL, extra INT); CREATE TABLE gone (id INT)");
+    QWidget *page = show(SyncSection::structure);
+    pickDatabase(page, "target", target.name());
+    CompareState &state = app.session().compare();
+    findVisible(page, "compare")->setFocus(Qt::TabFocusReason);
+    press("↩");
+    ASSERT_TRUE(eventually([&] { return state.result().has_value(); }));
+    auto *changes = find<RowList>(page, "changes");
+    ASSERT_TRUE(eventually([&] { return focused() == changes; }));
+    snapshot(page, "schema-compare-focus-row");
+
+    const auto chosenAt = [&](int row) { return state.isChosen(state.changes()[size_t(row)].id()); };
+    for (const char *key : {"Space", "↩"}) {
+        const int row = changes->currentRow();
+        const bool before = chosenAt(row);
+        press(key);
+        EXPECT_NE(chosenAt(row), before) << key;
+        press(key);
+        EXPECT_EQ(chosenAt(row), before) << key;
+        press("Down");
+    }
+}
+
 TEST_F(Compare, TheScriptOpenedForEditingAndRunWhollyLeavesIdenticalStructure)
 {
     target.run("CREATE TABLE p (id INT PRIMARY KEY, name VARCHAR(20) NOT NULL, extra INT)");
