@@ -272,6 +272,7 @@ std::vector<GuideSection> makeSections()
              {"Stop the running query", "", none, "⌘."},
              {"Format SQL", "", none, "⌘I"},
              {"Editor to its result and back", "Tab indents in the editor.", none, "⌥⌘↓  ·  ⌥⌘↑"},
+             {"Add a column, index or foreign key", "In the table designer; Tab leaves its grid.", none, "⌥⌘A"},
              {"Find / find and replace / next match", "", none, "⌘F  ·  ⌥⌘F  ·  ⌘G"},
              {"Rename a query tab", "Double-click the tab.", none, "double-click"},
              {"Open SQL file", "", none, "⌘O"},

@@ -269,7 +269,7 @@ GuideView::GuideView(QWidget *owner, AppModel &app)
 
     auto *done = named(new Button("Done"), "done");
     done->onClick([this] { accept(); });
-    auto *scroll = new ScrollArea(m_page);
+    auto *scroll = named((new ScrollArea(m_page))->readableByKeys(), "guideBody");
     Column{
         Row{new SymbolView("book", Palette::accent, 16),
             (new Label("Tovra Guide", TextStyle::headline))->weight(QFont::DemiBold), stretch, done}
