@@ -93,6 +93,7 @@ JobEditor::JobEditor(QWidget *owner, AppModel &app, const BackupJob &job)
         scroll->setFixedHeight(std::clamp(room, scaled(200), scaled(560)));
     });
     Column{scroll, new Hairline, footer()}.spacing(0).attachTo(this);
+    askBeforeDroppingInput(m_state->isNew() ? "Discard the new backup job?" : "Discard the changes to this job?");
 
     connect(m_state, &JobEditorState::changed, this, &JobEditor::refresh);
     connect(m_state, &JobEditorState::saved, this, &Sheet::accept);

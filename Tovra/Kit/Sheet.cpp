@@ -5,6 +5,7 @@
 #include "Tovra/Kit/Layout.h"
 
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 
 namespace tovra {
 
@@ -42,10 +43,30 @@ void Sheet::showEvent(QShowEvent *event)
     setAttribute(Qt::WA_KeyboardFocusChange);
 }
 
+void Sheet::askBeforeDroppingInput(const UIText &question)
+{
+    m_dropQuestion = question;
+    for (QLineEdit *field : findChildren<QLineEdit *>())
+        connect(field, &QLineEdit::textEdited, this, [this] { m_typedInto = true; });
+    for (QPlainTextEdit *area : findChildren<QPlainTextEdit *>()) {
+        connect(area->document(), &QTextDocument::modificationChanged, this,
+                [this](bool changed) { m_typedInto = m_typedInto || changed; });
+    }
+}
+
 void Sheet::reject()
 {
-    if (!m_busy)
-        FloatingWindow::reject();
+    if (m_busy || m_asking)
+        return;
+    if (!m_typedInto || m_dropQuestion.isEmpty())
+        return FloatingWindow::reject();
+    m_asking = confirm(
+        this, {.title = m_dropQuestion, .message = "What you typed is lost.", .action = "Discard", .destructive = true},
+        [this] {
+            m_typedInto = false;
+            m_asking = nullptr;
+            reject();
+        });
 }
 
 QPoint Sheet::position(const QSize &size, const QRect &bounds) const

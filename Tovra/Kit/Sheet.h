@@ -23,6 +23,9 @@ public:
     void hangFromTop() { m_atTop = true; }
     /// Return presses only a focused button, never the primary one from elsewhere: for answers that write.
     void keepReturnToFocus() { m_returnPressesPrimary = false; }
+    /// For a form: once the user has typed into one of its fields, Cancel and Escape first ask `question` (such as
+    /// "Discard the new backup job?"), and the sheet stays unless they agree. Call after its content is attached.
+    void askBeforeDroppingInput(const UIText &question);
 
     void reject() override;
 
@@ -38,6 +41,9 @@ private:
     bool m_busy = false;
     bool m_atTop = false;
     bool m_returnPressesPrimary = true;
+    UIText m_dropQuestion;
+    bool m_typedInto = false;
+    QPointer<Sheet> m_asking;
 };
 
 /// The symbol, title and explanation at the top of a sheet.

@@ -66,6 +66,43 @@ TEST_F(Backups, AJobMadeInTheEditorKeepsTheNewestTwoOfThreeRuns)
     snapshot(app->window(), "backups-card");
 }
 
+TEST_F(Backups, ANewJobWithTypedInputIsDroppedOnlyAfterAsking)
+{
+    launch();
+    const auto openNew = [&] {
+        click(view(), "New Backup");
+        return QPointer<JobEditor>(dynamic_cast<JobEditor *>(awaitSheet().data()));
+    };
+    QPointer<JobEditor> editor = openNew();
+    press("Esc"); // nothing typed yet
+    EXPECT_FALSE(editor);
+
+    editor = openNew();
+    EXPECT_EQ(focused(), find(editor, "name"));
+    type(" weekly");
+    // Escape, or Return on the question's Cancel, keeps the sheet; Discard drops it.
+    for (const char *answer : {"Esc", "↩"}) {
+        press("Esc");
+        const QPointer<Sheet> question = awaitSheet();
+        ASSERT_NE(question.data(), editor.data()) << answer;
+        EXPECT_TRUE(shows(question, "Discard the new backup job?"));
+        EXPECT_EQ(focused(), button(question, "Cancel"));
+        press(answer);
+        EXPECT_FALSE(question) << answer;
+        ASSERT_TRUE(editor) << answer;
+        EXPECT_THAT(find<TextField>(editor, "name")->text().toStdString(), testing::EndsWith(" weekly"));
+    }
+    find<QWidget>(editor, "cancel")->setFocus(Qt::TabFocusReason);
+    press("↩");
+    const QPointer<Sheet> question = awaitSheet();
+    snapshot(app->window(), "backups-editor-drop");
+    press("Tab");
+    press("↩");
+    EXPECT_FALSE(question);
+    EXPECT_TRUE(eventually([&] { return !editor; }));
+    EXPECT_TRUE(model().jobs().empty());
+}
+
 TEST_F(Backups, StopOnARunningBackupLeavesNoDump)
 {
     const FakeShell shell(R"(sleep 2; exec "$TOVRA_MYSQLSH" "$@")");
