@@ -7,11 +7,15 @@ namespace tovra {
 /// Keeps the focus in sight, for the whole program. A key press marks its window as used from the keyboard, so that
 /// a control that then takes the focus draws it, also when a shortcut or a finished piece of work put it there; a
 /// click takes the mark away again. A control that takes the focus other than by a click is scrolled into view in
-/// every scroll area around it. `Theme::install` installs it; main thread only.
+/// every scroll area around it. And the focus stays in a work area, such as a tab's page: when the control that had
+/// it goes away or is turned off (a Commit button once the edits are saved, a button while its work runs, a sheet
+/// that closes) and the focus lands outside the area, it goes back to the control of the area that had it last, or
+/// to the area's own focus. `Theme::install` installs it; main thread only.
 class FocusKeeper : public QObject
 {
 public:
     static void install();
+    static void markWorkArea(QWidget *area);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -19,6 +23,7 @@ protected:
 private:
     FocusKeeper();
     void follow(QWidget *focused) const;
+    void keepInArea(QWidget *lost, QWidget *now);
 
     bool m_byMouse = false;
 };

@@ -499,3 +499,19 @@ TEST_F(TableTabTest, ReturnNeverWritesAndTheCloseQuestionCommitsOnlyAfterSafeMod
     ASSERT_TRUE(eventually(untilClosed));
     EXPECT_THAT(stored(), ElementsAre("1|tent|1", "3|lamp|3"));
 }
+
+TEST_F(TableTabTest, TheFocusStaysInTheTabAfterCommitOrDiscardByKeys)
+{
+    start("items");
+    for (const char *title : {"Commit", "Discard"}) {
+        typeIntoCell(grid, 0, "name", QString("by ") + title + '\n');
+        QAbstractButton *pressed = button(tab, title);
+        pressed->setFocus(Qt::TabFocusReason);
+        press("↩");
+        idle();
+        settle();
+        EXPECT_FALSE(tab->state().edits().hasChanges()) << title;
+        EXPECT_TRUE(tab->isAncestorOf(focused())) << title << " left it on " << focused()->objectName().toStdString();
+    }
+    EXPECT_EQ(db.value("SELECT name FROM items WHERE id = 1"), "by Commit");
+}
