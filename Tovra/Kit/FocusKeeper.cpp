@@ -26,8 +26,18 @@ bool takesFocus(const QWidget *widget)
     return widget && widget->isEnabled() && widget->isVisible() && (widget->focusPolicy() & Qt::TabFocus);
 }
 
-/// The area's last focused control while it can have it; else the area's focus, or its first control.
-QWidget *focusTarget(QWidget *area)
+QWidget *firstControlIn(QWidget *container)
+{
+    for (QWidget *next = container->nextInFocusChain(); next && next != container; next = next->nextInFocusChain()) {
+        if (container->isAncestorOf(next) && takesFocus(next))
+            return next;
+    }
+    return nullptr;
+}
+
+/// The area's last focused control while it can have it, else the area's own focus; else the first control near
+/// where the focus was, in the closest of `around` (its containers, innermost first) that has one.
+QWidget *focusTarget(QWidget *area, const std::vector<QPointer<QWidget>> &around)
 {
     if (QWidget *last = area->focusWidget(); takesFocus(last))
         return last;
@@ -36,9 +46,9 @@ QWidget *focusTarget(QWidget *area)
         proxy = proxy->focusProxy();
     if (takesFocus(proxy))
         return proxy;
-    for (QWidget *next = area->nextInFocusChain(); next && next != area; next = next->nextInFocusChain()) {
-        if (area->isAncestorOf(next) && takesFocus(next))
-            return next;
+    for (const QPointer<QWidget> &container : around) {
+        if (QWidget *control = container ? firstControlIn(container) : nullptr)
+            return control;
     }
     return nullptr;
 }
@@ -63,8 +73,9 @@ FocusKeeper::FocusKeeper() : QObject(qApp)
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
         if (now && !m_byMouse)
             follow(now);
-        if (old && !m_byMouse && (!old->isEnabled() || !old->isVisible()))
-            keepInArea(old, now);
+        if (old && !m_byMouse && (!old->isEnabled() || !old->isVisible())
+            && !(now && workAreaOf(old) && workAreaOf(old)->isAncestorOf(now)))
+            returnFocusTo(old);
     });
 }
 
@@ -88,19 +99,22 @@ bool FocusKeeper::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
-void FocusKeeper::keepInArea(QWidget *lost, QWidget *now)
+void FocusKeeper::returnFocusTo(QWidget *from)
 {
-    QWidget *area = workAreaOf(lost);
-    if (!area || (now && area->isAncestorOf(now)))
+    QWidget *area = workAreaOf(from);
+    if (!area)
         return;
-    // Later, once a closing sheet has handed its window's focus back.
-    QTimer::singleShot(0, this, [area = QPointer(area), now = QPointer(now)] {
-        QWidget *focus = QApplication::focusWidget();
-        if (!area || !area->isVisible() || (focus && (focus != now || area->isAncestorOf(focus))))
+    std::vector<QPointer<QWidget>> around;
+    for (QWidget *container = from; container && container != area->parentWidget();
+         container = container->parentWidget())
+        around.emplace_back(container);
+    // Later, once a closing sheet has handed its window's focus back. The window's own focus counts, so that this
+    // holds whether the window is active by then or not.
+    QTimer::singleShot(0, area, [area, around] {
+        QWidget *focus = area->window()->focusWidget();
+        if (!area->isVisible() || (focus && area->isAncestorOf(focus) && takesFocus(focus)))
             return;
-        if (focus && focus->window() != area->window())
-            return;
-        if (QWidget *target = focusTarget(area))
+        if (QWidget *target = focusTarget(area, around))
             target->setFocus(Qt::OtherFocusReason);
     });
 }

@@ -16,6 +16,9 @@ class FocusKeeper : public QObject
 public:
     static void install();
     static void markWorkArea(QWidget *area);
+    /// Soon, unless the focus of the window of `from`'s work area is then on a control inside it, gives it back
+    /// there. Sheets call it as they close.
+    static void returnFocusTo(QWidget *from);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -23,7 +26,6 @@ protected:
 private:
     FocusKeeper();
     void follow(QWidget *focused) const;
-    void keepInArea(QWidget *lost, QWidget *now);
 
     bool m_byMouse = false;
 };

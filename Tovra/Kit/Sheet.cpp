@@ -1,6 +1,7 @@
 #include "Tovra/Kit/Sheet.h"
 
 #include "Tovra/Kit/Fields.h"
+#include "Tovra/Kit/FocusKeeper.h"
 #include "Tovra/Kit/Label.h"
 #include "Tovra/Kit/Layout.h"
 
@@ -28,6 +29,7 @@ Sheet::Sheet(QWidget *owner, int width) : FloatingWindow(owner, Kind::sheet, wid
 {
     setWindowModality(Qt::WindowModal);
     setContentsMargins(20, 20, 20, 20);
+    connect(this, &QDialog::finished, owner, [owner] { FocusKeeper::returnFocusTo(owner); });
 }
 
 void Sheet::setBusy(bool busy)

@@ -117,6 +117,8 @@ void AccountEditor::rebuild()
         Theme::follow(column, [column] { column->setMaximumWidth(scaled(820)); });
         replaceContent(m_body, Row{grow(column, 100), stretch}.spacing(0));
         m_form->setEnabled(!disabled);
+        // The form is made after the footer: its fields come first.
+        tabAfter(m_body, {m_revert, m_apply});
     } else {
         m_form->forgetAccount();
     }

@@ -196,6 +196,42 @@ TEST_F(UsersViewTest, AUserIsCreatedLogsInIsLockedUnlockedGrantedAndDropped)
     EXPECT_TRUE(shows(page(), "Select a user or role"));
 }
 
+TEST_F(UsersViewTest, ANewUserIsFilledInAndCreatedByKeysInReadingOrder)
+{
+    click(page(), "newUser");
+    ASSERT_TRUE(shows(editor(), "Create User…"));
+    find(editor(), "userSections")->setFocus(Qt::TabFocusReason);
+    QStringList order;
+    for (int step = 0; step < 40 && !order.contains("reviewAndApply"); ++step) {
+        press("Tab");
+        order << focused()->objectName();
+    }
+    for (const char *field : {"userName", "password"}) {
+        ASSERT_TRUE(order.contains(field)) << order.join(", ").toStdString();
+        EXPECT_LT(order.indexOf(field), order.indexOf("revert")) << order.join(", ").toStdString();
+    }
+
+    const QString user = uniqueName("keys");
+    find(editor(), "userName")->setFocus(Qt::TabFocusReason);
+    type(user);
+    find(editor(), "password")->setFocus(Qt::TabFocusReason);
+    type(password);
+    while (focused()->objectName() != "reviewAndApply")
+        press("Tab");
+    press("↩");
+    QPointer<Sheet> review = awaitSheet();
+    for (int step = 0; step < 10 && focused()->objectName() != "confirm"; ++step)
+        press("Tab");
+    snapshot(app.window(), "users-review-focus");
+    press("↩");
+    idle();
+    ASSERT_TRUE(eventually([&] { return !review; }));
+    ASSERT_TRUE(logIn(user));
+    settle();
+    EXPECT_TRUE(page()->isAncestorOf(focused()))
+        << focused()->objectName().toStdString() << " " << focused()->metaObject()->className();
+}
+
 TEST_F(UsersViewTest, AHalfFailedPlanShowsWhereItStoppedAndARetryFinishesIt)
 {
     const QString user = uniqueName("half");
