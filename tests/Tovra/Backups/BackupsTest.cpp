@@ -1,6 +1,7 @@
 #include "Tovra/Backups/ActivityView.h"
 #include "Tovra/Backups/HistoryTable.h"
 #include "Tovra/Backups/ShellBanner.h"
+#include "Tovra/Workspace/Hub.h"
 #include "TovraCore/Platform/Files.h"
 #include "TovraCore/Store/Stores.h"
 #include "tests/Tovra/Backups/BackupsFixture.h"
@@ -101,6 +102,32 @@ TEST_F(Backups, ANewJobWithTypedInputIsDroppedOnlyAfterAsking)
     EXPECT_FALSE(question);
     EXPECT_TRUE(eventually([&] { return !editor; }));
     EXPECT_TRUE(model().jobs().empty());
+}
+
+TEST_F(Backups, BackUpNowAndPickingItsDumpKeepTheFocusOnThePage)
+{
+    launch();
+    const BackupJob job = addJob("Nightly");
+    ASSERT_TRUE(eventually([&] { return button(card("Nightly"), "backUpNow")->isEnabled(); }));
+    button(card("Nightly"), "backUpNow")->setFocus(Qt::TabFocusReason);
+    press("↩");
+    awaitIdle(job);
+    ASSERT_TRUE(eventually([&] { return model().lastRun(job).has_value(); }));
+    settle();
+    EXPECT_TRUE(view()->isAncestorOf(focused())) << focused()->objectName().toStdString();
+
+    openSection(BackupSection::restore);
+    auto *recent = find<RowList>(app->window(), "recentBackups");
+    ASSERT_TRUE(eventually([&] { return recent->isVisible() && recent->count() > 0; }));
+    recent->setFocus(Qt::TabFocusReason);
+    press("Down");
+    press("↩");
+    QWidget *restore = app->page<Hub>();
+    ASSERT_TRUE(eventually([&] { return !recent->isVisible(); }));
+    settle();
+    EXPECT_TRUE(restore->isAncestorOf(focused())) << focused()->objectName().toStdString();
+    EXPECT_NE(focused()->objectName(), "hubSections");
+    snapshot(app->window(), "restore-focus-after-pick");
 }
 
 TEST_F(Backups, StopOnARunningBackupLeavesNoDump)
