@@ -110,8 +110,7 @@ void RowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, c
     m_rowAt(index).paint(*painter, option.rect, option.state & QStyle::State_Selected,
                          option.state & QStyle::State_MouseOver);
     if (option.state & QStyle::State_HasFocus && option.state & QStyle::State_KeyboardFocusChange)
-        Painting::strokeRounded(*painter, option.rect.adjusted(6, 1, -6, -1), Metrics::controlRadius,
-                                Palette::accent());
+        Painting::focusRing(*painter, option.rect.adjusted(6, 1, -6, -1), Metrics::controlRadius);
 }
 
 QSize RowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const

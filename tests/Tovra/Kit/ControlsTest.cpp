@@ -100,19 +100,20 @@ TEST(RowList, IsWalkedFromItsSearchFieldPastHeadings)
     EXPECT_EQ(picked, (QList<int>{1, 3, 1, 1}));
 }
 
-TEST(Sheet, ReturnNeverConfirmsWhatDestroys)
+TEST(Sheet, ReturnNeverConfirmsWhatDestroysOrWrites)
 {
     QWidget window;
     showWindow(window);
     QStringList log;
-    const auto ask = [&](bool destructive) {
+    const auto ask = [&](bool destructive, bool writes = true) {
         return confirm(
             &window,
             {.title = "Drop orders?",
              .message = "This cannot be undone.",
              .code = "DROP TABLE `orders`",
              .action = "Drop",
-             .destructive = destructive},
+             .destructive = destructive,
+             .writes = writes},
             [&] { log << "yes"; }, [&] { log << "no"; });
     };
 
@@ -121,6 +122,9 @@ TEST(Sheet, ReturnNeverConfirmsWhatDestroys)
     press("↩");
     click(ask(true), "Drop");
     ask(false);
+    EXPECT_EQ(focused()->objectName(), "cancel");
+    press("↩");
+    ask(false, false);
     press("↩");
     ask(false)->setBusy(true);
     press("Esc");
@@ -128,8 +132,48 @@ TEST(Sheet, ReturnNeverConfirmsWhatDestroys)
     topSheet()->setBusy(false);
     press("Esc");
 
-    EXPECT_EQ(log, (QStringList{"no", "yes", "yes", "no"}));
+    EXPECT_EQ(log, (QStringList{"no", "yes", "no", "yes", "no"}));
     EXPECT_TRUE(window.findChildren<QWidget *>().isEmpty());
+}
+
+TEST(Focus, ShowsOnEveryKindOfControlInEveryAppearance)
+{
+    QWidget window;
+    auto *list = new RowList;
+    list->setRows({{.title = "orders"}, {.title = "customers"}});
+    list->setFixedHeight(70);
+    auto *primary = new Button("Apply", Role::primary);
+    auto *red = new Button("Drop", Role::destructive);
+    auto *secondary = new Button("Cancel");
+    auto *ticked = new CheckBox("Ticked", true);
+    auto *unticked = new CheckBox("Unticked");
+    Column{Row{secondary, primary, red}.spacing(12), Row{ticked, unticked}.spacing(12), list}
+        .spacing(12)
+        .margins(20)
+        .attachTo(&window);
+    showWindow(window, {420, 220});
+    list->setCurrentRow(0);
+    press("Tab"); // from the keyboard, so the focus shows
+
+    const std::pair<QWidget *, const char *> controls[] = {{primary, "primary"},     {red, "red"},
+                                                           {secondary, "secondary"}, {ticked, "ticked"},
+                                                           {unticked, "unticked"},   {list, "row"}};
+    for (const AppAppearance appearance : {AppAppearance::light, AppAppearance::dark, AppAppearance::black}) {
+        Palette::setMode(appearance);
+        for (const auto &[control, name] : controls) {
+            window.setFocus();
+            settle();
+            const QImage plain = control->grab().toImage();
+            control->setFocus(Qt::TabFocusReason);
+            settle();
+            ASSERT_TRUE(control->hasFocus()) << name;
+            const QImage focused = control->grab().toImage();
+            EXPECT_NE(plain, focused) << name << " in " << rawValue(appearance).toStdString();
+            if (appearance == AppAppearance::light)
+                snapshot(&window, QString("focus-") + name);
+        }
+    }
+    Palette::setMode(AppAppearance::light);
 }
 
 TEST(Popover, SurvivesItsOwnSheetAndClosesOnAClickOutside)
