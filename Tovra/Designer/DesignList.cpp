@@ -106,6 +106,8 @@ QVariant DesignRows::data(const QModelIndex &index, int role) const
             if (const auto status = dot(row))
                 return status->second;
         }
+        if (kind(column) == CellKind::type && !ColumnDef::isWellFormedType(text(row, column)))
+            return QString("Not a whole type yet, so Apply stays off");
         return kind(column) == CellKind::remove ? QVariant(QString("Remove")) : QVariant();
     case Qt::AccessibleTextRole:
         return text(row, column);

@@ -388,6 +388,7 @@ TEST_F(DesignerTest, TheKeyboardEditsATypeCancelsItAndLeavesTheGrid)
         EXPECT_EQ(type(), half);
         EXPECT_FALSE(canApply()) << half;
     }
+    snapshot(designer, "designer-type-malformed");
     press("↩");
     tovra::test::type("varchar(80)\n");
     EXPECT_TRUE(canApply());
