@@ -176,6 +176,33 @@ TEST(Focus, ShowsOnEveryKindOfControlInEveryAppearance)
     Palette::setMode(AppAppearance::light);
 }
 
+TEST(Focus, AControlThatTakesItIsScrolledIntoView)
+{
+    QWidget window;
+    auto *form = new QWidget;
+    Column fields;
+    std::vector<TextField *> all;
+    for (int index = 0; index < 30; ++index)
+        fields.add(all.emplace_back(named(new TextField, "field" + QString::number(index))));
+    fields.attachTo(form);
+    auto *scroll = new ScrollArea(form);
+    Column{grow(scroll)}.attachTo(&window);
+    showWindow(window, {300, 200});
+
+    // Given by the program, as when work ends, and by the keyboard.
+    for (TextField *field : {all.back(), all.front(), all[20]}) {
+        field->setFocus(Qt::OtherFocusReason);
+        settle();
+        EXPECT_TRUE(
+            scroll->viewport()->rect().contains(QRect(field->mapTo(scroll->viewport(), QPoint()), field->size())))
+            << field->objectName().toStdString();
+    }
+    press("Tab");
+    EXPECT_EQ(focused(), all[21]);
+    EXPECT_TRUE(
+        scroll->viewport()->rect().contains(QRect(all[21]->mapTo(scroll->viewport(), QPoint()), all[21]->size())));
+}
+
 TEST(Popover, SurvivesItsOwnSheetAndClosesOnAClickOutside)
 {
     QWidget window;
