@@ -112,10 +112,19 @@ private:
                    : "The data that was there before is in " + interrupted.safetyBackupFolder + '.';
     }
 
+    /// The interrupted replacing load into the plan's target, whose safety dump holds what was there before it.
+    std::optional<RestoreOptions> interruptedReplace() const
+    {
+        const auto saved =
+            m_request.savedProgress ? m_request.savedProgress(m_plan.options.targetSchema) : std::nullopt;
+        return saved && saved->replaceExisting ? saved : std::nullopt;
+    }
+
     void replace(const QString &what)
     {
         m_plan.options.replaceExisting = true;
-        if (m_request.choices.backupFirst)
+        // A backup of what an interrupted load left would be no copy of the data that was there.
+        if (m_request.choices.backupFirst && !interruptedReplace())
             m_plan.options.safetyBackupFolder = m_request.safetyFolder;
         m_plan.destructive = true;
         m_plan.summary = what;
@@ -123,6 +132,9 @@ private:
 
     QString backupSentence(const QString &what) const
     {
+        if (const auto earlier = interruptedReplace())
+            return "What is there now is what an interrupted restore left, so nothing is backed up again. "
+                   + formerData(*earlier);
         return m_request.choices.backupFirst
                    ? "The current data is backed up first, and put back if the load fails."
                    : "The current data will be permanently deleted. A load that fails leaves " + what + " empty.";
@@ -226,7 +238,8 @@ private:
             case RestoreConflict::replace:
                 replace({});
                 suffix = " Replaces " + listed(existing)
-                         + (choices.backupFirst ? " after backing them up, and puts them back if the load fails."
+                         + (interruptedReplace() ? ". " + backupSentence({})
+                            : choices.backupFirst ? " after backing them up, and puts them back if the load fails."
                                                 : " — current data will be permanently deleted. A load that fails "
                                                   "leaves "
                                                       + listed(existing) + " empty.");

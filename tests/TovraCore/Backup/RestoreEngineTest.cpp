@@ -3,9 +3,11 @@
 #include "TovraCore/Backup/BackupCatalog.h"
 #include "TovraCore/Backup/BackupEngine.h"
 #include "TovraCore/Backup/DumpInspector.h"
+#include "TovraCore/Backup/DumpReading.h"
 #include "TovraCore/Backup/Preflight.h"
 #include "TovraCore/Backup/RestorePlan.h"
 #include "TovraCore/Backup/RestorePlanner.h"
+#include "TovraCore/Platform/Files.h"
 #include "TovraCore/Platform/Keychain.h"
 #include "TovraCore/SQL/Quoting.h"
 #include "tests/support/Dumps.h"
@@ -148,7 +150,8 @@ TEST_F(Restore, PreflightNamesWhatIsInTheWay)
 
     Files::writeAtomically(dump.path + "/@.json", R"({"serverVersion": "8.0.36"})");
     options.targetSchema = database.name().toUpper();
-    EXPECT_THAT(findings(), ElementsAre(Has("Connected"), "local_infile is ON", Has("Version change 8.0.36 → 1")));
+    EXPECT_THAT(findings(),
+                ElementsAre(Has("Connected"), "local_infile is ON", Has("Version change MySQL 8.0.36 → MariaDB 1")));
 
     QFile::remove(dump.path + "/@.done.json");
     const test::ScopedVariable noShell("TOVRA_MYSQLSH", std::nullopt);
@@ -232,8 +235,140 @@ TEST_F(ReplacingRestore, AFailedLoadStillSaysWhereTheOldDataIs)
 {
     const test::FakeShell shell(R"(grep -q loadDump "$script" || exec "$TOVRA_MYSQLSH" "$@")");
     const RunRecord record = run();
-    EXPECT_EQ(record.message,
-              "Restore failed. Previous data was backed up to " + safetyDump().path + " before replacing.");
+    EXPECT_TRUE(record.message->startsWith("Restore failed. Loading back the data backed up before replacing failed too "
+                                           "(Restore failed.): the previous data is in "
+                                           + safetyDump().path + '.'))
+        << record.message->toStdString();
+    EXPECT_THAT(record.message, Optional(Not(Has("resume"))));
+}
+
+TEST_F(ReplacingRestore, ALoadKilledAfterTheDropPutsTheOldDataBack)
+{
+    database.run("UPDATE t SET word = 'dumped'; CREATE TABLE big (n INT PRIMARY KEY, filler TEXT);"
+                 "INSERT INTO big SELECT seq, REPEAT('x', 100) FROM seq_1_to_3000");
+    dump = test::makeDump(database, folder.path());
+    database.run("UPDATE t SET word = 'current'; DELETE FROM big WHERE n > 10");
+    const QString kill = "export TOVRA_STANDIN_KILL_AFTER=1; exec \"$TOVRA_MYSQLSH\" \"$@\"";
+    {
+        // Only the load of the dump dies; the safety dump loads back.
+        const test::FakeShell shell("grep -q /safety/ \"$script\" || " + kill);
+        const RunRecord record = run();
+        EXPECT_EQ(record.status, failed);
+        EXPECT_THAT(record.message, Optional(Has("loaded back, so `" + database.name() + "` is as it was.")));
+        EXPECT_THAT(record.message, Optional(Not(Has("resume"))));
+        EXPECT_EQ(word(), "current");
+        EXPECT_EQ(database.value("SELECT COUNT(*) FROM big"), "10");
+        EXPECT_TRUE(RestoreEngine::savedProgress(dump, profile).isEmpty());
+    }
+    {
+        // Without a copy there is nothing to put back, and the load is the one to finish.
+        options.safetyBackupFolder.clear();
+        const test::FakeShell shell(kill);
+        const RunRecord record = run();
+        EXPECT_THAT(record.message, Optional(Has("deleted without a copy, so `" + database.name()
+                                                 + "` is left with what the load had reached.")));
+        EXPECT_TRUE(record.message->endsWith("Progress was saved — you can resume.")) << record.message->toStdString();
+        EXPECT_EQ(RestoreEngine::savedProgress(dump, profile).value(""),
+                  (RestoreOptions{.replaceExisting = true}));
+    }
+    options.replaceExisting = false;
+    const RunRecord finished = run();
+    ASSERT_EQ(finished.status, succeeded) << finished.message.value_or("");
+    EXPECT_EQ(database.value("SELECT COUNT(*) FROM big"), "3000");
+
+    options = {.replaceExisting = true, .safetyBackupFolder = folder.filePath("safety")};
+    {
+        const test::FakeShell shell("grep -q loadDump \"$script\" && grep -q /safety/ \"$script\" && exit 1; "
+                                    + kill);
+        const RunRecord record = run();
+        EXPECT_THAT(record.message, Optional(Has("Loading back the data backed up before replacing failed too")));
+        EXPECT_THAT(record.message, Optional(Has("the previous data is in " + options.safetyBackupFolder)));
+        EXPECT_THAT(record.message, Optional(Not(Has("resume"))));
+    }
+}
+
+TEST_F(ReplacingRestore, DropsNothingWhereTheDumpCannotBeReadThrough)
+{
+    database.run("UPDATE t SET word = 'dumped'; CREATE TABLE big (n INT PRIMARY KEY, filler TEXT);"
+                 "INSERT INTO big SELECT seq, MD5(seq) FROM seq_1_to_3000");
+    dump = test::makeDump(database, folder.path());
+    database.run("UPDATE t SET word = 'current'");
+    const QDir files(dump.path);
+    const QString chunk = files.entryList({"@.data@*"}, QDir::Files, QDir::Size).value(0);
+    const QByteArray whole = Files::read(files.filePath(chunk));
+    const QByteArray contents = Files::read(files.filePath("@.contents.json"));
+
+    struct Case
+    {
+        std::function<void()> damage;
+        QString finding;
+    };
+    const std::vector<Case> cases{
+        {[&] { Files::writeAtomically(files.filePath(chunk), QByteArray(whole).replace(whole.size() / 2, 8, QByteArray(8, 'x'))); },
+         '`' + chunk + "` doesn't decode"},
+        {[&] { Files::writeAtomically(files.filePath(chunk), whole.chopped(10)); },
+         '`' + chunk + "` holds " + QString::number(whole.size() - 10) + " bytes where the dump recorded "
+             + QString::number(whole.size())},
+        {[&] { QFile::remove(files.filePath(chunk)); }, '`' + chunk + "` is missing"},
+        {[&] { Files::writeAtomically(files.filePath("@.contents.json"), contents.chopped(5)); },
+         "`@.contents.json` isn't readable"},
+    };
+    for (const Case &c : cases) {
+        c.damage();
+        const RunRecord record = run();
+        EXPECT_EQ(record.status, failed);
+        EXPECT_THAT(record.message, Optional(Has("Nothing was replaced: Dump is damaged. " + c.finding)));
+        EXPECT_EQ(word(), "current") << c.finding;
+        Files::writeAtomically(files.filePath(chunk), whole);
+        Files::writeAtomically(files.filePath("@.contents.json"), contents);
+    }
+    EXPECT_EQ(run().status, succeeded);
+}
+
+TEST_F(ReplacingRestore, AMySQL8DumpIntoMariaDBIsRefusedBeforeAnythingIsDropped)
+{
+    // What a dump from MySQL 8 records: its version, and collations that MariaDB doesn't have.
+    static const QRegularExpression collation("utf8mb4_[a-z0-9_]+_ci");
+    const QString contents = QString::fromUtf8(Files::read(dump.path + "/@.contents.json"));
+    ASSERT_TRUE(contents.contains(collation));
+    Files::writeAtomically(dump.path + "/@.contents.json",
+                           QString(contents).replace(collation, "utf8mb4_0900_ai_ci").toUtf8());
+    QJsonObject meta = QJsonDocument::fromJson(Files::read(dump.path + "/@.json")).object();
+    meta["serverVersion"] = "8.0.36";
+    Files::writeAtomically(dump.path + "/@.json", QJsonDocument(meta).toJson());
+
+    EXPECT_THAT(findings(), Contains(Has("Version change MySQL 8.0.36 → MariaDB 1")));
+    EXPECT_THAT(findings(), Contains("Collation missing: utf8mb4_0900_ai_ci"));
+    options.ignoreVersion = true;
+    const RunRecord record = run();
+    EXPECT_THAT(record.message, Optional(Has("Nothing was replaced: Collation missing: utf8mb4_0900_ai_ci.")));
+    EXPECT_EQ(word(), "current");
+}
+
+TEST(ServerCollations, KnowWhatTheServerCallsByOtherNames)
+{
+    const ServerCollations server = ServerCollations::fromRows({{"utf8mb3_general_ci", "utf8mb3"},
+                                                                {"utf8mb4_bin", "utf8mb4"},
+                                                                {"binary", "binary"},
+                                                                {"uca1400_ai_ci", std::nullopt}});
+    for (const char *name : {"utf8_general_ci", "UTF8MB4_BIN", "utf8mb4_uca1400_ai_ci", "binary"})
+        EXPECT_TRUE(server.hasCollation(name)) << name;
+    for (const char *name : {"utf8mb4_0900_ai_ci", "latin1_uca1400_ai_ci", "uca1400", "utf8mb4"})
+        EXPECT_FALSE(server.hasCollation(name)) << name;
+    EXPECT_TRUE(server.hasCharacterSet("utf8"));
+    EXPECT_FALSE(server.hasCharacterSet("latin1"));
+}
+
+TEST(DumpReading, FindsTheNamesWhereverDefinitionsPutThem)
+{
+    DumpReading reading;
+    reading.collectNames("CREATE TABLE t (a TEXT CHARACTER SET latin1 COLLATE latin1_bin, b CHAR(1) CHARSET ascii) "
+                         "DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_0900_ai_ci; "
+                         "/*!50003 SET character_set_client = cp1251 */; /*!50003 SET collation_connection = "
+                         "koi8r_general_ci */; SET NAMES `big5`; SELECT _ujis'x', 'charset', @saved_cs_client; "
+                         "SET character_set_client = @saved_cs_client; -- COLLATE commented_ci");
+    EXPECT_THAT(reading.characterSets, UnorderedElementsAre("latin1", "ascii", "utf8mb4", "cp1251", "big5", "ujis"));
+    EXPECT_THAT(reading.collations, UnorderedElementsAre("latin1_bin", "utf8mb4_0900_ai_ci", "koi8r_general_ci"));
 }
 
 TEST_F(ReplacingRestore, ANameInOtherLetterCaseIsAnotherDatabase)
@@ -409,4 +544,54 @@ TEST_F(Restore, PreflightBlocksATargetThatCannotBeWritten)
     EXPECT_TRUE(std::ranges::any_of(checks, [](const PreflightCheck &check) {
         return check.title == "Server is read-only" && check.level == PreflightCheck::Level::blocker;
     }));
+}
+
+TEST_F(ReplacingRestore, AnInterruptedReplaceIsFinishedWithoutASecondSafetyBackup)
+{
+    database.run("UPDATE t SET word = 'dumped'; CREATE TABLE big (n INT PRIMARY KEY, filler TEXT);"
+                 "INSERT INTO big SELECT seq, REPEAT('x', 100) FROM seq_1_to_3000");
+    dump = test::makeDump(database, folder.path());
+    database.run("UPDATE t SET word = 'current'");
+    const DumpInfo info = DumpInspector::inspect(dump.path);
+    options = planInto(info, database.client(), database.name(), RestoreConflict::replace, options.safetyBackupFolder);
+
+    RunRecord record;
+    {
+        const test::ScopedVariable hold("TOVRA_STANDIN_HOLD_AFTER", "1");
+        bool dropped = false;
+        record = runAndStopWhen([&](const ShellProgress &progress) {
+            dropped |= progress.phase.startsWith("Dropping");
+            return dropped && progress.fraction > 0;
+        });
+    }
+    EXPECT_EQ(record.status, cancelled);
+    EXPECT_EQ(database.value("SELECT COUNT(*) FROM t"), "0");
+    const QString backedUp = "Previous data was backed up to " + safetyDump().path + " before replacing.";
+    EXPECT_EQ(record.message, "Stopped. Progress was saved — resume any time. " + backedUp);
+    EXPECT_EQ(RestoreEngine::savedProgress(dump, profile).value(database.name()).safetyBackupFolder,
+              safetyDump().path);
+
+    // The screen's next plan finishes that load, and names the backup of what was there before.
+    const TargetSchemas schemas = RestorePlanner::schemas(database.client());
+    const RestoreRequest request{
+        .dump = &info,
+        .schemas = &schemas,
+        .choices = {.mode = RestoreTargetMode::existing, .existingName = database.name(), .conflict = RestoreConflict::replace},
+        .safetyFolder = options.safetyBackupFolder,
+        .savedProgress = [&](const QString &target) -> std::optional<RestoreOptions> {
+            return RestoreEngine::savedProgress(dump, profile).value(target);
+        }};
+    const RestorePlan plan = RestorePlan::make(request);
+    EXPECT_TRUE(plan.resumes);
+    EXPECT_FALSE(plan.destructive);
+    EXPECT_THAT(plan.summary, Has(safetyDump().path));
+
+    options = plan.options;
+    record = run();
+    ASSERT_EQ(record.status, succeeded) << record.message.value_or("");
+    EXPECT_EQ(record.message, backedUp);
+    EXPECT_EQ(word(), "dumped");
+    EXPECT_EQ(database.value("SELECT COUNT(*) FROM big"), "3000");
+    const QDir safety(request.safetyFolder);
+    EXPECT_EQ(BackupCatalog::dumps(safety.filePath(test::entries(safety.path()).value(0))).size(), 1u);
 }
