@@ -231,8 +231,19 @@ RunRecord run(const DumpLocation &dump, const ConnectionProfile &profile, const 
          .connectionID = profile.id,
          .title = title(dump, profile),
          .path = dump.url()},
-        context, [&](RunRecord &record) { restore(dump, profile, options, record, context); },
-        "Stopped. Progress was saved — resume any time.");
+        context,
+        [&](RunRecord &record) {
+            try {
+                restore(dump, profile, options, record, context);
+            } catch (const Error &error) {
+                // Only where the screen will offer to carry the load on.
+                if (TovraError::is(error, TovraError::Kind::cancelled) && canResume(dump, profile, options))
+                    record.message = "Progress was saved — resume any time."
+                                     + (record.message ? ' ' + *record.message : QString());
+                throw;
+            }
+        },
+        "Stopped.");
 }
 
 QString title(const DumpLocation &dump, const ConnectionProfile &profile)

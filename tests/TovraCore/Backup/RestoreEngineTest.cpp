@@ -223,6 +223,7 @@ TEST_F(ReplacingRestore, DropsNothingAfterAnEarlyCancel)
     const RunRecord record = runAndStopAt("Dropping");
     EXPECT_EQ(record.status, cancelled);
     EXPECT_THAT(record.message, Optional(Has(safetyDump().path)));
+    EXPECT_THAT(record.message, Optional(Not(Has("resume"))));
 
     options.safetyBackupFolder.clear();
     std::stop_source stop;
