@@ -1,6 +1,7 @@
 #include "TovraCore/Backup/Preflight.h"
 
 #include "TovraCore/Backup/DumpReading.h"
+#include "TovraCore/Backup/RestoreEngine.h"
 #include "TovraCore/Backup/RestorePlanner.h"
 #include "TovraCore/MySQLShell/MySQLShell.h"
 #include "TovraCore/Platform/DiskSpace.h"
@@ -183,8 +184,11 @@ void checkSafetySpace(Checks &checks, MySQLClient &client, const DumpInfo &dump,
 void checkExisting(Checks &checks, MySQLClient &client, const DumpInfo &dump, const RestoreOptions &options)
 {
     const QString &target = options.targetSchema;
-    // The advice on existing tables is void where they are dropped first, or where the load passes over them.
+    // The advice on existing tables is void where they are dropped first, or where the load passes over them, as
+    // it does over what it made itself before it was interrupted.
     if (!target.isEmpty() && (options.replaceExisting || options.ignoreExistingObjects))
+        return;
+    if (RestoreEngine::canResume(dump.location, client.profile(), options))
         return;
     const QStringList wanted = target.isEmpty() ? dump.schemas : QStringList{target};
     const auto sensitivity = client.foldsNameCase() ? Qt::CaseInsensitive : Qt::CaseSensitive;

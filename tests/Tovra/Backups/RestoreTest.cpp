@@ -296,6 +296,9 @@ TEST_F(RestoreScreen, AReplaceWithoutACopyThatDiesIsFinishedAndNothingToAddCanno
     EXPECT_TRUE(shows(view(), "Finishes the interrupted replacing restore into `" + database.name() + "`"));
     EXPECT_TRUE(shows(view(), "The data that was there before was deleted without a copy."));
     EXPECT_FALSE(state().plan().options.replaceExisting);
+    awaitReady();
+    EXPECT_THAT(visibleText(view()), testing::Not(Has("already exists")));
+    EXPECT_FALSE(findVisible(view(), "backupFirst"));
     snapshots("restore-finish");
     startAndConfirm();
     ASSERT_TRUE(restoreEnds());
