@@ -1,6 +1,7 @@
 #include "TovraCore/Backup/Replacement.h"
 
 #include "TovraCore/Backup/BackupEngine.h"
+#include "TovraCore/Backup/DumpReading.h"
 #include "TovraCore/Backup/Preflight.h"
 #include "TovraCore/Backup/RestorePlanner.h"
 #include "TovraCore/SQL/Quoting.h"
@@ -96,6 +97,10 @@ QString Replacement::backUp() const
     if (backup.status != RunRecord::Status::succeeded)
         throw TovraError::preflight("Safety backup failed, so nothing was replaced: "
                                     + backup.message.value_or("unknown error"));
+    // It is what a failed load is undone from.
+    if (const QStringList damage = DumpReading::read({backup.path}, {}, m_context.stop).damage; !damage.isEmpty())
+        throw TovraError::preflight("The safety backup in " + backup.path
+                                    + " doesn't read back, so nothing was replaced: " + damage.join(' '));
     return backup.path;
 }
 

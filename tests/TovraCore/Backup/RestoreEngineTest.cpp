@@ -193,6 +193,12 @@ TEST_F(ReplacingRestore, DropsNothingUnlessTheDumpCanTakeItsPlace)
         EXPECT_THAT(record.message, Optional(Has(reason)));
         ASSERT_EQ(word(), "current") << reason;
     };
+    {
+        // A safety dump that doesn't read back could undo nothing.
+        const test::FakeShell damaging(R"("$TOVRA_MYSQLSH" "$@"; status=$?; for f in )" + options.safetyBackupFolder
+                                       + R"(/*/*/@.data@*; do printf x >> "$f"; done; exit $status)");
+        expectRefusal("doesn't read back, so nothing was replaced: `@.data@0.sql.zst` holds");
+    }
     options.safetyBackupFolder = "/dev/null/safety";
     expectRefusal("Safety backup failed, so nothing was replaced: Couldn't create /dev/null");
     options.safetyBackupFolder.clear();
