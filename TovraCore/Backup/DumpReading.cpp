@@ -70,7 +70,8 @@ private:
 };
 
 /// Feeds a file through a decoder block by block; the decoder says how far it got and whether it failed.
-std::optional<QString> streamThrough(const QString &path, const std::function<std::optional<QString>(QByteArrayView)> &feed,
+std::optional<QString> streamThrough(const QString &path,
+                                     const std::function<std::optional<QString>(QByteArrayView)> &feed,
                                      const DumpFiles &files)
 {
     QFile file(path);
@@ -275,8 +276,7 @@ private:
             const QJsonObject basenames = object["basenames"].toObject();
             for (const QJsonValue &table : object["tables"].toArray()) {
                 const QString name = table.toString();
-                const QString stem =
-                    *schema + '@' + (basenames[name].isString() ? basenames[name].toString() : name);
+                const QString stem = *schema + '@' + (basenames[name].isString() ? basenames[name].toString() : name);
                 require(stem + ".json");
                 if (object["includesDdl"].toBool(true))
                     require(stem + ".sql");
@@ -371,7 +371,8 @@ void DumpReading::collectNames(const QString &sql)
         std::optional<QString> set, collation;
         if (token.isWord("CHARSET"))
             set = nameAt(plain, valueAt(plain, i + 1));
-        else if ((token.isWord("CHARACTER") || token.isWord("CHAR")) && i + 1 < plain.size() && plain[i + 1].isWord("SET"))
+        else if ((token.isWord("CHARACTER") || token.isWord("CHAR")) && i + 1 < plain.size()
+                 && plain[i + 1].isWord("SET"))
             set = nameAt(plain, valueAt(plain, i + 2));
         else if (token.isWord("NAMES") && i > 0 && plain[i - 1].isWord("SET"))
             set = nameAt(plain, i + 1);

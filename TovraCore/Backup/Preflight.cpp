@@ -98,10 +98,11 @@ void checkCollations(Checks &checks, MySQLClient &client, const DumpReading &rea
                               + " doesn't have, so the server would refuse those tables.",
                           blocker});
     if (!collations.isEmpty())
-        checks.push_back({(collations.size() == 1 ? "Collation missing: " : "Collations missing: ") + listed(collations),
-                          "The dump's definitions use " + listed(collations) + ", which " + where
-                              + " doesn't have, so the server would refuse those tables.",
-                          blocker});
+        checks.push_back(
+            {(collations.size() == 1 ? "Collation missing: " : "Collations missing: ") + listed(collations),
+             "The dump's definitions use " + listed(collations) + ", which " + where
+                 + " doesn't have, so the server would refuse those tables.",
+             blocker});
 }
 
 void checkServer(Checks &checks, MySQLClient &client, const DumpInfo &dump)

@@ -156,8 +156,7 @@ QString putBack(const Replacement &replacement, const QString &safetyDump, const
         load(safety, profile, again, record, context);
         forgetProgress(progressFile(safety, profile, again));
         if (replacement.isAsBefore())
-            return "The data backed up before replacing was loaded back, so " + replacement.subject()
-                   + " as it was.";
+            return "The data backed up before replacing was loaded back, so " + replacement.subject() + " as it was.";
         return "The data backed up before replacing was loaded back, but the server doesn't hold all of it: the "
                "previous data is in "
                + safetyDump + '.';
@@ -238,8 +237,8 @@ RunRecord run(const DumpLocation &dump, const ConnectionProfile &profile, const 
             } catch (const Error &error) {
                 // Only where the screen will offer to carry the load on.
                 if (TovraError::is(error, TovraError::Kind::cancelled) && canResume(dump, profile, options))
-                    record.message = "Progress was saved — resume any time."
-                                     + (record.message ? ' ' + *record.message : QString());
+                    record.message =
+                        "Progress was saved — resume any time." + (record.message ? ' ' + *record.message : QString());
                 throw;
             }
         },

@@ -238,11 +238,11 @@ private:
             case RestoreConflict::replace:
                 replace({});
                 suffix = " Replaces " + listed(existing)
-                         + (interruptedReplace() ? ". " + backupSentence({})
+                         + (interruptedReplace()  ? ". " + backupSentence({})
                             : choices.backupFirst ? " after backing them up, and puts them back if the load fails."
-                                                : " — current data will be permanently deleted. A load that fails "
-                                                  "leaves "
-                                                      + listed(existing) + " empty.");
+                                                  : " — current data will be permanently deleted. A load that fails "
+                                                    "leaves "
+                                                        + listed(existing) + " empty.");
                 break;
             }
         }

@@ -119,6 +119,14 @@ protected:
 
     void pickConflict(RestoreConflict conflict) { click(find(view(), "conflict." + rawValue(conflict))); }
 
+    /// Chooses to replace the existing database of that name.
+    void replaceDatabase(const QString &name)
+    {
+        pick(find(view(), "targetMode"), "Existing database");
+        pickDatabase(name);
+        pickConflict(RestoreConflict::replace);
+    }
+
     QTemporaryDir folder;
     TestDatabase database{"CREATE TABLE t (word TEXT); INSERT INTO t VALUES ('dumped')"};
     std::optional<AppWindow> app;
@@ -209,9 +217,7 @@ TEST_F(RestoreScreen, ReplacingOneDatabaseNeedsItsExactNameAndLeavesItsTwinWhole
     launch();
     openDump(dump);
 
-    pick(find(view(), "targetMode"), "Existing database");
-    pickDatabase(database.name());
-    pickConflict(RestoreConflict::replace);
+    replaceDatabase(database.name());
     EXPECT_EQ(startButton()->title(), "Replace & Restore");
     EXPECT_TRUE(shows(view(), "Saved to " + folder.path() + "/Safety backups."));
     snapshots("restore-replace");
@@ -250,9 +256,7 @@ TEST_F(RestoreScreen, ATablesOnlyReplaceKeepsTheDatabasesOtherTables)
     launch();
     openDump(dump);
 
-    pick(find(view(), "targetMode"), "Existing database");
-    pickDatabase(database.name());
-    pickConflict(RestoreConflict::replace);
+    replaceDatabase(database.name());
     EXPECT_TRUE(shows(view(), "Replaces 1 table of `" + database.name() + "`"));
     EXPECT_TRUE(shows(view(), "its other tables stay"));
     startAndConfirm(database.name());
@@ -269,9 +273,7 @@ TEST_F(RestoreScreen, AReplaceWithoutACopyThatDiesIsFinishedAndNothingToAddCanno
     database.run("UPDATE t SET word = 'current'");
     launch();
     openDump(dump);
-    pick(find(view(), "targetMode"), "Existing database");
-    pickDatabase(database.name());
-    pickConflict(RestoreConflict::replace);
+    replaceDatabase(database.name());
     click(find(view(), "backupFirst"));
     const QString empty = "A load that fails leaves `" + database.name() + "` empty.";
     EXPECT_TRUE(shows(view(), empty));
@@ -460,9 +462,7 @@ TEST_F(RestoreScreen, TooLittleRoomForTheSafetyBackupCannotStart)
     Settings::shared().set(Preferences::lastBackupFolder, disk.path());
     launch();
     openDump(dump);
-    pick(find(view(), "targetMode"), "Existing database");
-    pickDatabase(database.name());
-    pickConflict(RestoreConflict::replace);
+    replaceDatabase(database.name());
     ASSERT_TRUE(eventually([&] { return settled() && state().plan().destructive; }));
     EXPECT_TRUE(shows(view(), "Too little space for the safety backup"));
     EXPECT_FALSE(startButton()->isEnabled());

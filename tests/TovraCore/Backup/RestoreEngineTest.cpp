@@ -67,6 +67,16 @@ protected:
 
     QString word() { return database.value("SELECT word FROM " + SQL::qualified(database.name(), "t")); }
 
+    /// Dumps the database again with a table of 3000 rows in several data files, and changes `t` after.
+    void dumpWithBigTable(const QString &filler)
+    {
+        database.run("UPDATE t SET word = 'dumped'; CREATE TABLE big (n INT PRIMARY KEY, filler TEXT);"
+                     "INSERT INTO big SELECT seq, "
+                     + filler + " FROM seq_1_to_3000");
+        dump = test::makeDump(database, folder.path());
+        database.run("UPDATE t SET word = 'current'");
+    }
+
     DumpLocation safetyDump() const
     {
         const QDir safety(options.safetyBackupFolder);
@@ -242,19 +252,18 @@ TEST_F(ReplacingRestore, AFailedLoadStillSaysWhereTheOldDataIs)
 {
     const test::FakeShell shell(R"(grep -q loadDump "$script" || exec "$TOVRA_MYSQLSH" "$@")");
     const RunRecord record = run();
-    EXPECT_TRUE(record.message->startsWith("Restore failed. Loading back the data backed up before replacing failed too "
-                                           "(Restore failed.): the previous data is in "
-                                           + safetyDump().path + '.'))
+    EXPECT_TRUE(
+        record.message->startsWith("Restore failed. Loading back the data backed up before replacing failed too "
+                                   "(Restore failed.): the previous data is in "
+                                   + safetyDump().path + '.'))
         << record.message->toStdString();
     EXPECT_THAT(record.message, Optional(Not(Has("resume"))));
 }
 
 TEST_F(ReplacingRestore, ALoadKilledAfterTheDropPutsTheOldDataBack)
 {
-    database.run("UPDATE t SET word = 'dumped'; CREATE TABLE big (n INT PRIMARY KEY, filler TEXT);"
-                 "INSERT INTO big SELECT seq, REPEAT('x', 100) FROM seq_1_to_3000");
-    dump = test::makeDump(database, folder.path());
-    database.run("UPDATE t SET word = 'current'; DELETE FROM big WHERE n > 10");
+    dumpWithBigTable("REPEAT('x', 100)");
+    database.run("DELETE FROM big WHERE n > 10");
     const QString kill = "export TOVRA_STANDIN_KILL_AFTER=1; exec \"$TOVRA_MYSQLSH\" \"$@\"";
     {
         // Only the load of the dump dies; the safety dump loads back.
@@ -275,8 +284,7 @@ TEST_F(ReplacingRestore, ALoadKilledAfterTheDropPutsTheOldDataBack)
         EXPECT_THAT(record.message, Optional(Has("deleted without a copy, so `" + database.name()
                                                  + "` is left with what the load had reached.")));
         EXPECT_TRUE(record.message->endsWith("Progress was saved — you can resume.")) << record.message->toStdString();
-        EXPECT_EQ(RestoreEngine::savedProgress(dump, profile).value(""),
-                  (RestoreOptions{.replaceExisting = true}));
+        EXPECT_EQ(RestoreEngine::savedProgress(dump, profile).value(""), (RestoreOptions{.replaceExisting = true}));
     }
     options.replaceExisting = false;
     const RunRecord finished = run();
@@ -285,8 +293,7 @@ TEST_F(ReplacingRestore, ALoadKilledAfterTheDropPutsTheOldDataBack)
 
     options = {.replaceExisting = true, .safetyBackupFolder = folder.filePath("safety")};
     {
-        const test::FakeShell shell("grep -q loadDump \"$script\" && grep -q /safety/ \"$script\" && exit 1; "
-                                    + kill);
+        const test::FakeShell shell("grep -q loadDump \"$script\" && grep -q /safety/ \"$script\" && exit 1; " + kill);
         const RunRecord record = run();
         EXPECT_THAT(record.message, Optional(Has("Loading back the data backed up before replacing failed too")));
         EXPECT_THAT(record.message, Optional(Has("the previous data is in " + options.safetyBackupFolder)));
@@ -296,10 +303,7 @@ TEST_F(ReplacingRestore, ALoadKilledAfterTheDropPutsTheOldDataBack)
 
 TEST_F(ReplacingRestore, DropsNothingWhereTheDumpCannotBeReadThrough)
 {
-    database.run("UPDATE t SET word = 'dumped'; CREATE TABLE big (n INT PRIMARY KEY, filler TEXT);"
-                 "INSERT INTO big SELECT seq, MD5(seq) FROM seq_1_to_3000");
-    dump = test::makeDump(database, folder.path());
-    database.run("UPDATE t SET word = 'current'");
+    dumpWithBigTable("MD5(seq)");
     const QDir files(dump.path);
     const QString chunk = files.entryList({"@.data@*"}, QDir::Files, QDir::Size).value(0);
     const QByteArray whole = Files::read(files.filePath(chunk));
@@ -311,7 +315,10 @@ TEST_F(ReplacingRestore, DropsNothingWhereTheDumpCannotBeReadThrough)
         QString finding;
     };
     const std::vector<Case> cases{
-        {[&] { Files::writeAtomically(files.filePath(chunk), QByteArray(whole).replace(whole.size() / 2, 8, QByteArray(8, 'x'))); },
+        {[&] {
+             Files::writeAtomically(files.filePath(chunk),
+                                    QByteArray(whole).replace(whole.size() / 2, 8, QByteArray(8, 'x')));
+         },
          '`' + chunk + "` doesn't decode"},
         {[&] { Files::writeAtomically(files.filePath(chunk), whole.chopped(10)); },
          '`' + chunk + "` holds " + QString::number(whole.size() - 10) + " bytes where the dump recorded "
@@ -555,10 +562,7 @@ TEST_F(Restore, PreflightBlocksATargetThatCannotBeWritten)
 
 TEST_F(ReplacingRestore, AnInterruptedReplaceIsFinishedWithoutASecondSafetyBackup)
 {
-    database.run("UPDATE t SET word = 'dumped'; CREATE TABLE big (n INT PRIMARY KEY, filler TEXT);"
-                 "INSERT INTO big SELECT seq, REPEAT('x', 100) FROM seq_1_to_3000");
-    dump = test::makeDump(database, folder.path());
-    database.run("UPDATE t SET word = 'current'");
+    dumpWithBigTable("REPEAT('x', 100)");
     const DumpInfo info = DumpInspector::inspect(dump.path);
     options = planInto(info, database.client(), database.name(), RestoreConflict::replace, options.safetyBackupFolder);
 
@@ -575,19 +579,19 @@ TEST_F(ReplacingRestore, AnInterruptedReplaceIsFinishedWithoutASecondSafetyBacku
     EXPECT_EQ(database.value("SELECT COUNT(*) FROM t"), "0");
     const QString backedUp = "Previous data was backed up to " + safetyDump().path + " before replacing.";
     EXPECT_EQ(record.message, "Stopped. Progress was saved — resume any time. " + backedUp);
-    EXPECT_EQ(RestoreEngine::savedProgress(dump, profile).value(database.name()).safetyBackupFolder,
-              safetyDump().path);
+    EXPECT_EQ(RestoreEngine::savedProgress(dump, profile).value(database.name()).safetyBackupFolder, safetyDump().path);
 
     // The screen's next plan finishes that load, and names the backup of what was there before.
     const TargetSchemas schemas = RestorePlanner::schemas(database.client());
-    const RestoreRequest request{
-        .dump = &info,
-        .schemas = &schemas,
-        .choices = {.mode = RestoreTargetMode::existing, .existingName = database.name(), .conflict = RestoreConflict::replace},
-        .safetyFolder = options.safetyBackupFolder,
-        .savedProgress = [&](const QString &target) -> std::optional<RestoreOptions> {
-            return RestoreEngine::savedProgress(dump, profile).value(target);
-        }};
+    const RestoreRequest request{.dump = &info,
+                                 .schemas = &schemas,
+                                 .choices = {.mode = RestoreTargetMode::existing,
+                                             .existingName = database.name(),
+                                             .conflict = RestoreConflict::replace},
+                                 .safetyFolder = options.safetyBackupFolder,
+                                 .savedProgress = [&](const QString &target) -> std::optional<RestoreOptions> {
+                                     return RestoreEngine::savedProgress(dump, profile).value(target);
+                                 }};
     const RestorePlan plan = RestorePlan::make(request);
     EXPECT_TRUE(plan.resumes);
     EXPECT_FALSE(plan.destructive);

@@ -228,7 +228,6 @@ TEST_F(Plan, AnInterruptedRestoreResumesWithItsOwnOptions)
     options.startOver = true;
     EXPECT_FALSE(plan().resumes);
     EXPECT_THAT(plan().problem, Optional(Has("already exists")));
-
 }
 
 TEST_F(Plan, AnInterruptedReplaceIsFinishedWithoutASecondBackup)
