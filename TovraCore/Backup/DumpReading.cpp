@@ -170,14 +170,20 @@ public:
         if (!meta)
             return std::move(m_reading);
         readStems(*meta);
-        if (const auto done = json(DumpInspector::completionFile))
-            checkRecordedSizes(done->object()["chunkFileBytes"].toObject());
+        // A completion file that doesn't parse makes the dump incomplete, which the preflight says on its own.
+        m_parsed.insert(DumpInspector::completionFile);
+        const QByteArray done = m_files.read(DumpInspector::completionFile).value_or(QByteArray());
+        checkRecordedSizes(QJsonDocument::fromJson(done).object()["chunkFileBytes"].toObject());
         if (m_files.sizes().contains(contentsFile))
             readContents();
         else
             readSchemaFiles();
+        // The metadata of each database and table; of the global files, only those read above and the checksums
+        // are single documents.
         for (const QString &name : m_files.sizes().keys()) {
-            if (name.endsWith(".json") && !m_parsed.contains(name) && DumpInspector::isOwnFile(name, m_allStems))
+            const bool metadata = name.startsWith("@.") ? name == DumpInspector::checksumsFile
+                                                        : DumpInspector::isOwnFile(name, m_allStems);
+            if (name.endsWith(".json") && metadata && !m_parsed.contains(name))
                 json(name);
         }
         if (m_files.isLocal())

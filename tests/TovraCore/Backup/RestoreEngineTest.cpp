@@ -373,6 +373,42 @@ TEST(ServerCollations, KnowWhatTheServerCallsByOtherNames)
     EXPECT_FALSE(server.hasCharacterSet("latin1"));
 }
 
+TEST(DumpReading, ReadsTheFilesOfMySQLShellsOwnLayout)
+{
+    // A database of two tables: the second lost its files, and the first one's data ends early.
+    const QByteArray whole("\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\x33\xe4\x4c\x2f\x4a\x4d\xcd\xe3\x32\xe2\x4c"
+                           "\xca\x29\x4d\xe5\x02\x00\x21\xa3\x90\x84\x0f\x00\x00\x00",
+                           35);
+    const QTemporaryDir folder;
+    const QDir dump(folder.path());
+    const std::pair<const char *, QByteArray> files[] = {
+        {"@.json", R"({"schemas": ["shop"], "basenames": {"shop": "shop"}})"},
+        {"@.done.json", R"({"chunkFileBytes": {"shop@t@@0.tsv.gz": 30, "shop@u@@0.tsv.gz": 12}})"},
+        {"@.users.sql", "CREATE USER a@b; -- CHARSET koi9"},
+        {"shop.json", R"({"tables": ["t", "u"], "includesDdl": true})"},
+        {"shop.sql", "CREATE DATABASE shop DEFAULT CHARACTER SET utf8mb4 COLLATE utf8mb4_0900_ai_ci;"},
+        {"shop@t.json", "{"},
+        {"shop@t.sql", "CREATE TABLE t (n INT, c TEXT COLLATE latin1_bin);"},
+        {"shop@t@@0.tsv.gz", whole.first(30)},
+    };
+    for (const auto &[name, content] : files)
+        Files::writeAtomically(dump.filePath(name), content);
+
+    const DumpReading reading = DumpReading::read({folder.path()}, {});
+    EXPECT_THAT(reading.damage,
+                UnorderedElementsAre(Has("`shop@t.json` isn't readable"), "`shop@u@@0.tsv.gz` is missing.",
+                                     "`shop@u.json` is missing.", "`shop@u.sql` is missing.",
+                                     "`shop@t@@0.tsv.gz` ends before its data does."));
+    EXPECT_THAT(reading.collations, UnorderedElementsAre("utf8mb4_0900_ai_ci", "latin1_bin"));
+    EXPECT_THAT(reading.characterSets, UnorderedElementsAre("utf8mb4"));
+
+    Files::writeAtomically(dump.filePath("shop@t@@0.tsv.gz"), whole);
+    Files::writeAtomically(dump.filePath("@.done.json"), R"({"chunkFileBytes": {"shop@t@@0.tsv.gz": 35}})");
+    Files::writeAtomically(dump.filePath("shop.json"), R"({"tables": ["t"]})");
+    Files::writeAtomically(dump.filePath("shop@t.json"), "{}");
+    EXPECT_THAT(DumpReading::read({folder.path()}, {}).damage, IsEmpty());
+}
+
 TEST(DumpReading, FindsTheNamesWhereverDefinitionsPutThem)
 {
     DumpReading reading;
