@@ -26,7 +26,10 @@ void requireLoadable(const DumpInfo &dump, const ConnectionProfile &profile, con
     if (!options.targetSchema.isEmpty() && sources.size() != 1)
         refuse("exactly one database of the dump can be restored as " + SQL::ident(options.targetSchema) + '.');
 
-    for (const PreflightCheck &check : Preflight::restore(dump, profile, {.skipBinlog = false}, context.stop)) {
+    // Of the dump, the databases that are restored; the binary log is no obstacle, since the load retries with it.
+    RestoreOptions checked = options;
+    checked.skipBinlog = false;
+    for (const PreflightCheck &check : Preflight::restore(dump, profile, checked, context.stop)) {
         context.throwIfStopped();
         if (check.level == PreflightCheck::Level::blocker)
             refuse(check.title + ". " + check.detail);
