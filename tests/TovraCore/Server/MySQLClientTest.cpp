@@ -258,10 +258,14 @@ TEST(Passwords, ReachNoFileOfTheDataFolder)
     TestDatabase db;
     const QString user = uniqueName("user");
     QueryHistory::Entries history;
-    for (const QString &sql : QStringList{"CREATE USER " + user + " IDENTIFIED BY 'hunter2-a'",
-                                          "SET PASSWORD FOR " + user + " = PASSWORD('hunter2-b')",
-                                          "ALTER USER " + user + " IDENTIFED BY 'hunter2-c'",
-                                          "CREATE USR " + user + " IDENTIFIED BY 'hunter2-d'", "DROP USER " + user}) {
+    for (const QString &sql : QStringList{
+             "CREATE USER " + user + " IDENTIFIED BY 'hunter2-a'",
+             "SET PASSWORD FOR " + user + " = PASSWORD('hunter2-b')",
+             "ALTER USER " + user + " IDENTIFED BY 'hunter2-c'", "CREATE USR " + user + " IDENTIFIED BY 'hunter2-d'",
+             "SET PASSWORD FOR " + user + " = PASSWORD(_latin1 'hunter2-e')",
+             "SELECT PASSWORD(N'hunter2-f'), OLD_PASSWORD(/* old */ _utf8mb4'hunter2-g')",
+             "CREATE TABLE pw (a INT) PASSWORD='hunter2-h'",
+             "ALTER TABLE pw PASSWORD -- again\n = _binary X'hunter2-i'", "DROP USER " + user}) {
         const QString error = errorOf([&] { db.client().query(sql); });
         history = QueryHistory::record({.sql = sql, .error = error}, history);
     }
