@@ -181,6 +181,10 @@ void TableDesigner::requestApply()
         auto *lines = named(new Label(losses.join('\n'), TextStyle::callout, Palette::danger), "dataLosses");
         lines->wrapping();
         static_cast<QBoxLayout *>(sheet->layout())->insertWidget(1, lines);
+        m_state.countDataLosses([lines = QPointer(lines)](const QStringList &counted) {
+            if (lines)
+                lines->setText(counted.join('\n'));
+        });
     }
 }
 
