@@ -184,7 +184,13 @@ TEST_F(DesignerTest, ANarrowingChangeFailsEvenWithoutStrictModeAndSaysSoFirst)
 
     click(find(designer, "apply"));
     QPointer<Sheet> confirmation = awaitSheet();
-    EXPECT_EQ(find<Label>(confirmation, "dataLosses")->text(), "Narrows name from varchar(40) to varchar(3)");
+    // The server counts the rows that it would refuse.
+    const Label *losses = find<Label>(confirmation, "dataLosses");
+    EXPECT_TRUE(eventually([&] {
+        return losses->text()
+               == "Narrows name from varchar(40) to varchar(3): 3 of 3 rows don't fit, so the server "
+                  "will refuse the change";
+    })) << losses->text();
     snapshot(confirmation, "designer-data-loss");
     click(confirmation, "confirm");
     EXPECT_TRUE(fails(designer, "for column 'name'"));
