@@ -185,7 +185,6 @@ public:
     std::vector<Effect> effects()
     {
         using enum Holds::Kind;
-        const auto kinds = std::pair(m_old.kind, m_new.kind);
         if (m_oldType == m_type || (m_old.kind == number && sameNumber()))
             return {};
         if (m_old.kind == number && m_new.kind == number)
@@ -201,7 +200,7 @@ public:
         else if (m_old.kind == number && m_new.kind == text)
             narrowsUnless(m_new.characters >= m_old.significant + 3,
                           "CHAR_LENGTH(" + m_column + ") > " + QString::number(m_new.characters));
-        else if (kinds != std::pair(date, datetime))
+        else
             m_effects.push_back(narrowing(""));
         return std::move(m_effects);
     }
@@ -262,7 +261,7 @@ private:
                                     : "ROUND(" + column + ", " + QString::number(m_new.fraction) + ')';
         QStringList beyond;
         if (m_new.fraction < 0) {
-            beyond.clear();
+            // Beyond the range of floating point: rare, and the server refuses it.
         } else if (m_new.isInteger) {
             if (m_new.high < m_old.high)
                 beyond << rounded + " > " + number(m_new.high);
