@@ -112,10 +112,11 @@ Holds holds(const ColumnType &type, const QString &charset)
     if (name == "float" || name == "double") {
         const bool isDouble = name == "double" || type.length.value_or(0) > 24;
         const long double high = isDouble ? 1.7976931348623157e308L : 3.402823466e38L;
+        // FLOAT(M,D) and DOUBLE(M,D) round to D decimals.
         return {.kind = number,
                 .low = type.isUnsigned ? 0 : -high,
                 .high = high,
-                .fraction = -1,
+                .fraction = type.scale.value_or(-1),
                 .significant = isDouble ? 15 : 6};
     }
     const int perCharacter = maxBytes(charset);
@@ -241,12 +242,14 @@ private:
     {
         const QString column = m_column;
         if (m_new.fraction == -1) {
-            // Binary floating point holds so many significant digits.
-            if (m_old.significant > m_new.significant || (m_old.fraction == -1 && m_old.significant > 6)) {
-                const int bits = m_new.significant > 6 ? 53 : 24;
-                const QString limit = number(std::ldexp(1.0L, bits));
-                m_effects.push_back({.line = "Rounds " + m_name + ' ' + m_types,
-                                     .condition = m_old.isInteger ? "ABS(" + column + ") > " + limit : QString()});
+            // Binary floating point holds integers up to 2^24 or 2^53 exactly, and so many significant digits.
+            const long double exact = std::ldexp(1.0L, m_new.significant > 6 ? 53 : 24);
+            const bool rounds =
+                m_old.isInteger ? std::max(m_old.high, -m_old.low) > exact : m_old.significant > m_new.significant;
+            if (rounds) {
+                m_effects.push_back(
+                    {.line = "Rounds " + m_name + ' ' + m_types,
+                     .condition = m_old.isInteger ? "ABS(" + column + ") > " + number(exact) : QString()});
             }
         } else if (m_old.fraction == -1 || m_new.fraction < m_old.fraction) {
             m_effects.push_back(
