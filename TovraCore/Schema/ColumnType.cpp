@@ -29,14 +29,13 @@ const QHash<QString, Synonym> &synonyms()
     return table;
 }
 
-/// Words of a type's name that another word follows: "double precision", "national char", "long varbinary".
+/// Words of a type's name that another word follows: "double precision", "char varying", "long varbinary".
 Synonym joined(const QString &first, const QString &second)
 {
     if (first == "double" && second == "precision")
         return {"double"};
-    if (first == "national" || (first == "char" && second == "varying")
-        || (first == "character" && second == "varying"))
-        return {first == "national" ? synonyms().value(second, {second}).name : QString("varchar")};
+    if ((first == "char" || first == "character") && second == "varying")
+        return {"varchar"};
     if (first == "long" && (second == "varchar" || second == "varcharacter"))
         return {"mediumtext"};
     if (first == "long" && second == "varbinary")
@@ -55,12 +54,17 @@ ColumnType ColumnType::parse(const QString &text)
     };
 
     ColumnType type;
-    Synonym name = joined(word(0), word(1));
-    if (!name.name.isEmpty()) {
-        at = 2;
-    } else {
-        name = synonyms().value(word(0), {word(0)});
+    // NATIONAL CHAR is CHAR in utf8.
+    if (word(0) == "national") {
+        type.charset = "utf8mb3";
         at = 1;
+    }
+    Synonym name = joined(word(at), word(at + 1));
+    if (!name.name.isEmpty()) {
+        at += 2;
+    } else {
+        name = synonyms().value(word(at), {word(at)});
+        at += 1;
     }
     type.name = name.name;
     type.length = name.length;
