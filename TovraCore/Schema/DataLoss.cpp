@@ -378,10 +378,12 @@ QString collationOf(const ColumnDef &column, const TableDesign &table)
 QString charsetOf(const ColumnDef &column, const TableDesign &table)
 {
     const ColumnType type = ColumnType::parse(column.type);
-    if (!type.charset.isEmpty())
-        return type.charset;
     const QString collation = collationOf(column, table);
-    return collation.isEmpty() ? table.charset.toLower() : collation.section('_', 0, 0);
+    const QString charset = !type.charset.isEmpty() ? type.charset
+                            : collation.isEmpty()   ? table.charset.toLower()
+                                                    : collation.section('_', 0, 0);
+    // Older servers' name for it.
+    return charset == "utf8" ? QString("utf8mb3") : charset;
 }
 
 std::vector<Effect> textEffects(const ColumnDef &old, const TableDesign &oldTable, const ColumnDef &now,
