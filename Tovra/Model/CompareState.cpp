@@ -217,7 +217,8 @@ void run(const ConnectionProfile &target, const QString &database, const SchemaS
                 if (isSavedObject(change)) {
                     saveObject(*client, database, change, original);
                 } else {
-                    for (const QString &statement : change.statements)
+                    // A view under the settings it was written in.
+                    for (const QString &statement : SchemaCompare::scriptStatements(change))
                         client->query(statement);
                 }
             } catch (const std::exception &failure) {
