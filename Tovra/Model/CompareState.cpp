@@ -392,13 +392,26 @@ void CompareState::compare()
     const Endpoint source = m_source, target = m_target;
     m_error.clear();
     const auto work = [source, target] {
-        const auto read = [](const Endpoint &end) {
+        // What a save that was cut off left behind would pass for a difference.
+        const auto tidy = [](MySQLClient &client, const Endpoint &end) {
+            QStringList notes;
+            if (!end.profile->readOnly) {
+                for (const QString &note : ObjectSave::removeLeftovers(client, end.database))
+                    notes << end.database + ": " + note;
+            }
+            return notes;
+        };
+        QStringList sourceNotes;
+        const auto read = [&](const Endpoint &end) {
             const std::unique_ptr<MySQLClient> client = MySQLClient::connect(*end.profile);
+            sourceNotes = tidy(*client, end);
             return std::pair(SchemaSnapshot::load(*client, end.database), invokersRoutines(*client, end.database));
         };
-        auto targetRead = std::async(std::launch::async, [target] {
+        auto targetRead = std::async(std::launch::async, [target, tidy] {
             const std::unique_ptr<MySQLClient> client = MySQLClient::connect(*target.profile);
-            return std::pair(SchemaSnapshot::load(*client, target.database), definers(*client, target.database));
+            QStringList notes = tidy(*client, target);
+            return std::tuple(SchemaSnapshot::load(*client, target.database), definers(*client, target.database),
+                              std::move(notes));
         });
         std::optional<SchemaSnapshot> sourceSnapshot;
         QSet<QString> invokers;
@@ -408,7 +421,7 @@ void CompareState::compare()
             targetRead.wait();
             throw;
         }
-        auto [targetSnapshot, runsAs] = targetRead.get();
+        auto [targetSnapshot, runsAs, targetNotes] = targetRead.get();
         std::vector<SchemaChange> changes = SchemaCompare::diff(*sourceSnapshot, targetSnapshot);
         for (SchemaChange &change : changes) {
             // A view runs as its definer unless it says otherwise.
@@ -427,7 +440,12 @@ void CompareState::compare()
         }
         SchemaApply::keepDefiners(changes, runsAs);
         QSet<QString> unsafe = SchemaApply::markUnsafe(changes, *sourceSnapshot, targetSnapshot);
-        return Result{source, target, std::move(targetSnapshot), std::move(changes), std::move(unsafe)};
+        return Result{source,
+                      target,
+                      std::move(targetSnapshot),
+                      std::move(changes),
+                      std::move(unsafe),
+                      sourceNotes + targetNotes};
     };
     m_compare = runInBackground(this, work, [this](Outcome<Result> result) {
         if (!result) {
