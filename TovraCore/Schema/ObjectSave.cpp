@@ -180,20 +180,29 @@ public:
             {"character_set_client", &settings.characterSetClient},
             {"collation_connection", &settings.collationConnection},
         };
-        for (size_t at = 0; at < std::size(variables); ++at) {
-            const auto &[variable, wanted] = variables[at];
-            if (*wanted && field(current, at) != **wanted)
-                set(QString(variable), field(current, at), **wanted);
-        }
-        // The database's collation is the default of the body's character variables, read when it is created.
-        if (settings.databaseCollation && !schema.isEmpty()
-            && field(current, 4).compare(*settings.databaseCollation, Qt::CaseInsensitive) != 0) {
-            const OriginScope action(QueryOrigin::action);
-            client.query(collate(*settings.databaseCollation));
-            m_databaseCollation = field(current, 4);
+        try {
+            for (size_t at = 0; at < std::size(variables); ++at) {
+                const auto &[variable, wanted] = variables[at];
+                if (*wanted && field(current, at) != **wanted)
+                    set(QString(variable), field(current, at), **wanted);
+            }
+            // The database's collation is the default of the body's character variables, read when it is created.
+            if (settings.databaseCollation && !schema.isEmpty()
+                && field(current, 4).compare(*settings.databaseCollation, Qt::CaseInsensitive) != 0) {
+                const OriginScope action(QueryOrigin::action);
+                client.query(collate(*settings.databaseCollation));
+                m_databaseCollation = field(current, 4);
+            }
+        } catch (...) {
+            restore();
+            throw;
         }
     }
-    ~Context()
+    ~Context() { restore(); }
+    Q_DISABLE_COPY_MOVE(Context)
+
+private:
+    void restore()
     {
         try {
             if (m_databaseCollation) {
@@ -206,9 +215,6 @@ public:
             m_client.abort(); // a connection left in another mode must not serve anything else
         }
     }
-    Q_DISABLE_COPY_MOVE(Context)
-
-private:
     void set(const QString &variable, const QString &current, const QString &value)
     {
         m_saved.emplace_back(variable, current);

@@ -2,6 +2,7 @@
 
 #include "TovraCore/Base/Error.h"
 #include "TovraCore/Server/Loopback.h"
+#include "tests/support/LoopbackSockets.h"
 #include "tests/support/Paths.h"
 
 #include <netinet/in.h>
@@ -11,15 +12,6 @@
 namespace tovra::test {
 
 namespace {
-
-bool awaitReadable(int socket, const std::stop_token &stop)
-{
-    for (pollfd watched{socket, POLLIN}; !stop.stop_requested();) {
-        if (poll(&watched, 1, 20) > 0)
-            return true;
-    }
-    return false;
-}
 
 bool sendAll(int socket, const QByteArray &bytes)
 {
@@ -43,15 +35,8 @@ std::vector<QByteArray> takePackets(QByteArray &bytes)
 
 } // namespace
 
-CuttingProxy::CuttingProxy() : m_listener(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+CuttingProxy::CuttingProxy() : m_listener(listenOnLoopback(m_port))
 {
-    sockaddr_in address{.sin_family = AF_INET, .sin_addr = {htonl(INADDR_LOOPBACK)}};
-    socklen_t size = sizeof address;
-    auto *generic = reinterpret_cast<sockaddr *>(&address);
-    if (bind(m_listener.number(), generic, size) != 0 || listen(m_listener.number(), 16) != 0
-        || getsockname(m_listener.number(), generic, &size) != 0)
-        throw systemError("Couldn't listen");
-    m_port = ntohs(address.sin_port);
     m_thread = std::jthread([this](std::stop_token stop) { serve(stop); });
 }
 

@@ -34,8 +34,8 @@ private:
     /// False when the connection is to be cut now.
     bool forward(const QByteArray &packet, int server, int client, const std::stop_token &stop);
 
+    int m_port = 0; ///< set as the listener is made
     Files::Descriptor m_listener;
-    int m_port = 0;
     std::mutex m_mutex;
     QByteArray m_text;
     When m_when = When::before;
