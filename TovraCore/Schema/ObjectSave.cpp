@@ -376,9 +376,15 @@ QStringList rename(MySQLClient &client, const ObjectSaveRequest &request, const 
                                    + " was left as it was."})
                         .join('\n'));
     }
-    {
+    try {
         const OriginScope action(QueryOrigin::action);
         client.query(ObjectDDL::drop(kind, request.schema, oldName));
+    } catch (const ServerError &failure) {
+        if (failure.isConnectionLost())
+            throw;
+        throw Error(failure.message() + "\nThe " + label(kind, name) + " was created"
+                    + (enableAfter ? ", disabled," : "") + " beside the " + label(kind, oldName)
+                    + ", which couldn't be dropped.");
     }
     if (enableAfter) {
         const Context context(client, request.schema, sendable(settings, statement));

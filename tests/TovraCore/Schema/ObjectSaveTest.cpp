@@ -354,6 +354,25 @@ TEST(ObjectSave, ARenameCreatesTheNewObjectBeforeTheOldOneGoes)
     }
 }
 
+TEST(ObjectSave, ARenameWhoseOldObjectCannotBeDroppedSaysThatBothAreThere)
+{
+    TestDatabase db("CREATE FUNCTION f() RETURNS INT RETURN 7");
+    // The editor may read every routine and create its own, but not drop another's.
+    const QString editor = uniqueName("editor");
+    db.run("CREATE USER " + editor + " IDENTIFIED BY 'pw-2'; GRANT CREATE ROUTINE, EXECUTE ON " + SQL::ident(db.name())
+           + ".* TO " + editor + "; GRANT SELECT ON mysql.proc TO " + editor);
+    ConnectionProfile profile = db.profile();
+    profile.id = QUuid::createUuid();
+    profile.user = editor;
+    const auto client = MySQLClient::connect(profile, "pw-2");
+    const ObjectSaveRequest request =
+        edit(*client, ObjectKind::function, db.name(), "f", "CREATE FUNCTION g() RETURNS INT RETURN 8");
+    EXPECT_THAT(errorOf([&] { ObjectSave::save(*client, request); }),
+                Has("The function g was created beside the function f, which couldn't be dropped."));
+    EXPECT_EQ(db.value("SELECT CONCAT(f(), g())"), "78");
+    db.run("DROP USER " + editor);
+}
+
 TEST(ObjectSave, AfterALostConnectionSaysWhichDefinitionTheServerHolds)
 {
     CuttingProxy proxy;
