@@ -331,22 +331,17 @@ const QString &CompareState::scriptText() const
     if (!m_script) {
         // As `SchemaCompare::script` writes it, without copying thousands of changes for each tick.
         QStringList statements;
-        const auto add = [&](const QString &statement) {
-            statements << (statement.endsWith(';') ? statement : statement + ';');
-        };
         if (m_result && !m_chosen.isEmpty()) {
             const QStringList frame = SchemaCompare::script({SchemaChange{}}, m_result->target.database);
-            for (qsizetype at = 0; at < frame.size() - 1; ++at)
-                add(frame[at]);
+            statements = frame.first(frame.size() - 1);
             for (const SchemaChange &change : m_result->changes) {
-                if (m_chosen.contains(change.id())) {
-                    for (const QString &statement : SchemaCompare::scriptStatements(change))
-                        add(statement);
-                }
+                if (m_chosen.contains(change.id()))
+                    statements << SchemaCompare::scriptStatements(change);
             }
-            add(frame.last());
+            statements << frame.last();
         }
-        m_script = statements.join("\n\n");
+        // A stored program's body between DELIMITER lines, so that the query tab runs it as one statement.
+        m_script = ScriptText::join(statements, "\n\n");
     }
     return *m_script;
 }

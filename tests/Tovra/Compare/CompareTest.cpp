@@ -155,6 +155,9 @@ TEST_F(Compare, RemovesWhatACutOffSaveLeftBehindAndSaysSo)
 
 TEST_F(Compare, TheScriptOpenedForEditingAndRunWhollyLeavesIdenticalStructure)
 {
+    // A body of several statements is one statement of the script.
+    source.run("DELIMITER //\nCREATE TRIGGER stamp BEFORE INSERT ON c FOR EACH ROW BEGIN\n  SET NEW.note = 'x';\n"
+               "  IF NEW.p > 1 THEN SET NEW.note = 'y'; END IF;\nEND//");
     target.run("CREATE TABLE p (id INT PRIMARY KEY, name VARCHAR(20) NOT NULL, extra INT)");
     QWidget *page = show(SyncSection::structure);
     pickDatabase(page, "target", target.name());
