@@ -60,7 +60,7 @@ QByteArray withoutAddress(QByteArray answer, const QUrl &url)
     QByteArrayList secrets;
     for (const auto form : {QUrl::FullyEncoded, QUrl::FullyDecoded}) {
         const QString path = url.path(form), query = url.query(form);
-        QStringList parts{path.mid(1), query, url.userInfo(form)};
+        QStringList parts{path.mid(1), query, url.userName(form), url.password(form)};
         parts += path.split('/');
         for (const QString &pair : query.split('&'))
             parts += pair.section('=', 1);
