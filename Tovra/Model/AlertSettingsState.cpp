@@ -11,7 +11,7 @@ AlertSettingsState::AlertSettingsState()
         m_settings = *stored;
     else
         m_readError = "The alert settings could not be read, so scheduled backups send only the default alerts: "
-                      + stored.error();
+                      + stored.error() + " A change here writes them anew and keeps the damaged file beside them.";
 }
 
 AlertSettingsState::~AlertSettingsState()

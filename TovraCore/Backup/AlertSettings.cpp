@@ -29,8 +29,10 @@ void AlertSettings::save() const
     try {
         loadExisting();
     } catch (const Error &) {
-        // What a damaged file holds may still be rescued by hand.
-        Files::setAside(path());
+        // What a damaged file holds may still be rescued by hand. Whatever else is in the way stays, and the write
+        // fails.
+        if (QFileInfo(path()).isFile())
+            Files::setAside(path());
     }
     Files::writeAtomically(path(), JSON::pretty(toJSON()), Files::Access::owner);
 }
