@@ -276,7 +276,7 @@ TEST(AlertSettings, ADamagedFileIsShownAndSetAsideByTheNextChange)
     const Label *problem = findVisible<Label>(settings, "saveError");
     ASSERT_TRUE(problem) << "The page passes over the damaged file in silence.";
     EXPECT_THAT(problem->text(), testing::AllOf(Has("The alert settings could not be read"),
-                                       Has(AlertSettings::path() + " can't be read: ")));
+                                                Has(AlertSettings::path() + " can't be read: ")));
     snapshot(app.window(), "settings-alerts-damaged");
 
     click(find(settings, "onSuccess"));
