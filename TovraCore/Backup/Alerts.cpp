@@ -84,12 +84,18 @@ void postWebhook(const QString &address, const QJsonObject &payload, std::stop_t
     if (!url.isValid() || (url.scheme() != "https" && !isLoopback))
         throw TovraError::preflight("Webhook URL must start with https://");
 
-    const HTTP::Response response = HTTP::send({.method = "POST",
-                                                .url = url.toEncoded(),
-                                                .headers = {{"Content-Type", "application/json"}},
-                                                .body = JSON::compact(payload),
-                                                .idleTimeout = std::chrono::seconds(15)},
-                                               stop);
+    HTTP::Response response;
+    try {
+        response = HTTP::send({.method = "POST",
+                               .url = url.toEncoded(),
+                               .headers = {{"Content-Type", "application/json"}},
+                               .body = JSON::compact(payload),
+                               .idleTimeout = std::chrono::seconds(15)},
+                              stop);
+    } catch (const HTTP::TransportError &error) {
+        // The transfer library's words may quote what it was given, too.
+        throw HTTP::TransportError(error.kind(), QString::fromUtf8(withoutAddress(error.message().toUtf8(), url)));
+    }
     if (!response.isSuccess())
         throw TovraError::preflight("HTTP " + QString::number(response.status) + ": "
                                     + QString::fromUtf8(withoutAddress(response.body, url).left(200)));
