@@ -190,7 +190,8 @@ TEST_F(Backup, BucketPruningDeletesTheCompletionFileFirstAndEndsAtAFailure)
 
     const RunRecord record = run();
     EXPECT_EQ(record.status, succeeded);
-    EXPECT_EQ(record.message, "Old backups weren't pruned: Cloud storage said 503: SlowDown");
+    EXPECT_EQ(record.message,
+              "Old backups weren't pruned: The bucket “backups” at " + job.cloud->endpoint + " said 503: SlowDown");
     EXPECT_EQ(bucket.requests().filter("DELETE").value(0), "DELETE tovra/nightly/2022-01-01T00-00-00/@.done.json");
     EXPECT_THAT(bucket.keys().filter("/2022-01-01T00-00-00/"), IsEmpty());
     EXPECT_THAT(bucket.keys().filter("/2021-01-01T00-00-00/@.done.json"), IsEmpty());
@@ -203,7 +204,7 @@ TEST_F(Backup, ABucketDumpThatCannotBeCheckedFailsButStays)
     useBucket().refuse("^HEAD ");
     const RunRecord record = run();
     EXPECT_EQ(record.status, failed);
-    EXPECT_EQ(record.message, "Cloud storage said 503: ");
+    EXPECT_EQ(record.message, "The bucket “backups” at " + job.cloud->endpoint + " said 503: ");
     EXPECT_THAT(CloudCatalog::dumps(job), ElementsAre(Field(&DumpInfo::complete, true)));
 }
 
