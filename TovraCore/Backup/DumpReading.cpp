@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <filesystem>
+#include <mutex>
 #include <zlib.h>
 #include <zstd.h>
 
@@ -142,14 +144,54 @@ std::optional<QString> gzipFault(const QString &path, const DumpFiles &files)
     return status == Z_STREAM_END ? std::nullopt : std::optional<QString>("ends before its data does");
 }
 
+/// The data files that decoded to their end in this process, by path, size and time of change, so that the
+/// preflight that runs again on every change of the plan doesn't decode a large dump each time.
+class DecodedFiles
+{
+public:
+    static QString key(const QString &path)
+    {
+        std::error_code error;
+        const std::filesystem::path file = path.toStdString();
+        const auto size = std::filesystem::file_size(file, error);
+        const auto changed = std::filesystem::last_write_time(file, error).time_since_epoch().count();
+        return path + '\n' + QString::number(qulonglong(size)) + '\n' + QString::number(qlonglong(changed));
+    }
+    bool contains(const QString &key) const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_keys.contains(key);
+    }
+    void insert(const QString &key)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_keys.insert(key);
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    QSet<QString> m_keys;
+};
+
+DecodedFiles &decodedFiles()
+{
+    static DecodedFiles files;
+    return files;
+}
+
 /// How a data file is compressed, by its name's ending, as MySQL Shell names them.
 std::optional<QString> decodingFault(const QString &name, const DumpFiles &files)
 {
-    if (name.endsWith(".zst"))
-        return zstdFault(files.path(name), files);
-    if (name.endsWith(".gz"))
-        return gzipFault(files.path(name), files);
-    return std::nullopt;
+    const bool zstd = name.endsWith(".zst"), gzip = name.endsWith(".gz");
+    if (!zstd && !gzip)
+        return std::nullopt;
+    const QString path = files.path(name), key = DecodedFiles::key(path);
+    if (decodedFiles().contains(key))
+        return std::nullopt;
+    auto fault = zstd ? zstdFault(path, files) : gzipFault(path, files);
+    if (!fault)
+        decodedFiles().insert(key);
+    return fault;
 }
 
 QString quotedFile(const QString &name)
