@@ -128,7 +128,8 @@ public:
 
     /// Arrives shortly after start-up.
     const QueryHistory::Entries &queryHistory() const { return m_queryHistory; }
-    /// Changes the history and saves it once. The file can be large, so `edit` runs on another thread.
+    /// Changes the history and saves it. The file can be large, so `edit` runs on another thread, and edits made
+    /// while a save is under way are saved together. `shutDown` waits for every save.
     void editQueryHistory(std::function<void(QueryHistory::Entries &)> edit);
 
     const AIConfig &ai() const { return m_ai; }
@@ -245,7 +246,13 @@ private:
     WorkQueue m_keyringQueue;
     WorkQueue m_schedulerQueue;
     WorkQueue m_queryHistoryQueue;
-    std::shared_ptr<QueryHistory::Entries> m_queuedQueryHistory; ///< belongs to that queue
+    /// The history as that queue holds it. Edits queued behind the one running share one save.
+    struct QueuedQueryHistory
+    {
+        QueryHistory::Entries entries;
+        std::atomic<int> pendingEdits = 0;
+    };
+    std::shared_ptr<QueuedQueryHistory> m_queuedQueryHistory;
 };
 
 } // namespace tovra

@@ -157,3 +157,26 @@ TEST(AppModel, RunsABackupOnceIntoAFolderOfItsOwn)
     EXPECT_THAT(model.lastRun(job)->path, Has("/shop-2/"));
     EXPECT_EQ(model.operations().front()->progress().fraction, 1.0);
 }
+
+TEST(AppModel, QuittingRightAfterManyQuickRunsKeepsEveryRun)
+{
+    // A full history makes each save slow, so the runs come faster than the file could be rewritten for each.
+    QueryHistory::Entries full;
+    for (int i = 0; i < QueryHistory::limit; ++i)
+        full.push_back({.sql = QString("SELECT %1 FROM earlier").arg(i)});
+    QueryHistory::save(full);
+    AppModel model;
+    ASSERT_TRUE(eventually([&] { return model.queryHistory().size() == full.size(); }));
+
+    constexpr int runs = 1000;
+    for (int i = 0; i < runs; ++i)
+        model.editQueryHistory([i](QueryHistory::Entries &history) {
+            history = QueryHistory::adding({.sql = QString("SELECT %1").arg(i)}, std::move(history));
+        });
+    EXPECT_TRUE(model.shutDown());
+
+    const QueryHistory::Entries kept = QueryHistory::load();
+    ASSERT_EQ(kept.size(), full.size());
+    for (int i = 0; i < runs; ++i)
+        EXPECT_EQ(kept.at(runs - 1 - i).sql, QString("SELECT %1").arg(i));
+}
