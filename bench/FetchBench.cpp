@@ -41,7 +41,8 @@ const Benchmark fetchPastCap("fetch-past-cap", [] {
     const test::TestDatabase db;
     const auto client = MySQLClient::connect(db.profile());
     for (const auto &[name, rows] : {std::pair("fetch-past-cap-1m", "1000000"), {"fetch-past-cap-10m", "10000000"}}) {
-        const QString select = QString("SELECT seq, CONCAT('Customer ', seq), MOD(seq * 7, 9973) FROM seq_1_to_%1").arg(rows);
+        const QString select =
+            QString("SELECT seq, CONCAT('Customer ', seq), MOD(seq * 7, 9973) FROM seq_1_to_%1").arg(rows);
         const auto ours = [&] {
             if (!client->query(select).truncated)
                 throw Error("The result wasn't cut.");
