@@ -51,6 +51,16 @@ const Benchmark typing("typing", [] {
     report("typing-crlf", slowestKeystroke(app.session(), script(1'000'000, "\r\n")), "ms", 16);
 });
 
+// A key costs the same whatever the size of the script.
+const Benchmark typingLarge("typing-large", [] {
+    test::TestDatabase database;
+    database.loadSample();
+    test::AppWindow app(database.profile());
+    for (const auto &[name, size] :
+         {std::pair("typing-1mb", 1'000'000), {"typing-10mb", 10'000'000}, {"typing-100mb", 100'000'000}})
+        report(name, slowestKeystroke(app.session(), script(size, "\n")), "ms", 16);
+});
+
 const Benchmark openScript("open-script", [] {
     ConnectionSession session({});
     const auto showAndType = [](QWidget &editor) {
