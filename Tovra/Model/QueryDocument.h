@@ -16,7 +16,7 @@ class ConnectionSession;
 class QueryRunner;
 
 /// What a menu asks of a query tab's editor.
-enum class EditorCommand { runAll, runSelection };
+enum class EditorCommand { runAll, runSelection, format };
 
 /// The state of one query tab. Its session owns it, and deletes it when the tab closes. Main thread only.
 class QueryDocument : public QObject

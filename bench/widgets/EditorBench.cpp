@@ -61,6 +61,26 @@ const Benchmark typingLarge("typing-large", [] {
         report(name, slowestKeystroke(app.session(), script(size, "\n")), "ms", 16);
 });
 
+// Format on a long script: the longest that the window waits, and what it costs in memory beside the text.
+const Benchmark formatLarge("format-large", [] {
+    ConnectionSession session({});
+    for (const auto &[name, size] : {std::pair("format-1mb", 1'000'000), {"format-10mb", 10'000'000}}) {
+        const QString text = script(size, "\n");
+        QueryDocument document(session, text, {}, 1);
+        QueryEditor editor(document);
+        test::showWindow(editor);
+        double stall = 0;
+        const double grownMB = peakMemoryGrowthMB([&] {
+            document.postEditorCommand(EditorCommand::format);
+            stall = longestStall([&] { return editor.isFormatting(); });
+        });
+        if (editor.text() == text)
+            throw Error("The script wasn't formatted.");
+        report(name, stall, "ms", 100);
+        report(QString(name) + "-memory", grownMB * 1024 * 1024 / double(text.size() * 2), "x-text", 8);
+    }
+});
+
 const Benchmark openScript("open-script", [] {
     ConnectionSession session({});
     const auto showAndType = [](QWidget &editor) {

@@ -211,6 +211,24 @@ TEST_F(SQLEditorTest, FormatIsOneUndoStepBetweenTypingAndKeepsTheCaretWithItsWor
     EXPECT_FALSE(view.document()->isUndoAvailable());
 }
 
+TEST_F(SQLEditorTest, ALongScriptIsFormattedOnAWorkerAndTakesNoKeysMeanwhile)
+{
+    const QString script = QString("select a,b from t where x=1;\n").repeated(20'000);
+    load("|" + script);
+    editor.format();
+    EXPECT_TRUE(editor.isFormatting());
+    type("z");
+    editor.format();
+    ASSERT_TRUE(eventually([&] { return !editor.isFormatting(); }));
+    EXPECT_TRUE(editor.text().startsWith("SELECT a, b\nFROM t\nWHERE x = 1;"));
+    EXPECT_EQ(editor.text().count("FROM t"), 20'000);
+    type("z");
+    EXPECT_TRUE(editor.text().startsWith("z"));
+    press("⌘Z");
+    press("⌘Z");
+    EXPECT_EQ(editor.text(), script);
+}
+
 TEST_F(SQLEditorTest, LineKeysIndentAndComment)
 {
     load("  a,|");
