@@ -152,6 +152,11 @@ void SQLEditor::setCatalog(const SchemaCatalog &catalog)
     m_view->completer().setCatalog(catalog);
 }
 
+bool SQLEditor::isSearching() const
+{
+    return m_findBar->isSearching();
+}
+
 void SQLEditor::performFind(Action action)
 {
     m_findBar->perform(action);

@@ -30,6 +30,8 @@ public:
     /// A long script is laid out on a worker, and takes no keys until it is done.
     void format();
     bool isFormatting() const { return m_formatting.isRunning(); }
+    /// Whether the find bar is still reading the script, which it does a slice at a time.
+    bool isSearching() const;
 
     /// The start of the selection.
     qsizetype caret() const;

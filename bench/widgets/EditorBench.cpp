@@ -81,6 +81,31 @@ const Benchmark formatLarge("format-large", [] {
     }
 });
 
+// Find as you type: the longest that the window waits for a key typed in the find field, and for the search it starts.
+const Benchmark findLarge("find-large", [] {
+    ConnectionSession session({});
+    for (const auto &[name, size] :
+         {std::pair("find-1mb", 1'000'000), {"find-10mb", 10'000'000}, {"find-100mb", 100'000'000}}) {
+        // The word is rare, so that each search and count reads the whole script.
+        QString text = script(size, "\n");
+        text.append("SELECT needle;\n");
+        QueryDocument document(session, text, {}, 1);
+        QueryEditor editor(document);
+        test::showWindow(editor);
+        editor.setFocus();
+        // The caret's first visit to the end reads the statements up to there, which is no part of finding.
+        test::press("⌘End");
+        test::press("⌘Home");
+        test::press("⌘F");
+        std::vector<double> times;
+        for (const QChar key : QString("needlx")) {
+            times.push_back(keystroke(key));
+            times.push_back(longestStall([&] { return editor.isSearching(); }));
+        }
+        report(name, std::ranges::max(times), "ms", 16);
+    }
+});
+
 const Benchmark openScript("open-script", [] {
     ConnectionSession session({});
     const auto showAndType = [](QWidget &editor) {
