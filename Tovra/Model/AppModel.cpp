@@ -38,7 +38,6 @@ AppModel::AppModel()
 
     loadQueryHistory();
     reloadHistory();
-    checkShell();
 }
 
 AppModel::~AppModel() = default;

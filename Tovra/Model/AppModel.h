@@ -140,7 +140,8 @@ public:
     // Backups, restores and imports
 
     static QString cliPath();
-    const ShellStatus &shellStatus() const { return m_shellStatus; }
+    /// The first screen that asks starts the check; until it ends the state is `checking`.
+    const ShellStatus &shellStatus();
     void checkShell();
 
     const std::vector<BackupJob> &jobs() const { return m_jobs; }
@@ -241,6 +242,7 @@ private:
     QTimer m_toastTimer;
     QTimer m_tick;
     Task m_shellCheck;
+    bool m_shellChecked = false;
     Task m_historyLoad;
     // Separate queues, so that a locked keyring holds up nothing else.
     WorkQueue m_keyringQueue;

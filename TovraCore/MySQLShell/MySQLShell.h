@@ -5,7 +5,7 @@
 /// Finds the external MySQL Shell program. Nothing is cached, so a new setting or installation counts at once.
 namespace tovra::MySQLShell {
 
-inline const SettingKey<QString> pathSetting{"mysqlshPath"};
+inline constexpr SettingKey<QString> pathSetting{"mysqlshPath"};
 
 /// Where it is looked for after the setting and $TOVRA_MYSQLSH.
 QStringList candidates();

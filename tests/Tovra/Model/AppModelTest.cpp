@@ -2,9 +2,12 @@
 
 #include "TovraCore/Platform/Keychain.h"
 #include "TovraCore/Store/Stores.h"
+#include "tests/support/FakeProgram.h"
 #include "tests/support/Paths.h"
 #include "tests/support/Test.h"
 #include "tests/support/TestDatabase.h"
+
+#include <thread>
 
 using namespace tovra;
 using namespace tovra::test;
@@ -179,4 +182,17 @@ TEST(AppModel, QuittingRightAfterManyQuickRunsKeepsEveryRun)
     ASSERT_EQ(kept.size(), full.size());
     for (int i = 0; i < runs; ++i)
         EXPECT_EQ(kept.at(runs - 1 - i).sql, QString("SELECT %1").arg(i));
+}
+
+TEST(AppModel, AsksMySQLShellOnlyOnceAScreenNeedsIt)
+{
+    const FakeShell shell(R"(echo "mysqlsh   Ver 8.4.0 for Linux")");
+    AppModel model;
+    // Time for a check that started with the model to have run the program.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(shell.calls().isEmpty());
+
+    EXPECT_EQ(model.shellStatus().state, AppModel::ShellStatus::State::checking);
+    EXPECT_TRUE(eventually([&] { return model.shellStatus().state == AppModel::ShellStatus::State::ready; }));
+    EXPECT_FALSE(shell.calls().isEmpty());
 }
