@@ -106,6 +106,26 @@ const Benchmark findLarge("find-large", [] {
     }
 });
 
+// Opening a long script: the longest that the window waits, and the memory per byte of its text.
+const Benchmark openLarge("open-script-large", [] {
+    ConnectionSession session({});
+    for (const auto &[name, size] : {std::pair("open-script-1mb", 1'000'000),
+                                     {"open-script-10mb", 10'000'000},
+                                     {"open-script-100mb", 100'000'000}}) {
+        const QString text = script(size, "\n");
+        double stall = 0;
+        const double grownMB = peakMemoryGrowthMB([&] {
+            QueryDocument document(session, text, {}, 1);
+            stall = milliseconds([&] {
+                QueryEditor editor(document);
+                test::showWindow(editor);
+            });
+        });
+        report(name, stall, "ms", 100);
+        report(QString(name) + "-memory", grownMB * 1024 * 1024 / double(text.size() * 2), "x-text", 4);
+    }
+});
+
 const Benchmark openScript("open-script", [] {
     ConnectionSession session({});
     const auto showAndType = [](QWidget &editor) {

@@ -204,6 +204,7 @@ TEST_F(ValueViewerTest, ALongValueShowsItsStartConvertedAloneAndCopiesAllOfIt)
         EXPECT_LE(shown->exactText().size(), 50'001);
         EXPECT_TRUE(shows(viewer, "Only the start of this value is shown."));
         EXPECT_THAT(visibleText(viewer), testing::Not(Has("Save")));
+        snapshot(viewer, type == ValueType::binary ? "viewer-long-binary" : "viewer-long-text");
 
         QGuiApplication::clipboard()->clear();
         click(viewer, "Copy");
