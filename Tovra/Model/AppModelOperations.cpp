@@ -43,8 +43,17 @@ QString AppModel::cliPath()
     return QCoreApplication::applicationDirPath() + "/tovra-cli";
 }
 
+const AppModel::ShellStatus &AppModel::shellStatus()
+{
+    // Finding the program and asking its version take a child process, which a start that needs neither skips.
+    if (!m_shellChecked)
+        checkShell();
+    return m_shellStatus;
+}
+
 void AppModel::checkShell()
 {
+    m_shellChecked = true;
     const auto check = [] {
         using enum ShellStatus::State;
         const QString path = MySQLShell::locate();

@@ -12,7 +12,14 @@ namespace {
 
 SettingKey<QString> schemaKey(const ConnectionProfile &profile)
 {
-    return {"schema." + uuidText(profile.id), profile.defaultSchema};
+    return {"schema." + uuidText(profile.id)};
+}
+
+/// The database chosen last on the connection, else its default one.
+QString rememberedSchema(const ConnectionProfile &profile)
+{
+    const QJsonValue stored = Settings::shared().value(schemaKey(profile).name);
+    return stored.isString() ? stored.toString() : profile.defaultSchema;
 }
 
 auto endpointOf(const ConnectionProfile &profile)
@@ -76,7 +83,7 @@ struct ConnectionSession::Opening
 };
 
 ConnectionSession::ConnectionSession(ConnectionProfile profile, QObject *parent)
-    : QObject(parent), m_profile(std::move(profile)), m_schema(Settings::shared().get(schemaKey(m_profile))),
+    : QObject(parent), m_profile(std::move(profile)), m_schema(rememberedSchema(m_profile)),
       m_users(new UsersState(*this))
 {
     replaceConnection();

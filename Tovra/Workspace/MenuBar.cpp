@@ -4,7 +4,6 @@
 #include "Tovra/Kit/Kit.h"
 #include "Tovra/Model/AppEvents.h"
 #include "Tovra/Workspace/SQLFiles.h"
-#include "TovraCore/SQL/Formatter.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -210,8 +209,8 @@ void MenuBar::fillQueryMenu(Menu &menu)
     add(menu, "Run Selection / Current Statement", "⇧⌘E",
         onQuery([](auto &document) { document.postEditorCommand(EditorCommand::runSelection); }))
         ->setAutoRepeat(false);
-    add(menu, "Format SQL", "⌘I",
-        onQuery([](auto &document) { document.setText(SQLFormatter::format(document.text())); }), "text.alignleft");
+    add(menu, "Format SQL", "⌘I", onQuery([](auto &document) { document.postEditorCommand(EditorCommand::format); }),
+        "text.alignleft");
     menu.addSeparator();
     menu.addNote("Run statement at cursor: ⌘↩ · Run all: ⇧⌘↩ · Stop: ⌘.");
 }
