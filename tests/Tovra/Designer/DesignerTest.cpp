@@ -220,6 +220,12 @@ TEST_F(DesignerTest, TheReviewSaysWhatTheApplyWillRoundBeforeItsRunDoesIt)
         return losses->text() == "Rounds amount from decimal(5,2) to decimal(5,1): 1 of 3 rows changes";
     })) << losses->text();
     snapshot(review, "designer-review-rounds");
+    // Return closes the review rather than running what writes.
+    press("↩");
+    EXPECT_TRUE(eventually([&] { return !review || !review->isVisible(); }));
+    EXPECT_THAT(db.rows("SELECT amount FROM prices ORDER BY id"), ElementsAre("1.25", "2.50", "NULL"));
+    click(designer, "Preview SQL");
+    review = awaitSheet();
     click(review, "confirm");
     EXPECT_TRUE(toasts("Saved prices"));
     EXPECT_THAT(db.rows("SELECT amount FROM prices ORDER BY id"), ElementsAre("1.3", "2.5", "NULL"));
