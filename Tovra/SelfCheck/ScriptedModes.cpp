@@ -6,6 +6,7 @@
 #include "Tovra/SelfCheck/UITest.h"
 #include "TovraCore/Base/JSON.h"
 #include "TovraCore/Platform/Files.h"
+#include "TovraCore/Platform/Keychain.h"
 #include "TovraCore/Platform/TovraPaths.h"
 
 #include <QRegularExpression>
@@ -163,6 +164,9 @@ std::vector<std::pair<QString, std::optional<QByteArray>>> &keptStores()
 
 void keepStores()
 {
+    // The keychain probe's item is meant to outlive the process that wrote it, until the probe's cleanup run.
+    if (!qEnvironmentVariable("TOVRA_UITEST").startsWith("keychain"))
+        Keychain::keepItems();
     for (const QString &path : {TovraPaths::settings(), TovraPaths::child("projects.json"),
                                 TovraPaths::child("snippets.json"), TovraPaths::child("snippet-folders.json")}) {
         QFile file(path);
@@ -183,6 +187,11 @@ void putStoresBack()
         }
     }
     keptStores().clear();
+    try {
+        Keychain::putItemsBack();
+    } catch (const Error &error) {
+        std::fprintf(stderr, "%s\n", qPrintable(error.message()));
+    }
 }
 
 std::optional<int> run(AppModel &app)

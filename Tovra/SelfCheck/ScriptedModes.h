@@ -24,10 +24,10 @@ bool requested();
 std::optional<int> refuse();
 
 /// Notes the stores that a mode may change on its way but must leave as it found them: the settings (with the
-/// pinned tabs, the remembered databases and the assistant's configuration in them), the projects and the saved
-/// queries. Call it after `refuse` agreed, before anything else reads them.
+/// pinned tabs, the remembered databases and the assistant's configuration in them), the projects, the saved
+/// queries and the keychain's items (but the keychain probe's own). Call it after `refuse` agreed, before anything else reads them.
 void keepStores();
-/// Writes them back as they were noted, or removes those that weren't there. Call it once the application has shut
+/// Writes them back as they were noted, or removes those that weren't there, keychain items too. Call it once the application has shut
 /// down; nothing happens when `keepStores` wasn't called.
 void putStoresBack();
 
