@@ -135,6 +135,29 @@ TEST(ConnectionManager, AURLThatAsksForTLSNeverLeavesItToChance)
     EXPECT_THAT(visibleText(manager), testing::Not(Has("Verify certificate:")));
 }
 
+TEST(ConnectionManager, SaysWhatEachTLSModeKeepsThePasswordFrom)
+{
+    AppWindow app;
+    QPointer<Sheet> manager = awaitSheet();
+    auto *tls = find<SegmentedControl>(manager, "tls");
+    const struct
+    {
+        ConnectionProfile::TLSMode mode;
+        const char *says;
+    } cases[] = {
+        {ConnectionProfile::TLSMode::preferred, "Only Verify certificate keeps the password from it."},
+        {ConnectionProfile::TLSMode::disabled, "Nothing is encrypted"},
+        {ConnectionProfile::TLSMode::verifyIdentity, "certificate is trusted and names this host"},
+    };
+    EXPECT_EQ(tls->currentIndex(), int(ConnectionProfile::TLSMode::preferred)) << "the default";
+    EXPECT_THAT(visibleText(manager), Has(cases[0].says));
+    snapshot(manager, "tls-preferred");
+    for (const auto &row : cases) {
+        click(tls, tls->segmentRect(int(row.mode)).center());
+        EXPECT_THAT(visibleText(manager), Has(row.says)) << int(row.mode);
+    }
+}
+
 TEST(ConnectionManager, TestsTheTypedPasswordAndKeepsTheStoredOneUntilSaved)
 {
     TestDatabase database;
