@@ -8,8 +8,8 @@ namespace {
 
 using test::TestDatabase;
 
-/// `count` tables of a few columns, each with an index, a CHECK and a foreign key to the one before. The target's
-/// every tenth table has a column more, so the compare has changes to find.
+/// `count` tables of a few columns, each with an index, a CHECK and a foreign key to the one before, and a trigger on
+/// every tenth. The target's every tenth table has a column more, so the compare has changes to find.
 QString tables(int count, bool isTarget)
 {
     QStringList statements{"SET SESSION foreign_key_checks = 0"};
@@ -20,6 +20,10 @@ QString tables(int count, bool isTarget)
                           .arg(i)
                           .arg(isTarget && i % 10 == 0 ? " note TEXT," : "")
                           .arg(std::max(i - 1, 0));
+        if (i % 10 == 5)
+            statements << QString(
+                              "CREATE TRIGGER tr%1 BEFORE INSERT ON t%1 FOR EACH ROW SET NEW.label = LOWER(NEW.label)")
+                              .arg(i);
     }
     return statements.join(';');
 }

@@ -25,10 +25,11 @@ std::optional<int> refuse();
 
 /// Notes the stores that a mode may change on its way but must leave as it found them: the settings (with the
 /// pinned tabs, the remembered databases and the assistant's configuration in them), the projects, the saved
-/// queries and the keychain's items (but the keychain probe's own). Call it after `refuse` agreed, before anything else reads them.
+/// queries and the keychain's items (but the keychain probe's own). Call it after `refuse` agreed, before anything else
+/// reads them.
 void keepStores();
-/// Writes them back as they were noted, or removes those that weren't there, keychain items too. Call it once the application has shut
-/// down; nothing happens when `keepStores` wasn't called.
+/// Writes them back as they were noted, or removes those that weren't there, keychain items too. Call it once the
+/// application has shut down; nothing happens when `keepStores` wasn't called.
 void putStoresBack();
 
 /// Runs the asked-for mode once the window is up. Returns its exit status, or nothing when no mode was asked for

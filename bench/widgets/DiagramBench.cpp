@@ -61,8 +61,8 @@ double openUntilShown(AppModel &app, ConnectionSession &session, std::unique_ptr
         tab->setGeometry(QRect(QPoint(40, 40), QSize(1440, 900)));
         tab->show();
     });
-    const double waiting =
-        bench::longestStall([&] { return tab->canvas()->model().tables.size() != tables || tab->canvas()->isArranging(); });
+    const double waiting = bench::longestStall(
+        [&] { return tab->canvas()->model().tables.size() != tables || tab->canvas()->isArranging(); });
     shown = double(clock.elapsed());
     return std::max(opening, waiting);
 }
