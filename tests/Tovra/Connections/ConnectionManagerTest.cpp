@@ -158,6 +158,17 @@ TEST(ConnectionManager, SaysWhatEachTLSModeKeepsThePasswordFrom)
     }
 }
 
+TEST(ConnectionManager, ThePreferredNoteFitsTheSmallestWindow)
+{
+    Settings::shared().set(Preferences::appTextScale, 1.3);
+    AppWindow app(QSize(960, 600));
+    QPointer<Sheet> manager = awaitSheet();
+    EXPECT_TRUE(shows(manager, "Only Verify certificate keeps the password from it."));
+    snapshot(manager, "tls-preferred-small");
+    EXPECT_THAT(cutLabels(manager), testing::IsEmpty());
+    Settings::shared().set(Preferences::appTextScale, 1.0);
+}
+
 TEST(ConnectionManager, TestsTheTypedPasswordAndKeepsTheStoredOneUntilSaved)
 {
     TestDatabase database;
