@@ -569,7 +569,8 @@ void RestoreView::refreshTarget()
         if (conflicts)
             refreshConflict(clashes, tables, bytes, true);
     }
-    m_conflictBox->setVisible(conflicts);
+    // A resume carries on with the choices of the load it continues.
+    m_conflictBox->setVisible(conflicts && !m_state.canResume());
 
     const RestoreOptions &options = m_state.options();
     m_threads->setValue(options.threads);

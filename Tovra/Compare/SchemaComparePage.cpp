@@ -189,9 +189,13 @@ private:
         m_source->refresh();
         m_target->refresh();
         m_compare->setEnabled(m_state.canCompare());
-        m_error->setText(m_state.error());
-        m_error->setVisible(!m_state.error().isEmpty());
         const auto &result = m_state.result();
+        const QString notes = result ? result->notes.join('\n') : QString();
+        if (m_state.error().isEmpty())
+            m_error->set(Banner::Tone::info, notes);
+        else
+            m_error->set(Banner::Tone::error, m_state.error());
+        m_error->setVisible(!m_state.error().isEmpty() || !notes.isEmpty());
         if (m_state.isComparing()) {
             m_placeholder->showLoading("Reading both structures…");
             m_content->setCurrentIndex(0);

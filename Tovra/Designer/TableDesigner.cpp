@@ -176,12 +176,20 @@ void TableDesigner::requestApply()
         .alternative = "Review SQL…",
         .onAlternative = [this] { showReview(); },
     };
-    Sheet *sheet = confirm(this, question, [this, review] { apply(review); });
-    if (!losses.isEmpty()) {
-        auto *lines = named(new Label(losses.join('\n'), TextStyle::callout, Palette::danger), "dataLosses");
-        lines->wrapping();
-        static_cast<QBoxLayout *>(sheet->layout())->insertWidget(1, lines);
-    }
+    showDataLosses(confirm(this, question, [this, review] { apply(review); }), losses);
+}
+
+void TableDesigner::showDataLosses(Sheet *sheet, const QStringList &losses)
+{
+    if (losses.isEmpty())
+        return;
+    auto *lines = named(new Label(losses.join('\n'), TextStyle::callout, Palette::danger), "dataLosses");
+    lines->wrapping();
+    static_cast<QBoxLayout *>(sheet->layout())->insertWidget(1, lines);
+    m_state.countDataLosses([lines = QPointer(lines)](const QStringList &counted) {
+        if (lines)
+            lines->setText(counted.join('\n'));
+    });
 }
 
 void TableDesigner::showReview()
@@ -190,6 +198,8 @@ void TableDesigner::showReview()
     auto *sheet = new SQLReviewSheet(this, reviewTitle(), review.statements, [this, review] { apply(review); });
     if (auto *run = sheet->findChild<QWidget *>("confirm"))
         run->setEnabled(m_state.canApply());
+    // Its Run applies without the confirmation, so it says the same.
+    showDataLosses(sheet, m_state.dataLosses());
     sheet->open();
 }
 

@@ -12,6 +12,7 @@ class Button;
 class ColumnsEditor;
 class Label;
 class SegmentedControl;
+class Sheet;
 class Spinner;
 class TableRelationsView;
 class TextField;
@@ -30,6 +31,9 @@ public:
     /// Asks to create or apply, as the button does, if it may be pressed.
     void requestApply();
     void showReview();
+    /// Puts the lines of what the apply loses, rounds or may have refused into the sheet's column, and then has the
+    /// server count the rows that each touches.
+    void showDataLosses(Sheet *sheet, const QStringList &losses);
 
 protected:
     void showEvent(QShowEvent *event) override;

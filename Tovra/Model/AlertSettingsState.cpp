@@ -4,7 +4,15 @@
 
 namespace tovra {
 
-AlertSettingsState::AlertSettingsState() : m_settings(AlertSettings::load()) {}
+AlertSettingsState::AlertSettingsState()
+{
+    const auto stored = Outcome<AlertSettings>::of([] { return AlertSettings::loadExisting(); });
+    if (stored)
+        m_settings = *stored;
+    else
+        m_readError = "The alert settings could not be read, so scheduled backups send only the default alerts: "
+                      + stored.error() + " A change here writes them anew and keeps the damaged file beside them.";
+}
 
 AlertSettingsState::~AlertSettingsState()
 {
@@ -21,6 +29,8 @@ void AlertSettingsState::edit(const std::function<void(AlertSettings &)> &change
     m_settings = edited;
     const auto written = Outcome<>::of([&] { m_settings.save(); });
     m_saveError = written ? std::nullopt : std::optional("Couldn't save the alert settings: " + written.error());
+    if (written)
+        m_readError.reset();
     emit changed();
 }
 

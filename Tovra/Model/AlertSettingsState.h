@@ -19,6 +19,9 @@ public:
     /// Changes and writes the settings. When the write fails the change stays here and `saveError` says why.
     void edit(const std::function<void(AlertSettings &)> &change);
     const std::optional<QString> &saveError() const { return m_saveError; }
+    /// Why "alerts.json" could not be read, so that the defaults are shown and scheduled runs use them. The next
+    /// change that is written sets the damaged file aside and clears this.
+    const std::optional<QString> &readError() const { return m_readError; }
 
     /// Whether there is something to send, and no test under way. An address of blanks is no address.
     bool canTest() const;
@@ -35,6 +38,7 @@ signals:
 private:
     AlertSettings m_settings;
     std::optional<QString> m_saveError;
+    std::optional<QString> m_readError;
     std::optional<QString> m_testResult;
     Task m_test;
 };

@@ -218,7 +218,8 @@ void run(const ConnectionProfile &target, const QString &database, const SchemaS
                 if (isSavedObject(change)) {
                     saveObject(*client, database, change, original);
                 } else {
-                    for (const QString &statement : change.statements)
+                    // A view under the settings it was written in.
+                    for (const QString &statement : SchemaCompare::scriptStatements(change))
                         client->query(statement);
                 }
             } catch (const std::exception &failure) {
@@ -331,22 +332,17 @@ const QString &CompareState::scriptText() const
     if (!m_script) {
         // As `SchemaCompare::script` writes it, without copying thousands of changes for each tick.
         QStringList statements;
-        const auto add = [&](const QString &statement) {
-            statements << (statement.endsWith(';') ? statement : statement + ';');
-        };
         if (m_result && !m_chosen.isEmpty()) {
             const QStringList frame = SchemaCompare::script({SchemaChange{}}, m_result->target.database);
-            for (qsizetype at = 0; at < frame.size() - 1; ++at)
-                add(frame[at]);
+            statements = frame.first(frame.size() - 1);
             for (const SchemaChange &change : m_result->changes) {
-                if (m_chosen.contains(change.id())) {
-                    for (const QString &statement : SchemaCompare::scriptStatements(change))
-                        add(statement);
-                }
+                if (m_chosen.contains(change.id()))
+                    statements << SchemaCompare::scriptStatements(change);
             }
-            add(frame.last());
+            statements << frame.last();
         }
-        m_script = statements.join("\n\n");
+        // A stored program's body between DELIMITER lines, so that the query tab runs it as one statement.
+        m_script = ScriptText::join(statements, "\n\n");
     }
     return *m_script;
 }
@@ -392,13 +388,26 @@ void CompareState::compare()
     const Endpoint source = m_source, target = m_target;
     m_error.clear();
     const auto work = [source, target] {
-        const auto read = [](const Endpoint &end) {
+        // What a save that was cut off left behind would pass for a difference.
+        const auto tidy = [](MySQLClient &client, const Endpoint &end) {
+            QStringList notes;
+            if (!end.profile->readOnly) {
+                for (const QString &note : ObjectSave::removeLeftovers(client, end.database))
+                    notes << end.database + ": " + note;
+            }
+            return notes;
+        };
+        QStringList sourceNotes;
+        const auto read = [&](const Endpoint &end) {
             const std::unique_ptr<MySQLClient> client = MySQLClient::connect(*end.profile);
+            sourceNotes = tidy(*client, end);
             return std::pair(SchemaSnapshot::load(*client, end.database), invokersRoutines(*client, end.database));
         };
-        auto targetRead = std::async(std::launch::async, [target] {
+        auto targetRead = std::async(std::launch::async, [target, tidy] {
             const std::unique_ptr<MySQLClient> client = MySQLClient::connect(*target.profile);
-            return std::pair(SchemaSnapshot::load(*client, target.database), definers(*client, target.database));
+            QStringList notes = tidy(*client, target);
+            return std::tuple(SchemaSnapshot::load(*client, target.database), definers(*client, target.database),
+                              std::move(notes));
         });
         std::optional<SchemaSnapshot> sourceSnapshot;
         QSet<QString> invokers;
@@ -408,7 +417,7 @@ void CompareState::compare()
             targetRead.wait();
             throw;
         }
-        auto [targetSnapshot, runsAs] = targetRead.get();
+        auto [targetSnapshot, runsAs, targetNotes] = targetRead.get();
         std::vector<SchemaChange> changes = SchemaCompare::diff(*sourceSnapshot, targetSnapshot);
         for (SchemaChange &change : changes) {
             // A view runs as its definer unless it says otherwise.
@@ -427,7 +436,12 @@ void CompareState::compare()
         }
         SchemaApply::keepDefiners(changes, runsAs);
         QSet<QString> unsafe = SchemaApply::markUnsafe(changes, *sourceSnapshot, targetSnapshot);
-        return Result{source, target, std::move(targetSnapshot), std::move(changes), std::move(unsafe)};
+        return Result{source,
+                      target,
+                      std::move(targetSnapshot),
+                      std::move(changes),
+                      std::move(unsafe),
+                      sourceNotes + targetNotes};
     };
     m_compare = runInBackground(this, work, [this](Outcome<Result> result) {
         if (!result) {

@@ -23,6 +23,8 @@ public:
         std::vector<SchemaChange> changes;
         /// The ids of the changes that lose data or still name the source database.
         QSet<QString> unsafe;
+        /// What the compare did besides reading: the scratch objects of cut-off saves that it removed.
+        QStringList notes;
     };
 
     explicit CompareState(QObject *parent = nullptr);

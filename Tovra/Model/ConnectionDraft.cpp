@@ -21,8 +21,10 @@ std::optional<QString> ConnectionDraft::problem() const
 
 ConnectionDraft ConnectionDraft::withStoredSecrets() const
 {
-    return {profile, password ? *password : Keychain::password(profile.id).value_or(QString()),
-            sshSecret ? *sshSecret : SSHConfig::secret(profile.id).value_or(QString())};
+    // A secret that is stored but locked away is no empty one: a test or a copy without it would mislead.
+    return {profile, password ? *password : Keychain::loginSecret(profile.id).password,
+            sshSecret ? *sshSecret
+                      : Keychain::loginSecret(SSHConfig::keychainService, uuidText(profile.id), "SSH secret").password};
 }
 
 QString ConnectionDraft::test(std::stop_token stop) const

@@ -16,7 +16,8 @@ struct ConnectionDraft
     /// Why it can be neither saved nor tested.
     std::optional<QString> problem() const;
 
-    /// With both secrets present, if only as empty texts. Waits for the keychain.
+    /// With both secrets present, if only as empty texts. Waits for the keychain, and throws when a stored one can't
+    /// be read.
     ConnectionDraft withStoredSecrets() const;
     /// Connects once, apart from any open session or tunnel, and returns the server's version. Blocks and throws.
     QString test(std::stop_token stop) const;

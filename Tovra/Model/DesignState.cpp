@@ -73,6 +73,19 @@ QStringList DesignState::dataLosses() const
     return m_original ? DataLoss::of(*m_original, m_design) : QStringList();
 }
 
+void DesignState::countDataLosses(std::function<void(QStringList)> done)
+{
+    if (!m_original)
+        return;
+    const auto count = [old = *m_original, design = m_design](MySQLClient &client) {
+        return DataLoss::counted(client, old, design);
+    };
+    m_count = m_session.run(this, {}, count, [done = std::move(done)](Outcome<QStringList> lines) {
+        if (lines)
+            done(*lines);
+    });
+}
+
 void DesignState::setSection(Section section)
 {
     if (assign(m_section, section))
@@ -84,6 +97,7 @@ void DesignState::setDesign(TableDesign design)
     if (!assign(m_design, std::move(design)))
         return;
     m_statements.reset();
+    m_count = {};
     emit designReplaced();
     emit changed();
 }
@@ -98,6 +112,7 @@ void DesignState::editDesign(const std::function<bool(TableDesign &)> &edit)
 void DesignState::designEdited()
 {
     m_statements.reset();
+    m_count = {};
     emit changed();
 }
 

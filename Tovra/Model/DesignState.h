@@ -57,8 +57,12 @@ public:
     bool canApply() const;
     /// The statements with what they were computed from.
     Review review() const { return {statements(), m_design, m_original}; }
-    /// Descriptions of the changes that lose data, for the confirmation.
+    /// Descriptions of the changes that lose data, round or cut it, or that the server may refuse, for the
+    /// confirmation.
     QStringList dataLosses() const;
+    /// Has the server count the rows that each of `dataLosses` touches, where that is cheap, and gives `done` the
+    /// lines with their counts. Nothing when it fails. A later call, or a change of the design, drops the answer.
+    void countDataLosses(std::function<void(QStringList)> done);
 
     void setSection(Section section);
     /// Replaces the design, as Revert and the options do.
@@ -110,6 +114,7 @@ private:
     Task m_load;
     Task m_enginesLoad;
     Task m_apply;
+    Task m_count;
 };
 
 } // namespace tovra

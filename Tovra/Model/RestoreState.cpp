@@ -310,12 +310,17 @@ void RestoreState::preset(const TargetSchemas &schemas, const QMap<QString, Rest
             if (const auto schema = schemas.find(options.targetSchema)) {
                 choices.mode = RestoreTargetMode::existing;
                 choices.existingName = schema->name;
+                // Starting an interrupted replace over replaces what it left, not the data it backed up.
+                if (options.replaceExisting)
+                    choices.conflict = RestoreConflict::replace;
             } else {
                 choices.newName = options.targetSchema;
             }
         } else if (dumped.size() != 1 && options.targetSchema.isEmpty()) {
             choices.selected = options.includeSchemas.isEmpty() ? dumped : options.includeSchemas;
-            choices.conflict = options.ignoreExistingObjects ? RestoreConflict::merge : RestoreConflict::skip;
+            choices.conflict = options.replaceExisting         ? RestoreConflict::replace
+                               : options.ignoreExistingObjects ? RestoreConflict::merge
+                                                               : RestoreConflict::skip;
         } else {
             continue;
         }

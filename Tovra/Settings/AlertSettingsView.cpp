@@ -86,8 +86,9 @@ void AlertSettingsView::showState()
     m_onSuccess->setChecked(settings.onSuccess);
     m_manualRuns->setChecked(settings.manualRuns);
     m_flavorHint->setText(flavorHint(settings.webhookURL));
-    m_saveError->setText(m_state.saveError().value_or(QString()));
-    m_saveError->setVisible(m_state.saveError().has_value());
+    const std::optional<QString> problem = m_state.saveError() ? m_state.saveError() : m_state.readError();
+    m_saveError->setText(problem.value_or(QString()));
+    m_saveError->setVisible(problem.has_value());
 
     m_test->setEnabled(m_state.canTest());
     m_spinner->setVisible(m_state.isTesting());

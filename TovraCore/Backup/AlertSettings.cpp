@@ -1,7 +1,6 @@
 #include "TovraCore/Backup/AlertSettings.h"
 
-#include "TovraCore/Platform/Files.h"
-#include "TovraCore/Platform/TovraPaths.h"
+#include "TovraCore/Store/JSONFile.h"
 
 namespace tovra {
 
@@ -13,15 +12,28 @@ QString AlertSettings::path()
 AlertSettings AlertSettings::load()
 {
     try {
-        return JSON::decode<AlertSettings>(JSON::parse(Files::read(path())));
+        return loadExisting();
     } catch (const Error &) {
         return {};
     }
 }
 
+AlertSettings AlertSettings::loadExisting()
+{
+    return readJSONFile<AlertSettings>(path()).value_or(AlertSettings());
+}
+
 void AlertSettings::save() const
 {
     TovraPaths::ensure();
+    try {
+        loadExisting();
+    } catch (const Error &) {
+        // What a damaged file holds may still be rescued by hand. Whatever else is in the way stays, and the write
+        // fails.
+        if (QFileInfo(path()).isFile())
+            Files::setAside(path());
+    }
     Files::writeAtomically(path(), JSON::pretty(toJSON()), Files::Access::owner);
 }
 

@@ -16,7 +16,10 @@ struct AlertSettings
     static QString path();
     /// The defaults when the file is missing or damaged.
     static AlertSettings load();
-    /// Throws when the file cannot be written.
+    /// The defaults only when the file is missing. A file that exists and can't be read throws
+    /// "<path> can't be read: <reason>".
+    static AlertSettings loadExisting();
+    /// Throws when the file cannot be written. A damaged file is first set aside, as "<path>.damaged-<time>".
     void save() const;
 
     QJsonObject toJSON() const;

@@ -51,14 +51,28 @@ QString plain(Flavor flavor, QString text)
     return text;
 }
 
-/// Servers like to quote the path they were asked for, which is the secret part of the address.
+/// Servers like to quote the path they were asked for, or a piece of it, and that is the secret part of the address.
+/// Each of the path's segments and the query's values is masked as well as the whole, in every spelling.
 QByteArray withoutAddress(QByteArray answer, const QUrl &url)
 {
+    // Shorter pieces, such as "api" or "v1", are no secret, and masking them would garble the answer.
+    constexpr qsizetype shortestSecret = 4;
+    QByteArrayList secrets;
     for (const auto form : {QUrl::FullyEncoded, QUrl::FullyDecoded}) {
-        for (const QString &part : {url.path(form).mid(1), url.query(form), url.password(form)}) {
-            if (!part.isEmpty())
-                answer.replace(part.toUtf8(), "…");
+        const QString path = url.path(form), query = url.query(form);
+        QStringList parts{path.mid(1), query, url.userName(form), url.password(form)};
+        parts += path.split('/');
+        for (const QString &pair : query.split('&'))
+            parts += pair.section('=', 1);
+        for (const QString &part : std::as_const(parts)) {
+            const QByteArray bytes = part.toUtf8();
+            secrets << bytes << QByteArray(bytes).replace('/', "\\/");
         }
+    }
+    std::ranges::sort(secrets, std::greater(), &QByteArray::size);
+    for (const QByteArray &secret : std::as_const(secrets)) {
+        if (secret.size() >= shortestSecret)
+            answer.replace(secret, "…");
     }
     return answer;
 }
@@ -70,12 +84,18 @@ void postWebhook(const QString &address, const QJsonObject &payload, std::stop_t
     if (!url.isValid() || (url.scheme() != "https" && !isLoopback))
         throw TovraError::preflight("Webhook URL must start with https://");
 
-    const HTTP::Response response = HTTP::send({.method = "POST",
-                                                .url = url.toEncoded(),
-                                                .headers = {{"Content-Type", "application/json"}},
-                                                .body = JSON::compact(payload),
-                                                .idleTimeout = std::chrono::seconds(15)},
-                                               stop);
+    HTTP::Response response;
+    try {
+        response = HTTP::send({.method = "POST",
+                               .url = url.toEncoded(),
+                               .headers = {{"Content-Type", "application/json"}},
+                               .body = JSON::compact(payload),
+                               .idleTimeout = std::chrono::seconds(15)},
+                              stop);
+    } catch (const HTTP::TransportError &error) {
+        // The transfer library's words may quote what it was given, too.
+        throw HTTP::TransportError(error.kind(), QString::fromUtf8(withoutAddress(error.message().toUtf8(), url)));
+    }
     if (!response.isSuccess())
         throw TovraError::preflight("HTTP " + QString::number(response.status) + ": "
                                     + QString::fromUtf8(withoutAddress(response.body, url).left(200)));
@@ -123,11 +143,26 @@ QJsonObject payload(Flavor flavor, const RunRecord &record, const QString &jobNa
     return fields;
 }
 
-void backupFinished(const RunRecord &record, const QString &jobName, const AlertSettings &settings)
+std::optional<QString> backupFinished(const RunRecord &record, const QString &jobName, const AlertSettings &settings)
 {
     const bool isNews = record.status == Status::failed || (record.status == Status::succeeded && settings.onSuccess);
     if (isNews && (record.scheduled || settings.manualRuns))
-        send(record, jobName, settings);
+        return send(record, jobName, settings);
+    return std::nullopt;
+}
+
+std::optional<QString> backupFinished(const RunRecord &record, const QString &jobName)
+{
+    QStringList problems;
+    AlertSettings settings;
+    try {
+        settings = AlertSettings::loadExisting();
+    } catch (const Error &error) {
+        problems << "The alert settings could not be read, so only the default alerts were sent: " + error.message();
+    }
+    if (const auto failure = backupFinished(record, jobName, settings))
+        problems << "The alert could not be sent. " + *failure;
+    return problems.isEmpty() ? std::nullopt : std::optional(problems.join(' '));
 }
 
 namespace {

@@ -15,8 +15,11 @@ Flavor flavor(const QString &webhookURL);
 /// A test's generic payload says that it is one, so that a receiver does not act on it.
 QJsonObject payload(Flavor flavor, const RunRecord &record, const QString &jobName, bool isTest = false);
 
-/// Sends the alert if the settings ask for one about such a run.
-void backupFinished(const RunRecord &record, const QString &jobName, const AlertSettings &settings);
+/// Sends the alert if the settings ask for one about such a run. Returns why the webhook failed, as `send` does.
+std::optional<QString> backupFinished(const RunRecord &record, const QString &jobName, const AlertSettings &settings);
+/// Reads the settings and does the same. When they can't be read, the defaults apply and the note says so.
+/// Returns what the run's record should add: that the settings could not be read, or the alert not be sent.
+std::optional<QString> backupFinished(const RunRecord &record, const QString &jobName);
 
 /// Sends it regardless. Returns why the webhook failed, in words that never hold its address.
 std::optional<QString> send(const RunRecord &record, const QString &jobName, const AlertSettings &settings,

@@ -31,7 +31,7 @@ QString writeDump(const BackupJob &job, const ConnectionProfile &profile, Backup
     const DumpLocation to = storage.location();
     const auto attempt = [&](const QString &logName) {
         return ShellRun{ShellScript::dump(job.scope, to.path, options, to.cloud), profile, logName,
-                        to.shellEnvironment()}
+                        to.shellEnvironment(), [&] { return storage.size(); }}
             .run(context.stop, context.onProgress);
     };
     const auto retry = [&](const QString &phase) {
@@ -97,14 +97,15 @@ void backUp(const BackupJob &job, const ConnectionProfile &profile, BackupStorag
 RunRecord run(const BackupJob &job, const ConnectionProfile &profile, bool scheduled, const RunContext &context)
 {
     const auto storage = BackupStorage::make(job, QDateTime::currentDateTime(), context.stop);
-    const RunRecord record = recordRun({.kind = RunRecord::Kind::backup,
-                                        .jobID = job.id,
-                                        .connectionID = profile.id,
-                                        .title = job.name,
-                                        .path = storage->location().url(),
-                                        .scheduled = scheduled},
-                                       context, [&](RunRecord &run) { backUp(job, profile, *storage, run, context); });
-    Alerts::backupFinished(record, job.name, AlertSettings::load());
+    RunRecord record = recordRun({.kind = RunRecord::Kind::backup,
+                                  .jobID = job.id,
+                                  .connectionID = profile.id,
+                                  .title = job.name,
+                                  .path = storage->location().url(),
+                                  .scheduled = scheduled},
+                                 context, [&](RunRecord &run) { backUp(job, profile, *storage, run, context); });
+    if (const auto problem = Alerts::backupFinished(record, job.name))
+        appendLateNote(record, *problem);
     return record;
 }
 

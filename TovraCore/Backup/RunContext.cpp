@@ -91,4 +91,10 @@ void appendNote(RunRecord &record, const QString &note)
         record.message = record.message ? *record.message + ' ' + note : note;
 }
 
+void appendLateNote(RunRecord &record, const QString &note)
+{
+    appendNote(record, note);
+    store(record);
+}
+
 } // namespace tovra

@@ -34,5 +34,7 @@ std::vector<RunRecord> loadHistory(bool strictly = false);
 
 /// Adds a sentence to the record's message.
 void appendNote(RunRecord &record, const QString &note);
+/// Adds it to a record that `recordRun` finished, and stores that again. A history that cannot be written is let be.
+void appendLateNote(RunRecord &record, const QString &note);
 
 } // namespace tovra

@@ -32,8 +32,10 @@ QString errorDetail(const QString &body)
 
 } // namespace
 
-S3Client::S3Error::S3Error(int status, const QString &body)
-    : Error("Cloud storage said " + QString::number(status) + ": " + errorDetail(body)), m_status(status)
+S3Client::S3Error::S3Error(int status, const QString &body, const QString &place)
+    : Error((place.isEmpty() ? QString("Cloud storage") : place) + " said " + QString::number(status) + ": "
+            + errorDetail(body)),
+      m_status(status)
 {}
 
 S3Client::S3Client(CloudTarget target, const std::optional<QString> &secret, std::stop_token stop)
@@ -51,6 +53,13 @@ S3Client::S3Client(CloudTarget target, const std::optional<QString> &secret, std
     }
     if (m_secret.isEmpty())
         throw TovraError::preflight("The cloud secret key is missing. Enter it in the backup job.");
+}
+
+QString S3Client::place() const
+{
+    const QString endpoint =
+        m_base.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+    return "The bucket “" + m_target.bucket + "” at " + endpoint;
 }
 
 void S3Client::check() const
@@ -131,10 +140,14 @@ QByteArray S3Client::send(const QByteArray &method, const QString &key, const Qu
     const QByteArray queryText = pairs.join('&');
 
     const QByteArray url = m_base.scheme().toUtf8() + "://" + host + path + (pairs.isEmpty() ? "" : "?") + queryText;
-    const HTTP::Response response =
-        HTTP::send({.method = method, .url = url, .headers = sign(method, host, path, queryText)}, m_stop);
+    HTTP::Response response;
+    try {
+        response = HTTP::send({.method = method, .url = url, .headers = sign(method, host, path, queryText)}, m_stop);
+    } catch (const HTTP::TransportError &error) {
+        throw HTTP::TransportError(error.kind(), place() + " couldn't be reached: " + error.message());
+    }
     if (!response.isSuccess())
-        throw S3Error(response.status, QString::fromUtf8(response.body));
+        throw S3Error(response.status, QString::fromUtf8(response.body), place());
     return response.body;
 }
 

@@ -15,7 +15,8 @@ public:
     class S3Error : public Error
     {
     public:
-        S3Error(int status, const QString &body);
+        /// `place` names the bucket and its endpoint, as `S3Client::place` does.
+        S3Error(int status, const QString &body, const QString &place = {});
         int status() const { return m_status; }
 
     private:
@@ -28,6 +29,9 @@ public:
                       std::stop_token stop = {});
 
     const CloudTarget &target() const { return m_target; }
+    /// "The bucket “name” at https://endpoint", with which every failure of a request begins, so that it can't be
+    /// taken for the database server's.
+    QString place() const;
 
     /// Proves the endpoint, the keys, the bucket and the right to list under the target's prefix.
     void check() const;

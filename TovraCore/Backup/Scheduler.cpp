@@ -7,6 +7,8 @@ namespace tovra::Scheduler {
 namespace {
 
 constexpr int longestIntervalHours = 24 * 366 * 10;
+/// A second guard behind the run's own stall limit, far beyond any backup that still makes progress.
+constexpr std::chrono::hours runTimeLimit(24);
 
 /// What a scheduled run needs in order to find our data and settings. The service manager may not have it.
 QMap<QString, QString> environment()
@@ -33,7 +35,8 @@ std::optional<ScheduledAgent> agent(const BackupJob &job, const QString &cliPath
     ScheduledAgent agent{.label = label(job),
                          .programArguments = {cliPath, "run", uuidText(job.id)},
                          .logPath = TovraPaths::logs() + "/scheduler.log",
-                         .environment = environment()};
+                         .environment = environment(),
+                         .runTimeLimit = runTimeLimit};
     if (const auto *every = std::get_if<Schedule::EveryHours>(&job.schedule.rule))
         agent.start = std::chrono::hours(std::clamp(every->hours, 1, longestIntervalHours));
     else if (const auto *daily = std::get_if<Schedule::Daily>(&job.schedule.rule))

@@ -6,6 +6,8 @@
 namespace tovra::MySQLShell {
 
 inline const SettingKey<QString> pathSetting{"mysqlshPath"};
+/// How long a dump, load or import may go without output and without writing before it is taken for hung.
+inline const SettingKey<int> stallLimitSetting{"mysqlshStallLimitSeconds", 600};
 
 /// Where it is looked for after the setting and $TOVRA_MYSQLSH.
 QStringList candidates();

@@ -4,6 +4,8 @@
 #include "TovraCore/Server/SSHTunnel.h"
 #include "TovraCore/Server/ServerCertificate.h"
 
+#include <csignal>
+
 namespace tovra {
 
 using namespace std::chrono_literals;
@@ -23,18 +25,14 @@ Command command(const QString &program, ShellProcess::Language language, const Q
                 const ConnectionProfile &profile, const QMap<QString, QString> &environment, std::stop_token stop,
                 std::optional<QString> &keyringProblem)
 {
+    // Before any tunnel or login, so that an unreadable password costs the server nothing.
+    const auto [password, problem] = Keychain::loginSecret(profile.id);
+    keyringProblem = problem;
     const auto [host, port] = endpoint(profile, std::nullopt, stop);
     // MySQL Shell can check only the authority behind the certificate that the tunnel's far end presents. That the
     // certificate is also the one for the profile's host is checked here, before it has the password.
     if (profile.tls == ConnectionProfile::TLSMode::verifyIdentity && profile.ssh.isUsable())
         ServerCertificate::verifiedFingerprint(port, profile.host, 15s);
-    QString password;
-    try {
-        password = Keychain::readPassword(profile.id).value_or(QString());
-    } catch (const Error &error) {
-        // The account may need no password, so the server has the last word.
-        keyringProblem = error.message();
-    }
     if (stop.stop_requested())
         throw TovraError::cancelled();
     Command command{
@@ -69,23 +67,37 @@ QStringList ShellProcess::arguments(Language language, const QString &scriptPath
                 << "--file" << scriptPath;
 }
 
-std::optional<int> ShellProcess::read(const ChildProcess::Sink &output)
+std::optional<int> ShellProcess::read(const ChildProcess::Sink &output, const std::function<bool()> &isStalled)
 {
+    constexpr auto lookEvery = 1s;
+    auto nextLook = std::chrono::steady_clock::now() + lookEvery;
     std::optional<int> exitCode;
-    while (!exitCode && !m_stop.stop_requested())
+    while (!exitCode && !m_stop.stop_requested()) {
         exitCode = m_process.readFor(0ms, output);
+        if (exitCode || !isStalled || std::chrono::steady_clock::now() < nextLook)
+            continue;
+        nextLook = std::chrono::steady_clock::now() + lookEvery;
+        if (isStalled()) {
+            // A program that is waiting for an answer that never comes cannot finish its chunks either.
+            m_process.terminate();
+            return std::nullopt;
+        }
+    }
     if (!m_stop.stop_requested())
         return exitCode;
     m_process.interrupt();
     return std::nullopt;
 }
 
-void ShellProcess::windDown(const ChildProcess::Sink &output, std::chrono::seconds grace)
+int ShellProcess::windDown(const ChildProcess::Sink &output, std::chrono::seconds grace)
 {
-    if (m_process.readFor(grace, output))
-        return;
+    if (const auto code = m_process.readFor(grace, output))
+        return *code;
     m_process.terminate();
-    m_process.readFor(grace, output);
+    if (const auto code = m_process.readFor(grace, output))
+        return *code;
+    m_process.kill();
+    return m_process.readFor(grace, output).value_or(128 + SIGKILL);
 }
 
 } // namespace tovra

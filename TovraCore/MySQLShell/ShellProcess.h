@@ -22,11 +22,13 @@ public:
     static QStringList arguments(Language language, const QString &scriptPath, const ConnectionProfile &profile,
                                  const QString &uri, bool hasPassword);
 
-    /// Hands on both output streams until the program ends, and returns its exit code.
-    /// After a stop request it interrupts the program and returns nothing at once.
-    std::optional<int> read(const ChildProcess::Sink &output);
-    /// Waits for an interrupted program to end, and terminates it after `grace`.
-    void windDown(const ChildProcess::Sink &output, std::chrono::seconds grace);
+    /// Hands on both output streams until the program ends, and returns its exit code. After a stop request it
+    /// interrupts the program and returns nothing at once; when `isStalled` says so, it terminates it and does the
+    /// same.
+    std::optional<int> read(const ChildProcess::Sink &output, const std::function<bool()> &isStalled = {});
+    /// Waits for an interrupted program to end, terminates it after `grace` and kills it after another. Returns the
+    /// exit code, 128 plus the signal's number for one that was ended.
+    int windDown(const ChildProcess::Sink &output, std::chrono::seconds grace);
 
     /// Why the password could not be read from the keyring, in which case the program got none.
     const std::optional<QString> &keyringProblem() const { return m_keyringProblem; }

@@ -5,6 +5,7 @@
 
 #include <QMap>
 
+#include <functional>
 #include <stop_token>
 
 namespace tovra {
@@ -26,10 +27,17 @@ struct ShellRun
     ConnectionProfile profile;
     QString logName; ///< all output goes to "<logName>.log" in the logs folder, which is replaced
     QMap<QString, QString> environment;
+    /// How many bytes the run has written where it writes, such as the dump's folder; nothing when that can't be told.
+    /// Asked only after a silence, so it may take its time.
+    std::function<std::optional<qint64>()> writtenBytes;
 
     /// Blocks until the program has ended, and reports progress on the calling thread. A utility that fails is a
-    /// result. Throws when the program cannot be started, and TovraError::cancelled after a stop request.
+    /// result, and so is one that printed and wrote nothing for `MySQLShell::stallLimitSetting`: it is then ended.
+    /// Throws when the program cannot be started, and TovraError::cancelled after a stop request.
     Result run(std::stop_token stop, const ProgressSink &onProgress) const;
+
+    /// The error of a run that was ended for its silence.
+    static QString stalledMessage(std::chrono::seconds limit);
 };
 
 } // namespace tovra

@@ -122,8 +122,18 @@ void noteBeforeChange(const QString &service, const QString &account)
     try {
         kept().items.emplace(std::pair(service, account), lookUp(service, account));
     } catch (const Error &) {
-        // A store that can't be asked won't take the change either.
+        // An item that can't be read can't be put back as it was.
     }
+}
+
+bool isLocked(const QString &service, const QString &account)
+{
+    const Items items(secret_password_search_sync(&schema, SECRET_SEARCH_ALL, nullptr, nullptr, "service",
+                                                  qUtf8Printable(service), "account", qUtf8Printable(account),
+                                                  nullptr));
+    return std::ranges::any_of(items, [](SecretRetrievable *item) {
+        return SECRET_IS_ITEM(item) && secret_item_get_locked(SECRET_ITEM(item));
+    });
 }
 
 std::optional<QString> lookUp(const QString &service, const QString &account)
@@ -133,13 +143,19 @@ std::optional<QString> lookUp(const QString &service, const QString &account)
         &schema, nullptr, &error, "service", qUtf8Printable(service), "account", qUtf8Printable(account), nullptr);
     if (error)
         throw TovraError::keychain(error->code, error->message);
-    if (!value)
+    if (!value) {
+        // A locked item is not found either, though it is there.
+        if (isLocked(service, account))
+            throw UnreadableSecret("the keyring is locked");
         return std::nullopt;
+    }
 
     gsize size = 0;
     const char *data = secret_value_get(value, &size);
     const QByteArrayView bytes(data, qsizetype(size));
-    return bytes.isValidUtf8() ? std::optional(QString::fromUtf8(bytes)) : std::nullopt;
+    if (!bytes.isValidUtf8())
+        throw UnreadableSecret("the stored secret is not text");
+    return QString::fromUtf8(bytes);
 }
 
 } // namespace
@@ -237,9 +253,25 @@ std::optional<QString> readPassword(const QUuid &profileID)
     return readPassword(mysqlService, uuidText(profileID));
 }
 
-QString unreadablePassword(const QString &reason)
+QString unreadablePassword(const QString &reason, const QString &what)
 {
-    return "The password could not be read from the keyring (" + reason + ").";
+    return "The " + what + " could not be read from the keyring (" + reason + ").";
+}
+
+LoginSecret loginSecret(const QString &service, const QString &account, const QString &what)
+{
+    try {
+        return {readPassword(service, account).value_or(QString())};
+    } catch (const UnreadableSecret &error) {
+        throw TovraError::preflight(unreadablePassword(error.message(), what));
+    } catch (const Error &error) {
+        return {.problem = error.message()};
+    }
+}
+
+LoginSecret loginSecret(const QUuid &profileID)
+{
+    return loginSecret(mysqlService, uuidText(profileID));
 }
 
 void setPassword(const QString &secret, const QUuid &profileID)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TovraCore/Base/Error.h"
+
 #include <QStringList>
 #include <QUuid>
 
@@ -12,10 +14,17 @@ namespace tovra::Keychain {
 
 inline constexpr auto mysqlService = "app.tovra.mysql";
 
+/// A secret that is stored but can't be had, as when its keyring is locked. The message says why, in lower case.
+class UnreadableSecret : public Error
+{
+public:
+    using Error::Error;
+};
+
 /// Nothing when there is no such secret or it cannot be read.
 std::optional<QString> password(const QString &service, const QString &account);
-/// Nothing when there is no such secret. Throws TovraError::keychain when the store can't be asked, as when no
-/// service answers.
+/// Nothing when there is no such secret. Throws UnreadableSecret when there is one that can't be read, and
+/// TovraError::keychain when the store can't be asked, as when no service answers.
 std::optional<QString> readPassword(const QString &service, const QString &account);
 
 /// Replaces the secret in place; an empty one removes it. When the store refuses, throws TovraError::keychain:
@@ -38,7 +47,18 @@ void putItemsBack();
 std::optional<QString> password(const QUuid &profileID);
 std::optional<QString> readPassword(const QUuid &profileID);
 /// The sentence that goes before the error of a login that had to do without its password.
-QString unreadablePassword(const QString &reason);
+QString unreadablePassword(const QString &reason, const QString &what = "password");
+
+struct LoginSecret
+{
+    QString password;               ///< empty when none is stored
+    std::optional<QString> problem; ///< why the keyring could not be asked; the login then goes without
+};
+/// The password a profile logs in with. When one is stored and can't be read, throws TovraError::preflight with
+/// `unreadablePassword`, so that the server never sees a login without it. When the keyring can't be asked at all
+/// the account may need no password, so the server has the last word.
+LoginSecret loginSecret(const QString &service, const QString &account, const QString &what = "password");
+LoginSecret loginSecret(const QUuid &profileID);
 void setPassword(const QString &secret, const QUuid &profileID);
 void deletePassword(const QUuid &profileID);
 

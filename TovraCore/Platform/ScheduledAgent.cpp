@@ -51,6 +51,9 @@ QStringList serviceLines(const ScheduledAgent &agent)
                       "ExecStart=" + commandLine(agent.programArguments),
                       "StandardOutput=append:" + literal(agent.logPath),
                       "StandardError=append:" + literal(agent.logPath)};
+    // A one-shot service runs while it starts, so its start timeout is the limit of the run.
+    if (agent.runTimeLimit)
+        lines << "TimeoutStartSec=" + QString::number(agent.runTimeLimit->count());
     for (const auto &[name, value] : agent.environment.asKeyValueRange())
         lines << "Environment=" + quoted(name + '=' + value);
     return lines;

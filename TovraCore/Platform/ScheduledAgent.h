@@ -26,6 +26,7 @@ struct ScheduledAgent
     QString logPath;              ///< both output streams are appended to it
     QMap<QString, QString> environment;
     std::variant<std::chrono::seconds, CalendarTime> start;
+    std::optional<std::chrono::seconds> runTimeLimit; ///< the program is ended when it runs longer
 
     bool operator==(const ScheduledAgent &) const = default;
 };

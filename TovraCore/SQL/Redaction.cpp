@@ -26,12 +26,42 @@ struct Secret
 
 bool mayHoldSecrets(QStringView sql)
 {
-    if (sql.contains(u"IDENTIFIED", Qt::CaseInsensitive) || sql.contains(u"PASSWORD", Qt::CaseInsensitive))
+    // A table's CONNECTION can be an address with the remote account's password in it.
+    if (sql.contains(u"IDENTIFIED", Qt::CaseInsensitive) || sql.contains(u"PASSWORD", Qt::CaseInsensitive)
+        || sql.contains(u"CONNECTION", Qt::CaseInsensitive))
         return true;
     // In an account statement those words may just be misspelt.
     const QString opening = sql.trimmed().left(40).toString().simplified().toUpper();
     return std::ranges::any_of(std::array{"CREATE USER", "CREATE OR REPLACE USER", "ALTER USER", "GRANT "},
                                [&](const char *words) { return opening.startsWith(words); });
+}
+
+/// 0x… and 0b… are strings of bytes, which may spell a password.
+bool isBytesLiteral(const Token &token)
+{
+    return token.kind == Kind::number && token.text.size() > 1 && token.text[0] == u'0'
+           && (token.text[1] == u'x' || token.text[1] == u'b');
+}
+
+/// A character set introducer (_latin1), or the N, X or B of a national, hexadecimal or bit string: the server reads
+/// the literal after it as one value with it.
+bool introducesLiteral(const Token &token, SQLScanner after)
+{
+    if (token.kind != Kind::word)
+        return false;
+    const bool isIntroducer = token.text.size() > 1 && token.text[0] == u'_';
+    if (!isIntroducer && !isOneOf(token.text, {"N", "X", "B"}))
+        return false;
+    while (const auto next = after.next()) {
+        if (next->isTrivia() && isIntroducer)
+            continue;
+        if (!isIntroducer)
+            return next->kind == Kind::string && next->location == token.end();
+        // _binary X'…' and _binary 0x… alike.
+        return next->kind == Kind::string || isBytesLiteral(*next)
+               || (!next->text.startsWith(u'_') && introducesLiteral(*next, after));
+    }
+    return false;
 }
 
 /// Follows the code of a statement, to tell where a secret stands.
@@ -40,10 +70,8 @@ class SecretContext
 public:
     bool expectsSecret(const Token &token) const
     {
-        if (token.kind == Kind::string)
+        if (token.kind == Kind::string || isBytesLiteral(token))
             return expectsString();
-        if (token.kind == Kind::number && token.text.startsWith(u"0x") && isOneOf(m_before[0], {"AS", "USING"}))
-            return true;
         // A password whose quotes were forgotten.
         return isKeyword(m_before[1], "IDENTIFIED") && isKeyword(m_before[0], "BY")
                && !isOneOf(token.text, {"PASSWORD", "RANDOM", ";"});
@@ -55,8 +83,9 @@ public:
         m_isSetPasswordValue = assigns && m_inSetPassword;
         m_inSetPassword = (m_inSetPassword && !assigns && !token.isSymbol(';'))
                           || (isKeyword(m_before[0], "SET") && isKeyword(token.text, "PASSWORD"));
-        m_isStart |= m_isFirst && isKeyword(token.text, "START");
-        m_isFirst = false;
+        m_isTableOption |= isKeyword(token.text, "TABLE") && m_isFirst;
+        m_isFirst =
+            m_isFirst && isOneOf(token.text, {"CREATE", "OR", "REPLACE", "TEMPORARY", "ALTER", "ONLINE", "IGNORE"});
         m_before = {token.text, m_before[0]};
     }
 
@@ -68,10 +97,12 @@ private:
             return true;
         if (isKeyword(last, "("))
             return isOneOf(secondLast, {"PASSWORD", "OLD_PASSWORD", "ED25519_PASSWORD"});
-        // START SLAVE, REPLICA and GROUP_REPLICATION take the replication account's password.
+        // The replication account's password, and the table options of engines that log in elsewhere.
         if (isKeyword(last, "="))
-            return isOneOf(secondLast, {"MASTER_PASSWORD", "SOURCE_PASSWORD"})
-                   || (m_isStart && isKeyword(secondLast, "PASSWORD"));
+            return isOneOf(secondLast, {"MASTER_PASSWORD", "SOURCE_PASSWORD", "PASSWORD"})
+                   || (isKeyword(secondLast, "CONNECTION") && m_isTableOption);
+        if (isKeyword(last, "CONNECTION"))
+            return m_isTableOption;
         // A forgotten "=" after the account, or a misspelt BY.
         if (m_inSetPassword)
             return !isOneOf(last, {"FOR", "@"});
@@ -81,8 +112,10 @@ private:
     std::array<QStringView, 2> m_before;
     bool m_inSetPassword = false;
     bool m_isSetPasswordValue = false;
+    /// Still among the words that can stand before TABLE at the start of the statement.
     bool m_isFirst = true;
-    bool m_isStart = false;
+    /// In CREATE or ALTER TABLE.
+    bool m_isTableOption = false;
 };
 
 /// Where the secret that begins with `first` ends. An unescaped quote in a password must not let the rest show.
@@ -135,6 +168,9 @@ std::vector<Secret> secretsOf(QStringView sql, int nesting)
             scanner.seek(token->location + token->text.indexOf(u'!') + 1);
             continue;
         }
+        // The literal after it takes its place in the statement.
+        if (introducesLiteral(*token, scanner))
+            continue;
         if (!token->isTrivia() && context.expectsSecret(*token)) {
             secrets.push_back({token->location, endOfSecret(*token, scanner), u'\'' + bullets.toString() + u'\''});
             scanner.seek(secrets.back().end);

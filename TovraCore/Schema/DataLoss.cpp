@@ -1,140 +1,507 @@
 #include "TovraCore/Schema/DataLoss.h"
 
 #include "TovraCore/Base/FindBy.h"
+#include "TovraCore/Base/Text.h"
+#include "TovraCore/SQL/Quoting.h"
+#include "TovraCore/Schema/ColumnType.h"
+#include "TovraCore/Server/MySQLClient.h"
 
-#include <QRegularExpression>
+#include <cmath>
 
 namespace tovra::DataLoss {
 
 namespace {
 
-struct TypeShape
+/// Above this many rows (as the server estimates them), counting would cost a long scan.
+constexpr qint64 countedRows = 500'000;
+
+/// One thing an apply does to the rows, and how to find the rows it touches.
+struct Effect
 {
-    QString base;
-    QList<int> sizes; ///< the numbers in parentheses
-    bool isUnsigned = false;
-    QString rest; ///< the values of an ENUM or SET, or anything else that follows
+    QString line;
+    /// True for a row that it touches, over the table before the apply; empty where it can't tell.
+    QString condition = {};
+    /// What such a row does, singular and plural: "changes", "doesn't fit".
+    std::pair<QString, QString> verb = {"changes", "change"};
+    /// The server refuses the whole change when any row is touched.
+    bool isRefused = false;
 };
 
-TypeShape shape(const QString &type)
+/// How many bytes a character takes at most.
+int maxBytes(const QString &charset)
 {
-    static const QRegularExpression pattern(R"(^\s*([a-z]+)\s*(?:\(([^)]*)\))?\s*(.*?)\s*$)",
-                                            QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = pattern.match(type.toLower());
-    TypeShape result{.base = match.captured(1)};
-    QString rest = match.captured(3);
-    result.isUnsigned = rest.contains("unsigned");
-    rest.remove("unsigned").remove("zerofill");
-    result.rest = rest.simplified();
-    bool numeric = true;
-    for (const QString &part : match.captured(2).split(',', Qt::SkipEmptyParts)) {
-        bool ok = false;
-        const int size = part.trimmed().toInt(&ok);
-        numeric = numeric && ok;
-        result.sizes << size;
-    }
-    if (!numeric) { // the values of an ENUM or SET
-        result.rest = match.captured(2).simplified();
-        result.sizes.clear();
-    }
-    if (result.base == "integer")
-        result.base = "int";
-    if (result.base == "bool" || result.base == "boolean") {
-        result.base = "tinyint";
-        result.sizes = {1};
-    }
-    return result;
+    static const QHash<QString, int> wide{{"utf8mb4", 4}, {"utf8mb3", 3}, {"utf8", 3},  {"ucs2", 2},
+                                          {"utf16", 4},   {"utf16le", 4}, {"utf32", 4}, {"big5", 2},
+                                          {"cp932", 2},   {"eucjpms", 3}, {"euckr", 2}, {"gb18030", 4},
+                                          {"gb2312", 2},  {"gbk", 2},     {"sjis", 2},  {"ujis", 3}};
+    return wide.value(charset, 1);
 }
 
-/// The rank of a type among those of its kind that hold more and more, or nothing for a type of its own.
-std::optional<std::pair<QString, int>> family(const QString &base)
+bool holdsAllOfUnicode(const QString &charset)
 {
-    static const QHash<QString, std::pair<QString, int>> ranks{
-        {"tinyint", {"int", 1}},     {"smallint", {"int", 2}},  {"mediumint", {"int", 3}},   {"int", {"int", 4}},
-        {"bigint", {"int", 5}},      {"float", {"float", 1}},   {"double", {"float", 2}},    {"real", {"float", 2}},
-        {"char", {"text", 1}},       {"varchar", {"text", 1}},  {"tinytext", {"text", 2}},   {"text", {"text", 3}},
-        {"mediumtext", {"text", 4}}, {"longtext", {"text", 5}}, {"binary", {"blob", 1}},     {"varbinary", {"blob", 1}},
-        {"tinyblob", {"blob", 2}},   {"blob", {"blob", 3}},     {"mediumblob", {"blob", 4}}, {"longblob", {"blob", 5}},
-        {"date", {"time", 1}},       {"datetime", {"time", 2}}, {"timestamp", {"time", 2}},
-    };
-    const auto found = ranks.find(base);
-    return found == ranks.end() ? std::nullopt : std::optional(*found);
+    return charset == "utf8mb4" || charset == "utf16" || charset == "utf16le" || charset == "utf32"
+           || charset == "gb18030";
 }
 
-/// What a text or binary type of that rank holds at most, in characters or bytes.
-qint64 capacity(const TypeShape &type)
+/// What the values of a type can be, as far as a change of type can lose any of it.
+struct Holds
 {
-    static const QHash<QString, qint64> sizes{
-        {"tinytext", 255}, {"text", 65535}, {"mediumtext", 16777215}, {"longtext", 4294967295},
-        {"tinyblob", 255}, {"blob", 65535}, {"mediumblob", 16777215}, {"longblob", 4294967295}};
-    if (const auto size = sizes.find(type.base); size != sizes.end())
-        return *size;
-    return type.sizes.isEmpty() ? 1 : type.sizes.front();
+    enum class Kind { number, text, bytes, choice, set, date, datetime, timestamp, time, other };
+
+    Kind kind = Kind::other;
+    // Numbers.
+    long double low = 0, high = 0;
+    int fraction = 0;    ///< digits after the point; -1 for a floating-point type
+    int significant = 0; ///< digits held exactly
+    bool isInteger = false;
+    // Texts, bytes, ENUM and SET.
+    qint64 characters = 0; ///< at most
+    qint64 bytes = 0;      ///< at most
+    bool isFixed = false;  ///< CHAR, BINARY: padded to its length
+    bool isSized = false;  ///< CHAR, VARCHAR, BINARY, VARBINARY: limited by its length rather than by bytes
+    QStringList values;
+    // Times.
+    int fractionalSeconds = 0;
+};
+
+/// The smallest of TINY, plain, MEDIUM and LONG that holds that many bytes.
+qint64 lobBytes(const QString &size, std::optional<qint64> wanted)
+{
+    static const QHash<QString, qint64> sizes{{"tiny", 255}, {"", 65535}, {"medium", 16777215}, {"long", 4294967295}};
+    if (size.isEmpty() && wanted) {
+        for (qint64 limit : {255LL, 65535LL, 16777215LL})
+            if (*wanted <= limit)
+                return limit;
+        return 4294967295;
+    }
+    return sizes.value(size, 65535);
 }
 
-} // namespace
-
-bool narrows(const QString &from, const QString &to)
+Holds integer(int bits, bool isUnsigned)
 {
-    const TypeShape a = shape(from), b = shape(to);
-    if (a.base == b.base) {
-        if (a.isUnsigned != b.isUnsigned)
-            return true; // negative numbers, or the upper half
-        if (a.rest != b.rest) {
-            if (a.base != "enum" && a.base != "set")
-                return true;
-            const QStringList kept = b.rest.split(',');
-            return std::ranges::any_of(a.rest.split(','), [&](const QString &value) { return !kept.contains(value); });
+    const long double span = std::ldexp(1.0L, bits);
+    return {.kind = Holds::Kind::number,
+            .low = isUnsigned ? 0 : -span / 2,
+            .high = (isUnsigned ? span : span / 2) - 1,
+            .significant = int(std::ceil(bits * std::log10(2.0L))),
+            .isInteger = true};
+}
+
+Holds holds(const ColumnType &type, const QString &charset)
+{
+    using enum Holds::Kind;
+    static const QHash<QString, int> integerBits{
+        {"tinyint", 8}, {"smallint", 16}, {"mediumint", 24}, {"int", 32}, {"bigint", 64}};
+    const QString &name = type.name;
+    if (integerBits.contains(name))
+        return integer(integerBits[name], type.isUnsigned);
+    if (name == "bit")
+        return integer(int(type.length.value_or(1)), true);
+    if (name == "year")
+        return {.kind = number, .low = 0, .high = 2155, .significant = 4, .isInteger = true};
+    if (name == "decimal") {
+        const int digits = int(type.length.value_or(10)), scale = type.scale.value_or(0);
+        const long double high = std::pow(10.0L, digits - scale) - std::pow(10.0L, -scale);
+        return {.kind = number,
+                .low = type.isUnsigned ? 0 : -high,
+                .high = high,
+                .fraction = scale,
+                .significant = digits,
+                .isInteger = scale == 0};
+    }
+    if (name == "float" || name == "double") {
+        const bool isDouble = name == "double" || type.length.value_or(0) > 24;
+        const long double high = isDouble ? 1.7976931348623157e308L : 3.402823466e38L;
+        // FLOAT(M,D) and DOUBLE(M,D) round to D decimals.
+        return {.kind = number,
+                .low = type.isUnsigned ? 0 : -high,
+                .high = high,
+                .fraction = type.scale.value_or(-1),
+                .significant = isDouble ? 15 : 6};
+    }
+    const int perCharacter = maxBytes(charset);
+    if (name == "char" || name == "varchar") {
+        const qint64 length = type.length.value_or(name == "char" ? 1 : 0);
+        return {.kind = text,
+                .characters = length,
+                .bytes = length * perCharacter,
+                .isFixed = name == "char",
+                .isSized = true};
+    }
+    if (name.endsWith("text")) {
+        const qint64 bytes =
+            lobBytes(name.chopped(4), type.length ? std::optional(*type.length * perCharacter) : std::nullopt);
+        return {.kind = text, .characters = bytes, .bytes = bytes};
+    }
+    if (name == "binary" || name == "varbinary") {
+        const qint64 length = type.length.value_or(name == "binary" ? 1 : 0);
+        return {.kind = bytes, .characters = length, .bytes = length, .isFixed = name == "binary", .isSized = true};
+    }
+    if (name.endsWith("blob")) {
+        const qint64 size = lobBytes(name.chopped(4), type.length);
+        return {.kind = bytes, .characters = size, .bytes = size};
+    }
+    if (name == "enum" || name == "set") {
+        qint64 longest = 0, all = 0;
+        for (const QString &value : type.values) {
+            longest = std::max(longest, characterCount(value));
+            all += characterCount(value) + (all > 0 ? 1 : 0);
         }
-        if (a.base == "decimal" || a.base == "numeric") {
-            const int aScale = a.sizes.value(1), bScale = b.sizes.value(1);
-            return b.sizes.value(0, 10) - bScale < a.sizes.value(0, 10) - aScale || bScale < aScale;
-        }
-        if (family(a.base) && family(a.base)->first == "int")
-            return false; // the display width
-        // Fractional seconds are 0 when not given.
-        const bool isTime = a.base == "datetime" || a.base == "timestamp" || a.base == "time";
-        for (qsizetype i = 0; i < a.sizes.size(); ++i) {
-            if (b.sizes.value(i, isTime ? 0 : a.sizes[i]) < a.sizes[i])
-                return true;
-        }
-        return a.sizes.isEmpty() && !b.sizes.isEmpty() && a.base != "datetime" && a.base != "timestamp"
-               && a.base != "time";
+        const qint64 characters = name == "enum" ? longest : all;
+        return {.kind = name == "enum" ? choice : set,
+                .characters = characters,
+                .bytes = characters * perCharacter,
+                .values = type.values};
     }
-    const auto fa = family(a.base), fb = family(b.base);
-    if (!fa || !fb || fa->first != fb->first)
-        return true;
-    if (fa->first == "text" || fa->first == "blob")
-        return capacity(b) < capacity(a);
-    if (fa->first == "int" && a.isUnsigned != b.isUnsigned)
-        return a.isUnsigned ? fb->second <= fa->second : true;
-    if (fa->first == "time")
-        return fb->second < fa->second || b.base == "timestamp";
-    return fb->second < fa->second;
+    const int seconds = int(type.length.value_or(0));
+    if (name == "date")
+        return {.kind = date};
+    if (name == "datetime")
+        return {.kind = datetime, .fractionalSeconds = seconds};
+    if (name == "timestamp")
+        return {.kind = timestamp, .fractionalSeconds = seconds};
+    if (name == "time")
+        return {.kind = time, .fractionalSeconds = seconds};
+    return {};
 }
 
-QStringList of(const TableDesign &old, const TableDesign &design)
+QString number(long double value)
 {
-    QStringList lines;
+    return QString::fromStdString(std::to_string(static_cast<long long>(std::llroundl(value))));
+}
+
+/// Compares one column's type before and after.
+class TypeChange
+{
+public:
+    TypeChange(const ColumnDef &old, const QString &oldCharset, const ColumnDef &now, const QString &charset,
+               const ServerFlavor &flavor)
+        : m_oldType(ColumnType::parse(old.type)), m_type(ColumnType::parse(now.type)),
+          m_old(holds(m_oldType, oldCharset)), m_new(holds(m_type, charset)),
+          m_column(SQL::ident(old.originalName.value_or(old.name))), m_sameCharset(oldCharset == charset),
+          m_charset(charset), m_isMariaDB(flavor.isMariaDB), m_name(old.name),
+          m_types("from " + old.type + " to " + now.type)
+    {}
+
+    std::vector<Effect> effects()
+    {
+        using enum Holds::Kind;
+        if (m_oldType == m_type || (m_old.kind == number && sameNumber()))
+            return {};
+        if (m_old.kind == number && m_new.kind == number)
+            numberChange();
+        else if (isTextual(m_old.kind) && m_new.kind == text)
+            textChange();
+        else if ((m_old.kind == bytes || m_old.kind == text) && m_new.kind == bytes)
+            bytesChange();
+        else if (isTextual(m_old.kind) && (m_new.kind == choice || m_new.kind == set))
+            choiceChange();
+        else if (isTime(m_old.kind) && isTime(m_new.kind))
+            timeChange();
+        else if (m_old.kind == number && m_new.kind == text)
+            narrowsUnless(m_new.characters >= m_old.significant + 3,
+                          "CHAR_LENGTH(" + m_column + ") > " + QString::number(m_new.characters));
+        else
+            m_effects.push_back(narrowing(""));
+        return std::move(m_effects);
+    }
+
+private:
+    static bool isTextual(Holds::Kind kind)
+    {
+        return kind == Holds::Kind::text || kind == Holds::Kind::choice || kind == Holds::Kind::set;
+    }
+    static bool isTime(Holds::Kind kind)
+    {
+        using enum Holds::Kind;
+        return kind == date || kind == datetime || kind == timestamp || kind == time;
+    }
+
+    /// The same numbers, in another display width or spelling.
+    bool sameNumber() const
+    {
+        return m_new.kind == Holds::Kind::number && m_old.low == m_new.low && m_old.high == m_new.high
+               && m_old.fraction == m_new.fraction && m_old.significant == m_new.significant;
+    }
+
+    Effect narrowing(const QString &condition) const
+    {
+        return {.line = "Narrows " + m_name + ' ' + m_types,
+                .condition = condition,
+                .verb = {"doesn't fit", "don't fit"},
+                .isRefused = true};
+    }
+
+    void narrowsUnless(bool fits, const QString &condition)
+    {
+        if (!fits)
+            m_effects.push_back(narrowing(condition));
+    }
+
+    void numberChange()
+    {
+        const QString column = m_column;
+        if (m_new.fraction == -1) {
+            // Binary floating point holds integers up to 2^24 or 2^53 exactly, and so many significant digits.
+            const long double exact = std::ldexp(1.0L, m_new.significant > 6 ? 53 : 24);
+            const bool rounds =
+                m_old.isInteger ? std::max(m_old.high, -m_old.low) > exact : m_old.significant > m_new.significant;
+            if (rounds) {
+                m_effects.push_back(
+                    {.line = "Rounds " + m_name + ' ' + m_types,
+                     .condition = m_old.isInteger ? "ABS(" + column + ") > " + number(exact) : QString()});
+            }
+        } else if (m_old.fraction == -1 || m_new.fraction < m_old.fraction) {
+            m_effects.push_back(
+                {.line = "Rounds " + m_name + ' ' + m_types,
+                 .condition = column + " <> ROUND(" + column + ", " + QString::number(m_new.fraction) + ')'});
+        }
+        if (m_new.low <= m_old.low && m_new.high >= m_old.high)
+            return;
+        // What the server compares with the bounds is the rounded value.
+        const QString rounded = m_new.fraction < 0 || m_old.fraction == 0
+                                    ? column
+                                    : "ROUND(" + column + ", " + QString::number(m_new.fraction) + ')';
+        QStringList beyond;
+        if (m_new.fraction < 0) {
+            // Beyond the range of floating point: rare, and the server refuses it.
+        } else if (m_new.isInteger) {
+            if (m_new.high < m_old.high)
+                beyond << rounded + " > " + number(m_new.high);
+            if (m_new.low > m_old.low)
+                beyond << rounded + " < " + number(m_new.low);
+        } else {
+            const QString bound = '1' + QString(int(m_type.length.value_or(10)) - m_new.fraction, u'0');
+            if (m_new.high < m_old.high)
+                beyond << rounded + " >= " + bound;
+            if (m_new.low > m_old.low)
+                beyond << (m_new.low == 0 ? column + " < 0" : rounded + " <= -" + bound);
+        }
+        m_effects.push_back(narrowing(beyond.join(" OR ")));
+    }
+
+    void textChange()
+    {
+        // Text in another character set may take more bytes.
+        const qint64 bytes = m_sameCharset ? m_old.bytes : m_old.characters * maxBytes(m_charset);
+        if (m_new.isSized)
+            narrowsUnless(m_new.characters >= m_old.characters,
+                          "CHAR_LENGTH(" + m_column + ") > " + QString::number(m_new.characters));
+        else
+            narrowsUnless(m_new.bytes >= bytes, "LENGTH(" + converted() + ") > " + QString::number(m_new.bytes));
+        if (m_new.isFixed && !m_old.isFixed && m_old.kind == Holds::Kind::text)
+            m_effects.push_back({.line = "Cuts the trailing spaces of " + m_name + ", " + m_types,
+                                 .condition = m_column + " LIKE '% '"});
+    }
+
+    QString converted() const { return m_sameCharset ? m_column : "CONVERT(" + m_column + " USING " + m_charset + ')'; }
+
+    void bytesChange()
+    {
+        narrowsUnless(m_new.bytes >= m_old.bytes, "LENGTH(" + m_column + ") > " + QString::number(m_new.bytes));
+        if (m_new.isFixed && (!m_old.isFixed || m_old.bytes < m_new.bytes))
+            m_effects.push_back({.line = "Pads " + m_name + " with zero bytes, " + m_types,
+                                 .condition = "LENGTH(" + m_column + ") < " + QString::number(m_new.bytes)});
+    }
+
+    void choiceChange()
+    {
+        QStringList missing;
+        for (const QString &value : m_old.values)
+            if (!m_new.values.contains(value))
+                missing << SQL::literal(value);
+        if (m_old.kind == Holds::Kind::text) {
+            QStringList kept;
+            for (const QString &value : m_new.values)
+                kept << SQL::literal(value);
+            return m_effects.push_back(narrowing(
+                m_new.kind == Holds::Kind::choice ? m_column + " NOT IN (" + kept.join(", ") + ')' : QString()));
+        }
+        if (m_old.kind == Holds::Kind::set && m_new.kind == Holds::Kind::choice)
+            return m_effects.push_back(narrowing(""));
+        if (missing.isEmpty())
+            return;
+        QStringList found;
+        for (const QString &value : missing)
+            found << (m_old.kind == Holds::Kind::set ? "FIND_IN_SET(" + value + ", " + m_column + ") > 0"
+                                                     : m_column + " = " + value);
+        m_effects.push_back(narrowing(found.join(" OR ")));
+    }
+
+    void timeChange()
+    {
+        using enum Holds::Kind;
+        const Holds::Kind from = m_old.kind, to = m_new.kind;
+        if (from == to || (from == timestamp && to == datetime) || (from == datetime && to == timestamp)) {
+            if (m_new.fractionalSeconds < m_old.fractionalSeconds) {
+                // MariaDB cuts them off unless sql_mode has TIME_ROUND_FRACTIONAL; MySQL rounds them.
+                const QString dropped = QString::number(qint64(std::pow(10, 6 - m_new.fractionalSeconds)));
+                m_effects.push_back({.line = "Rounds " + m_name + (m_isMariaDB ? " down " : " ") + m_types,
+                                     .condition = "MICROSECOND(" + m_column + ") % " + dropped + " <> 0"});
+            }
+            if (from == datetime && to == timestamp)
+                m_effects.push_back(narrowing(""));
+        } else if (to == date && from != time) {
+            m_effects.push_back({.line = "Keeps only the date of " + m_name + ", " + m_types,
+                                 .condition = "TIME(" + m_column + ") <> '00:00:00'"});
+        } else if (to == time && from != date) {
+            m_effects.push_back({.line = "Keeps only the time of day of " + m_name + ", " + m_types,
+                                 .condition = m_column + " IS NOT NULL"});
+        } else if (from != date) {
+            m_effects.push_back(narrowing(""));
+        } else if (to == timestamp) {
+            m_effects.push_back(narrowing(""));
+        }
+    }
+
+    const ColumnType m_oldType, m_type;
+    const Holds m_old, m_new;
+    const QString m_column;
+    const bool m_sameCharset;
+    const QString m_charset;
+    const bool m_isMariaDB;
+    const QString m_name, m_types;
+    std::vector<Effect> m_effects;
+};
+
+/// The collation of a column that holds text; empty where it is its character set's default.
+QString collationOf(const ColumnDef &column, const TableDesign &table)
+{
+    const ColumnType type = ColumnType::parse(column.type);
+    if (!type.collation.isEmpty())
+        return type.collation;
+    if (!column.collation.isEmpty())
+        return column.collation.toLower();
+    return type.charset.isEmpty() ? table.collation.toLower() : QString();
+}
+
+QString charsetOf(const ColumnDef &column, const TableDesign &table)
+{
+    const ColumnType type = ColumnType::parse(column.type);
+    const QString collation = collationOf(column, table);
+    const QString charset = !type.charset.isEmpty() ? type.charset
+                            : collation.isEmpty()   ? table.charset.toLower()
+                                                    : collation.section('_', 0, 0);
+    // Older servers' name for it.
+    return charset == "utf8" ? QString("utf8mb3") : charset;
+}
+
+std::vector<Effect> textEffects(const ColumnDef &old, const TableDesign &oldTable, const ColumnDef &now,
+                                const TableDesign &table)
+{
+    if (!old.holdsText() || !now.holdsText())
+        return {};
+    const QString oldCharset = charsetOf(old, oldTable), charset = charsetOf(now, table);
+    const QString oldCollation = collationOf(old, oldTable), collation = collationOf(now, table);
+    const QString column = SQL::ident(old.originalName.value_or(old.name));
+    if (oldCharset != charset) {
+        if (holdsAllOfUnicode(charset))
+            return {{.line = "Converts " + old.name + " from " + oldCharset + " to " + charset}};
+        // A character that the new set lacks becomes '?' on the way there.
+        const QString roundTrip = "CONVERT(CONVERT(" + column + " USING " + charset + ") USING " + oldCharset + ')';
+        return {{.line = "Converts " + old.name + " from " + oldCharset + " to " + charset
+                         + ", which the server refuses for a value with characters that " + charset + " lacks",
+                 .condition = "CAST(" + roundTrip + " AS BINARY) <> CAST(" + column + " AS BINARY)",
+                 .verb = {"holds such characters", "hold such characters"},
+                 .isRefused = true}};
+    }
+    if (!oldCollation.isEmpty() && !collation.isEmpty() && oldCollation != collation) {
+        return {{.line = "Changes the collation of " + old.name + " from " + oldCollation + " to " + collation
+                         + ", and with it how the values compare and sort"}};
+    }
+    return {};
+}
+
+std::vector<Effect> effectsOf(const TableDesign &old, const TableDesign &design)
+{
+    std::vector<Effect> effects;
+    const auto add = [&](std::vector<Effect> more) { std::ranges::move(more, std::back_inserter(effects)); };
     for (const ColumnDef &column : old.columns) {
         const ColumnDef *kept = findBy(design.columns, &ColumnDef::originalName, column.name);
-        if (!kept)
-            lines << "Drops column " + column.name + " and the data in it";
-        else if (narrows(column.type, kept->type))
-            lines << "Narrows " + column.name + " from " + column.type + " to " + kept->type;
+        if (!kept) {
+            effects.push_back({.line = "Drops column " + column.name + " and the data in it"});
+            continue;
+        }
+        const ColumnDef &before = column;
+        add(TypeChange(before, charsetOf(before, old), *kept, charsetOf(*kept, design), design.flavor).effects());
+        add(textEffects(before, old, *kept, design));
+        if (before.nullable && !kept->nullable && kept->generated.isEmpty()) {
+            effects.push_back({.line = "Makes " + before.name
+                                       + " NOT NULL, which the server refuses while a row "
+                                         "holds NULL there",
+                               .condition = SQL::ident(before.name) + " IS NULL",
+                               .verb = {"holds NULL", "hold NULL"},
+                               .isRefused = true});
+        }
     }
     for (const IndexDef &index : old.indexes) {
         if (index.kind != IndexDef::Kind::primary && index.kind != IndexDef::Kind::unique)
             continue;
         const IndexDef *kept = findBy(design.indexes, &IndexDef::originalName, index.name);
         if (!kept || kept->kind != index.kind || kept->columns != index.columns) {
-            lines << (index.kind == IndexDef::Kind::primary ? QString("Drops the primary key")
-                                                            : "Drops the unique key " + index.name);
+            effects.push_back({.line = index.kind == IndexDef::Kind::primary ? QString("Drops the primary key")
+                                                                             : "Drops the unique key " + index.name});
         }
     }
     if (design.engine.compare("MEMORY", Qt::CaseInsensitive) == 0
         && old.engine.compare("MEMORY", Qt::CaseInsensitive) != 0)
-        lines << "Moves the rows to MEMORY, which loses them when the server restarts";
+        effects.push_back({.line = "Moves the rows to MEMORY, which loses them when the server restarts"});
+    return effects;
+}
+
+QString countText(const Effect &effect, qint64 touched, qint64 rows)
+{
+    QString text = grouped(touched) + " of " + tovra::counted(rows, "row") + ' '
+                   + (touched == 1 ? effect.verb.first : effect.verb.second);
+    if (effect.isRefused && touched > 0)
+        text += ", so the server will refuse the change";
+    return text;
+}
+
+} // namespace
+
+bool narrows(const QString &from, const QString &to)
+{
+    const ColumnDef old{.name = "c", .type = from}, now{.name = "c", .type = to};
+    return !TypeChange(old, "utf8mb4", now, "utf8mb4", {}).effects().empty();
+}
+
+QStringList of(const TableDesign &old, const TableDesign &design)
+{
+    QStringList lines;
+    for (const Effect &effect : effectsOf(old, design))
+        lines << effect.line;
+    return lines;
+}
+
+QStringList counted(MySQLClient &client, const TableDesign &old, const TableDesign &design)
+{
+    const std::vector<Effect> effects = effectsOf(old, design);
+    QStringList lines = of(old, design);
+    QStringList sums;
+    for (const Effect &effect : effects) {
+        if (!effect.condition.isEmpty())
+            sums << "COALESCE(SUM(" + effect.condition + "), 0)";
+    }
+    const QString table = old.originalName.value_or(old.name);
+    if (sums.isEmpty())
+        return lines;
+    const auto estimate = client.scalar("SELECT TABLE_ROWS FROM information_schema.TABLES WHERE TABLE_SCHEMA = "
+                                        + SQL::literal(old.schema) + " AND TABLE_NAME = " + SQL::literal(table));
+    if (!estimate || estimate->toLongLong() > countedRows)
+        return lines;
+    const std::vector<TextRow> rows =
+        client.strings("SELECT COUNT(*), " + sums.join(", ") + " FROM " + SQL::qualified(old.schema, table));
+    if (rows.empty())
+        return lines;
+    const TextRow &row = rows.front();
+    const qint64 total = row[0].value_or("0").toLongLong();
+    qsizetype column = 1;
+    for (size_t i = 0; i < effects.size(); ++i) {
+        if (!effects[i].condition.isEmpty())
+            lines[qsizetype(i)] +=
+                ": " + countText(effects[i], row[size_t(column++)].value_or("0").toLongLong(), total);
+    }
     return lines;
 }
 

@@ -1,11 +1,10 @@
 #include "TovraCore/Schema/ObjectKind.h"
 
+#include "TovraCore/SQL/Compound.h"
 #include "TovraCore/SQL/Lexer.h"
 #include "TovraCore/SQL/Quoting.h"
 #include "TovraCore/SQL/Rules.h"
 #include "TovraCore/SQL/Splitter.h"
-
-#include <QRegularExpression>
 
 namespace tovra::ObjectDDL {
 
@@ -16,16 +15,23 @@ std::optional<ObjectKind> kindNamedBy(const SQLToken &token)
     return token.kind == SQLToken::Kind::word ? fromRawValue<ObjectKind>(token.text.toLower()) : std::nullopt;
 }
 
-bool hasDelimiterLine(const QString &text)
+bool isProgram(QStringView text)
 {
-    static const QRegularExpression line(R"((?im)^[ \t]*DELIMITER[ \t]+\S+[ \t\r]*$)");
-    return text.contains(line);
+    const auto made = kind(text.toString());
+    return made && *made != ObjectKind::view;
 }
 
-bool holdsEnd(const SQL::Statement &statement)
+/// The statements from `from` to `end`, each cut where the server would end it.
+void addStatements(std::vector<SQL::Statement> &statements, const QString &text, qsizetype from, qsizetype end)
 {
-    return std::ranges::any_of(SQLLexer::tokens(statement.text),
-                               [](const SQLToken &token) { return token.isWord("END"); });
+    while (from < end) {
+        const QString rest = text.mid(from, end - from);
+        const qsizetype length = SQL::compoundEnd(rest);
+        const SQL::Statement statement{rest.left(length).trimmed(), from, length};
+        if (!SQLLexer::tokens(statement.text).empty())
+            statements.push_back(statement);
+        from += length + 1;
+    }
 }
 
 } // namespace
@@ -62,23 +68,37 @@ QString templateSQL(ObjectKind kind, const QString &table)
     Q_UNREACHABLE();
 }
 
+std::vector<SQL::Statement> statements(const QString &text)
+{
+    std::vector<SQL::Statement> found;
+    SQL::Splitter splitter(text);
+    while (const auto range = splitter.next()) {
+        const QStringView code = QStringView(text).sliced(range->codeLocation, range->end() - range->codeLocation);
+        if (range->delimiter != u";") {
+            // Between DELIMITER lines a piece is sent as it stands, so whatever follows a semicolon in it is a
+            // statement of its own.
+            addStatements(found, text, range->codeLocation, range->end());
+        } else if (isProgram(code)) {
+            // Without DELIMITER lines, a stored program's body runs on past the semicolons inside its blocks.
+            const qsizetype end = range->codeLocation + SQL::compoundEnd(text.mid(range->codeLocation));
+            found.push_back({text.mid(range->codeLocation, end - range->codeLocation).trimmed(), range->codeLocation,
+                             end - range->codeLocation});
+            splitter.resume({.location = end + 1, .delimiter = ";"});
+        } else {
+            found.push_back(range->in(text));
+        }
+    }
+    return found;
+}
+
 QString normalize(const QString &text)
 {
-    const std::vector<SQL::Statement> pieces = SQL::split(text);
+    const std::vector<SQL::Statement> pieces = statements(text);
     if (pieces.size() == 1)
         return pieces.front().text;
     const auto first = std::ranges::find_if(
         pieces, [](const SQL::Statement &piece) { return SQL::leadingKeyword(piece.text) == "CREATE"; });
-    if (first == pieces.end())
-        return text;
-    if (hasDelimiterLine(text) || kind(first->text).value_or(ObjectKind::view) == ObjectKind::view)
-        return first->text;
-
-    // BEGIN and END are also legal column names, so they can't be paired. The last END never cuts a body short.
-    auto last = pieces.end() - 1;
-    while (last != first && !holdsEnd(*last))
-        --last;
-    return text.mid(first->location, last->end() - first->location).trimmed();
+    return first == pieces.end() ? text : first->text;
 }
 
 std::optional<QString> name(const QString &createSQL)

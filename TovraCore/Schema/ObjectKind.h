@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TovraCore/Base/Enum.h"
+#include "TovraCore/SQL/Splitter.h"
 
 namespace tovra {
 
@@ -38,6 +39,10 @@ QString drop(ObjectKind kind, const QString &schema, const QString &name);
 /// The statement that a new object starts from.
 QString templateSQL(ObjectKind kind, const QString &table);
 
+/// The statements of an edited text as the server would take them, one query each: a stored program keeps the
+/// semicolons of its body whether or not DELIMITER lines surround it, and a piece between DELIMITER lines is cut
+/// where the server would end its first statement.
+std::vector<SQL::Statement> statements(const QString &text);
 /// The CREATE statement within an edited text, with its body whole whether or not DELIMITER lines surround it.
 /// A text without one comes back unchanged.
 QString normalize(const QString &text);

@@ -2,10 +2,12 @@
 
 #include "TovraCore/SQL/Lexer.h"
 #include "TovraCore/SQL/Quoting.h"
+#include "TovraCore/SQL/Rules.h"
 #include "TovraCore/SQL/Splitter.h"
 #include "TovraCore/Server/MySQLClient.h"
 #include "TovraCore/Store/QueryOrigin.h"
 
+#include <QRegularExpression>
 #include <QUuid>
 
 namespace tovra::ObjectSave {
@@ -13,6 +15,8 @@ namespace tovra::ObjectSave {
 namespace {
 
 using Tokens = std::vector<SQLToken>;
+
+const QString scratchPrefix = "tovra_check_";
 
 QString upperKind(ObjectKind kind)
 {
@@ -159,43 +163,82 @@ QString inPlace(const QString &statement, const std::optional<TriggerPlace> &pla
     return QString(statement).insert(shape->orderAt, ' ' + place->clause);
 }
 
-/// Sets the object's sql_mode and time zone for as long as it lives, and then puts back the session's.
-class SessionModes
+/// Puts the object's creation context in place for as long as it lives, and then the session's and the database's
+/// again. What the settings leave out stays as the session has it.
+class Context
 {
 public:
-    SessionModes(MySQLClient &client, const std::optional<QString> &sqlMode, const std::optional<QString> &timeZone)
-        : m_client(client)
+    Context(MySQLClient &client, const QString &schema, const ObjectSettings &settings)
+        : m_client(client), m_schema(schema)
     {
-        apply("sql_mode", sqlMode);
-        apply("time_zone", timeZone);
-    }
-    ~SessionModes()
-    {
-        for (const auto &[variable, value] : m_saved) {
-            try {
-                m_client.query("SET SESSION " + variable + " = " + SQL::literal(value));
-            } catch (const std::exception &) {
-                m_client.abort(); // a connection left in another mode must not serve anything else
+        const std::vector<TextRow> rows =
+            client.strings("SELECT @@SESSION.sql_mode, @@SESSION.time_zone, @@SESSION.character_set_client, "
+                           "@@SESSION.collation_connection, @@collation_database");
+        const TextRow current = rows.empty() ? TextRow() : rows.front();
+        const std::pair<const char *, const std::optional<QString> *> variables[] = {
+            {"sql_mode", &settings.sqlMode},
+            {"time_zone", &settings.timeZone},
+            {"character_set_client", &settings.characterSetClient},
+            {"collation_connection", &settings.collationConnection},
+        };
+        try {
+            for (size_t at = 0; at < std::size(variables); ++at) {
+                const auto &[variable, wanted] = variables[at];
+                if (*wanted && field(current, at) != **wanted)
+                    set(QString(variable), field(current, at), **wanted);
             }
+            // The database's collation is the default of the body's character variables, read when it is created.
+            if (settings.databaseCollation && !schema.isEmpty()
+                && field(current, 4).compare(*settings.databaseCollation, Qt::CaseInsensitive) != 0) {
+                const OriginScope action(QueryOrigin::action);
+                client.query(collate(*settings.databaseCollation));
+                m_databaseCollation = field(current, 4);
+            }
+        } catch (...) {
+            restore();
+            throw;
         }
     }
-    Q_DISABLE_COPY_MOVE(SessionModes)
+    ~Context() { restore(); }
+    Q_DISABLE_COPY_MOVE(Context)
 
 private:
-    void apply(const QString &variable, const std::optional<QString> &value)
+    void restore()
     {
-        if (!value)
-            return;
-        const QString current = m_client.scalar("SELECT @@SESSION." + variable).value_or(QString());
-        if (current == *value)
-            return;
+        try {
+            if (m_databaseCollation) {
+                const OriginScope action(QueryOrigin::action);
+                m_client.query(collate(*m_databaseCollation));
+            }
+            for (const auto &[variable, value] : m_saved | std::views::reverse)
+                m_client.query("SET SESSION " + variable + " = " + SQL::literal(value));
+        } catch (const std::exception &) {
+            m_client.abort(); // a connection left in another mode must not serve anything else
+        }
+    }
+    void set(const QString &variable, const QString &current, const QString &value)
+    {
         m_saved.emplace_back(variable, current);
-        m_client.query("SET SESSION " + variable + " = " + SQL::literal(*value));
+        m_client.query("SET SESSION " + variable + " = " + SQL::literal(value));
+    }
+    QString collate(const QString &collation) const
+    {
+        return "ALTER DATABASE " + SQL::ident(m_schema) + " COLLATE " + SQL::literal(collation);
     }
 
     MySQLClient &m_client;
+    QString m_schema;
     std::vector<std::pair<QString, QString>> m_saved;
+    std::optional<QString> m_databaseCollation;
 };
+
+/// Runs a statement that creates or replaces the object, under its context.
+void create(MySQLClient &client, const QString &schema, const QString &statement, const ObjectSettings &settings)
+{
+    const Context context(client, schema, sendable(settings, statement));
+    const OriginScope action(QueryOrigin::action);
+    client.query(statement);
+}
 
 /// The statements that give a routine's grants back under its new name. Nothing when they can't be read.
 std::optional<QStringList> routineGrants(MySQLClient &client, ObjectKind kind, const QString &schema,
@@ -244,14 +287,24 @@ QStringList runGrants(MySQLClient &client, const QStringList &grants)
 
 /// Creates the routine or event under a scratch name and drops it again, so that the server judges the text and
 /// the definer while the object itself is untouched.
-void prove(MySQLClient &client, ObjectKind kind, const QString &schema, const QString &statement)
+void prove(MySQLClient &client, ObjectKind kind, const QString &schema, const QString &statement,
+           const ObjectSettings &settings)
 {
-    const QString scratch = "tovra_check_" + QUuid::createUuid().toString(QUuid::Id128).left(16);
+    const QString scratch = scratchPrefix + QUuid::createUuid().toString(QUuid::Id128).left(16);
     QString trial = renamed(statement, kind, scratch);
     if (kind == ObjectKind::event)
         trial = disabled(trial);
-    client.query(trial);
+    create(client, schema, trial, settings);
+    const OriginScope action(QueryOrigin::action);
     client.query(ObjectDDL::drop(kind, schema, scratch));
+}
+
+/// Whether the event statement leaves it disabled, so that creating it disabled changes nothing.
+bool staysDisabled(const QString &statement)
+{
+    const Tokens tokens = SQLLexer::tokens(statement);
+    const auto doWord = std::ranges::find_if(tokens, [](const SQLToken &token) { return token.isWord("DO"); });
+    return std::any_of(tokens.begin(), doWord, [](const SQLToken &token) { return token.isWord("DISABLE"); });
 }
 
 bool isMissing(const ServerError &error)
@@ -263,11 +316,17 @@ bool isMissing(const ServerError &error)
 [[noreturn]] void failAfterDrop(MySQLClient &client, const std::exception &failure, const ObjectSaveRequest &request,
                                 const QString &original, const QStringList &grants)
 {
+    if (const auto *server = dynamic_cast<const ServerError *>(&failure); server && server->isConnectionLost())
+        throw *server;
     QString outcome;
     try {
-        const SessionModes modes(client, request.original->sqlMode, request.original->timeZone);
-        client.query(original);
+        create(client, request.schema, original, request.original->settings);
         outcome = (QStringList{"The previous definition was put back."} + runGrants(client, grants)).join('\n');
+    } catch (const ServerError &error) {
+        if (error.isConnectionLost())
+            throw;
+        outcome = "Putting the previous definition of " + request.name.value_or(QString())
+                  + " back failed too: " + error.message();
     } catch (const std::exception &error) {
         outcome = "Putting the previous definition of " + request.name.value_or(QString())
                   + " back failed too: " + QString::fromUtf8(error.what());
@@ -275,14 +334,98 @@ bool isMissing(const ServerError &error)
     throw Error(QString::fromUtf8(failure.what()) + '\n' + outcome);
 }
 
-void saveView(MySQLClient &client, const ObjectSaveRequest &request, const QString &statement, const QString &name)
+void saveView(MySQLClient &client, const ObjectSaveRequest &request, const QString &statement, const QString &name,
+              const ObjectSettings &settings)
 {
-    const OriginScope action(QueryOrigin::action);
     // Only the view being edited is replaced: a new name that another view has is refused by the server.
     const bool keepsName = request.name && *request.name == name;
-    client.query(keepsName ? ObjectDDL::replacing(statement) : statement);
+    create(client, request.schema, keepsName ? ObjectDDL::replacing(statement) : statement, settings);
+    const OriginScope action(QueryOrigin::action);
     if (request.name && !keepsName)
         client.query(ObjectDDL::drop(ObjectKind::view, request.schema, *request.name));
+}
+
+QString label(ObjectKind kind, const QString &name)
+{
+    return rawValue(kind) + ' ' + name;
+}
+
+/// Gives a renamed object its new name: the new one is created and given the old one's grants before the old one
+/// goes, so that a failure at any step leaves an object that works. Two triggers may fire on the same event, and a
+/// new event waits disabled until the old one is gone.
+QStringList rename(MySQLClient &client, const ObjectSaveRequest &request, const QString &statement, const QString &name,
+                   const ObjectSettings &settings)
+{
+    const ObjectKind kind = request.kind;
+    const QString &oldName = *request.name;
+    const bool isRoutine = kind == ObjectKind::procedure || kind == ObjectKind::function;
+    const std::optional<QStringList> grants =
+        isRoutine ? routineGrants(client, kind, request.schema, oldName, name) : QStringList();
+    const bool enableAfter = kind == ObjectKind::event && !staysDisabled(statement);
+    try {
+        create(client, request.schema, enableAfter ? disabled(statement) : statement, settings);
+    } catch (const ServerError &failure) {
+        if (failure.isConnectionLost())
+            throw;
+        throw Error(failure.message() + "\nThe " + label(kind, oldName) + " was left as it was.");
+    }
+    if (const QStringList failures = runGrants(client, grants.value_or(QStringList())); !failures.isEmpty()) {
+        const OriginScope action(QueryOrigin::action);
+        client.query(ObjectDDL::drop(kind, request.schema, name));
+        throw Error((failures
+                     + QStringList{"So " + name + " was dropped again, and the " + label(kind, oldName)
+                                   + " was left as it was."})
+                        .join('\n'));
+    }
+    try {
+        const OriginScope action(QueryOrigin::action);
+        client.query(ObjectDDL::drop(kind, request.schema, oldName));
+    } catch (const ServerError &failure) {
+        if (failure.isConnectionLost())
+            throw;
+        throw Error(failure.message() + "\nThe " + label(kind, name) + " was created"
+                    + (enableAfter ? ", disabled," : "") + " beside the " + label(kind, oldName)
+                    + ", which couldn't be dropped.");
+    }
+    if (enableAfter) {
+        const Context context(client, request.schema, sendable(settings, statement));
+        const OriginScope action(QueryOrigin::action);
+        client.query("ALTER EVENT " + SQL::qualified(request.schema, name) + " ENABLE");
+    }
+    if (!grants)
+        return {"The grants on " + oldName
+                + " couldn't be read, so any that other accounts held on it weren't given to " + name + '.'};
+    return {};
+}
+
+/// What the server holds after the connection was lost during a save, as read on a second connection.
+QString whatTheServerHolds(MySQLClient &client, const ObjectSaveRequest &request, const QString &name)
+{
+    try {
+        const std::unique_ptr<MySQLClient> second = client.connectReadOnly();
+        const auto now = read(*second, request.kind, request.schema, name);
+        const QString what = "The " + label(request.kind, name);
+        if (!request.name)
+            return now ? what + " was created." : what + " wasn't created.";
+        if (*request.name != name) {
+            const auto old = read(*second, request.kind, request.schema, *request.name);
+            const QString before = "the " + label(request.kind, *request.name);
+            if (now && old)
+                return what + " was created, and " + before + " is still there too.";
+            if (now)
+                return what + " was created in place of " + before + '.';
+            return old ? what + " wasn't created, and " + before + " is still as it was."
+                       : "Neither " + before + " nor " + name
+                             + " is on the server now. The previous definition is "
+                               "still in the editor.";
+        }
+        if (!now)
+            return what + " is missing on the server now. Its previous definition is still in the editor.";
+        return now->sql == request.original->sql ? "The server still holds the previous definition of " + name + '.'
+                                                 : "The server holds the new definition of " + name + '.';
+    } catch (const std::exception &error) {
+        return "Couldn't connect again to find out what the server holds: " + QString::fromUtf8(error.what());
+    }
 }
 
 } // namespace
@@ -299,30 +442,90 @@ std::optional<ObjectDefinition> read(MySQLClient &client, ObjectKind kind, const
     }
     if (rows.empty())
         return std::nullopt;
-    const TextRow &row = rows.front();
-    ObjectDefinition definition{field(row, size_t(enumCase(kind).showCreateColumn))};
-    if (kind != ObjectKind::view)
-        definition.sqlMode = field(row, 1);
-    if (kind == ObjectKind::event)
-        definition.timeZone = field(row, 2);
-    return definition;
+    return definitionIn(kind, rows.front());
+}
+
+ObjectDefinition definitionIn(ObjectKind kind, const TextRow &row)
+{
+    /// Where SHOW CREATE puts each part; -1 where the kind has none.
+    struct Columns
+    {
+        int sqlMode, timeZone, characterSetClient;
+    };
+    using enum ObjectKind;
+    const Columns columns = kind == view ? Columns{-1, -1, 2} : kind == event ? Columns{1, 2, 4} : Columns{1, -1, 3};
+    const auto at = [&](int column) -> std::optional<QString> {
+        if (column < 0 || size_t(column) >= row.size())
+            return std::nullopt;
+        return row[size_t(column)];
+    };
+    return {field(row, size_t(enumCase(kind).showCreateColumn)),
+            {.sqlMode = at(columns.sqlMode),
+             .timeZone = at(columns.timeZone),
+             .characterSetClient = at(columns.characterSetClient),
+             .collationConnection = at(columns.characterSetClient + 1),
+             .databaseCollation = kind == view ? std::nullopt : at(columns.characterSetClient + 2)}};
+}
+
+ObjectSettings sendable(ObjectSettings settings, const QString &statement)
+{
+    const bool isUTF8 = settings.characterSetClient && settings.characterSetClient->startsWith("utf8");
+    const bool isASCII = std::ranges::all_of(statement, [](QChar unit) { return unit.unicode() < 128; });
+    if (!isUTF8 && !isASCII)
+        settings.characterSetClient.reset();
+    return settings;
+}
+
+bool isScratchName(const QString &name)
+{
+    static const QRegularExpression form("\\A" + scratchPrefix + "[0-9a-f]{16}\\z");
+    return form.match(name).hasMatch();
+}
+
+QStringList removeLeftovers(MySQLClient &client, const QString &schema)
+{
+    const QString in = SQL::literal(schema), like = SQL::literal(scratchPrefix.left(5) + '%');
+    QStringList notes;
+    for (const TextRow &row : client.strings(
+             "SELECT LOWER(ROUTINE_TYPE), ROUTINE_NAME FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = " + in
+             + " AND ROUTINE_NAME LIKE " + like
+             + " UNION ALL SELECT 'event', EVENT_NAME FROM information_schema.EVENTS " + "WHERE EVENT_SCHEMA = " + in
+             + " AND EVENT_NAME LIKE " + like)) {
+        const auto kind = fromRawValue<ObjectKind>(field(row, 0));
+        const QString name = field(row, 1);
+        if (!kind || !isScratchName(name))
+            continue;
+        const OriginScope action(QueryOrigin::action);
+        client.query(ObjectDDL::drop(*kind, schema, name));
+        notes << "Removed the " + label(*kind, name) + ", which a save that was cut off had left behind.";
+    }
+    return notes;
 }
 
 QString statementToSave(const ObjectSaveRequest &request)
 {
     const QString kind = upperKind(request.kind);
-    const auto creates = std::ranges::count_if(SQL::split(request.text), [&](const SQL::Statement &piece) {
-        return ObjectDDL::kind(piece.text) == request.kind;
-    });
+    const std::vector<SQL::Statement> pieces = ObjectDDL::statements(request.text);
+    const auto creates = std::ranges::count_if(
+        pieces, [&](const SQL::Statement &piece) { return ObjectDDL::kind(piece.text) == request.kind; });
     if (creates == 0)
         throw Error("The text holds no CREATE " + kind + " statement, so there is nothing to save.");
     if (creates > 1)
         throw Error("The text holds " + QString::number(creates) + " CREATE " + kind
                     + " statements. Keep the one to save.");
 
-    const QString statement = ObjectDDL::normalize(request.text);
-    if (ObjectDDL::kind(statement) != request.kind)
+    const auto first = std::ranges::find_if(
+        pieces, [](const SQL::Statement &piece) { return SQL::leadingKeyword(piece.text) == "CREATE"; });
+    if (ObjectDDL::kind(first->text) != request.kind)
         throw Error("Only the CREATE " + kind + " statement can be saved here. Take out what stands before it.");
+    if (first + 1 != pieces.end()) {
+        const QString &text = (first + 1)->text;
+        const Tokens code = SQLLexer::tokens(text);
+        const QString next = text.mid(code.empty() ? 0 : code.front().location).simplified();
+        throw Error("Only the CREATE " + kind + " statement can be saved here, and another statement follows it: "
+                    + (next.size() > 60 ? next.left(60) + "…" : next) + ". Take that out.");
+    }
+    const QString statement = first->text;
     const Tokens tokens = SQLLexer::tokens(statement);
     const auto place = namePlace(tokens, request.kind);
     if (place && place->qualifier && !request.schema.isEmpty() && *place->qualifier != request.schema) {
@@ -336,6 +539,78 @@ QString statementToSave(const ObjectSaveRequest &request)
     return statement;
 }
 
+namespace {
+
+/// Each setting of the request, else the original's.
+ObjectSettings settingsOf(const ObjectSaveRequest &request)
+{
+    ObjectSettings settings = request.settings;
+    if (!request.original)
+        return settings;
+    const ObjectSettings &own = request.original->settings;
+    for (const auto part : {&ObjectSettings::sqlMode, &ObjectSettings::timeZone, &ObjectSettings::characterSetClient,
+                            &ObjectSettings::collationConnection, &ObjectSettings::databaseCollation}) {
+        if (!(settings.*part))
+            settings.*part = own.*part;
+    }
+    return settings;
+}
+
+/// The save of a routine, trigger or event whose text was checked, and of which the server holds what was read.
+QStringList saveProgram(MySQLClient &client, const ObjectSaveRequest &request, const QString &statement,
+                        const QString &name, const ObjectSettings &settings)
+{
+    const bool isRoutine = request.kind == ObjectKind::procedure || request.kind == ObjectKind::function;
+    const std::optional<TriggerPlace> place = request.kind == ObjectKind::trigger && request.name
+                                                  ? triggerPlace(client, request.schema, *request.name)
+                                                  : std::nullopt;
+    const QString toCreate = inPlace(statement, place);
+    // A scratch trigger would fire for other sessions' writes meanwhile, so a trigger is not tried out.
+    if (request.kind != ObjectKind::trigger)
+        prove(client, request.kind, request.schema, toCreate, settings);
+    if (!request.name) {
+        create(client, request.schema, toCreate, settings);
+        return {};
+    }
+    if (*request.name != name)
+        return rename(client, request, toCreate, name, settings);
+
+    const QString original = inPlace(request.original->sql, place);
+    if (client.flavor().isMariaDB) {
+        // Replacing in place keeps the grants that other accounts hold on the object.
+        try {
+            create(client, request.schema, ObjectDDL::replacing(toCreate), settings);
+        } catch (const ServerError &failure) {
+            if (failure.isConnectionLost() || read(client, request.kind, request.schema, name))
+                throw;
+            failAfterDrop(client, failure, request, original, {});
+        }
+        return {};
+    }
+
+    // Without CREATE OR REPLACE the object is gone between these two statements.
+    const std::optional<QStringList> grants =
+        isRoutine ? routineGrants(client, request.kind, request.schema, name, name) : QStringList();
+    {
+        const OriginScope action(QueryOrigin::action);
+        client.query(ObjectDDL::drop(request.kind, request.schema, name));
+    }
+    try {
+        create(client, request.schema, toCreate, settings);
+    } catch (const std::exception &failure) {
+        failAfterDrop(client, failure, request, original, grants.value_or(QStringList()));
+    }
+    const OriginScope action(QueryOrigin::action);
+    QStringList warnings = runGrants(client, grants.value_or(QStringList()));
+    if (!grants) {
+        warnings << "The grants on " + name
+                        + " couldn't be read, so any that other accounts held on it weren't given back.";
+    }
+    return warnings;
+}
+
+} // namespace
+
 ObjectSaveResult save(MySQLClient &client, const ObjectSaveRequest &request)
 {
     const QString statement = statementToSave(request);
@@ -344,81 +619,38 @@ ObjectSaveResult save(MySQLClient &client, const ObjectSaveRequest &request)
                                     + " would commit it. Run COMMIT or ROLLBACK first.");
     }
     ObjectSaveResult result{ObjectDDL::name(statement).value_or(request.name.value_or(QString()))};
-    client.use(request.schema);
-    if (request.name) {
-        // What the user edited must still be what the server holds, or the fall-back would undo another's change.
-        const auto current = read(client, request.kind, request.schema, *request.name);
-        if (!current)
-            throw Error("There is no " + rawValue(request.kind) + ' ' + *request.name + " in " + request.schema
-                        + " any more, so nothing was changed.");
-        if (current->sql != request.original->sql)
-            throw Error(*request.name
-                        + " was changed on the server after it was read, so nothing was changed. Reload "
-                          "it, and make your edit again.");
-    }
-    const auto setting = [&](const std::optional<QString> &wanted, std::optional<QString> ObjectDefinition::*own) {
-        return wanted ? wanted : request.original ? (*request.original).*own : std::nullopt;
-    };
-    const SessionModes modes(client, setting(request.settings.sqlMode, &ObjectDefinition::sqlMode),
-                             setting(request.settings.timeZone, &ObjectDefinition::timeZone));
-
-    if (request.kind == ObjectKind::view) {
-        saveView(client, request, statement, result.name);
-        return result;
-    }
-
-    const bool isRoutine = request.kind == ObjectKind::procedure || request.kind == ObjectKind::function;
-    const std::optional<TriggerPlace> place = request.kind == ObjectKind::trigger && request.name
-                                                  ? triggerPlace(client, request.schema, *request.name)
-                                                  : std::nullopt;
-    const QString toCreate = inPlace(statement, place);
-    if (request.kind != ObjectKind::trigger) {
-        // A scratch trigger would fire for other sessions' writes meanwhile, so a trigger is not tried out.
-        const OriginScope action(QueryOrigin::action);
-        prove(client, request.kind, request.schema, toCreate);
-    }
-    if (!request.name) {
-        const OriginScope action(QueryOrigin::action);
-        client.query(toCreate);
-        return result;
-    }
-
-    const QString original = inPlace(request.original->sql, place);
-    const bool keepsName = *request.name == result.name;
-    if (keepsName && client.flavor().isMariaDB) {
-        // Replacing in place keeps the grants that other accounts hold on the object.
-        try {
-            const OriginScope action(QueryOrigin::action);
-            client.query(ObjectDDL::replacing(toCreate));
-        } catch (const ServerError &failure) {
-            if (failure.isConnectionLost() || read(client, request.kind, request.schema, *request.name))
-                throw;
-            failAfterDrop(client, failure, request, original, {});
-        }
-        return result;
-    }
-
-    const std::optional<QStringList> grants =
-        isRoutine ? routineGrants(client, request.kind, request.schema, *request.name, result.name) : QStringList();
-    const QStringList oldGrants =
-        (isRoutine && !keepsName ? routineGrants(client, request.kind, request.schema, *request.name, *request.name)
-                                 : grants)
-            .value_or(QStringList());
-    {
-        const OriginScope action(QueryOrigin::action);
-        client.query(ObjectDDL::drop(request.kind, request.schema, *request.name));
-    }
     try {
-        const OriginScope action(QueryOrigin::action);
-        client.query(toCreate);
-    } catch (const std::exception &failure) {
-        failAfterDrop(client, failure, request, original, oldGrants);
-    }
-    const OriginScope action(QueryOrigin::action);
-    result.warnings = runGrants(client, grants.value_or(QStringList()));
-    if (!grants) {
-        result.warnings << "The grants on " + *request.name
-                               + " couldn't be read, so any that other accounts held on it weren't given back.";
+        client.use(request.schema);
+        result.warnings = removeLeftovers(client, request.schema);
+        if (request.name) {
+            // What the user edited must still be what the server holds, or the fall-back would undo another's change.
+            const auto current = read(client, request.kind, request.schema, *request.name);
+            if (!current)
+                throw Error("There is no " + label(request.kind, *request.name) + " in " + request.schema
+                            + " any more, so nothing was changed.");
+            if (current->sql != request.original->sql)
+                throw Error(*request.name
+                            + " was changed on the server after it was read, so nothing was changed. Reload "
+                              "it, and make your edit again.");
+        }
+        const ObjectSettings settings = settingsOf(request);
+        if (settings.characterSetClient != sendable(settings, statement).characterSetClient) {
+            result.warnings << "It was created under character_set_client "
+                                   + client
+                                         .scalar("SELECT "
+                                                 "@@character_set_client")
+                                         .value_or(QString())
+                                   + " in place of " + *settings.characterSetClient
+                                   + ", which can't carry the characters beyond ASCII in its text.";
+        }
+        if (request.kind == ObjectKind::view)
+            saveView(client, request, statement, result.name, settings);
+        else
+            result.warnings << saveProgram(client, request, statement, result.name, settings);
+    } catch (const ServerError &failure) {
+        if (!failure.isConnectionLost())
+            throw;
+        throw Error(failure.message() + '\n' + whatTheServerHolds(client, request, result.name));
     }
     return result;
 }

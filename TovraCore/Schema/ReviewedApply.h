@@ -8,8 +8,9 @@ namespace tovra {
 
 class MySQLClient;
 
-/// Adds STRICT_ALL_TABLES to the session's mode, so that a narrowed column or a changed character set fails rather
-/// than cuts or replaces what it can't hold, and puts the mode back on every way out.
+/// Adds STRICT_ALL_TABLES to the session's mode, so that a value which a narrowed column or a new character set
+/// can't hold fails the statement rather than being cut or replaced, and puts the mode back on every way out. The
+/// server still rounds decimals and fractional seconds under it (see DataLoss).
 class StrictMode
 {
 public:

@@ -84,6 +84,7 @@ struct ObjectPair
     ObjectSettings wantedSettings, presentSettings;
     /// Whether the target's server replaces an object in one step, so that the script never drops it first.
     bool replacesInPlace = false;
+    QString targetCollation;
 };
 
 /// "with PIPES_AS_CONCAT, without ANSI_QUOTES": the flags of one sql_mode that the other lacks.
@@ -116,13 +117,22 @@ QStringList settingChanges(const ObjectSettings &wanted, const ObjectSettings &p
         lines << "Runs under sql_mode " + modeDifference(*wanted.sqlMode, *present.sqlMode);
     if (wanted.timeZone && present.timeZone && *wanted.timeZone != *present.timeZone)
         lines << "Keeps time in " + *wanted.timeZone + " in place of " + *present.timeZone;
+    // A text reads its literals in the connection's collation ('a' = 'A' is false under utf8mb4_bin), and its
+    // character variables take the database's.
+    for (const auto &[name, part] : {std::pair{"character_set_client", &ObjectSettings::characterSetClient},
+                                     {"collation_connection", &ObjectSettings::collationConnection},
+                                     {"database collation", &ObjectSettings::databaseCollation}}) {
+        const std::optional<QString> &want = wanted.*part, &have = present.*part;
+        if (want && have && want->compare(*have, Qt::CaseInsensitive) != 0)
+            lines << QString("Runs under ") + name + ' ' + *want + " in place of " + *have;
+    }
     return lines;
 }
 
 std::optional<SchemaChange> objectChange(ObjectKind objectKind, const QString &name, const QString &schema,
                                          const ObjectPair &pair)
 {
-    const auto &[wanted, present, wantedSettings, presentSettings, replacesInPlace] = pair;
+    const auto &[wanted, present, wantedSettings, presentSettings, replacesInPlace, targetCollation] = pair;
     const Kind kind = *fromRawValue<Kind>(rawValue(objectKind));
     const QString dropSQL = ObjectDDL::drop(objectKind, schema, name);
     if (wanted == QString() || present == QString())
@@ -130,7 +140,7 @@ std::optional<SchemaChange> objectChange(ObjectKind objectKind, const QString &n
     if (!wanted)
         return removal(kind, name, schema, dropSQL);
     if (!present)
-        return SchemaChange{kind, name, create, {}, {*wanted}, wantedSettings};
+        return SchemaChange{kind, name, create, {}, {*wanted}, wantedSettings, targetCollation};
     const QStringList settings = settingChanges(wantedSettings, presentSettings);
     const bool sameText = squash(*wanted) == squash(*present);
     if (sameText && settings.isEmpty())
@@ -140,7 +150,7 @@ std::optional<SchemaChange> objectChange(ObjectKind objectKind, const QString &n
                                    : replacesInPlace  ? QStringList{ObjectDDL::replacing(*wanted)}
                                                       : QStringList{dropSQL, *wanted};
     const QStringList details = (sameText ? QStringList() : QStringList{"Definition differs"}) + settings;
-    return SchemaChange{kind, name, alter, details, statements, wantedSettings};
+    return SchemaChange{kind, name, alter, details, statements, wantedSettings, targetCollation};
 }
 
 Changes unorderedChanges(const SchemaSnapshot &source, const SchemaSnapshot &target)
@@ -159,7 +169,9 @@ Changes unorderedChanges(const SchemaSnapshot &source, const SchemaSnapshot &tar
             return side.views[name].definition.isEmpty() ? QString()
                                                          : createView(target.schema, name, side.views[name]);
         };
-        add(objectChange(ObjectKind::view, name, target.schema, {text(source), text(target)}));
+        add(objectChange(ObjectKind::view, name, target.schema,
+                         {text(source), text(target), source.views.value(name).settings,
+                          target.views.value(name).settings, false, target.collation}));
     }
     for (const auto &key : allKeys(source.routines, target.routines)) {
         const auto text = [&](const SchemaSnapshot &side) {
@@ -167,7 +179,7 @@ Changes unorderedChanges(const SchemaSnapshot &source, const SchemaSnapshot &tar
         };
         add(objectChange(key.first, key.second, target.schema,
                          {text(source), text(target), source.routineSettings.value(key),
-                          target.routineSettings.value(key), target.flavor.isMariaDB}));
+                          target.routineSettings.value(key), target.flavor.isMariaDB, target.collation}));
     }
     return changes;
 }
@@ -247,30 +259,38 @@ QStringList scriptStatements(const SchemaChange &change)
 {
     if (change.statements.isEmpty())
         return {};
+    // A script is sent as UTF-8, as the statements are.
+    const ObjectSettings settings = ObjectSave::sendable(change.settings, change.statements.join('\n'));
     QStringList before, after;
-    for (const auto &[variable, value] : {std::pair{QString("sql_mode"), change.settings.sqlMode},
-                                          std::pair{QString("time_zone"), change.settings.timeZone}}) {
+    for (const auto &[variable, value] : {std::pair{QString("sql_mode"), settings.sqlMode},
+                                          {QString("time_zone"), settings.timeZone},
+                                          {QString("character_set_client"), settings.characterSetClient},
+                                          {QString("collation_connection"), settings.collationConnection}}) {
         if (!value)
             continue;
         before << "SET @tovra_" + variable + " = @@SESSION." + variable + ", SESSION " + variable + " = "
                       + SQL::literal(*value);
-        after << "SET SESSION " + variable + " = @tovra_" + variable;
+        after.prepend("SET SESSION " + variable + " = @tovra_" + variable);
+    }
+    if (settings.databaseCollation && !change.targetCollation.isEmpty()
+        && settings.databaseCollation->compare(change.targetCollation, Qt::CaseInsensitive) != 0) {
+        before << "ALTER DATABASE COLLATE " + SQL::literal(*settings.databaseCollation);
+        after.prepend("ALTER DATABASE COLLATE " + SQL::literal(change.targetCollation));
     }
     return before + change.statements + after;
 }
 
 QString squash(const QString &definition)
 {
-    QString text;
+    QStringList tokens;
     for (const SQLToken &token : SQLLexer::tokens(definition, true)) {
-        if (token.kind == SQLToken::Kind::string)
-            text += token.text;
+        if (token.kind == SQLToken::Kind::word || token.kind == SQLToken::Kind::number)
+            tokens << token.text.toLower();
         else if (token.kind != SQLToken::Kind::whitespace)
-            text += token.text.toLower().simplified();
-        else if (!text.endsWith(' '))
-            text += ' ';
+            tokens << token.text; // a line comment ends at its line's end, which the next token doesn't join
     }
-    return text.trimmed();
+    // A unit that no token holds outside a string or a comment, which they keep whole.
+    return tokens.join(QChar(0x1F));
 }
 
 } // namespace SchemaCompare

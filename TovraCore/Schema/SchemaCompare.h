@@ -16,8 +16,10 @@ struct SchemaChange
     QStringList details;
     /// What makes the target match. Empty when that can't be written, and then the last detail says why.
     QStringList statements;
-    /// What a routine, trigger or event is created under: the source's, in which its text was written.
+    /// What a view, routine, trigger or event is created under: the source's, in which its text was written.
     ObjectSettings settings;
+    /// The target database's collation, put back after an object created under another.
+    QString targetCollation;
 
     /// "table:orders"
     QString id() const;
@@ -54,15 +56,16 @@ namespace SchemaCompare {
 std::vector<SchemaChange> diff(const SchemaSnapshot &source, const SchemaSnapshot &target);
 /// The statements that carry the changes out in that database. `ScriptText::join` turns them into text.
 QStringList script(const std::vector<SchemaChange> &changes, const QString &target);
-/// The change's statements as a script runs them: under the change's sql_mode and time zone, where it has them, and
-/// then the session's again.
+/// The change's statements as a script runs them: under the change's settings where it has them (the database's
+/// collation changed for those statements only), and then the session's and the database's again.
 QStringList scriptStatements(const SchemaChange &change);
 
 /// `source` with its parts linked by name to those of `target`, ready for `alterSQL(target)`.
 TableDesign retarget(TableDesign source, const TableDesign &target);
 /// A line for each difference: "+ column email varchar(255)", "~ index by_name", "− foreign key fk".
 QStringList describe(const TableDesign &from, const TableDesign &to);
-/// The text without its letter case and spacing, except within string literals.
+/// The text as a list of its tokens, with the letter case of unquoted words and the spacing between tokens left out.
+/// Strings, quoted names and comments stay whole, so a comment never swallows the code after it.
 QString squash(const QString &definition);
 
 } // namespace SchemaCompare

@@ -79,9 +79,10 @@ QString selectOf(const QString &createSQL)
 QMap<QString, SchemaSnapshot::View> loadViews(MySQLClient &client, const QString &schema)
 {
     QMap<QString, SchemaSnapshot::View> views;
-    for (const TextRow &row : client.strings("SELECT TABLE_NAME, VIEW_DEFINITION, SECURITY_TYPE, CHECK_OPTION "
-                                             "FROM information_schema.VIEWS WHERE TABLE_SCHEMA = "
-                                             + SQL::literal(schema))) {
+    for (const TextRow &row :
+         client.strings("SELECT TABLE_NAME, VIEW_DEFINITION, SECURITY_TYPE, CHECK_OPTION, CHARACTER_SET_CLIENT, "
+                        "COLLATION_CONNECTION FROM information_schema.VIEWS WHERE TABLE_SCHEMA = "
+                        + SQL::literal(schema))) {
         const QString name = field(row, 0);
         QString definition = field(row, 1);
         std::optional<QString> exact;
@@ -95,7 +96,10 @@ QMap<QString, SchemaSnapshot::View> loadViews(MySQLClient &client, const QString
             definition = select;
         else if (LossyText::isSuspect(definition))
             definition = LossyText::restored(definition, exact.value_or("")).value_or("");
-        views[name] = {definition, row[2].value_or("DEFINER"), row[3].value_or("NONE")};
+        views[name] = {definition,
+                       row[2].value_or("DEFINER"),
+                       row[3].value_or("NONE"),
+                       {.characterSetClient = row[4], .collationConnection = row[5]}};
     }
     return views;
 }
@@ -105,6 +109,11 @@ QMap<QString, SchemaSnapshot::View> loadViews(MySQLClient &client, const QString
 SchemaSnapshot SchemaSnapshot::load(MySQLClient &client, const QString &schema)
 {
     SchemaSnapshot snapshot{.schema = schema,
+                            .collation = client
+                                             .scalar("SELECT DEFAULT_COLLATION_NAME FROM information_schema.SCHEMATA "
+                                                     "WHERE SCHEMA_NAME = "
+                                                     + SQL::literal(schema))
+                                             .value_or(QString()),
                             .tables = TableDesign::loadAll(client, schema),
                             .views = loadViews(client, schema),
                             .flavor = client.flavor()};
@@ -123,7 +132,7 @@ SchemaSnapshot SchemaSnapshot::load(MySQLClient &client, const QString &schema)
         const std::optional<ObjectDefinition> definition = ObjectSave::read(client, object.kind, schema, object.name);
         snapshot.routines[key] = unqualified(withoutDefiner(definition ? definition->sql : QString()), object.kind);
         if (definition)
-            snapshot.routineSettings[key] = {definition->sqlMode, definition->timeZone};
+            snapshot.routineSettings[key] = definition->settings;
     }
     return snapshot;
 }

@@ -14,11 +14,13 @@ struct SchemaSnapshot
         QString definition; ///< the SELECT; empty when the account may not read it
         QString security = "DEFINER";
         QString checkOption = "NONE";
+        ObjectSettings settings; ///< what it was created under
 
         bool operator==(const View &) const = default;
     };
 
     QString schema;
+    QString collation; ///< the database's default
     QMap<QString, TableDesign> tables;
     QMap<QString, View> views;
     /// The CREATE statements of routines, triggers and events; empty when the account may not read the body.

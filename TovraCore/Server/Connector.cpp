@@ -144,15 +144,10 @@ void Connector::Release::operator()(MYSQL_RES *result) const
 Connector::Connector(const Login &login, Timeouts timeouts, std::stop_token stop) : m_handle(newHandle())
 {
     const ConnectionProfile &profile = login.profile;
+    // Before any tunnel or login, so that an unreadable password costs the server nothing.
+    const auto [password, keyringProblem] =
+        login.password ? Keychain::LoginSecret{*login.password} : Keychain::loginSecret(profile.id);
     const DialTarget dialled = endpoint(profile, login.sshSecret, stop);
-    QString password;
-    std::optional<QString> keyringProblem;
-    try {
-        password = login.password ? *login.password : Keychain::readPassword(profile.id).value_or(QString());
-    } catch (const Error &error) {
-        // The account may need no password, so the server has the last word.
-        keyringProblem = error.message();
-    }
     const ServerCertificate::NameIndication name(profile.host);
     configure(handle(), timeouts);
     configureTLS(handle(), profile, dialled, timeouts.connect);

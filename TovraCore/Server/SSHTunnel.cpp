@@ -1,5 +1,6 @@
 #include "TovraCore/Server/SSHTunnel.h"
 
+#include "TovraCore/Platform/Keychain.h"
 #include "TovraCore/Platform/TovraPaths.h"
 #include "TovraCore/Server/Loopback.h"
 
@@ -195,7 +196,9 @@ std::shared_ptr<SSHTunnel> SSHTunnelPool::tunnel(const ConnectionProfile &profil
                                                  std::stop_token stop)
 {
     const bool needsStored = !secret && profile.ssh.auth != SSHConfig::Auth::agent;
-    const QString usedSecret = (needsStored ? SSHConfig::secret(profile.id) : secret).value_or(QString());
+    const QString usedSecret =
+        needsStored ? Keychain::loginSecret(SSHConfig::keychainService, uuidText(profile.id), "SSH secret").password
+                    : secret.value_or(QString());
 
     std::unique_lock lock(m_mutex);
     const auto known = m_tunnels.find(key(profile));

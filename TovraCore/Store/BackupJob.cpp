@@ -1,6 +1,8 @@
 #include "TovraCore/Store/BackupJob.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QTextBoundaryFinder>
 
 namespace tovra {
 
@@ -44,12 +46,35 @@ RetentionPolicy RetentionPolicy::fromJSON(const JSON::Fields &fields)
     return {fields.required<int>("keepLast")};
 }
 
+namespace {
+
+/// The longest file name, in bytes, that the file systems we write to take.
+constexpr qsizetype longestFileName = 255;
+
+/// Within the limit, cut between two characters as the reader sees them, and told apart from any other long name
+/// with the same start by a digest of the whole.
+QString withinFileNameLimit(const QString &name)
+{
+    if (name.toUtf8().size() <= longestFileName)
+        return name;
+    const QString digest = '-' + QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha256).toHex().left(12);
+    const qsizetype room = longestFileName - digest.size();
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, name);
+    qsizetype cut = 0;
+    for (qsizetype next = graphemes.toNextBoundary(); next > 0 && name.left(next).toUtf8().size() <= room;
+         next = graphemes.toNextBoundary())
+        cut = next;
+    return cut == 0 ? digest.mid(1) : name.left(cut) + digest;
+}
+
+} // namespace
+
 QString BackupJob::slug() const
 {
     std::u32string text = name.toLower().replace(' ', '-').toStdU32String();
     std::erase_if(text,
                   [](char32_t c) { return !QChar::isLetterOrNumber(c) && !QChar::isMark(c) && c != '-' && c != '_'; });
-    return text.empty() ? uuidFileName(id) : QString::fromStdU32String(text);
+    return text.empty() ? uuidFileName(id) : withinFileNameLimit(QString::fromStdU32String(text));
 }
 
 QString BackupJob::jobFolder() const

@@ -8,6 +8,21 @@
 
 namespace tovra {
 
+/// What the JSON file at `path` holds, or nothing when it is missing. A file that exists and can't be read or
+/// decoded throws "<path> can't be read: <reason>". Blocks.
+template <class Value>
+std::optional<Value> readJSONFile(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return std::nullopt;
+    try {
+        return JSON::decode<Value>(JSON::parse(Files::read(path)));
+    } catch (const Error &error) {
+        // The file system's reason names the path itself.
+        throw Error(path + " can't be read: " + QString(error.message()).remove("Couldn't read " + path + ": "));
+    }
+}
+
 /// A file that holds one JSON array of records, read and written whole. Blocks; safe on any thread.
 template <class Record>
 class JSONFile
@@ -24,17 +39,7 @@ public:
     /// "<path> can't be read: <reason>".
     std::vector<Record> loadExisting() const
     {
-        if (!QFileInfo::exists(m_path))
-            return {};
-        QByteArray content;
-        try {
-            content = Files::read(m_path);
-            return JSON::decode<std::vector<Record>>(JSON::parse(content));
-        } catch (const Error &error) {
-            // The file system's reason names the path itself.
-            throw Error(m_path
-                        + " can't be read: " + QString(error.message()).remove("Couldn't read " + m_path + ": "));
-        }
+        return readJSONFile<std::vector<Record>>(m_path).value_or(std::vector<Record>());
     }
 
     /// Replaces the file atomically, or throws. A file that `load` cannot read is set aside first, so that

@@ -1,12 +1,15 @@
 #include "TovraCore/Backup/AlertSettings.h"
 #include "TovraCore/Backup/BackupCatalog.h"
 #include "TovraCore/Backup/RestoreEngine.h"
+#include "TovraCore/MySQLShell/MySQLShell.h"
 #include "TovraCore/Platform/Keychain.h"
 #include "TovraCore/Store/Stores.h"
 #include "tests/support/Dumps.h"
 #include "tests/support/FakeProgram.h"
 #include "tests/support/LoopbackHTTPServer.h"
 #include "tests/support/Paths.h"
+#include "tests/support/PrivateKeyring.h"
+#include "tests/support/PrivateServer.h"
 #include "tests/support/SSHServer.h"
 #include "tests/support/Test.h"
 #include "tests/support/TestBucket.h"
@@ -201,6 +204,111 @@ TEST_F(Run, WithoutAKeyringTheRunSaysThePasswordWasNotRead)
     const ProcessResult cloud = run({{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + folder.filePath("no-bus")}});
     EXPECT_EQ(cloud.exitCode, 1);
     EXPECT_THAT(cloud.errors, Has("The cloud secret key could not be read from the keyring ("));
+}
+
+TEST_F(Run, ALockedKeyringFailsTheRunBeforeAnythingLogsIn)
+{
+    const test::PrivateKeyring keyring;
+    const test::TestBucket bucket;
+    keyring.store(Keychain::mysqlService, uuidText(profile.id), test::sandboxVariable("TOVRA_TEST_PASSWORD"));
+    keyring.store(CloudTarget::keychainService, uuidText(bucket.target().id), bucket.secret());
+    keyring.lock();
+    const test::LoopbackHTTPServer webhook;
+    AlertSettings{.webhookURL = webhook.url()}.save();
+    const test::FakeShell recorder(R"(exec "$TOVRA_MYSQLSH" "$@")");
+    const QMap<QString, QString> locked{{"DBUS_SESSION_BUS_ADDRESS", keyring.busAddress()}};
+
+    const ProcessResult result = run(locked);
+    EXPECT_EQ(result.exitCode, 1);
+    const QString sentence = "The password could not be read from the keyring (the keyring is locked).";
+    EXPECT_THAT(QString(result.errors), AllOf(Has("] failed: " + sentence), Not(Has("1045"))));
+    EXPECT_EQ(Stores::history().load().at(0).message, sentence);
+    ASSERT_EQ(webhook.requests().size(), 1u);
+    EXPECT_EQ(JSON::parse(webhook.requests()[0].body)["message"].toString(), sentence);
+    EXPECT_THAT(recorder.calls(), IsEmpty()) << "MySQL Shell was started without the password";
+
+    job.cloud = bucket.target();
+    const ProcessResult cloud = run(locked);
+    EXPECT_EQ(cloud.exitCode, 1);
+    EXPECT_THAT(cloud.errors, Has("The cloud secret key could not be read from the keyring (the keyring is locked)."));
+}
+
+TEST_F(Run, AServerThatStopsAnsweringFailsTheRunAtTheStallLimitAndAlerts)
+{
+    test::PrivateServer server;
+    profile = server.profile();
+    job.connectionID = profile.id;
+    job.scope = {BackupScope::Instance{}};
+    const test::LoopbackHTTPServer webhook;
+    AlertSettings{.webhookURL = webhook.url()}.save();
+    Settings::shared().set(MySQLShell::stallLimitSetting, 2);
+
+    server.freeze();
+    const ProcessResult result = run();
+    server.thaw();
+    EXPECT_EQ(result.exitCode, 1);
+    const QString sentence = "MySQL Shell showed no progress and wrote nothing for 2s, so the run was stopped.";
+    EXPECT_THAT(QString(result.errors), Has("] failed: " + sentence));
+    const RunRecord record = Stores::history().load().at(0);
+    EXPECT_EQ(record.status, RunRecord::Status::failed);
+    EXPECT_THAT(record.message.value_or("").toStdString(), StartsWith(sentence.toStdString()));
+    ASSERT_EQ(webhook.requests().size(), 1u);
+    EXPECT_EQ(JSON::parse(webhook.requests()[0].body)["event"].toString(), "backup.failed");
+    EXPECT_THAT(test::entries(job.jobFolder()), IsEmpty());
+}
+
+TEST_F(Run, AShellThatIsSilentButWritesIsLeftToWork)
+{
+    // Nothing printed for four times the limit, while the dump's folder keeps growing.
+    const test::FakeShell shell(R"(
+        folder=$(ls -d "$TOVRA_JOB_FOLDER"/*/)
+        for round in 1 2 3 4 5 6 7 8; do head -c 100 /dev/zero >> "$folder/pad"; sleep 1; done
+        rm "$folder/pad"
+        exec "$TOVRA_MYSQLSH" "$@")");
+    Settings::shared().set(MySQLShell::stallLimitSetting, 2);
+    const ProcessResult result = run({{"TOVRA_JOB_FOLDER", job.jobFolder()}});
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    EXPECT_THAT(result.output, Has("] Done "));
+}
+
+TEST_F(Run, AlertsThatCouldNotBeReadOrSentAreInTheRecordAndTheOutput)
+{
+    Files::writeAtomically(AlertSettings::path(), R"({"webhookURL": )");
+    const ProcessResult damaged = run();
+    EXPECT_EQ(damaged.exitCode, 0) << damaged.errors.toStdString();
+    const QString unread = "The alert settings could not be read, so only the default alerts were sent: "
+                           + AlertSettings::path() + " can't be read: ";
+    EXPECT_THAT(QString(damaged.output), Has("] Warning: " + unread));
+    EXPECT_THAT(Stores::history().load().at(0).message.value_or("").toStdString(), StartsWith(unread.toStdString()));
+
+    // A scheduled failure with a webhook that nobody answers.
+    AlertSettings{.webhookURL = "http://127.0.0.1:1/hook/s3cret-token"}.save();
+    EXPECT_THAT(test::entries(TovraPaths::root()).filter("alerts.json.damaged-"), SizeIs(1));
+    Keychain::setPassword("not-the-password", profile.id);
+    const ProcessResult unsent = run();
+    EXPECT_EQ(unsent.exitCode, 1);
+    EXPECT_THAT(unsent.errors, AllOf(Has("1045"), Has(" The alert could not be sent. Webhook: "), Not(Has("s3cret"))));
+    EXPECT_THAT(Stores::history().load().at(0).message.value_or(""), Has("The alert could not be sent. Webhook: "));
+}
+
+TEST_F(Run, AJobWithAVeryLongNameRunsIntoAFolderOfItsOwn)
+{
+    // Two names that differ only past the file system's limit, in characters of two, three and four bytes.
+    for (const QString &stem : {QString(300, u'é'), QString(200, u'夜'), QString::fromUtf8("😀").repeated(150)}) {
+        const QString first = job.jobFolder();
+        job.name = stem + " a";
+        ASSERT_EQ(run().exitCode, 0) << job.name;
+        const QString folderA = job.jobFolder();
+        job.id = QUuid::createUuid();
+        job.name = stem + " b";
+        ASSERT_EQ(run().exitCode, 0) << job.name;
+        EXPECT_NE(job.jobFolder(), folderA);
+        for (const QString &made : {folderA, job.jobFolder()}) {
+            EXPECT_LE(QFileInfo(made).fileName().toUtf8().size(), 255);
+            EXPECT_EQ(BackupCatalog::dumps(made).size(), 1u) << made;
+        }
+        EXPECT_NE(first, folderA);
+    }
 }
 
 TEST_F(Run, AKilledRunLeavesNoShellBehindAndReadsInterrupted)

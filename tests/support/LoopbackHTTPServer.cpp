@@ -1,6 +1,7 @@
 #include "tests/support/LoopbackHTTPServer.h"
 
 #include "TovraCore/Base/Error.h"
+#include "tests/support/LoopbackSockets.h"
 
 #include <netinet/in.h>
 #include <poll.h>
@@ -9,15 +10,6 @@
 namespace tovra::test {
 
 namespace {
-
-bool awaitReadable(int socket, const std::stop_token &stop)
-{
-    for (pollfd watched{socket, POLLIN}; !stop.stop_requested();) {
-        if (poll(&watched, 1, 20) > 0)
-            return true;
-    }
-    return false;
-}
 
 bool receiveMore(int socket, QByteArray &bytes, const std::stop_token &stop)
 {
@@ -85,15 +77,8 @@ void LoopbackHTTPServer::Reply::write(const QByteArray &bytes)
 }
 
 LoopbackHTTPServer::LoopbackHTTPServer(Handler handler)
-    : m_handler(std::move(handler)), m_listener(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    : m_handler(std::move(handler)), m_listener(listenOnLoopback(m_port))
 {
-    sockaddr_in address{.sin_family = AF_INET, .sin_addr = {htonl(INADDR_LOOPBACK)}};
-    socklen_t size = sizeof address;
-    auto *generic = reinterpret_cast<sockaddr *>(&address);
-    if (bind(m_listener.number(), generic, size) != 0 || listen(m_listener.number(), 16) != 0
-        || getsockname(m_listener.number(), generic, &size) != 0)
-        throw systemError("Couldn't listen");
-    m_port = ntohs(address.sin_port);
     m_thread = std::jthread([this](std::stop_token stop) { serve(stop); });
 }
 

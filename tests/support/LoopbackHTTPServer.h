@@ -56,8 +56,8 @@ private:
     void serve(std::stop_token stop);
 
     Handler m_handler;
+    int m_port = 0; ///< set as the listener is made
     Files::Descriptor m_listener;
-    int m_port = 0;
     mutable std::mutex m_mutex;
     std::vector<Request> m_requests;
     std::jthread m_thread;

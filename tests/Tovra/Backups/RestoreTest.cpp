@@ -5,6 +5,7 @@
 #include "TovraCore/Backup/RestoreEngine.h"
 #include "TovraCore/SQL/Quoting.h"
 #include "tests/support/Dumps.h"
+#include "tests/support/FakeProgram.h"
 #include "tests/support/Paths.h"
 #include "tests/support/PrivateServer.h"
 #include "tests/support/SmallDisk.h"
@@ -118,6 +119,14 @@ protected:
 
     void pickConflict(RestoreConflict conflict) { click(find(view(), "conflict." + rawValue(conflict))); }
 
+    /// Chooses to replace the existing database of that name.
+    void replaceDatabase(const QString &name)
+    {
+        pick(find(view(), "targetMode"), "Existing database");
+        pickDatabase(name);
+        pickConflict(RestoreConflict::replace);
+    }
+
     QTemporaryDir folder;
     TestDatabase database{"CREATE TABLE t (word TEXT); INSERT INTO t VALUES ('dumped')"};
     std::optional<AppWindow> app;
@@ -208,9 +217,7 @@ TEST_F(RestoreScreen, ReplacingOneDatabaseNeedsItsExactNameAndLeavesItsTwinWhole
     launch();
     openDump(dump);
 
-    pick(find(view(), "targetMode"), "Existing database");
-    pickDatabase(database.name());
-    pickConflict(RestoreConflict::replace);
+    replaceDatabase(database.name());
     EXPECT_EQ(startButton()->title(), "Replace & Restore");
     EXPECT_TRUE(shows(view(), "Saved to " + folder.path() + "/Safety backups."));
     snapshots("restore-replace");
@@ -249,15 +256,64 @@ TEST_F(RestoreScreen, ATablesOnlyReplaceKeepsTheDatabasesOtherTables)
     launch();
     openDump(dump);
 
-    pick(find(view(), "targetMode"), "Existing database");
-    pickDatabase(database.name());
-    pickConflict(RestoreConflict::replace);
+    replaceDatabase(database.name());
     EXPECT_TRUE(shows(view(), "Replaces 1 table of `" + database.name() + "`"));
     EXPECT_TRUE(shows(view(), "its other tables stay"));
     startAndConfirm(database.name());
     ASSERT_TRUE(restoreEnds());
     EXPECT_EQ(database.value("SELECT word FROM t"), "dumped");
     EXPECT_THAT(database.rows("SELECT n FROM other"), testing::ElementsAre("5"));
+}
+
+TEST_F(RestoreScreen, AReplaceWithoutACopyThatDiesIsFinishedAndNothingToAddCannotStart)
+{
+    database.run("CREATE TABLE big (n INT PRIMARY KEY, filler TEXT);"
+                 "INSERT INTO big SELECT seq, REPEAT('x', 100) FROM seq_1_to_3000");
+    const DumpLocation dump = makeDump(database, folder.path());
+    database.run("UPDATE t SET word = 'current'");
+    launch();
+    openDump(dump);
+    replaceDatabase(database.name());
+    click(find(view(), "backupFirst"));
+    const QString empty = "A load that fails leaves `" + database.name() + "` empty.";
+    EXPECT_TRUE(shows(view(), empty));
+
+    // The load dies after its first data file, with the database already dropped.
+    awaitReady();
+    click(startButton());
+    QPointer<Sheet> sheet = awaitSheet();
+    EXPECT_TRUE(shows(sheet, empty));
+    fill(find(sheet, "typed"), database.name());
+    snapshot(sheet, "restore-replace-no-copy-confirm");
+    {
+        const ScopedVariable kill("TOVRA_STANDIN_KILL_AFTER", "1");
+        click(find<Button>(sheet, "confirm"));
+        ASSERT_TRUE(restoreEnds());
+    }
+    EXPECT_TRUE(shows(app->window(), "Progress was saved — you can resume."));
+
+    // What is there is the restore's own, so the next start finishes it, dropping and backing up nothing.
+    EXPECT_TRUE(shows(view(), "A previous restore was interrupted — it will resume."));
+    EXPECT_EQ(startButton()->title(), "Resume Restore");
+    EXPECT_TRUE(shows(view(), "Finishes the interrupted replacing restore into `" + database.name() + "`"));
+    EXPECT_TRUE(shows(view(), "The data that was there before was deleted without a copy."));
+    EXPECT_FALSE(state().plan().options.replaceExisting);
+    awaitReady();
+    EXPECT_THAT(visibleText(view()), testing::Not(Has("already exists")));
+    EXPECT_FALSE(findVisible(view(), "backupFirst"));
+    snapshots("restore-finish");
+    startAndConfirm();
+    ASSERT_TRUE(restoreEnds());
+    EXPECT_EQ(database.value("SELECT word FROM t"), "dumped");
+    EXPECT_EQ(database.value("SELECT COUNT(*) FROM big"), "3000");
+
+    // Every table of the backup is there now.
+    pick(find(view(), "targetMode"), "Existing database");
+    pickDatabase(database.name());
+    pickConflict(RestoreConflict::merge);
+    EXPECT_TRUE(shows(view(), "Nothing to add — every table of the backup is already in `" + database.name() + "`"));
+    EXPECT_FALSE(startButton()->isEnabled());
+    snapshots("restore-nothing-to-add");
 }
 
 TEST_F(RestoreScreen, TheFixAsksFirstAndAReadOnlyTargetCannotStart)
@@ -406,9 +462,7 @@ TEST_F(RestoreScreen, TooLittleRoomForTheSafetyBackupCannotStart)
     Settings::shared().set(Preferences::lastBackupFolder, disk.path());
     launch();
     openDump(dump);
-    pick(find(view(), "targetMode"), "Existing database");
-    pickDatabase(database.name());
-    pickConflict(RestoreConflict::replace);
+    replaceDatabase(database.name());
     ASSERT_TRUE(eventually([&] { return settled() && state().plan().destructive; }));
     EXPECT_TRUE(shows(view(), "Too little space for the safety backup"));
     EXPECT_FALSE(startButton()->isEnabled());

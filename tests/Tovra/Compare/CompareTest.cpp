@@ -127,8 +127,37 @@ TEST_F(Compare, ApplyingEveryChangeLeavesIdenticalStructureAndKeepsTheTargetsDef
     snapshot(page, "schema-compare-identical");
 }
 
+TEST_F(Compare, RemovesWhatACutOffSaveLeftBehindAndSaysSo)
+{
+    target.run("CREATE TABLE p (id INT PRIMARY KEY, name VARCHAR(20) NOT NULL);"
+               "CREATE TABLE c (id INT PRIMARY KEY, p INT, note VARCHAR(10),"
+               "  CONSTRAINT fk_p FOREIGN KEY (p) REFERENCES p (id) ON DELETE CASCADE);"
+               "CREATE VIEW v AS SELECT _utf8mb4' ' AS blank, id FROM p;"
+               "CREATE PROCEDURE hello() SELECT 'new' AS greeting;"
+               "CREATE PROCEDURE tovra_check_0123456789abcdef() SELECT 1;"
+               "CREATE PROCEDURE tovra_check_mine() SELECT 1");
+    QWidget *page = show(SyncSection::structure);
+    pickDatabase(page, "target", target.name());
+    click(findVisible(page, "compare"));
+    CompareState &state = app.session().compare();
+    ASSERT_TRUE(eventually([&] { return state.result().has_value(); }));
+    // Only a name of the exact form that a save gives its trial is taken for a leftover.
+    EXPECT_EQ(find<RowList>(page, "changes")->count(), 1);
+    EXPECT_FALSE(state.isChosen("procedure:tovra_check_mine"));
+    EXPECT_THAT(find<Banner>(page, "compareError")->text().toStdString(),
+                HasSubstr(target.name().toStdString()
+                          + ": Removed the procedure tovra_check_0123456789abcdef, which a save that was cut off"));
+    EXPECT_EQ(target.rows("SELECT ROUTINE_NAME FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = DATABASE() "
+                          "ORDER BY 1"),
+              (QStringList{"hello", "tovra_check_mine"}));
+    snapshot(page, "schema-compare-leftovers");
+}
+
 TEST_F(Compare, TheScriptOpenedForEditingAndRunWhollyLeavesIdenticalStructure)
 {
+    // A body of several statements is one statement of the script.
+    source.run("DELIMITER //\nCREATE TRIGGER stamp BEFORE INSERT ON c FOR EACH ROW BEGIN\n  SET NEW.note = 'x';\n"
+               "  IF NEW.p > 1 THEN SET NEW.note = 'y'; END IF;\nEND//");
     target.run("CREATE TABLE p (id INT PRIMARY KEY, name VARCHAR(20) NOT NULL, extra INT)");
     QWidget *page = show(SyncSection::structure);
     pickDatabase(page, "target", target.name());
@@ -275,9 +304,10 @@ TEST_F(Compare, TwoDatabasesLeftForTheStructurePageAreComparedWhenItShowsAndThen
     EXPECT_FALSE(app.session().pendingCompare());
 }
 
-TEST_F(Compare, AProcedureWhoseNewCreateTheTargetRefusesStaysCallableWithItsGrants)
+TEST_F(Compare, AProcedureIsCreatedUnderItsOwnDatabaseCollationAndKeepsItsGrants)
 {
-    // The parameter fits a VARCHAR in the source's latin1, but not in the target's utf8mb4, which only CREATE finds.
+    // The parameter fits a VARCHAR in the source's latin1, but not in the target's utf8mb4: the target takes the
+    // source's collation for that one statement.
     source.run("ALTER DATABASE " + source.name()
                + " CHARACTER SET latin1; DROP PROCEDURE hello;"
                  "CREATE PROCEDURE hello(note VARCHAR(20000)) SELECT CONCAT('new ', note) AS greeting");
@@ -288,10 +318,6 @@ TEST_F(Compare, AProcedureWhoseNewCreateTheTargetRefusesStaysCallableWithItsGran
                  "CREATE USER "
                + caller + "; GRANT EXECUTE ON PROCEDURE " + target.name() + ".hello TO " + caller);
     const auto dropCaller = qScopeGuard([&] { target.run("DROP USER " + caller); });
-    const auto grants = [&] {
-        return target.value("SELECT GROUP_CONCAT(Proc_priv) FROM mysql.procs_priv WHERE Db = '" + target.name()
-                            + "' AND Routine_name = 'hello' AND User = '" + caller + "'");
-    };
     QWidget *page = show(SyncSection::structure);
     pickDatabase(page, "target", target.name());
     click(findVisible(page, "compare"));
@@ -300,35 +326,17 @@ TEST_F(Compare, AProcedureWhoseNewCreateTheTargetRefusesStaysCallableWithItsGran
     click(findVisible(page, "chooseNone"));
     clickRow(find<RowList>(page, "changes"), "hello");
     ASSERT_EQ(state.chosen(), QSet<QString>{"procedure:hello"});
+    EXPECT_THAT(find<QPlainTextEdit>(page, "migrationSQL")->toPlainText().toStdString(),
+                HasSubstr("ALTER DATABASE COLLATE 'latin1_swedish_ci'"));
 
     const QPointer<Sheet> sheet = confirm(page, "apply", "Apply");
-    const std::optional<QString> failure = sheetError(sheet);
-    ASSERT_TRUE(failure);
-    EXPECT_THAT(failure->toStdString(), HasSubstr("Column length too big"));
-    EXPECT_THAT(failure->toStdString(), HasSubstr("hello wasn't changed"));
-    EXPECT_THAT(app.toast().toStdString(), testing::Not(HasSubstr("Applied")));
-    // A failed apply leaves nothing to apply until a new compare.
-    EXPECT_FALSE(find<Button>(page, "apply")->isEnabled());
-    expectOnlyClose(sheet, "The last apply failed. Compare again");
-    snapshot(sheet, "schema-compare-refused");
-    click(sheet, "Close");
-    EXPECT_FALSE(topSheet());
-    const auto isAsItWas = [&] {
-        EXPECT_EQ(target.value("CALL hello('there')"), "old there");
-        EXPECT_EQ(grants(), "Execute");
-        EXPECT_THAT(target.rows("SHOW GRANTS FOR " + caller).join('\n').toStdString(),
-                    HasSubstr("GRANT EXECUTE ON PROCEDURE `" + target.name().toStdString() + "`.`hello`"));
-    };
-    isAsItWas();
-
-    // The script, run by hand in a query tab, meets the same refusal, and never drops the procedure first.
-    click(findVisible(page, "editSQL"));
-    QueryDocument *query = app.session().selectedQueryDoc();
-    ASSERT_TRUE(query);
-    const std::optional<QString> error = runWhole(query);
-    ASSERT_TRUE(error);
-    EXPECT_THAT(error->toStdString(), HasSubstr("Column length too big"));
-    isAsItWas();
+    ASSERT_EQ(sheetError(sheet), std::nullopt);
+    EXPECT_EQ(target.value("CALL hello('there')"), "new there");
+    EXPECT_EQ(target.value("SELECT CONCAT(DATABASE_COLLATION, ' ', @@collation_database) FROM "
+                           "information_schema.ROUTINES WHERE ROUTINE_SCHEMA = DATABASE()"),
+              "latin1_swedish_ci utf8mb4_general_ci");
+    EXPECT_THAT(target.rows("SHOW GRANTS FOR " + caller).join('\n').toStdString(),
+                HasSubstr("GRANT EXECUTE ON PROCEDURE `" + target.name().toStdString() + "`.`hello`"));
 }
 
 TEST_F(Compare, ASyncWithDeletesLeavesNoOrphanAndAFailingTableUntouched)

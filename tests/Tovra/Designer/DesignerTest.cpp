@@ -184,7 +184,13 @@ TEST_F(DesignerTest, ANarrowingChangeFailsEvenWithoutStrictModeAndSaysSoFirst)
 
     click(find(designer, "apply"));
     QPointer<Sheet> confirmation = awaitSheet();
-    EXPECT_EQ(find<Label>(confirmation, "dataLosses")->text(), "Narrows name from varchar(40) to varchar(3)");
+    // The server counts the rows that it would refuse.
+    const Label *losses = find<Label>(confirmation, "dataLosses");
+    EXPECT_TRUE(eventually([&] {
+        return losses->text()
+               == "Narrows name from varchar(40) to varchar(3): 3 of 3 rows don't fit, so the server "
+                  "will refuse the change";
+    })) << losses->text();
     snapshot(confirmation, "designer-data-loss");
     click(confirmation, "confirm");
     EXPECT_TRUE(fails(designer, "for column 'name'"));
@@ -197,6 +203,26 @@ TEST_F(DesignerTest, ANarrowingChangeFailsEvenWithoutStrictModeAndSaysSoFirst)
         [&](Outcome<QString> value) { mode = value ? *value : value.error(); });
     ASSERT_TRUE(eventually([&] { return mode.has_value(); }));
     EXPECT_EQ(*mode, "");
+}
+
+TEST_F(DesignerTest, TheReviewSaysWhatTheApplyWillRoundBeforeItsRunDoesIt)
+{
+    db.run("CREATE TABLE prices (id INT PRIMARY KEY, amount DECIMAL(5,2)); "
+           "INSERT INTO prices VALUES (1, 1.25), (2, 2.50), (3, NULL)");
+    launch();
+    TableDesigner *designer = design("prices");
+    editCell(list(designer, "columns"), 1, typeCell, "decimal(5,1)");
+
+    click(designer, "Preview SQL");
+    QPointer<Sheet> review = awaitSheet();
+    const Label *losses = find<Label>(review, "dataLosses");
+    EXPECT_TRUE(eventually([&] {
+        return losses->text() == "Rounds amount from decimal(5,2) to decimal(5,1): 1 of 3 rows changes";
+    })) << losses->text();
+    snapshot(review, "designer-review-rounds");
+    click(review, "confirm");
+    EXPECT_TRUE(toasts("Saved prices"));
+    EXPECT_THAT(db.rows("SELECT amount FROM prices ORDER BY id"), ElementsAre("1.3", "2.5", "NULL"));
 }
 
 TEST_F(DesignerTest, EditsColumnsIndexesAndOptionsInPlace)

@@ -2,6 +2,7 @@
 
 #include "Tovra/Model/DataCompareState.h"
 #include "TovraCore/Platform/Keychain.h"
+#include "TovraCore/Schema/ScriptText.h"
 #include "tests/support/Test.h"
 #include "tests/support/TestDatabase.h"
 
@@ -79,6 +80,40 @@ TEST(SchemaApply, ObjectsAreCreatedUnderTheModeAndTimeZoneTheirTextWasWrittenIn)
                            + target.name() + "'"),
               "+05:00 2029-12-31 22:00:00");
     EXPECT_TRUE(SchemaCompare::diff(wanted, SchemaSnapshot::load(target.client(), target.name())).empty());
+}
+
+TEST(SchemaApply, ObjectsKeepTheCollationsTheirTextWasWrittenUnder)
+{
+    // Under utf8mb4_bin 'a' = 'A' is false; a parameter takes the database's collation, here a binary one too.
+    const QString objects = "CREATE FUNCTION f() RETURNS INT RETURN 'a' = 'A';"
+                            "CREATE FUNCTION h(v VARCHAR(5)) RETURNS INT RETURN v = 'A';"
+                            "CREATE VIEW v AS SELECT 'a' = 'A' AS same;";
+    TestDatabase source("ALTER DATABASE COLLATE latin1_bin; SET @c = @@collation_connection, collation_connection = "
+                        "utf8mb4_bin;"
+                        + objects + "SET collation_connection = @c; ALTER DATABASE COLLATE utf8mb4_general_ci");
+    TestDatabase empty("ALTER DATABASE COLLATE utf8mb4_unicode_ci"),
+        same("ALTER DATABASE COLLATE utf8mb4_unicode_ci;" + objects);
+    const SchemaSnapshot wanted = SchemaSnapshot::load(source.client(), source.name());
+    const QString probe = "SELECT CONCAT(f(), h('a'), (SELECT same FROM v), ' ', @@collation_database)";
+
+    // The same text, written under other collations, is a difference.
+    const SchemaSnapshot present = SchemaSnapshot::load(same.client(), same.name());
+    QStringList details;
+    for (const SchemaChange &change : SchemaCompare::diff(wanted, present))
+        details << change.id() + ": " + change.details.join("; ");
+    EXPECT_THAT(details.join('\n'), Has("function:f: Runs under collation_connection utf8mb4_bin in place of"));
+    EXPECT_THAT(details.join('\n'), Has("function:h: Runs under collation_connection utf8mb4_bin in place of"));
+    EXPECT_THAT(details.join('\n'), Has("Runs under database collation latin1_bin in place of utf8mb4_unicode_ci"));
+    EXPECT_THAT(details.join('\n'), Has("view:v: Runs under collation_connection utf8mb4_bin"));
+    // By way of the script's text, as the editor would run it.
+    same.run(ScriptText::join(SchemaCompare::script(SchemaCompare::diff(wanted, present), same.name())));
+
+    const SchemaSnapshot nothing = SchemaSnapshot::load(empty.client(), empty.name());
+    SchemaApply::run(empty.profile(), empty.name(), nothing, SchemaCompare::diff(wanted, nothing));
+    for (TestDatabase *target : {&same, &empty}) {
+        EXPECT_EQ(target->value(probe), "000 utf8mb4_unicode_ci") << target->name();
+        EXPECT_TRUE(SchemaCompare::diff(wanted, SchemaSnapshot::load(target->client(), target->name())).empty());
+    }
 }
 
 TEST(SchemaApply, AnAlteredObjectKeepsTheDefinerOfTheTarget)

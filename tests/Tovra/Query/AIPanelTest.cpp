@@ -106,6 +106,13 @@ TEST_F(AIPanelTest, NeverRunsAWriteAndSendsNeitherPasswordsNorRows)
         EXPECT_THAT(provider->chats().back().body,
                     testing::AllOf(Has(error.left(12).toUtf8()), testing::Not(Has("private@"))));
     }
+
+    // A password behind a character set introducer, and a table's own password option.
+    panel->ask({Kind::fix, "ALTER TABLE people PASSWORD = _latin1 'hunter2' x, COMMENT PASSWORD(N'hunter3')",
+                "Syntax error near '_latin1 'hunter2' x, COMMENT PASSWORD(N'hunter3')'"});
+    awaitReply();
+    EXPECT_THAT(provider->chats().back().body,
+                testing::AllOf(Has("ALTER TABLE people PASSWORD"), testing::Not(Has("hunter"))));
 }
 
 TEST_F(AIPanelTest, ShowsFailuresAndTriesAgain)

@@ -266,6 +266,27 @@ TEST(AlertSettings, AFailedWriteShowsInPlaceAndKeepsTheEdit)
     snapshot(app.window(), "settings-alerts-unsaved");
 }
 
+TEST(AlertSettings, ADamagedFileIsShownAndSetAsideByTheNextChange)
+{
+    TovraPaths::ensure();
+    Files::writeAtomically(AlertSettings::path(), R"({"webhookURL": "https://example.com/hook", "onSuccess": )");
+    AppWindow app;
+    Settings::shared().set(SettingsSearch::chosenPage, "Alerts");
+    SettingsWindow *settings = openSettings(app);
+    const Label *problem = findVisible<Label>(settings, "saveError");
+    ASSERT_TRUE(problem) << "The page passes over the damaged file in silence.";
+    EXPECT_THAT(problem->text(), testing::AllOf(Has("The alert settings could not be read"),
+                                                Has(AlertSettings::path() + " can't be read: ")));
+    snapshot(app.window(), "settings-alerts-damaged");
+
+    click(find(settings, "onSuccess"));
+    EXPECT_FALSE(findVisible<Label>(settings, "saveError"));
+    EXPECT_TRUE(AlertSettings::loadExisting().onSuccess);
+    const QStringList aside = QDir(TovraPaths::root()).entryList({"alerts.json.damaged-*"});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_THAT(Files::read(TovraPaths::child(aside[0])), Has("\"onSuccess\": "));
+}
+
 TEST(About, CopiesFourLinesWithTheBuildOptionsAndTheModelsState)
 {
     AppWindow app;

@@ -100,6 +100,36 @@ TEST(Alerts, AFailureNeverShowsTheAddress)
     EXPECT_EQ(failure("  "), std::nullopt);
 }
 
+TEST(Alerts, AnAnswerThatQuotesPiecesOfTheAddressShowsNoneOfThem)
+{
+    // How receivers quote what they were sent: whole, a piece, decoded, JSON-escaped, or the full address.
+    using Quote = std::function<QByteArray(const QByteArray &target, const QByteArray &address)>;
+    const Quote quotes[] = {
+        [](const QByteArray &target, const QByteArray &) { return "no hook " + target; },
+        [](const QByteArray &, const QByteArray &) { return "unknown token T0KENs3cret for team TEAM7"; },
+        [](const QByteArray &, const QByteArray &) { return "bad key=k3yV4lue"; },
+        [](const QByteArray &target, const QByteArray &) {
+            return QJsonDocument(QJsonObject{{"error", QString(target).replace("%C3%A9", "é")}}).toJson();
+        },
+        [](const QByteArray &, const QByteArray &address) { return "<a href=\"" + address + "\">retry</a>"; },
+        [](const QByteArray &target, const QByteArray &) { return QByteArray(target).replace('/', "\\/"); },
+    };
+    const QByteArray path = "/services/TEAM7/T0KENs3cret/s%C3%A9cr%C3%A9t?key=k3yV4lue&v=2";
+    for (const Quote &quote : quotes) {
+        QByteArray address;
+        const test::LoopbackHTTPServer quoting(
+            [&](const auto &request, auto &reply) { reply.send(403, quote(request.target, address)); });
+        address = quoting.url().toUtf8() + path;
+        const auto sent = Alerts::send({}, "Nightly", {address, false});
+        const auto tested = Alerts::sendTest({address, false});
+        for (const std::optional<QString> &problem : {sent, tested}) {
+            ASSERT_TRUE(problem && problem->startsWith("Webhook: HTTP 403: ")) << problem.value_or("nothing");
+            for (const char *secret : {"T0KENs3cret", "TEAM7", "k3yV4lue", "sécrét", "s%C3%A9cr"})
+                EXPECT_THAT(*problem, Not(Has(secret))) << quote({path}, address).toStdString();
+        }
+    }
+}
+
 TEST(AlertSettings, ArePrivateAndSurviveAPartialOrDamagedFile)
 {
     const AlertSettings settings{"https://example.com/hook", false, true, true};

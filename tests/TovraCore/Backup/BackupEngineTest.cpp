@@ -150,6 +150,18 @@ TEST_F(Backup, PruningSparesTheNewDumpIncompleteOnesAndWhatLinksPointAt)
     EXPECT_THAT(test::entries(elsewhere), ElementsAre("@.done.json", "@.json"));
 }
 
+TEST_F(Backup, OlderDumpsStayWhileTheNewOneDoesNotReadBack)
+{
+    test::writeDumpMetadata(job.jobFolder() + "/2020-01-01T00-00-00", "2020-01-01 00:00:00");
+    job.retention.keepLast = 1;
+    // The dump ends whole, but one of its data files is not what it recorded.
+    const test::FakeShell damaging(QString(realDump) + "; status=$?; for f in " + job.jobFolder()
+                                   + R"(/*/@.data@*; do printf x >> "$f"; done; exit $status)");
+    const RunRecord record = run();
+    EXPECT_THAT(record.message, Optional(Has("Old backups weren't pruned: the new backup doesn't read back")));
+    EXPECT_EQ(dumpNames().size(), 2);
+}
+
 TEST_F(Backup, JobsThatShareAPlacePruneNothing)
 {
     job.retention.keepLast = 1;
@@ -178,7 +190,8 @@ TEST_F(Backup, BucketPruningDeletesTheCompletionFileFirstAndEndsAtAFailure)
 
     const RunRecord record = run();
     EXPECT_EQ(record.status, succeeded);
-    EXPECT_EQ(record.message, "Old backups weren't pruned: Cloud storage said 503: SlowDown");
+    EXPECT_EQ(record.message,
+              "Old backups weren't pruned: The bucket “backups” at " + job.cloud->endpoint + " said 503: SlowDown");
     EXPECT_EQ(bucket.requests().filter("DELETE").value(0), "DELETE tovra/nightly/2022-01-01T00-00-00/@.done.json");
     EXPECT_THAT(bucket.keys().filter("/2022-01-01T00-00-00/"), IsEmpty());
     EXPECT_THAT(bucket.keys().filter("/2021-01-01T00-00-00/@.done.json"), IsEmpty());
@@ -191,7 +204,7 @@ TEST_F(Backup, ABucketDumpThatCannotBeCheckedFailsButStays)
     useBucket().refuse("^HEAD ");
     const RunRecord record = run();
     EXPECT_EQ(record.status, failed);
-    EXPECT_EQ(record.message, "Cloud storage said 503: ");
+    EXPECT_EQ(record.message, "The bucket “backups” at " + job.cloud->endpoint + " said 503: ");
     EXPECT_THAT(CloudCatalog::dumps(job), ElementsAre(Field(&DumpInfo::complete, true)));
 }
 

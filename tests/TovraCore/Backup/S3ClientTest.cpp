@@ -35,18 +35,28 @@ TEST(S3Client, AwkwardKeysAreSignedListedReadAndDeleted)
     EXPECT_THAT(bucket.keys(), ElementsAre("other"));
 }
 
-TEST(S3Client, SaysWhatIsWrong)
+TEST(S3Client, SaysWhatIsWrongNamingTheBucketAndItsEndpoint)
 {
     const test::TestBucket bucket;
     CloudTarget target = bucket.target();
+    const QString endpoint = target.endpoint;
     const auto checked = [&](const std::optional<QString> &secret) {
         return test::errorOf([&] { S3Client(target, secret).check(); });
     };
-    EXPECT_EQ(checked("wrong"), "Cloud storage said 403: SignatureDoesNotMatch");
+    EXPECT_EQ(checked("wrong"), "The bucket “backups” at " + endpoint + " said 403: SignatureDoesNotMatch");
     EXPECT_THROW(S3Client(target, "wrong").exists("key"), S3Client::S3Error);
     EXPECT_THAT(checked(""), Has("secret key is missing"));
     target.bucket = "another";
-    EXPECT_EQ(checked(std::nullopt), "Cloud storage said 404: NoSuchBucket");
+    EXPECT_EQ(checked(std::nullopt), "The bucket “another” at " + endpoint + " said 404: NoSuchBucket");
+
+    // Nothing listens there: the message must not read like the database server's.
+    target.endpoint = "http://user:pass@127.0.0.1:1/some/path";
+    const QString unreachable = checked(std::nullopt);
+    EXPECT_THAT(unreachable.toStdString(),
+                StartsWith("The bucket “another” at http://127.0.0.1:1 couldn't be reached: "));
+    EXPECT_THAT(unreachable, Not(Has("pass")));
+    EXPECT_THROW(S3Client(target).list("x"), HTTP::TransportError);
+
     target.endpoint.clear();
     EXPECT_THAT(checked(std::nullopt), Has("isn't fully set up"));
 

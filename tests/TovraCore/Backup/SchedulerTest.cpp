@@ -74,8 +74,10 @@ TEST_F(Schedules, EachKindBecomesAValidTimer)
         EXPECT_THAT(unit(".timer"), Has(lines));
         EXPECT_EQ(verification(), "");
     }
+    // A one-shot service that hangs is ended by its start timeout, behind the run's own stall limit.
     EXPECT_THAT(unit(".service"), AllOf(Has("\"run\" \"" + uuidText(job.id)), Has("TOVRA_HOME=" + TovraPaths::root()),
-                                        Has("StandardError=append:" + TovraPaths::logs() + "/scheduler.log\n")));
+                                        Has("StandardError=append:" + TovraPaths::logs() + "/scheduler.log\n"),
+                                        Has("Type=oneshot\n"), Has("\nTimeoutStartSec=86400\n")));
 }
 
 TEST_F(Schedules, OnTheDaysTheClocksChangeSystemdRunsWhenTheNextRunSays)

@@ -26,11 +26,23 @@ TEST(Redaction, MasksEveryFormOfPassword)
              "START SLAVE USER='u' PASSWORD=§",
              "START REPLICA 'conn' USER = 'u' PASSWORD = § SQL_THREAD",
              "START GROUP_REPLICATION USER='u', PASSWORD=§, DEFAULT_AUTH='caching_sha2_password'",
+             "SELECT PASSWORD(_latin1 §), OLD_PASSWORD(N§), PASSWORD(X§)",
+             "SET PASSWORD FOR a = _utf8mb4/* c */§",
+             "CREATE USER a IDENTIFIED VIA ed25519 USING ed25519_password(_latin1 -- c\n §)",
+             "CHANGE MASTER TO MASTER_PASSWORD = _latin1§",
+             "CREATE TABLE t (a INT) ENGINE=CONNECT TABLE_TYPE=MYSQL USER='u' PASSWORD=§",
+             "ALTER TABLE t PASSWORD /* new */ = _binary §, COMMENT 'x'",
+             "SET PASSWORD = _binary X§",
+             "CREATE OR REPLACE TABLE t (a INT) ENGINE=FEDERATED CONNECTION=§",
+             "ALTER TABLE t CONNECTION §",
          }) {
         for (const char *secret : {"'hunter2'", "\"hunter2\"", R"('a''b\'c\\')"})
             EXPECT_EQ(SQL::redactingSecrets(QString(form).replace("§", secret)),
                       QString(form).replace("§", "'••••••'"));
     }
+    for (const auto &[sql, masked] : {std::pair{"SELECT PASSWORD(0x68756e74657232)", "SELECT PASSWORD('••••••')"},
+                                      {"SET PASSWORD = _binary 0b0110", "SET PASSWORD = _binary '••••••'"}})
+        EXPECT_EQ(SQL::redactingSecrets(sql), masked);
     for (const char *sql :
          {"CREATE USER a IDENTIFIED BY 'hunter2", "CREATE USER a IDENTIFIED BY hunter2",
           "CREATE USER a IDENTIFIED BY 'it's-hunter2'", "CREATE USER a IDENTIFIED WITH p AS 0x41hunter2",
@@ -51,7 +63,9 @@ TEST(Redaction, MaskingAgainChangesNothing)
 TEST(Redaction, LeavesOtherStatementsAlone)
 {
     for (const char *sql : {"SELECT a AS 'b' FROM t ORDER BY 'c'", "SELECT REPLACE('a', 'b', 'c'), password FROM t",
-                            "ALTER USER a IDENTIFIED BY RANDOM PASSWORD PASSWORD EXPIRE"})
+                            "ALTER USER a IDENTIFIED BY RANDOM PASSWORD PASSWORD EXPIRE",
+                            "SELECT N'x', _latin1 'y', X'00', password FROM t", "KILL CONNECTION 5",
+                            "SELECT * FROM t WHERE connection = 'x'"})
         EXPECT_EQ(SQL::redactingSecrets(sql), sql);
 }
 

@@ -1,6 +1,9 @@
 #include "TovraCore/Schema/DataLoss.h"
 
+#include "TovraCore/Base/FindBy.h"
+#include "TovraCore/Schema/ReviewedApply.h"
 #include "tests/support/Test.h"
+#include "tests/support/TestDatabase.h"
 
 namespace tovra::test {
 namespace {
@@ -36,6 +39,45 @@ TEST(DataLoss, TellsANarrowedTypeFromAWiderOne)
         {"enum('a','b')", "enum('a')", true},
         {"varchar(20)", "int", true},
         {"json", "json", false},
+        // Lengths that the type implies, and synonyms.
+        {"char(10)", "char", true},
+        {"binary(16)", "binary", true},
+        {"bit(8)", "bit", true},
+        {"bit(8)", "tinyint unsigned", false},
+        {"tinyint", "bit(8)", true},
+        {"integer", "int(11)", false},
+        {"bool", "tinyint(1)", false},
+        {"decimal", "decimal(10,0)", false},
+        {"real", "double precision", false},
+        // Bytes, where a character can take four of them.
+        {"varchar(255)", "tinytext", true},
+        {"varchar(63)", "tinytext", false},
+        {"text(1000)", "text", false},
+        {"varbinary(300)", "tinyblob", true},
+        // Quoted values, which may hold parentheses, commas and quotes.
+        {"enum('a)','b')", "enum('b')", true},
+        {"enum('a)','b,c')", "enum('b,c','a)','d')", false},
+        {"enum('it''s')", "enum('it''s','x')", false},
+        {"set('a','b')", "varchar(3)", false},
+        {"set('a','b')", "varchar(2)", true},
+        {"enum('long one')", "char(8)", false},
+        // What the server rounds or cuts without an error.
+        {"timestamp(6)", "datetime", true},
+        {"timestamp(3)", "datetime(3)", false},
+        {"datetime(6)", "datetime(6)", false},
+        {"time(3)", "time", true},
+        {"datetime", "timestamp", true},
+        {"decimal(10,2)", "int", true},
+        {"int", "float", true},
+        {"smallint", "float", false},
+        {"mediumint", "float", false},
+        {"bigint", "double", true},
+        {"float(7,4)", "float(7,2)", true},
+        {"double(10,2)", "double", false},
+        {"varchar(10)", "char(10)", true},
+        {"char(10)", "varchar(10)", false},
+        {"varbinary(16)", "binary(16)", true},
+        {"binary(16)", "varbinary(16)", false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(DataLoss::narrows(c.from, c.to), c.narrows) << c.from << " → " << c.to;
@@ -66,6 +108,99 @@ TEST(DataLoss, ListsWhatAChangeDrops)
     design = old;
     design.indexes[0].columns = {"id", "name"};
     EXPECT_EQ(DataLoss::of(old, design), QStringList{"Drops the primary key"});
+}
+
+TEST(DataLoss, SaysWhatStrictModeRoundsAndWhatItRefuses)
+{
+    TableDesign old{.schema = "shop", .name = "pay", .collation = "utf8mb4_general_ci"};
+    old.columns = {{.originalName = "amount", .name = "amount", .type = "decimal(5,2)"},
+                   {.originalName = "paid", .name = "paid", .type = "datetime(6)"},
+                   {.originalName = "note", .name = "note", .type = "varchar(20)"},
+                   {.originalName = "code", .name = "code", .type = "varchar(10)", .collation = "utf8mb4_bin"}};
+    old.flavor.isMariaDB = true;
+    TableDesign design = old;
+    design.columns[0].type = "DECIMAL(5,1)";
+    design.columns[1].type = "datetime";
+    design.columns[3].nullable = false;
+    design.columns[3].collation = "utf8mb4_unicode_ci";
+    design.charset = "latin1";
+    design.collation = "latin1_swedish_ci";
+    EXPECT_EQ(
+        DataLoss::of(old, design),
+        QStringList({"Rounds amount from decimal(5,2) to DECIMAL(5,1)", "Rounds paid down from datetime(6) to datetime",
+                     "Converts note from utf8mb4 to latin1, which the server refuses for a value with characters "
+                     "that latin1 lacks",
+                     "Changes the collation of code from utf8mb4_bin to utf8mb4_unicode_ci, and with it how the "
+                     "values compare and sort",
+                     "Makes code NOT NULL, which the server refuses while a row holds NULL there"}));
+
+    // Back to a character set that holds every character.
+    std::swap(old, design);
+    design.columns[3].nullable = true;
+    EXPECT_EQ(DataLoss::of(old, design).at(1), "Converts note from latin1 to utf8mb4");
+}
+
+TEST(DataLoss, CountsTheRowsThatTheApplyChangesAndThoseTheServerRefuses)
+{
+    TestDatabase db("CREATE TABLE pay (id INT PRIMARY KEY, amount DECIMAL(5,2), paid DATETIME(6), "
+                    "stamp TIMESTAMP(6) NULL, note VARCHAR(20), code VARCHAR(10), kind ENUM('a)', 'b')) "
+                    "CHARSET utf8mb4;"
+                    "INSERT INTO pay VALUES (1, 1.25, '2020-01-01 10:00:00.5', '2020-01-01 10:00:00.25', 'plain', "
+                    "'a', 'a)'), (2, 2.50, '2020-01-01 10:00:00', NULL, 'x😀', 'b ', 'b'), "
+                    "(3, 3.00, NULL, '2020-01-01 10:00:00', NULL, NULL, 'b')");
+    const TableDesign old = TableDesign::load(db.client(), db.name(), "pay");
+    TableDesign design = old;
+    const auto change = [&](const QString &name, const std::function<void(ColumnDef &)> &edit) {
+        edit(*findBy(design.columns, &ColumnDef::name, name));
+    };
+    change("amount", [](ColumnDef &column) { column.type = "decimal(5,1)"; });
+    change("paid", [](ColumnDef &column) { column.type = "datetime"; });
+    change("stamp", [](ColumnDef &column) { column.type = "datetime"; });
+    EXPECT_EQ(DataLoss::counted(db.client(), old, design),
+              QStringList({"Rounds amount from decimal(5,2) to decimal(5,1): 1 of 3 rows changes",
+                           "Rounds paid down from datetime(6) to datetime: 1 of 3 rows changes",
+                           "Rounds stamp down from timestamp(6) to datetime: 1 of 3 rows changes"}));
+    // What they said is what strict mode lets the server do.
+    applyReviewed(db.client(), design.alterSQL(old));
+    EXPECT_EQ(db.rows("SELECT CONCAT_WS(' ', amount, paid, stamp) FROM pay ORDER BY id"),
+              QStringList({"1.3 2020-01-01 10:00:00 2020-01-01 10:00:00", "2.5 2020-01-01 10:00:00",
+                           "3.0 2020-01-01 10:00:00"}));
+
+    const TableDesign rounded = TableDesign::load(db.client(), db.name(), "pay");
+    const struct
+    {
+        const char *column, *type;
+        bool nullable;
+        QString line;
+    } refused[] = {
+        {"note", "varchar(20) CHARACTER SET latin1", true,
+         "Converts note from utf8mb4 to latin1, which the server refuses for a value with characters that latin1 "
+         "lacks: 1 of 3 rows holds such characters, so the server will refuse the change"},
+        {"code", "varchar(10)", false,
+         "Makes code NOT NULL, which the server refuses while a row holds NULL there: 1 of 3 rows holds NULL, so the "
+         "server will refuse the change"},
+        {"kind", "enum('b')", true,
+         "Narrows kind from enum('a)','b') to enum('b'): 1 of 3 rows doesn't fit, so the "
+         "server will refuse the change"},
+        {"note", "char(4)", true,
+         "Narrows note from varchar(20) to char(4): 1 of 3 rows doesn't fit, so the server will refuse the change\n"
+         "Cuts the trailing spaces of note, from varchar(20) to char(4): 0 of 3 rows change"},
+    };
+    for (const auto &[column, type, nullable, line] : refused) {
+        design = rounded;
+        ColumnDef &edited = *findBy(design.columns, &ColumnDef::name, column);
+        edited.type = type;
+        edited.nullable = nullable;
+        EXPECT_EQ(DataLoss::counted(db.client(), rounded, design).join('\n'), line);
+        EXPECT_THAT(errorOf([&] { applyReviewed(db.client(), design.alterSQL(rounded)); }), Has("at row")) << line;
+    }
+    EXPECT_EQ(TableDesign::load(db.client(), db.name(), "pay").alterSQL(rounded), QStringList());
+
+    // A CHAR keeps no trailing spaces, and the server cuts them without a word.
+    design = rounded;
+    findBy(design.columns, &ColumnDef::name, "code")->type = "char(10)";
+    EXPECT_EQ(DataLoss::counted(db.client(), rounded, design),
+              QStringList{"Cuts the trailing spaces of code, from varchar(10) to char(10): 1 of 3 rows changes"});
 }
 
 } // namespace

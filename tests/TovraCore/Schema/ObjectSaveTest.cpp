@@ -1,6 +1,8 @@
 #include "TovraCore/Schema/ObjectSave.h"
 
 #include "TovraCore/SQL/Quoting.h"
+#include "TovraCore/Store/QueryLog.h"
+#include "tests/support/CuttingProxy.h"
 #include "tests/support/Test.h"
 #include "tests/support/TestDatabase.h"
 
@@ -117,7 +119,7 @@ TEST(ObjectSave, ARenamedRoutineTakesItsGrantsAlongOrComesBackWhenTheNewOneFails
     ObjectSaveRequest request = edit(db.client(), ObjectKind::function, db.name(), "f", failing);
     db.run("CREATE FUNCTION g() RETURNS INT RETURN 9");
     EXPECT_THAT(errorOf([&] { ObjectSave::save(db.client(), request); }),
-                testing::AllOf(Has("already exists"), Has("put back")));
+                testing::AllOf(Has("already exists"), Has("function f was left as it was")));
     EXPECT_EQ(db.value("SELECT f()"), "7");
     EXPECT_EQ(other.connect()->scalar("SELECT " + SQL::qualified(db.name(), "f") + "()"), "7");
     db.run("DROP FUNCTION g");
@@ -142,9 +144,9 @@ TEST(ObjectSave, GrantsThatCouldNotBeReadAreNotLostInSilence)
     EXPECT_THAT(saved.warnings.join('\n'), Has("couldn't be read"));
 }
 
-TEST(ObjectSave, APutBackThatCouldNotGiveBackTheGrantsSaysSo)
+TEST(ObjectSave, ARenameWhoseGrantsCannotBeGivenKeepsTheOldRoutine)
 {
-    TestDatabase db("CREATE FUNCTION g() RETURNS INT RETURN 9");
+    TestDatabase db;
     Account editor(db), other(db);
     // The editor may read the grants but not give them.
     db.run("GRANT SELECT ON mysql.procs_priv TO " + editor.grantee());
@@ -154,8 +156,10 @@ TEST(ObjectSave, APutBackThatCouldNotGiveBackTheGrantsSaysSo)
     const ObjectSaveRequest request =
         edit(*client, ObjectKind::function, db.name(), "f", "CREATE FUNCTION g() RETURNS INT RETURN 8");
     EXPECT_THAT(errorOf([&] { ObjectSave::save(*client, request); }),
-                testing::AllOf(Has("already exists"), Has("Couldn't give back a grant")));
-    EXPECT_EQ(db.value("SELECT f()"), "7");
+                testing::AllOf(Has("Couldn't give back a grant"), Has("function f was left as it was")));
+    EXPECT_EQ(other.connect()->scalar("SELECT " + SQL::qualified(db.name(), "f") + "()"), "7");
+    EXPECT_EQ(db.rows("SELECT ROUTINE_NAME FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = DATABASE()"),
+              QStringList{"f"});
 }
 
 TEST(ObjectSave, ATriggerKeepsItsPlaceInTheFiringOrder)
@@ -273,6 +277,222 @@ TEST(ObjectSave, ANewEventIsTriedDisabledAndCreatedAsWritten)
               "e");
     EXPECT_EQ(db.rows("SELECT EVENT_NAME, STATUS FROM information_schema.EVENTS WHERE EVENT_SCHEMA = DATABASE()"),
               QStringList{"e|ENABLED"});
+}
+
+/// An object of each kind, before and after a rename, and what tells which one runs.
+struct Renaming
+{
+    ObjectKind kind;
+    QString oldName, newName, before, after;
+    QString probe; ///< "%1" is the name
+};
+
+const Renaming renamings[] = {
+    {ObjectKind::procedure, "p", "q", "CREATE PROCEDURE p() SELECT 7", "CREATE PROCEDURE q() SELECT 8", "CALL %1()"},
+    {ObjectKind::function, "f", "g", "CREATE FUNCTION f() RETURNS INT RETURN 7",
+     "CREATE FUNCTION g() RETURNS INT RETURN 8", "SELECT %1()"},
+    {ObjectKind::trigger, "a", "b", "CREATE TRIGGER a BEFORE INSERT ON t FOR EACH ROW SET NEW.n = NEW.n + 7",
+     "CREATE TRIGGER b BEFORE INSERT ON t FOR EACH ROW SET NEW.n = NEW.n + 8",
+     "SELECT ACTION_STATEMENT FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE() AND "
+     "TRIGGER_NAME = '%1'"},
+    {ObjectKind::event, "e", "e2", "CREATE EVENT e ON SCHEDULE EVERY 1 DAY STARTS '2031-01-01' DO SET @x = 7",
+     "CREATE EVENT e2 ON SCHEDULE EVERY 1 DAY STARTS '2031-01-01' DO SET @x = 8",
+     "SELECT CONCAT(STATUS, ' ', EVENT_DEFINITION) FROM information_schema.EVENTS WHERE EVENT_SCHEMA = DATABASE() "
+     "AND EVENT_NAME = '%1'"},
+};
+
+TEST(ObjectSave, ARenameCreatesTheNewObjectBeforeTheOldOneGoes)
+{
+    CuttingProxy proxy;
+    for (const Renaming &case_ : renamings) {
+        TestDatabase db("CREATE TABLE t (n INT); " + case_.before);
+        Account other(db);
+        const bool isRoutine = case_.kind == ObjectKind::procedure || case_.kind == ObjectKind::function;
+        if (isRoutine)
+            db.run("GRANT EXECUTE ON " + rawValue(case_.kind) + ' ' + SQL::qualified(db.name(), case_.oldName) + " TO "
+                   + other.grantee());
+        const QString oldProbe = db.value(case_.probe.arg(case_.oldName));
+        const auto present = [&] {
+            return db.rows("SELECT ROUTINE_NAME FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = DATABASE() "
+                           "UNION ALL SELECT TRIGGER_NAME FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = "
+                           "DATABASE() UNION ALL SELECT EVENT_NAME FROM information_schema.EVENTS WHERE "
+                           "EVENT_SCHEMA = DATABASE() ORDER BY 1");
+        };
+        const auto saveThrough = [&](const QByteArray &statement, CuttingProxy::When when) {
+            const auto client = MySQLClient::connect(proxy.profile(db.profile()));
+            const ObjectSaveRequest request = edit(*client, case_.kind, db.name(), case_.oldName, case_.after);
+            proxy.cutAt(statement, when);
+            const QString error = errorOf([&] { ObjectSave::save(*client, request); });
+            EXPECT_TRUE(proxy.hasCut()) << case_.after;
+            return error;
+        };
+
+        // The server dies before it has the new one: the old one stays whole.
+        EXPECT_THAT(
+            saveThrough(case_.after.section(' ', 0, 2).toUtf8(), CuttingProxy::When::before),
+            Has("wasn't created, and the " + rawValue(case_.kind) + ' ' + case_.oldName + " is still as it was"));
+        EXPECT_EQ(present(), QStringList{case_.oldName}) << case_.after;
+        EXPECT_EQ(db.value(case_.probe.arg(case_.oldName)), oldProbe);
+
+        // It dies as the old one is dropped: the new one has taken its place, grants and all.
+        EXPECT_THAT(
+            saveThrough(ObjectDDL::drop(case_.kind, db.name(), case_.oldName).toUtf8(), CuttingProxy::When::after),
+            Has("was created in place of"));
+        EXPECT_EQ(present(), QStringList{case_.newName}) << case_.after;
+        if (isRoutine) {
+            EXPECT_EQ(other.connect()->scalar(case_.probe.arg(SQL::qualified(db.name(), case_.newName))), "8");
+        }
+
+        // Undisturbed, an event is enabled once it is the only one.
+        db.run(ObjectDDL::drop(case_.kind, db.name(), case_.newName) + ';' + case_.before);
+        ObjectSave::save(db.client(), edit(db.client(), case_.kind, db.name(), case_.oldName, case_.after));
+        EXPECT_EQ(present(), QStringList{case_.newName});
+        EXPECT_THAT(db.value(case_.probe.arg(case_.newName)), Has("8"));
+        if (case_.kind == ObjectKind::event) {
+            EXPECT_THAT(db.value(case_.probe.arg(case_.newName)), Has("ENABLED"));
+        }
+    }
+}
+
+TEST(ObjectSave, ARenameWhoseOldObjectCannotBeDroppedSaysThatBothAreThere)
+{
+    TestDatabase db("CREATE FUNCTION f() RETURNS INT RETURN 7");
+    // The editor may read every routine and create its own, but not drop another's.
+    const QString editor = uniqueName("editor");
+    db.run("CREATE USER " + editor + " IDENTIFIED BY 'pw-2'; GRANT CREATE ROUTINE, EXECUTE ON " + SQL::ident(db.name())
+           + ".* TO " + editor + "; GRANT SELECT ON mysql.proc TO " + editor);
+    ConnectionProfile profile = db.profile();
+    profile.id = QUuid::createUuid();
+    profile.user = editor;
+    const auto client = MySQLClient::connect(profile, "pw-2");
+    const ObjectSaveRequest request =
+        edit(*client, ObjectKind::function, db.name(), "f", "CREATE FUNCTION g() RETURNS INT RETURN 8");
+    EXPECT_THAT(errorOf([&] { ObjectSave::save(*client, request); }),
+                Has("The function g was created beside the function f, which couldn't be dropped."));
+    EXPECT_EQ(db.value("SELECT CONCAT(f(), g())"), "78");
+    db.run("DROP USER " + editor);
+}
+
+TEST(ObjectSave, AfterALostConnectionSaysWhichDefinitionTheServerHolds)
+{
+    CuttingProxy proxy;
+    TestDatabase db("CREATE PROCEDURE p() SELECT 7");
+    const auto saveThrough = [&](const std::optional<QString> &name, const QString &text, CuttingProxy::When when) {
+        const auto client = MySQLClient::connect(proxy.profile(db.profile()));
+        const ObjectSaveRequest request =
+            name ? edit(*client, ObjectKind::procedure, db.name(), *name, text)
+                 : ObjectSaveRequest{ObjectKind::procedure, db.name(), std::nullopt, std::nullopt, text};
+        // The creation under its own name, not its trial under a scratch one.
+        proxy.cutAt(text.section('(', 0, 0).section(' ', -2).toUtf8() + "()", when);
+        return errorOf([&] { ObjectSave::save(*client, request); });
+    };
+    using enum CuttingProxy::When;
+    EXPECT_THAT(saveThrough("p", "CREATE PROCEDURE p() SELECT 8", before),
+                testing::AllOf(Has("Lost connection"), Has("still holds the previous definition of p")));
+    EXPECT_EQ(db.value("CALL p()"), "7");
+    EXPECT_THAT(saveThrough("p", "CREATE PROCEDURE p() SELECT 8", after), Has("holds the new definition of p"));
+    EXPECT_EQ(db.value("CALL p()"), "8");
+    EXPECT_THAT(saveThrough(std::nullopt, "CREATE PROCEDURE n() SELECT 9", before), Has("procedure n wasn't created"));
+    EXPECT_THAT(saveThrough(std::nullopt, "CREATE PROCEDURE n() SELECT 9", after), Has("procedure n was created"));
+    EXPECT_EQ(db.value("CALL n()"), "9");
+}
+
+TEST(ObjectSave, RemovesOnlyTheScratchObjectsThatACutOffSaveLeftBehind)
+{
+    CuttingProxy proxy;
+    TestDatabase db("CREATE PROCEDURE p() SELECT 7; CREATE PROCEDURE tovra_check_mine() SELECT 1; "
+                    "CREATE EVENT tovra_check_0123456789ABCDEF ON SCHEDULE EVERY 1 DAY DISABLE DO SET @a = 1");
+    {
+        const auto client = MySQLClient::connect(proxy.profile(db.profile()));
+        const ObjectSaveRequest request =
+            edit(*client, ObjectKind::procedure, db.name(), "p", "CREATE PROCEDURE p() SELECT 8");
+        proxy.cutAt("tovra_check_", CuttingProxy::When::after);
+        EXPECT_THAT(errorOf([&] { ObjectSave::save(*client, request); }), Has("previous definition of p"));
+    }
+    const QString routines =
+        "SELECT ROUTINE_NAME FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = DATABASE() ORDER BY 1";
+    const QStringList leftBehind = db.rows(routines);
+    ASSERT_EQ(leftBehind.size(), 3);
+    EXPECT_TRUE(ObjectSave::isScratchName(leftBehind[1])) << leftBehind[1];
+
+    const ObjectSaveResult saved = ObjectSave::save(
+        db.client(), edit(db.client(), ObjectKind::procedure, db.name(), "p", "CREATE PROCEDURE p() SELECT 8"));
+    EXPECT_EQ(saved.warnings, QStringList{"Removed the procedure " + leftBehind[1]
+                                          + ", which a save that was cut off had left behind."});
+    EXPECT_EQ(db.rows(routines), (QStringList{"p", "tovra_check_mine"}));
+    EXPECT_EQ(db.rows("SELECT EVENT_NAME FROM information_schema.EVENTS WHERE EVENT_SCHEMA = DATABASE()"),
+              QStringList{"tovra_check_0123456789ABCDEF"});
+}
+
+TEST(ObjectSave, KeepsTheWholeCreationContext)
+{
+    // Created under another collation of the connection and of the database than this session has now.
+    TestDatabase db(
+        "ALTER DATABASE COLLATE latin1_bin; CREATE TABLE t (n INT);"
+        "SET @c = @@collation_connection, character_set_client = latin1, collation_connection = utf8mb4_bin;"
+        "CREATE FUNCTION f() RETURNS INT RETURN 'a' = 'A';"
+        "CREATE FUNCTION h(v VARCHAR(5)) RETURNS INT RETURN v = 'A';"
+        "CREATE TRIGGER g BEFORE INSERT ON t FOR EACH ROW SET NEW.n = 'a' = 'A';"
+        "CREATE EVENT e ON SCHEDULE EVERY 1 DAY DISABLE DO SET @x = 'a' = 'A';"
+        "CREATE VIEW v AS SELECT 'a' = 'A' AS same;"
+        "SET character_set_client = utf8mb4, collation_connection = @c;"
+        "ALTER DATABASE COLLATE utf8mb4_general_ci");
+    const QString contexts =
+        "SELECT CONCAT_WS(' ', ROUTINE_NAME, CHARACTER_SET_CLIENT, COLLATION_CONNECTION, "
+        "DATABASE_COLLATION) FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = DATABASE() "
+        "UNION ALL SELECT CONCAT_WS(' ', TRIGGER_NAME, CHARACTER_SET_CLIENT, COLLATION_CONNECTION, "
+        "DATABASE_COLLATION) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE() "
+        "UNION ALL SELECT CONCAT_WS(' ', EVENT_NAME, CHARACTER_SET_CLIENT, COLLATION_CONNECTION, "
+        "DATABASE_COLLATION) FROM information_schema.EVENTS WHERE EVENT_SCHEMA = DATABASE() "
+        "UNION ALL SELECT CONCAT_WS(' ', TABLE_NAME, CHARACTER_SET_CLIENT, COLLATION_CONNECTION) "
+        "FROM information_schema.VIEWS WHERE TABLE_SCHEMA = DATABASE() ORDER BY 1";
+    const QStringList before = db.rows(contexts);
+    ASSERT_EQ(before, (QStringList{"e latin1 utf8mb4_bin latin1_bin", "f latin1 utf8mb4_bin latin1_bin",
+                                   "g latin1 utf8mb4_bin latin1_bin", "h latin1 utf8mb4_bin latin1_bin",
+                                   "v latin1 utf8mb4_bin"}));
+    const QString session =
+        "SELECT CONCAT_WS(' ', @@character_set_client, @@collation_connection, @@collation_database)";
+    const QString sessionBefore = db.value(session);
+    for (const auto &[kind, name] : {std::pair{ObjectKind::function, "f"},
+                                     {ObjectKind::function, "h"},
+                                     {ObjectKind::trigger, "g"},
+                                     {ObjectKind::event, "e"},
+                                     {ObjectKind::view, "v"}}) {
+        ObjectSaveRequest request = edit(db.client(), kind, db.name(), name, {});
+        request.text = request.original->sql;
+        ObjectSave::save(db.client(), request);
+    }
+    EXPECT_EQ(db.rows(contexts), before);
+    // Each would say 1 under this session's collations.
+    db.run("INSERT INTO t VALUES (1)");
+    EXPECT_EQ(db.value("SELECT CONCAT(f(), h('a'), (SELECT n FROM t), (SELECT same FROM v))"), "0000");
+    EXPECT_EQ(db.value(session), sessionBefore);
+}
+
+TEST(ObjectSave, TextBeyondTheCreateIsRefusedBeforeAnythingIsSent)
+{
+    TestDatabase db("CREATE TABLE t (n INT); INSERT INTO t VALUES (1);"
+                    "CREATE TRIGGER g BEFORE INSERT ON t FOR EACH ROW SET NEW.n = 2");
+    const QString update = "UPDATE t SET n = CASE WHEN n = 1 THEN 5 END";
+    const QString head = "CREATE TRIGGER g BEFORE INSERT ON t FOR EACH ROW ";
+    const QString texts[] = {
+        head + "SET NEW.n = 3; " + update,
+        head + "BEGIN SET NEW.n = 3; END; " + update,
+        head + "IF NEW.n > 0 THEN SET NEW.n = 3; END IF; " + update + ';',
+        "DELIMITER //\n" + head + "SET NEW.n = 3; " + update + "//\nDELIMITER ;",
+        head + "SET NEW.n = 3; -- and then\n" + update,
+    };
+    for (const QString &text : texts) {
+        EXPECT_THAT(errorOf([&] {
+                        ObjectSave::save(db.client(), edit(db.client(), ObjectKind::trigger, db.name(), "g", text));
+                    }),
+                    Has("another statement follows it: UPDATE t SET n"))
+            << text;
+    }
+    for (const QueryLogEntry &entry : QueryLog::shared().entries())
+        EXPECT_THAT(entry.sql, testing::Not(Has("THEN 5"))) << entry.sql;
+    EXPECT_EQ(db.value("SELECT n FROM t"), "1");
+    EXPECT_THAT(ObjectSave::read(db.client(), ObjectKind::trigger, db.name(), "g")->sql, Has("NEW.n = 2"));
 }
 
 } // namespace

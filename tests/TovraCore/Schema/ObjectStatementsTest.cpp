@@ -20,10 +20,18 @@ TEST(ObjectDDL, NormalizeFindsTheWholeCreateStatement)
         {trigger + ';', trigger},
         {"CREATE VIEW v AS SELECT 1; SELECT CASE WHEN 1 THEN 2 END", "CREATE VIEW v AS SELECT 1"},
         {"-- nothing", "-- nothing"},
+        {"CREATE FUNCTION f(n INT) RETURNS INT BEGIN DECLARE x INT DEFAULT IF(n > 0, 1, 2); l: LOOP LEAVE l; END "
+         "LOOP; REPEAT SET x = x + 1; UNTIL x > 3 END REPEAT; WHILE x > 0 DO SET x = x - 1; END WHILE; CASE x WHEN 0 "
+         "THEN SET x = CASE WHEN n THEN 1 END; END CASE; DROP TEMPORARY TABLE IF EXISTS t; RETURN x; END;\nSELECT f(1)",
+         "CREATE FUNCTION f(n INT) RETURNS INT BEGIN DECLARE x INT DEFAULT IF(n > 0, 1, 2); l: LOOP LEAVE l; END "
+         "LOOP; REPEAT SET x = x + 1; UNTIL x > 3 END REPEAT; WHILE x > 0 DO SET x = x - 1; END WHILE; CASE x WHEN 0 "
+         "THEN SET x = CASE WHEN n THEN 1 END; END CASE; DROP TEMPORARY TABLE IF EXISTS t; RETURN x; END"},
+        {"CREATE PROCEDURE p() SELECT 'END; x' /* END; */; SELECT 2",
+         "CREATE PROCEDURE p() SELECT 'END; x' /* END; */"},
         {"USE a; USE b", "USE a; USE b"},
     };
     for (const auto &[text, statement] : cases)
-        EXPECT_EQ(ObjectDDL::normalize(text), statement);
+        EXPECT_EQ(ObjectDDL::normalize(text), statement) << text;
 }
 
 TEST(ObjectDDL, ReadsTheNameOfWhatIsCreated)

@@ -121,6 +121,26 @@ TEST(SchemaCompare, WhatAReaderMayNotSeeIsNotDropped)
     EXPECT_EQ(summary(SchemaCompare::diff(seen, snapshot(target))), QStringList());
 }
 
+TEST(SchemaCompare, ReadsDefinitionsAsTokens)
+{
+    // Each pair reads differently to the server.
+    const std::pair<QString, QString> different[] = {
+        {"BEGIN SELECT 1; -- tidy up\nDELETE FROM log; END", "BEGIN SELECT 1; -- tidy up DELETE FROM log; END"},
+        {"SELECT 1 # x\n+ 2", "SELECT 1 # x + 2"},
+        {"SELECT 'a  b'", "SELECT 'a b'"},
+        {"SELECT * FROM `Log`", "SELECT * FROM `log`"},
+        {"SELECT 1 /* a */ + 2", "SELECT 1 /* a + 2 */"},
+    };
+    for (const auto &[a, b] : different)
+        EXPECT_NE(SchemaCompare::squash(a), SchemaCompare::squash(b)) << a;
+    EXPECT_EQ(SchemaCompare::squash("select  1 --  x\n\n+ 2"), SchemaCompare::squash("SELECT 1\n--  x\n+2"));
+
+    TestDatabase source("DELIMITER //\nCREATE PROCEDURE p() BEGIN SELECT 1;\n-- then\nDELETE FROM log; END//"),
+        target("DELIMITER //\nCREATE PROCEDURE p() BEGIN SELECT 1;\n-- then DELETE FROM log;\nEND//");
+    EXPECT_EQ(summary(SchemaCompare::diff(snapshot(source), snapshot(target))),
+              QStringList{"alter procedure:p Definition differs"});
+}
+
 TEST(ScriptText, ANameCannotBreakOutOfAComment)
 {
     const auto statements = SQL::split(ScriptText::comment("Sync a\nDROP TABLE t;\r\u2028DROP TABLE u;"));

@@ -1,8 +1,11 @@
+#include "TovraCore/Platform/Keychain.h"
 #include "TovraCore/Platform/TovraPaths.h"
 #include "TovraCore/SQL/Quoting.h"
 #include "TovraCore/Server/Loopback.h"
 #include "TovraCore/Store/QueryHistory.h"
 #include "TovraCore/Store/QueryLog.h"
+#include "tests/support/Paths.h"
+#include "tests/support/PrivateKeyring.h"
 #include "tests/support/Test.h"
 #include "tests/support/TestDatabase.h"
 
@@ -258,10 +261,14 @@ TEST(Passwords, ReachNoFileOfTheDataFolder)
     TestDatabase db;
     const QString user = uniqueName("user");
     QueryHistory::Entries history;
-    for (const QString &sql : QStringList{"CREATE USER " + user + " IDENTIFIED BY 'hunter2-a'",
-                                          "SET PASSWORD FOR " + user + " = PASSWORD('hunter2-b')",
-                                          "ALTER USER " + user + " IDENTIFED BY 'hunter2-c'",
-                                          "CREATE USR " + user + " IDENTIFIED BY 'hunter2-d'", "DROP USER " + user}) {
+    for (const QString &sql : QStringList{
+             "CREATE USER " + user + " IDENTIFIED BY 'hunter2-a'",
+             "SET PASSWORD FOR " + user + " = PASSWORD('hunter2-b')",
+             "ALTER USER " + user + " IDENTIFED BY 'hunter2-c'", "CREATE USR " + user + " IDENTIFIED BY 'hunter2-d'",
+             "SET PASSWORD FOR " + user + " = PASSWORD(_latin1 'hunter2-e')",
+             "SELECT PASSWORD(N'hunter2-f'), OLD_PASSWORD(/* old */ _utf8mb4'hunter2-g')",
+             "CREATE TABLE pw (a INT) PASSWORD='hunter2-h'",
+             "ALTER TABLE pw PASSWORD -- again\n = _binary X'hunter2-i'", "DROP USER " + user}) {
         const QString error = errorOf([&] { db.client().query(sql); });
         history = QueryHistory::record({.sql = sql, .error = error}, history);
     }
@@ -287,6 +294,24 @@ TEST(ServerFlavor, ReadsBothServersVersions)
     EXPECT_EQ(ServerFlavor::parse("5.5.5-10.11.6-MariaDB-0+deb12u1"), (ServerFlavor{true, {10, 11, 6}}));
     EXPECT_EQ(ServerFlavor::parse("8.0.36-0ubuntu0.22.04.1"), (ServerFlavor{false, {8, 0, 36}}));
     EXPECT_TRUE(TestDatabase().client().flavor().isMariaDB);
+}
+
+TEST(MySQLClient, APasswordLockedInTheKeyringFailsTheLoginBeforeTheServerSeesIt)
+{
+    // A process of its own, whose keyring calls all go to a keyring that the others don't share.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const PrivateKeyring keyring;
+    const ConnectionProfile profile{.port = sandboxVariable("TOVRA_TEST_PORT").toInt(),
+                                    .user = sandboxVariable("TOVRA_TEST_USER")};
+    keyring.store(Keychain::mysqlService, uuidText(profile.id), sandboxVariable("TOVRA_TEST_PASSWORD"));
+    keyring.lock();
+    EXPECT_EXIT(
+        {
+            qputenv("DBUS_SESSION_BUS_ADDRESS", keyring.busAddress().toUtf8());
+            std::cerr << errorOf([&] { MySQLClient::connect(profile); }).toStdString();
+            _exit(0);
+        },
+        testing::ExitedWithCode(0), R"(^The password could not be read from the keyring \(the keyring is locked\)\.$)");
 }
 
 } // namespace tovra::test

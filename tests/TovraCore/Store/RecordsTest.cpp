@@ -123,6 +123,24 @@ TEST(BackupJob, ANameCannotLeadOutOfTheDestination)
         "s3://b/mysql/prod/shop");
 }
 
+TEST(BackupJob, ALongNameBecomesAFolderNameWithinTheLimitThatKeepsWholeCharactersAndStaysApart)
+{
+    const QString accented = QString("e\u0301").repeated(100); // each letter carries its accent as a second code point
+    const QString syllables = QString("\u1100\u1161\u11A8").repeated(40); // each syllable of three jamo, nine bytes
+    for (const QString &stem : {QString(300, 'a'), QString(130, u'é'), accented, syllables}) {
+        const QString slug = BackupJob{.name = stem + "1"}.slug();
+        EXPECT_LE(slug.toUtf8().size(), 255) << stem;
+        EXPECT_GT(slug.toUtf8().size(), 200) << "needlessly short: " << slug;
+        const QString kept = slug.section('-', 0, -2);
+        EXPECT_TRUE(stem.startsWith(kept)) << slug;
+        // Cut between characters: no accent without its letter, no part of a syllable.
+        EXPECT_EQ(kept.size() % (stem == accented ? 2 : stem == syllables ? 3 : 1), 0) << slug;
+        EXPECT_NE(slug, BackupJob{.name = stem + "2"}.slug());
+        EXPECT_EQ(slug, BackupJob{.name = stem + "1"}.slug()) << "the same name must keep its folder";
+    }
+    EXPECT_EQ(BackupJob{.name = QString(255, 'a')}.slug(), QString(255, 'a')) << "a name that fits stays as it is";
+}
+
 TEST(CloudTarget, AddressesTheBucketByHostOnlyAtAmazon)
 {
     using enum CloudTarget::Provider;

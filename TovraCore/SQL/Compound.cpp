@@ -1,0 +1,85 @@
+#include "TovraCore/SQL/Compound.h"
+
+#include "TovraCore/SQL/Scanner.h"
+#include "TovraCore/SQL/Words.h"
+
+#include <vector>
+
+namespace tovra::SQL {
+
+namespace {
+
+using Token = SQLScanner::Token;
+
+std::vector<Token> codeTokens(const QString &sql, bool backslashEscapes)
+{
+    std::vector<Token> tokens;
+    SQLScanner scanner(sql, backslashEscapes);
+    while (const auto token = scanner.next()) {
+        if (!token->isTrivia())
+            tokens.push_back(*token);
+    }
+    return tokens;
+}
+
+/// Whether the parenthesis at `open` holds a comma of its own, as the IF() and REPEAT() functions' arguments do.
+bool holdsArguments(const std::vector<Token> &tokens, size_t open)
+{
+    int depth = 0;
+    for (size_t at = open; at < tokens.size(); ++at) {
+        if (tokens[at].isSymbol('('))
+            ++depth;
+        else if (tokens[at].isSymbol(')') && --depth == 0)
+            return false;
+        else if (tokens[at].isSymbol(',') && depth == 1)
+            return true;
+    }
+    return false;
+}
+
+/// Whether the word at `at` opens a block that an END closes.
+bool opensBlock(const std::vector<Token> &tokens, size_t at)
+{
+    const QStringView word = tokens[at].text;
+    const auto next = [&](size_t ahead) {
+        return at + ahead < tokens.size() ? tokens[at + ahead].text : QStringView();
+    };
+    if (isOneOf(word, {"BEGIN", "CASE", "LOOP", "WHILE"}))
+        return true;
+    // IF EXISTS, IF NOT EXISTS and the IF() function end with no END IF.
+    if (isKeyword(word, "IF"))
+        return !isOneOf(next(1), {"EXISTS", "NOT"}) && !(next(1) == u"(" && holdsArguments(tokens, at + 1));
+    if (isKeyword(word, "REPEAT"))
+        return next(1) != u"(";
+    // FOR x IN …, unlike FOR EACH ROW and FOR UPDATE.
+    return isKeyword(word, "FOR") && isKeyword(next(2), "IN");
+}
+
+} // namespace
+
+qsizetype compoundEnd(const QString &sql, bool backslashEscapes)
+{
+    const std::vector<Token> tokens = codeTokens(sql, backslashEscapes);
+    int depth = 0;
+    for (size_t at = 0; at < tokens.size(); ++at) {
+        const Token &token = tokens[at];
+        if (token.isSymbol(';') && depth == 0)
+            return token.location;
+        // A qualified name such as t.end is a column.
+        const bool isName =
+            (at > 0 && tokens[at - 1].isSymbol('.')) || (at + 1 < tokens.size() && tokens[at + 1].isSymbol('.'));
+        if (token.kind != SQLToken::Kind::word || isName)
+            continue;
+        if (isKeyword(token.text, "END")) {
+            depth = std::max(depth - 1, 0);
+            if (at + 1 < tokens.size()
+                && isOneOf(tokens[at + 1].text, {"IF", "CASE", "LOOP", "WHILE", "REPEAT", "FOR"}))
+                ++at;
+        } else if (opensBlock(tokens, at)) {
+            ++depth;
+        }
+    }
+    return sql.size();
+}
+
+} // namespace tovra::SQL

@@ -1,0 +1,36 @@
+#include "Tovra/Model/ConnectionDraft.h"
+#include "Tovra/Model/ConnectionSession.h"
+#include "TovraCore/Platform/Keychain.h"
+#include "tests/support/Paths.h"
+#include "tests/support/PrivateKeyring.h"
+#include "tests/support/Test.h"
+
+using namespace tovra;
+using namespace tovra::test;
+
+TEST(LockedKeyring, TheWindowsLoginsFailBeforeTheServerSeesThemAndSaySo)
+{
+    // A process of its own, whose keyring calls all go to a keyring that the others don't share.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const PrivateKeyring keyring;
+    const ConnectionProfile profile{.name = "Locked",
+                                    .port = sandboxVariable("TOVRA_TEST_PORT").toInt(),
+                                    .user = sandboxVariable("TOVRA_TEST_USER")};
+    keyring.store(Keychain::mysqlService, uuidText(profile.id), sandboxVariable("TOVRA_TEST_PASSWORD"));
+    keyring.lock();
+    EXPECT_EXIT(
+        {
+            qputenv("DBUS_SESSION_BUS_ADDRESS", keyring.busAddress().toUtf8());
+            ConnectionSession session(profile);
+            session.connectToServer();
+            const bool failed = eventually([&] { return session.state() == ConnectionSession::State::failed; });
+            // The connection editor's test, and its copy of a profile.
+            std::cerr << session.failure().toStdString() << '\n'
+                      << errorOf([&] { ConnectionDraft{profile}.test({}); }).toStdString() << '\n'
+                      << errorOf([&] { ConnectionDraft{profile}.withStoredSecrets(); }).toStdString();
+            _exit(failed ? 0 : 1);
+        },
+        testing::ExitedWithCode(0),
+        R"(^(The password could not be read from the keyring \(the keyring is locked\)\.
+){2}The password could not be read from the keyring \(the keyring is locked\)\.$)");
+}
