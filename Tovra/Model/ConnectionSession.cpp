@@ -70,10 +70,7 @@ struct ConnectionSession::Opening
             client.currentDatabase().isEmpty() && !first.isEmpty() && unlessRefused([&] { client.use(first); }))
             opening.contents = Contents::load(client, first);
         unlessRefused([&] { opening.version = client.scalar("SELECT @@version").value_or(QString()); });
-        unlessRefused([&] {
-            const auto cipher = client.strings("SHOW SESSION STATUS LIKE 'Ssl_cipher'");
-            opening.isEncrypted = !cipher.empty() && !field(cipher.front(), 1).isEmpty();
-        });
+        opening.isEncrypted = client.isEncrypted();
         return opening;
     }
 

@@ -329,6 +329,11 @@ std::optional<qint64> MySQLClient::connectionID() const
     return m_state->connectionID;
 }
 
+bool MySQLClient::isEncrypted() const
+{
+    return m_state->connector.cipher().has_value();
+}
+
 const QString &MySQLClient::currentDatabase() const
 {
     return m_state->database;

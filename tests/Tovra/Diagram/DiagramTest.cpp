@@ -32,7 +32,15 @@ protected:
         auto *tab = app->page<ERDTab>();
         EXPECT_TRUE(eventually([&] { return tab->canvas()->model().tables.size() == tables; }))
             << tab->canvas()->model().tables.size();
+        arranged(tab->canvas());
         return tab;
+    }
+
+    /// Waits until the canvas shows what it was last given.
+    static void arranged(const ERDCanvas *canvas)
+    {
+        EXPECT_TRUE(eventually([&] { return !canvas->isArranging(); }));
+        settle();
     }
 
     /// Drags the card by its header, as the mouse would.
@@ -117,6 +125,7 @@ TEST_F(DiagramTest, ADragWhileFocusedKeepsTheOtherTablesPlaces)
 
     choose(contextMenu(canvas, canvas->cardPoint("orders")), {"Focus on orders and Related"});
     EXPECT_TRUE(shows(tab, "Focused on orders — show all"));
+    arranged(canvas);
     EXPECT_EQ(canvas->model().tables.size(), 2u);
     drag(canvas, "orders", {40, 260});
     const QPointF orders = canvas->positions().value("orders");
@@ -124,6 +133,7 @@ TEST_F(DiagramTest, ADragWhileFocusedKeepsTheOtherTablesPlaces)
     EXPECT_EQ(stored(shop.name()).value("orders"), orders);
 
     click(find(tab, "unfocus"));
+    arranged(canvas);
     EXPECT_EQ(canvas->model().tables.size(), 3u);
     EXPECT_EQ(canvas->positions().value("notes"), notes);
     EXPECT_EQ(canvas->positions().value("orders"), orders);
@@ -131,6 +141,7 @@ TEST_F(DiagramTest, ADragWhileFocusedKeepsTheOtherTablesPlaces)
     // Find focuses the first table whose name holds the text; zoom steps stay within their bounds.
     fill(find(tab, "findTable"), "CUST\n");
     EXPECT_TRUE(shows(tab, "Focused on customers — show all"));
+    arranged(canvas);
     // The smallest window with the largest text keeps every tool whole, the focused table's button giving way.
     Settings::shared().set(Preferences::appTextScale, 1.3);
     app->window()->resize(960, 600);
@@ -152,6 +163,7 @@ TEST_F(DiagramTest, ADragWhileFocusedKeepsTheOtherTablesPlaces)
     click(tab, "Auto Layout");
     EXPECT_TRUE(stored(shop.name()).isEmpty());
     click(find(tab, "unfocus"));
+    arranged(canvas);
     EXPECT_NE(canvas->positions().value("notes"), notes);
 
     // A double-click opens the table's rows; the menu also opens its structure.
