@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QMenuBar>
 #include <QTest>
+#include <QtTest/qtestspontaneevent.h>
 
 namespace tovra::drive {
 
@@ -153,6 +154,23 @@ void click(const QWidget *root, const QString &buttonTitle)
     if (!found->isEnabled())
         throw Error("The button '" + buttonTitle + "' is disabled.");
     click(found);
+}
+
+void turnWheel(QWidget *widget, int notches)
+{
+    activateFrontWindow();
+    QWidget *target = mouseTarget(widget);
+    QPoint point = orMiddle(target, {});
+    if (QWidget *under = target->childAt(point)) {
+        point = under->mapFrom(target, point);
+        target = under;
+    }
+    QWheelEvent event(QPointF(point), QPointF(target->mapToGlobal(point)), {},
+                      {0, notches * QWheelEvent::DefaultDeltasPerStep}, Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    // Qt hands a wheel on to the widgets around only when it comes from the window system.
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    QApplication::instance()->notify(target, &event);
+    settle();
 }
 
 void doubleClick(QWidget *widget, QPoint point)

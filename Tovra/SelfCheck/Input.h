@@ -68,6 +68,9 @@ QStringList cutLabels(const QWidget *root);
 void click(QWidget *widget, QPoint point = {}, Qt::KeyboardModifiers modifiers = {});
 void click(const QWidget *root, const QString &buttonTitle);
 void doubleClick(QWidget *widget, QPoint point = {});
+/// Turns the mouse wheel over the widget's middle by `notches` (positive: away from the user), as the window
+/// system delivers it: to what lies under the pointer, and on to what holds it while that ignores it.
+void turnWheel(QWidget *widget, int notches);
 /// The middle of the row with that title, in the viewport, after scrolling to it.
 QPoint rowPoint(RowList *list, const QString &title);
 void clickRow(RowList *list, const QString &title, Qt::KeyboardModifiers modifiers = {});

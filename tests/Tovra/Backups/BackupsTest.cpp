@@ -107,6 +107,34 @@ TEST_F(Backups, PausingDuringARunAndSavingTheStillOpenEditorLeavesItPaused)
     snapshot(app->window(), "backups-paused");
 }
 
+/// A pointer passing over the editor's controls on the way down changes none of them; a control with the focus
+/// takes the wheel.
+TEST_F(Backups, TheWheelChangesOnlyTheControlWithTheFocus)
+{
+    launch();
+    addJob("Nightly", Schedule{Schedule::Daily{.hour = 2, .minute = 30}});
+    const QPointer<JobEditor> editor = openEditor("Nightly");
+    click(editor, "advanced");
+    const auto value = [&](const char *name) {
+        QWidget *control = find(editor, name);
+        if (auto *box = qobject_cast<QAbstractSpinBox *>(control))
+            return box->text();
+        return qobject_cast<QComboBox *>(control)->currentText();
+    };
+    for (const char *name : {"time", "keep", "schedule", "threads", "compression", "chunkSize"}) {
+        find(editor, "name")->setFocus();
+        const QString before = value(name);
+        // Up raises a number; down goes on to the next item.
+        const int notches = qobject_cast<QComboBox *>(find(editor, name)) ? -1 : 1;
+        turnWheel(find(editor, name), notches);
+        EXPECT_EQ(value(name), before) << name << " changed under a passing pointer";
+        find(editor, name)->setFocus();
+        turnWheel(find(editor, name), notches);
+        EXPECT_NE(value(name), before) << name << " ignores the wheel with the focus";
+    }
+    click(editor, "Cancel");
+}
+
 TEST_F(Backups, ASecondJobCannotTakeTheFirstOnesFolder)
 {
     launch();
