@@ -192,10 +192,12 @@ QStringList cutLabels(const QWidget *root)
     QStringList cut;
     for (const QLabel *label : root->findChildren<QLabel *>()) {
         const auto *ours = dynamic_cast<const Label *>(label);
-        if (!label->isVisible() || label->text().isEmpty() || label->wordWrap() || dynamic_cast<const Hint *>(label)
+        if (!label->isVisible() || label->text().isEmpty() || dynamic_cast<const Hint *>(label)
             || (ours && ours->isEliding()) || label->visibleRegion().isEmpty())
             continue;
-        if (label->sizeHint().width() > label->width() + 1)
+        // A text that wraps is cut when it is given fewer lines than it takes at its width.
+        if (label->wordWrap() ? label->heightForWidth(label->width()) > label->height()
+                              : label->sizeHint().width() > label->width() + 1)
             cut << label->text();
     }
     // A cut button tells its title in its tooltip, unless it has a tooltip of its own that leaves the title out.

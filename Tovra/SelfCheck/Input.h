@@ -60,8 +60,8 @@ QAbstractButton *button(const QWidget *root, const QString &title);
 /// The texts of the visible labels, buttons, pills and `RowList` rows under `root`, one to a line.
 QString visibleText(const QWidget *root);
 QStringList rowTitles(const RowList *list);
-/// The texts of visible labels under `root` that are cut: they neither wrap nor give way with their whole text in a
-/// tooltip, and are narrower than their text.
+/// The texts of visible labels under `root` that are cut: narrower than their text, unless they give way with their
+/// whole text in a tooltip, or, for those that wrap, lower than their lines.
 QStringList cutLabels(const QWidget *root);
 
 /// A point of `{}` is the widget's middle, or a check box's box.

@@ -108,6 +108,11 @@ TEST_F(Monitor, KillConnectionNamesTheThreadsAndSkipsTheServersOwn)
     ASSERT_TRUE(eventually([&] { return rowWith(state, "Id", victimID) < 0; }));
     EXPECT_EQ(state.killError(), std::nullopt);
     EXPECT_NE(errorOf([&] { victim->query("SELECT 1"); }), "");
+    // With the killed thread gone no row is selected, and neither button offers a kill that would do nothing.
+    ASSERT_TRUE(eventually([&] { return !state.isKilling(); }));
+    settle();
+    for (const char *name : {"killQuery", "killConnection"})
+        EXPECT_FALSE(find<Button>(page, name)->isEnabled()) << name;
 
     for (const auto &[user, command, isSystem] : {std::tuple{"event_scheduler", "Daemon", true},
                                                   {"system user", "Slave_SQL", true},

@@ -365,6 +365,27 @@ TEST_F(UsersViewTest, EverySectionOfARealAccountFitsWithLargeText)
     Settings::shared().set(Preferences::appTextScale, 1.0);
 }
 
+/// The question before dropping the connected account is read whole, its first words too, in either window.
+TEST_F(UsersViewTest, DroppingYourOwnAccountAsksInWords)
+{
+    const AccountName you = *users().snapshot()->currentUser;
+    database.run("CREATE PROCEDURE kept_by_you() SELECT 1; CREATE VIEW seen_by_you AS SELECT 1 AS a");
+    for (const auto &[size, scale] : {std::pair(QSize(1280, 800), 1.0), {QSize(960, 600), 1.3}}) {
+        Settings::shared().set(Preferences::appTextScale, scale);
+        app.window()->resize(size);
+        openAccount(you.user);
+        action("Drop User…");
+        QPointer<Sheet> question = awaitSheet();
+        EXPECT_TRUE(shows(question, "This is the account Tovra is connected as"));
+        EXPECT_THAT(cutLabels(question), testing::IsEmpty()) << scale;
+        snapshot(app.window(), scale > 1 ? "users-drop-yourself-large" : "users-drop-yourself");
+        click(question, "cancel");
+        settle();
+    }
+    Settings::shared().set(Preferences::appTextScale, 1.0);
+    EXPECT_FALSE(users().confirmDrop());
+}
+
 /// A new user's form, with its generated password and the line that says to copy it, stays within the window.
 TEST_F(UsersViewTest, ANewUserFitsWithLargeText)
 {
