@@ -226,6 +226,10 @@ TEST_F(RestoreScreen, ReplacingOneDatabaseNeedsItsExactNameAndLeavesItsTwinWhole
     snapshot(sheet, "restore-replace-confirm");
     click(find<Button>(sheet, "confirm"));
     ASSERT_TRUE(restoreEnds());
+    // Its note on where the replaced data went is read as success, not as a failure.
+    ASSERT_TRUE(eventually([&] { return app->toast().startsWith("Restore finished"); })) << app->toast();
+    EXPECT_FALSE(app->model().toast()->isError);
+    EXPECT_THAT(app->toast(), Has("Safety backups"));
 
     EXPECT_EQ(database.value("SELECT word FROM t"), "dumped");
     EXPECT_THAT(twin.rows("SELECT n FROM a"), testing::ElementsAre("1"));
