@@ -8,8 +8,10 @@
 #include "TovraCore/SQL/Quoting.h"
 #include "tests/support/widgets/GridDriver.h"
 
+#include <QHelpEvent>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QToolTip>
 
 namespace tovra::test {
 namespace {
@@ -293,6 +295,40 @@ TEST_F(Monitor, TheConsoleFiltersByOriginConnectionAndText)
     EXPECT_TRUE(shows(page, "Nothing logged yet"));
     EXPECT_TRUE(shows(page, "0 of"));
     snapshot(app.window(), "console-empty");
+}
+
+/// The mark of a statement that writes says what it means when the pointer rests on it, and only there.
+TEST_F(Monitor, TheConsolesWriteMarkExplainsItself)
+{
+    app.session().execute(nullptr, {"CREATE TABLE marked (a INT)", "SELECT 1 AS reads_nothing"}, false, {});
+    auto *page = show<ConsolePage>(ServerSection::console);
+    ConsoleState &state = page->state();
+    const auto row = [&](const QString &sql) {
+        const auto &shown = state.shown();
+        const auto at = std::ranges::find_if(shown, [&](qsizetype i) { return state.entries()[size_t(i)].sql == sql; });
+        return at == shown.end() ? -1 : int(at - shown.begin());
+    };
+    ASSERT_TRUE(
+        eventually([&] { return row("CREATE TABLE marked (a INT)") >= 0 && row("SELECT 1 AS reads_nothing") >= 0; }));
+    settle();
+    auto *list = find<QListView>(page);
+    // The tips that resting along a row's first line brings up.
+    const auto tipsAlong = [&](int index) {
+        QSet<QString> tips;
+        const QRect rect = list->visualRect(list->model()->index(index, 0));
+        for (int x = rect.left(); x < rect.left() + rect.width() / 2; x += 2) {
+            const QPoint point(x, rect.top() + scaled(4) + scaled(9));
+            QHelpEvent event(QEvent::ToolTip, point, list->viewport()->mapToGlobal(point));
+            QApplication::sendEvent(list->viewport(), &event);
+            if (QToolTip::isVisible())
+                tips << QToolTip::text();
+            QToolTip::hideText();
+        }
+        return tips;
+    };
+    // A tip fades out after it is hidden, so the row without one goes first.
+    EXPECT_TRUE(tipsAlong(row("SELECT 1 AS reads_nothing")).isEmpty());
+    EXPECT_EQ(tipsAlong(row("CREATE TABLE marked (a INT)")), QSet<QString>{"Changes data or structure"});
 }
 
 TEST_F(Monitor, TheDashboardPollsItsOwnConnectionAndSaysWhyDigestsAreMissing)
