@@ -99,6 +99,8 @@ TEST_F(ObjectEditing, BadTextOrADefinerItMayNotUseLeavesTheProcedureCallable)
     snapshot(app->window(), "object-editor-error");
     click(editor, "revert");
     EXPECT_FALSE(document.isDirty());
+    EXPECT_EQ(document.error(), std::nullopt) << "the refusal was of the text that is gone";
+    EXPECT_THAT(visibleText(editor), testing::Not(Has("Unknown system variable")));
 }
 
 TEST(ObjectEditingAccount, ADefinerTheAccountMayNotUseIsRefusedAndTheProcedureStays)
