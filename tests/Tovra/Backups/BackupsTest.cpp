@@ -27,6 +27,11 @@ TEST_F(Backups, AJobMadeInTheEditorKeepsTheNewestTwoOfThreeRuns)
     click(view(), "New Backup");
     const QPointer<JobEditor> editor = dynamic_cast<JobEditor *>(awaitSheet().data());
     ASSERT_TRUE(editor);
+    // The empty page promises the threads that the new job takes.
+    click(editor, "advanced");
+    const QString threads = find<NumberField>(editor, "threads")->specialValueText().section('(', 1).section(')', 0, 0);
+    EXPECT_TRUE(shows(view(), "sensible defaults — " + threads.section(' ', 0, 0) + " threads,"));
+    click(editor, "advanced");
     const QString name = database.profile().displayName() + " nightly";
     EXPECT_EQ(find<TextField>(editor, "name")->text(), name);
     EXPECT_EQ(find<Label>(editor, "folder")->text(), folder.path());
