@@ -1,13 +1,16 @@
 #include "Tovra/DataGrid/DataGrid.h"
+#include "Tovra/Model/Preferences.h"
 #include "Tovra/Model/QueryRunner.h"
 #include "Tovra/Monitor/ConsolePage.h"
 #include "Tovra/Monitor/DashboardPage.h"
 #include "Tovra/Monitor/KeyValuePage.h"
 #include "Tovra/Monitor/ProcessListPage.h"
 #include "Tovra/Workspace/Hub.h"
+#include "TovraCore/Platform/Settings.h"
 #include "TovraCore/SQL/Quoting.h"
 #include "tests/support/widgets/GridDriver.h"
 
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QListView>
 #include <QPlainTextEdit>
@@ -84,6 +87,25 @@ TEST_F(Monitor, KillEndsOnlyTheSelectedThreadEvenOneOfAQueryTab)
     EXPECT_FALSE(newcomer->isClosed());
     EXPECT_EQ(bystander->scalar("SELECT 1"), "1");
     snapshot(app.window(), "processes");
+}
+
+/// With larger text, the cells grow as the headers do.
+TEST_F(Monitor, TheProcessGridGrowsWithTheText)
+{
+    auto *page = show<ProcessListPage>(ServerSection::processes);
+    ASSERT_TRUE(eventually([&] { return page->state().shownCount() > 0; }));
+    auto *grid = find<DataGrid>(page, "processGrid");
+    const auto measure = [&] {
+        settle();
+        const QRect cell = grid->visualRect(grid->model()->index(0, 1));
+        return std::pair(cell.height(), grid->horizontalHeader()->height());
+    };
+    const auto [row, header] = measure();
+    Settings::shared().set(Preferences::appTextScale, 1.3);
+    const auto [largeRow, largeHeader] = measure();
+    Settings::shared().set(Preferences::appTextScale, 1.0);
+    EXPECT_GT(largeHeader, header);
+    EXPECT_NEAR(double(largeRow) / row, double(largeHeader) / header, 0.12) << row << " → " << largeRow;
 }
 
 TEST_F(Monitor, KillConnectionNamesTheThreadsAndSkipsTheServersOwn)
