@@ -138,7 +138,17 @@ TEST_F(UsersViewTest, AUserIsCreatedLogsInIsLockedUnlockedGrantedAndDropped)
     click(editor(), "pendingSQL.copy");
     EXPECT_EQ(QApplication::clipboard()->text(), pending) << "what is copied is what is shown";
     section("Account");
-    EXPECT_EQ(reviewAndRun("users-review"), nullptr) << "success closes the review";
+    // Success closes the review, and the password, which the server keeps only as a hash, is offered once.
+    QPointer<Sheet> created = reviewAndRun("users-review");
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->objectName(), "createdPassword");
+    EXPECT_TRUE(shows(created, "can't be shown again"));
+    EXPECT_THAT(visibleText(created), Not(Has(password)));
+    click(created, "copyPassword");
+    EXPECT_EQ(QApplication::clipboard()->text(), password);
+    snapshot(app.window(), "users-created-password");
+    click(created, "done");
+    EXPECT_TRUE(eventually([&] { return !topSheet(); }));
     ASSERT_TRUE(logIn(user));
     EXPECT_EQ(users().selected(), (AccountName{user, "%"}));
     EXPECT_TRUE(shows(editor(), "No changes"));
