@@ -6,6 +6,7 @@
 #include "Tovra/Model/AppModel.h"
 #include "Tovra/Model/Assign.h"
 #include "Tovra/Model/ERDPositions.h"
+#include "TovraCore/Base/Text.h"
 
 #include <QFileInfo>
 
@@ -104,8 +105,8 @@ void ERDTab::refresh()
     const ERDModel shown = model();
     m_schema->setText(m_session.schema());
     fitSchemaName();
-    m_counts->setText(QString::number(shown.tables.size()) + " tables · " + QString::number(shown.edges.size())
-                      + " relationships");
+    m_counts->setText(counted(qint64(shown.tables.size()), "table") + " · "
+                      + counted(qint64(shown.edges.size()), "relationship"));
     m_unfocus->setTitle(m_focus ? "Focused on " + *m_focus + " — show all" : QString());
     m_unfocus->setVisible(m_focus.has_value());
     m_canvas->setStorage(std::pair(m_session.profile().id, m_session.schema()), !m_focus);

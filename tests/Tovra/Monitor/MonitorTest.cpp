@@ -158,6 +158,8 @@ TEST_F(Monitor, AFailedSetGlobalStaysOnScreen)
     ASSERT_NE(row, state.shown().end());
     page->edit(row - state.shown().begin());
     QPointer<Sheet> sheet = awaitSheet();
+    // The sandbox is MariaDB, which has no SYSTEM_VARIABLES_ADMIN.
+    EXPECT_THAT(find<Label>(sheet, "privilegeNote")->text(), Has("Requires SUPER."));
     fill(find<TextField>(sheet, "value"), "maybe");
     snapshot(app.window(), "variables-set");
     click(sheet, "set");

@@ -7,6 +7,7 @@
 #include "Tovra/Users/AddAccessPopover.h"
 #include "Tovra/Users/PrivilegeGrid.h"
 #include "Tovra/Users/ReviewSheet.h"
+#include "TovraCore/Base/Text.h"
 #include "TovraCore/Platform/Settings.h"
 #include "TovraCore/SQL/Quoting.h"
 #include "tests/support/widgets/AppWindow.h"
@@ -264,7 +265,7 @@ TEST_F(UsersViewTest, TheListFiltersCountsAndMarksTheConnectedAccount)
     fill(find<TextField>(page(), "userSearch"), "no such account at all");
     EXPECT_THAT(rowTitles(list), testing::ElementsAre("USERS  0", "No matches"));
     fill(find<TextField>(page(), "userSearch"), "");
-    EXPECT_EQ(find<Label>(page(), "userCount")->text(), QString::number(users().userCount()) + " users");
+    EXPECT_EQ(find<Label>(page(), "userCount")->text(), counted(users().userCount(), "user"));
     const AccountName you = *users().snapshot()->currentUser;
     for (int row = 0; row < list->count(); ++row) {
         const ListRow shown = list->row(row);
