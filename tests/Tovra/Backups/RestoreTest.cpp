@@ -1,3 +1,4 @@
+#include "Tovra/Backups/ProgressCard.h"
 #include "Tovra/Backups/RestoreView.h"
 #include "Tovra/Model/Preferences.h"
 #include "TovraCore/Backup/BackupCatalog.h"
@@ -153,6 +154,15 @@ TEST_F(RestoreScreen, ANewNameRestoresAndAStoppedRestoreResumesIntoTheSameDataba
     }));
     database.run("FLUSH TABLES WITH READ LOCK");
     snapshot(app->window(), "restore-running");
+    // The running card's words are read whole: none is cut short to make room.
+    const auto *running = findVisible<ProgressCard>(view(), "progressCard");
+    ASSERT_TRUE(running);
+    EXPECT_THAT(cutLabels(running), testing::IsEmpty());
+    for (const Label *label : running->findChildren<Label *>()) {
+        if (label->isVisible() && label->isEliding()) {
+            EXPECT_LE(label->sizeHint().width(), label->width()) << label->text();
+        }
+    }
     click(find(view(), "stop"));
     ASSERT_TRUE(restoreEnds());
     database.run("UNLOCK TABLES");
