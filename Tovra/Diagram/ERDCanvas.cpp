@@ -101,11 +101,27 @@ void ERDCanvas::restyle()
     m_style = ERDStyle::current();
     m_style.measure(m_model);
     m_cards.clear();
-    // Other widths move the automatic places.
-    if (m_style.widths != widths)
-        resolve();
-    else
+    if (m_style.widths == widths) {
         viewport()->update();
+        return;
+    }
+    // Other widths move the automatic places. Placed cards keep their order and their rows, spread or drawn in
+    // along the x axis by the most that any card grew or shrank, so that cards which stood apart still do.
+    if (!widths.isEmpty() && !m_explicit.isEmpty()) {
+        double most = 0;
+        for (const TableInfo &table : m_model.tables) {
+            if (const auto before = widths.find(table.name); before != widths.end() && *before > 0)
+                most = std::max(most, m_style.width(table) / *before);
+        }
+        if (most > 0 && most != 1) {
+            for (QPointF &position : m_explicit)
+                position.setX(position.x() * most);
+            resolve();
+            save();
+            return;
+        }
+    }
+    resolve();
 }
 
 void ERDCanvas::resolve()

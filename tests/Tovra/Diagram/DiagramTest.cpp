@@ -238,4 +238,27 @@ TEST_F(DiagramTest, ACardIsAsWideAsItsLongestColumnAtEveryTextScale)
     EXPECT_GT(widths().at("bookings"), plain.at("bookings"));
     EXPECT_EQ(plain.at("notes"), ERDLayout::cardWidth);
     Settings::shared().set(Preferences::appTextScale, 1.0);
+    settle();
+
+    // Cards that were placed by hand, side by side, still stand apart once the text grows, and keep their order.
+    drag(canvas, "notes", {0, 40});
+    const QHash<QString, QPointF> placed = canvas->positions();
+    Settings::shared().set(Preferences::appTextScale, 1.3);
+    settle();
+    std::vector<std::pair<QString, QRectF>> cards;
+    for (const TableInfo &table : canvas->model().tables) {
+        cards.emplace_back(table.name, QRectF(canvas->positions().value(table.name),
+                                              QSizeF(canvas->cardWidth(table.name), ERDDrawing::cardHeight(table))));
+    }
+    for (size_t a = 0; a < cards.size(); ++a) {
+        for (size_t b = a + 1; b < cards.size(); ++b) {
+            EXPECT_FALSE(cards[a].second.intersects(cards[b].second)) << cards[a].first << ' ' << cards[b].first;
+            const QString &one = cards[a].first, &other = cards[b].first;
+            EXPECT_EQ(placed[one].x() < placed[other].x(),
+                      canvas->positions()[one].x() < canvas->positions()[other].x());
+        }
+    }
+    EXPECT_EQ(stored(shop.name()), canvas->positions()) << "what is shown is kept";
+    snapshot(app->window(), "diagram-placed-large");
+    Settings::shared().set(Preferences::appTextScale, 1.0);
 }
