@@ -440,7 +440,9 @@ TEST_F(Compare, AStoppedCopyShowsNoSuccessAndTheRailMarksTheCopyWhileItRuns)
     ASSERT_TRUE(run->result());
     EXPECT_TRUE(run->result()->cancelled);
     // What the target holds, not what was read: the rows of a page under way when Stop came never arrived.
-    const QString held = target.value("SELECT COUNT(*) FROM big");
+    // A stop that came before the table was made leaves none.
+    const QString held =
+        target.rows("SHOW TABLES LIKE 'big'").isEmpty() ? QString("0") : target.value("SELECT COUNT(*) FROM big");
     EXPECT_EQ(run->result()->totalRows(), held.toLongLong());
     EXPECT_TRUE(shows(page, "Stopped — " + counted(held.toLongLong(), "row") + " copied"));
     EXPECT_THAT(app.toast().toStdString(), testing::Not(HasSubstr("Copied")));

@@ -76,7 +76,7 @@ TEST_F(DiagramTest, EachDatabaseKeepsItsLayoutOverARestart)
                          "customer_id INT, FOREIGN KEY (customer_id) REFERENCES customers (id))");
     app.emplace(shop.profile());
     ERDTab *tab = openDiagram(3); // no view, no sequence
-    EXPECT_TRUE(shows(tab, "3 tables · 1 relationships"));
+    EXPECT_TRUE(shows(tab, "3 tables · 1 relationship"));
     const QPointF before = tab->canvas()->positions().value("notes");
     drag(tab->canvas(), "notes", {200, 120});
     const QPointF shopNotes = tab->canvas()->positions().value("notes");
@@ -85,7 +85,7 @@ TEST_F(DiagramTest, EachDatabaseKeepsItsLayoutOverARestart)
 
     use(archive.name());
     EXPECT_TRUE(eventually([&] { return tab->canvas()->model().tables.size() == 2; }));
-    EXPECT_TRUE(shows(tab, "2 tables · 1 relationships"));
+    EXPECT_TRUE(shows(tab, "2 tables · 1 relationship"));
     // The other database's card of the same name stands where its own layout puts it.
     EXPECT_NE(tab->canvas()->positions().value("customers"), QPointF(-1, -1));
     drag(tab->canvas(), "customers", {0, 300});
