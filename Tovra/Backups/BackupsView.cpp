@@ -30,7 +30,7 @@ BackupsView::BackupsView(AppModel &app, std::optional<QUuid> connectionID)
     m_empty->showEmpty("externaldrive.badge.timemachine", "No backups yet",
                        nativeText("Set one up in under a minute. Tovra picks sensible defaults — ")
                            + counted(threads, "thread")
-                           + nativeText(", zstd compression,\na consistent snapshot, and keeps your last 7 backups."));
+                           + nativeText(", zstd compression, a consistent snapshot, and keeps your last 7 backups."));
     m_empty->addButton(m_create);
 
     Column{

@@ -100,6 +100,7 @@ TEST_F(Monitor, TheProcessGridGrowsWithTheText)
         const QRect cell = grid->visualRect(grid->model()->index(0, 1));
         return std::pair(cell.height(), grid->horizontalHeader()->height());
     };
+    Settings::shared().set(Preferences::appTextScale, 1.0);
     const auto [row, header] = measure();
     Settings::shared().set(Preferences::appTextScale, 1.3);
     const auto [largeRow, largeHeader] = measure();
