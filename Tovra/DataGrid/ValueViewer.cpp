@@ -181,7 +181,7 @@ void ValueViewer::refresh()
     if (!isText(cell))
         m_length->setText(binaryDescription(cell.view(), cell.type));
     else
-        m_length->setText(m_isCut ? byteCount(cell.bytes->size()) : counted(characterCount(now), "character"));
+        m_length->setText(m_isCut ? byteCount(cell.bytes->size()) : grouped(characterCount(now)) + " characters");
 }
 
 void ValueViewer::finish(const std::optional<QString> &text)
