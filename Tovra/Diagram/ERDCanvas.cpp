@@ -91,6 +91,30 @@ void ERDCanvas::setZoom(double zoom)
     emit zoomChanged(m_zoom);
 }
 
+namespace {
+
+/// Other widths move the automatic places. Placed cards keep their order and their rows, spread or drawn in along
+/// the x axis by the most that any card grew or shrank, so that cards which stood apart still do. Nothing when no
+/// card was placed, none was measured before, or none changed.
+std::optional<QHash<QString, QPointF>> spreadPlaced(const ERDModel &model, QHash<QString, QPointF> placed,
+                                                    const QHash<QString, double> &widthsBefore, const ERDStyle &style)
+{
+    if (widthsBefore.isEmpty() || placed.isEmpty())
+        return std::nullopt;
+    double most = 0;
+    for (const TableInfo &table : model.tables) {
+        if (const auto before = widthsBefore.find(table.name); before != widthsBefore.end() && *before > 0)
+            most = std::max(most, style.width(table) / *before);
+    }
+    if (most <= 0 || most == 1)
+        return std::nullopt;
+    for (QPointF &position : placed)
+        position.setX(position.x() * most);
+    return placed;
+}
+
+} // namespace
+
 void ERDCanvas::restyle()
 {
     const QHash<QString, double> widths = std::exchange(m_style, ERDStyle::current()).widths;
@@ -111,9 +135,16 @@ void ERDCanvas::resolve(bool measure)
          measure = m_measureWanted]() mutable {
             if (build)
                 model = std::make_shared<const ERDModel>(build());
-            if (measure)
+            std::optional<QHash<QString, QPointF>> spread;
+            if (measure) {
+                const QHash<QString, double> before = style.widths;
                 style.measure(*model);
+                spread = spreadPlaced(*model, explicitPositions, before, style);
+                if (spread)
+                    explicitPositions = *spread;
+            }
             Arrangement arrangement{.model = model,
+                                    .spread = std::move(spread),
                                     .widths = style.widths,
                                     .positions = ERDDrawing::resolve(*model, explicitPositions, style),
                                     .edgeEnds = ERDDrawing::edgeEnds(*model)};
@@ -148,12 +179,20 @@ void ERDCanvas::install(Arrangement arrangement)
         m_style.widths = std::move(arrangement.widths);
         m_cards.clear();
     }
+    if (arrangement.spread) {
+        for (auto place = arrangement.spread->cbegin(); place != arrangement.spread->cend(); ++place) {
+            if (const auto placed = m_explicit.find(place.key()); placed != m_explicit.end())
+                *placed = place.value();
+        }
+    }
     m_resolved = std::move(arrangement.positions);
     // A card dragged meanwhile stays where it was put.
     for (auto place = m_explicit.cbegin(); place != m_explicit.cend(); ++place) {
         if (const auto shown = m_resolved.find(place.key()); shown != m_resolved.end())
             *shown = place.value();
     }
+    if (arrangement.spread)
+        save();
     m_content = arrangement.content;
     updateScrollBars();
     viewport()->update();

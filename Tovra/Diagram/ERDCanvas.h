@@ -96,6 +96,8 @@ private:
     struct Arrangement
     {
         std::shared_ptr<const ERDModel> model;
+        /// The placed cards' new places, when new widths moved them.
+        std::optional<QHash<QString, QPointF>> spread;
         QHash<QString, double> widths;
         QHash<QString, QPointF> positions;
         QSizeF content;

@@ -6,6 +6,7 @@
 #include "Tovra/Model/AppModel.h"
 #include "Tovra/Model/Assign.h"
 #include "Tovra/Model/ERDPositions.h"
+#include "TovraCore/Base/Text.h"
 
 #include <QFileInfo>
 
@@ -126,8 +127,8 @@ void ERDTab::refresh()
 void ERDTab::showArranged()
 {
     const ERDModel &shown = m_canvas->model();
-    m_counts->setText(QString::number(shown.tables.size()) + " tables · " + QString::number(shown.edges.size())
-                      + " relationships");
+    m_counts->setText(counted(qint64(shown.tables.size()), "table") + " · "
+                      + counted(qint64(shown.edges.size()), "relationship"));
     if (shown.tables.empty())
         m_empty->showEmpty("tablecells", "No tables", "Create tables to see their relationships here.");
     m_canvas->setVisible(!shown.tables.empty());

@@ -192,11 +192,6 @@ void Picker::showPopup()
     QComboBox::showPopup();
 }
 
-void Picker::wheelEvent(QWheelEvent *event)
-{
-    hasFocus() ? QComboBox::wheelEvent(event) : event->ignore();
-}
-
 SegmentedControl::SegmentedControl(const QStringList &items) : m_items(items)
 {
     setFocusPolicy(Qt::TabFocus);

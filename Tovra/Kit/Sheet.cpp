@@ -102,7 +102,8 @@ QWidget *sheetHeader(const QString &symbol, const UIText &title, const UIText &s
         }
             .spacing(12)
             .widget();
-    header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // Not capped at the height it would like: that is for its text on lines of 80 characters, and a sheet is
+    // narrower, so a cap would cut off the first and last lines of a long explanation.
     return header;
 }
 

@@ -73,6 +73,12 @@ void AppModel::show(const QString &message, bool isError)
     emit toastChanged();
 }
 
+void AppModel::showLasting(const QString &message)
+{
+    show(message);
+    m_toastTimer.start(6s);
+}
+
 void AppModel::dismissToast()
 {
     m_toastTimer.stop();

@@ -65,6 +65,8 @@ public:
     const std::optional<Toast> &toast() const { return m_toast; }
     void show(const QString &message, bool isError = false);
     void showError(const QString &message) { show(message, true); }
+    /// A success with something to read in it, which stays in view as long as a failure.
+    void showLasting(const QString &message);
     void dismissToast();
 
     // Connections and projects

@@ -265,7 +265,7 @@ void AppModel::finish(Operation &operation, const RunRecord &record)
     reloadHistory();
     // A success with a note, such as rows an import skipped, stays in view as long as a failure.
     if (record.status == RunRecord::Status::succeeded && record.message)
-        show(kindName(operation.kind) + " finished — " + operation.title + ". " + *record.message, true);
+        showLasting(kindName(operation.kind) + " finished — " + operation.title + ". " + *record.message);
     else if (record.status == RunRecord::Status::succeeded)
         show(kindName(operation.kind) + " finished — " + operation.title);
     else if (record.status == RunRecord::Status::cancelled)

@@ -121,8 +121,11 @@ void DesignState::designEdited()
 
 void DesignState::revert()
 {
-    if (m_original)
-        setDesign(*m_original);
+    if (!m_original)
+        return;
+    // The table as it was read has nothing wrong with it; what a failed apply said was of the edits.
+    m_error.clear();
+    setDesign(*m_original);
 }
 
 void DesignState::keepAsNewTable(const QString &note)

@@ -41,8 +41,8 @@ std::optional<QString> runOnTarget(const ConnectionProfile &profile, const QStri
         const OriginScope origin(QueryOrigin::action);
         client->query(statement);
     } catch (const std::exception &error) {
-        return "Couldn't apply the fix (setting a global variable needs SUPER or SYSTEM_VARIABLES_ADMIN): "
-               + errorText(error);
+        return "Couldn't apply the fix (setting a global variable needs " + client->flavor().setGlobalPrivilege()
+               + "): " + errorText(error);
     }
     return std::nullopt;
 }

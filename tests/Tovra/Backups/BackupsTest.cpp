@@ -28,6 +28,11 @@ TEST_F(Backups, AJobMadeInTheEditorKeepsTheNewestTwoOfThreeRuns)
     click(view(), "New Backup");
     const QPointer<JobEditor> editor = dynamic_cast<JobEditor *>(awaitSheet().data());
     ASSERT_TRUE(editor);
+    // The empty page promises the threads that the new job takes.
+    click(editor, "advanced");
+    const QString threads = find<NumberField>(editor, "threads")->specialValueText().section('(', 1).section(')', 0, 0);
+    EXPECT_TRUE(shows(view(), "sensible defaults — " + threads.section(' ', 0, 0) + " threads,"));
+    click(editor, "advanced");
     const QString name = database.profile().displayName() + " nightly";
     EXPECT_EQ(find<TextField>(editor, "name")->text(), name);
     EXPECT_EQ(find<Label>(editor, "folder")->text(), folder.path());
@@ -169,6 +174,34 @@ TEST_F(Backups, PausingDuringARunAndSavingTheStillOpenEditorLeavesItPaused)
     EXPECT_FALSE(stored(job.id).enabled);
     EXPECT_TRUE(shows(card("Nightly"), "Paused"));
     snapshot(app->window(), "backups-paused");
+}
+
+/// A pointer passing over the editor's controls on the way down changes none of them; a control with the focus
+/// takes the wheel.
+TEST_F(Backups, TheWheelChangesOnlyTheControlWithTheFocus)
+{
+    launch();
+    addJob("Nightly", Schedule{Schedule::Daily{.hour = 2, .minute = 30}});
+    const QPointer<JobEditor> editor = openEditor("Nightly");
+    click(editor, "advanced");
+    const auto value = [&](const char *name) {
+        QWidget *control = find(editor, name);
+        if (auto *box = qobject_cast<QAbstractSpinBox *>(control))
+            return box->text();
+        return qobject_cast<QComboBox *>(control)->currentText();
+    };
+    for (const char *name : {"time", "keep", "schedule", "threads", "compression", "chunkSize"}) {
+        find(editor, "name")->setFocus();
+        const QString before = value(name);
+        // Up raises a number; down goes on to the next item.
+        const int notches = qobject_cast<QComboBox *>(find(editor, name)) ? -1 : 1;
+        turnWheel(find(editor, name), notches);
+        EXPECT_EQ(value(name), before) << name << " changed under a passing pointer";
+        find(editor, name)->setFocus();
+        turnWheel(find(editor, name), notches);
+        EXPECT_NE(value(name), before) << name << " ignores the wheel with the focus";
+    }
+    click(editor, "Cancel");
 }
 
 TEST_F(Backups, ASecondJobCannotTakeTheFirstOnesFolder)

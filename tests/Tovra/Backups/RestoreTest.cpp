@@ -1,3 +1,4 @@
+#include "Tovra/Backups/ProgressCard.h"
 #include "Tovra/Backups/RestoreView.h"
 #include "Tovra/Model/Preferences.h"
 #include "TovraCore/Backup/BackupCatalog.h"
@@ -9,6 +10,7 @@
 #include "tests/support/Paths.h"
 #include "tests/support/PrivateServer.h"
 #include "tests/support/SmallDisk.h"
+#include "tests/support/TestBucket.h"
 #include "tests/support/widgets/AppWindow.h"
 
 #include <QScrollBar>
@@ -160,6 +162,15 @@ TEST_F(RestoreScreen, ANewNameRestoresAndAStoppedRestoreResumesIntoTheSameDataba
     }));
     database.run("FLUSH TABLES WITH READ LOCK");
     snapshot(app->window(), "restore-running");
+    // The running card's words are read whole: none is cut short to make room.
+    const auto *running = findVisible<ProgressCard>(view(), "progressCard");
+    ASSERT_TRUE(running);
+    EXPECT_THAT(cutLabels(running), testing::IsEmpty());
+    for (const Label *label : running->findChildren<Label *>()) {
+        if (label->isVisible() && label->isEliding()) {
+            EXPECT_LE(label->sizeHint().width(), label->width()) << label->text();
+        }
+    }
     click(find(view(), "stop"));
     ASSERT_TRUE(restoreEnds());
     database.run("UNLOCK TABLES");
@@ -180,6 +191,57 @@ TEST_F(RestoreScreen, ANewNameRestoresAndAStoppedRestoreResumesIntoTheSameDataba
     EXPECT_EQ(find<TextField>(view(), "newName")->text(), copy + "_2");
     EXPECT_FALSE(state().canResume());
     database.run(dropCopy);
+}
+
+/// Newer local dumps don't hide the cloud's, and a backup that ends while the screen is open is offered at once.
+TEST_F(RestoreScreen, CloudBackupsHaveASectionOfTheirOwnAndANewBackupShowsAtOnce)
+{
+    const FakeProgram systemctl("systemctl");
+    TestBucket bucket;
+    BackupJob local = backupJob(database, folder.path());
+    for (int day = 1; day <= 9; ++day)
+        writeDumpMetadata(local.jobFolder() + QString("/2025-01-%1T02-00-00").arg(day, 2, 10, QChar('0')),
+                          QString("2025-01-%1 02:00:00").arg(day, 2, 10, QChar('0')));
+    BackupJob offsite = backupJob(database, folder.path());
+    offsite.id = QUuid::createUuid();
+    offsite.name = "Offsite";
+    offsite.cloud = bucket.target();
+    launch();
+    local = app->model().save(local);
+    offsite = app->model().save(offsite);
+    EXPECT_TRUE(shows(find(view(), "cloudSection"), "No backups in the bucket yet."));
+    snapshot(app->window(), "restore-cloud-empty");
+
+    const QString prefix = bucket.target().jobPrefix(offsite.slug()) + '/';
+    const auto put = [&](const QString &folder, const QString &begin, bool complete) {
+        bucket.put(prefix + folder + "/@.json", "{\"begin\": \"" + begin.toUtf8() + "\"}");
+        if (complete)
+            bucket.put(prefix + folder + "/@.done.json", "{}");
+    };
+    put("2020-01-01T02-00-00", "2020-01-01 02:00:00", true);
+    put("2020-01-02T02-00-00", "2020-01-02 02:00:00", false);
+    click(view(), "refreshCloud");
+    auto *cloud = view()->findChild<RowList *>("cloudBackups");
+    ASSERT_TRUE(eventually([&] { return cloud->isVisible() && cloud->count() == 2; })) << visibleText(view());
+    EXPECT_THAT(visibleText(find(view(), "cloudSection")), testing::Not(Has("No backups in the bucket yet.")));
+    EXPECT_TRUE(cloud->row(0).dimmed) << "an incomplete dump can't be picked";
+    EXPECT_THAT(cloud->row(0).trailing, Has("incomplete"));
+    EXPECT_THAT(cloud->row(1).subtitle, Has(bucket.target().bucket));
+    auto *recent = find<RowList>(view(), "recentBackups");
+    EXPECT_EQ(recent->count(), 8) << "the newest eight local dumps";
+    EXPECT_EQ(recent->row(0).symbol, "shippingbox");
+    snapshot(app->window(), "restore-cloud");
+
+    app->model().runBackup(local);
+    ASSERT_TRUE(eventually([&] { return !app->model().operation(local) && app->model().lastRun(local); }));
+    ASSERT_EQ(app->model().lastRun(local)->status, RunRecord::Status::succeeded);
+    const DumpInfo made = BackupCatalog::dumps(local.jobFolder()).front();
+    EXPECT_TRUE(eventually([&] {
+        return recent->row(0).subtitle.startsWith(QLocale().toString(made.date.toLocalTime(), QLocale::ShortFormat));
+    })) << recent->row(0).subtitle;
+
+    click(cloud->viewport(), cloud->visualRect(cloud->model()->index(1, 0)).center());
+    ASSERT_TRUE(eventually([&] { return state().dump() && state().dump()->location.isCloud(); }));
 }
 
 TEST_F(RestoreScreen, AMergeKeepsATableThatIsThereAndAddsTheOthers)
@@ -233,6 +295,10 @@ TEST_F(RestoreScreen, ReplacingOneDatabaseNeedsItsExactNameAndLeavesItsTwinWhole
     snapshot(sheet, "restore-replace-confirm");
     click(find<Button>(sheet, "confirm"));
     ASSERT_TRUE(restoreEnds());
+    // Its note on where the replaced data went is read as success, not as a failure.
+    ASSERT_TRUE(eventually([&] { return app->toast().startsWith("Restore finished"); })) << app->toast();
+    EXPECT_FALSE(app->model().toast()->isError);
+    EXPECT_THAT(app->toast(), Has("Safety backups"));
 
     EXPECT_EQ(database.value("SELECT word FROM t"), "dumped");
     EXPECT_THAT(twin.rows("SELECT n FROM a"), testing::ElementsAre("1"));

@@ -74,6 +74,12 @@ TEST_F(DesignerTest, CreatesATableThenRenamesItAndChangesItWithItsRowsIntact)
     applyAndConfirm(designer);
     EXPECT_TRUE(fails(designer, "errno: 150"));
     EXPECT_THAT(db.rows("SELECT id, customer_id FROM orders"), ElementsAre("10|1", "11|2"));
+    // Revert puts the design back as the server holds it, and the refusal goes with the edits.
+    const TableDesign refused = designer->state().design();
+    click(designer, "Revert");
+    EXPECT_THAT(status(designer), testing::Not(Has("errno: 150")));
+    EXPECT_TRUE(designer->state().error().isEmpty());
+    designer->state().setDesign(refused);
     section(designer, "Columns");
     editCell(columns, 3, typeCell, "bigint");
     applyAndConfirm(designer);

@@ -84,7 +84,7 @@ TEST_F(DiagramTest, EachDatabaseKeepsItsLayoutOverARestart)
                          "customer_id INT, FOREIGN KEY (customer_id) REFERENCES customers (id))");
     app.emplace(shop.profile());
     ERDTab *tab = openDiagram(3); // no view, no sequence
-    EXPECT_TRUE(shows(tab, "3 tables · 1 relationships"));
+    EXPECT_TRUE(shows(tab, "3 tables · 1 relationship"));
     const QPointF before = tab->canvas()->positions().value("notes");
     drag(tab->canvas(), "notes", {200, 120});
     const QPointF shopNotes = tab->canvas()->positions().value("notes");
@@ -93,7 +93,7 @@ TEST_F(DiagramTest, EachDatabaseKeepsItsLayoutOverARestart)
 
     use(archive.name());
     EXPECT_TRUE(eventually([&] { return tab->canvas()->model().tables.size() == 2; }));
-    EXPECT_TRUE(shows(tab, "2 tables · 1 relationships"));
+    EXPECT_TRUE(shows(tab, "2 tables · 1 relationship"));
     // The other database's card of the same name stands where its own layout puts it.
     EXPECT_NE(tab->canvas()->positions().value("customers"), QPointF(-1, -1));
     drag(tab->canvas(), "customers", {0, 300});
@@ -249,5 +249,28 @@ TEST_F(DiagramTest, ACardIsAsWideAsItsLongestColumnAtEveryTextScale)
     }
     EXPECT_GT(widths().at("bookings"), plain.at("bookings"));
     EXPECT_EQ(plain.at("notes"), ERDLayout::cardWidth);
+    Settings::shared().set(Preferences::appTextScale, 1.0);
+    settle();
+
+    // Cards that were placed by hand, side by side, still stand apart once the text grows, and keep their order.
+    drag(canvas, "notes", {0, 40});
+    const QHash<QString, QPointF> placed = canvas->positions();
+    Settings::shared().set(Preferences::appTextScale, 1.3);
+    settle();
+    std::vector<std::pair<QString, QRectF>> cards;
+    for (const TableInfo &table : canvas->model().tables) {
+        cards.emplace_back(table.name, QRectF(canvas->positions().value(table.name),
+                                              QSizeF(canvas->cardWidth(table.name), ERDDrawing::cardHeight(table))));
+    }
+    for (size_t a = 0; a < cards.size(); ++a) {
+        for (size_t b = a + 1; b < cards.size(); ++b) {
+            EXPECT_FALSE(cards[a].second.intersects(cards[b].second)) << cards[a].first << ' ' << cards[b].first;
+            const QString &one = cards[a].first, &other = cards[b].first;
+            EXPECT_EQ(placed[one].x() < placed[other].x(),
+                      canvas->positions()[one].x() < canvas->positions()[other].x());
+        }
+    }
+    EXPECT_EQ(stored(shop.name()), canvas->positions()) << "what is shown is kept";
+    snapshot(app->window(), "diagram-placed-large");
     Settings::shared().set(Preferences::appTextScale, 1.0);
 }

@@ -142,6 +142,19 @@ TEST(Guide, WalksTheTourAndKeepsItsStepWhileItStaysOpen)
     press("↩");
     press("↩");
     EXPECT_EQ(tourStep(guide), "Step 3 of 6");
+    // The arrows walk the steps, and Return after them still goes on rather than closing the guide.
+    const struct
+    {
+        const char *key;
+        const char *step;
+    } walk[] = {{"Right", "Step 4 of 6"}, {"Left", "Step 3 of 6"}, {"Left", "Step 2 of 6"},
+                {"Right", "Step 3 of 6"}, {"↩", "Step 4 of 6"},    {"Left", "Step 3 of 6"}};
+    for (const auto &[key, step] : walk) {
+        press(key);
+        ASSERT_TRUE(guide->isVisible()) << key;
+        EXPECT_EQ(tourStep(guide), step) << key;
+        EXPECT_NE(focused(), find(guide, "done")) << key;
+    }
     click(guide, "Skip tour");
     EXPECT_EQ(guide->shownPage(), "connections");
     EXPECT_TRUE(shows(guide, "Connection manager"));

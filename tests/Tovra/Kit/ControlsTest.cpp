@@ -1,4 +1,5 @@
 #include "Tovra/Kit/EndpointCard.h"
+#include "Tovra/Kit/EnvironmentPill.h"
 #include "TovraCore/Platform/Files.h"
 #include "tests/support/widgets/Driver.h"
 
@@ -34,6 +35,28 @@ TEST(PlainText, OutsideTextIsNeitherMarkupNorMnemonicNorReworded)
     menu.add(name, [] {});
     menu.add("Save ⌘S", [] {});
     EXPECT_EQ(menuTitles(&menu), (QStringList{name, "Save Ctrl+S"}));
+}
+
+/// Says each of where a connection leads and what it is for once.
+TEST(EnvironmentPill, NamesTheEnvironmentAndTheLocationOnce)
+{
+    using enum ConnectionEnvironment;
+    const struct
+    {
+        ConnectionEnvironment environment;
+        const char *host;
+        const char *text;
+    } cases[] = {
+        {none, "127.0.0.1", "LOCAL"},
+        {local, "127.0.0.1", "LOCAL"},
+        {local, "db.example.com", "LOCAL · ONLINE"},
+        {production, "localhost", "PRODUCTION · LOCAL"},
+        {staging, "db.example.com", "STAGING · ONLINE"},
+    };
+    for (const auto &[environment, host, text] : cases) {
+        const ConnectionProfile profile{.host = host, .environment = environment};
+        EXPECT_EQ(EnvironmentPill(profile).text(), text) << host;
+    }
 }
 
 TEST(TextField, HoldsLongValuesWhole)
