@@ -173,8 +173,12 @@ TEST(SQLReviewSheetTest, CopiesHandsOnOrRuns)
     open();
     press("Esc");
     EXPECT_EQ(runs, 0);
+    // Run writes: Return closes the review, and only Run itself runs it.
     open();
     press("↩");
+    EXPECT_EQ(runs, 0);
+    EXPECT_FALSE(topSheet());
+    click(open(), "confirm");
     EXPECT_EQ(runs, 1);
     EXPECT_FALSE(topSheet());
 }

@@ -238,6 +238,11 @@ TEST_F(UsersViewTest, ANewUserIsFilledInAndCreatedByKeysInReadingOrder)
     idle();
     ASSERT_TRUE(eventually([&] { return !review; }));
     ASSERT_TRUE(logIn(user));
+    // The password is offered once to copy; Return closes that, and the focus goes back to the page.
+    QPointer<Sheet> created = awaitSheet();
+    ASSERT_EQ(focused()->objectName(), "done");
+    press("↩");
+    ASSERT_TRUE(eventually([&] { return !created; }));
     settle();
     EXPECT_TRUE(page()->isAncestorOf(focused()))
         << focused()->objectName().toStdString() << " " << focused()->metaObject()->className();
