@@ -37,6 +37,21 @@ bool holdsArguments(const std::vector<Token> &tokens, size_t open)
     return false;
 }
 
+/// Whether the IF at `at` is the IF EXISTS or IF NOT EXISTS behind what a statement creates, drops or changes:
+/// DROP TABLE IF EXISTS, ADD COLUMN IF NOT EXISTS, DROP IF EXISTS.
+bool isExistenceClause(const std::vector<Token> &tokens, size_t at)
+{
+    static const WordSet clauseOf("ADD BODY CHANGE COLUMN CONSTRAINT DATABASE DROP EVENT FULLTEXT FUNCTION INDEX KEY "
+                                  "MODIFY PACKAGE PARTITION PERIOD PROCEDURE ROLE SCHEMA SEQUENCE SERVER SPATIAL TABLE "
+                                  "TABLES TABLESPACE TRIGGER UNIQUE USER VIEW");
+    const auto word = [&](size_t place) {
+        return place < tokens.size() && tokens[place].kind == SQLToken::Kind::word ? tokens[place].text : QStringView();
+    };
+    const bool exists =
+        isKeyword(word(at + 1), "EXISTS") || (isKeyword(word(at + 1), "NOT") && isKeyword(word(at + 2), "EXISTS"));
+    return exists && at > 0 && clauseOf.contains(word(at - 1));
+}
+
 /// Whether the word at `at` opens a block that an END closes.
 bool opensBlock(const std::vector<Token> &tokens, size_t at)
 {
@@ -46,9 +61,10 @@ bool opensBlock(const std::vector<Token> &tokens, size_t at)
     };
     if (isOneOf(word, {"BEGIN", "CASE", "LOOP", "WHILE"}))
         return true;
-    // IF EXISTS, IF NOT EXISTS and the IF() function end with no END IF.
+    // The IF [NOT] EXISTS of a statement that makes or drops something, and the IF() function, end with no END IF;
+    // IF EXISTS (SELECT …) THEN and IF NOT done THEN open a block.
     if (isKeyword(word, "IF"))
-        return !isOneOf(next(1), {"EXISTS", "NOT"}) && !(next(1) == u"(" && holdsArguments(tokens, at + 1));
+        return !isExistenceClause(tokens, at) && !(next(1) == u"(" && holdsArguments(tokens, at + 1));
     if (isKeyword(word, "REPEAT"))
         return next(1) != u"(";
     // FOR x IN …, unlike FOR EACH ROW and FOR UPDATE.

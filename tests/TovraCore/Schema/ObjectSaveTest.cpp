@@ -495,5 +495,40 @@ TEST(ObjectSave, TextBeyondTheCreateIsRefusedBeforeAnythingIsSent)
     EXPECT_THAT(ObjectSave::read(db.client(), ObjectKind::trigger, db.name(), "g")->sql, Has("NEW.n = 2"));
 }
 
+TEST(ObjectSave, AProgramOfNestedBlocksIsSavedWholeAndNothingMayFollowIt)
+{
+    TestDatabase db("CREATE TABLE t (n INT); INSERT INTO t VALUES (1); CREATE PROCEDURE p() SELECT 0");
+    // Each body sets @r to 7 when it runs to its end.
+    const QString bodies[] = {
+        "BEGIN IF EXISTS (SELECT 1 FROM t) THEN SET @r = 6; END IF; SET @r = @r + 1; END",
+        "BEGIN DECLARE done INT DEFAULT 0; IF NOT done THEN SET @r = 7; END IF; IF NOT EXISTS (SELECT 1 FROM t "
+        "WHERE n = 9) THEN SET @r = @r; END IF; END",
+        "IF NOT EXISTS (SELECT 1 FROM t WHERE n = 9) THEN SET @r = 7; END IF",
+        "outer_: BEGIN DECLARE i INT DEFAULT 0; DECLARE CONTINUE HANDLER FOR NOT FOUND BEGIN END; "
+        "l: LOOP SET i = i + 1; IF i > 2 THEN LEAVE l; END IF; END LOOP l; "
+        "r: REPEAT SET i = i + 1; UNTIL i > 4 END REPEAT r; w: WHILE i < 6 DO SET i = i + 1; END WHILE w; "
+        "CASE i WHEN 6 THEN SET @r = CASE WHEN i = 6 THEN i + 1 END; ELSE BEGIN END; END CASE; END outer_",
+        "BEGIN DROP TEMPORARY TABLE IF EXISTS x; CREATE TEMPORARY TABLE IF NOT EXISTS x (a INT); "
+        "SET @r = IF(1, 7, 0); SELECT 'END; IF' INTO @s; END",
+    };
+    for (const QString &body : bodies) {
+        const QString text = "CREATE PROCEDURE p()\n" + body;
+        for (const QString &after : {QString(), QString(";\n-- done\n")}) {
+            ObjectSave::save(db.client(), edit(db.client(), ObjectKind::procedure, db.name(), "p", text + after));
+            db.run("SET @r = 0; CALL p()");
+            EXPECT_EQ(db.value("SELECT @r"), "7") << text;
+        }
+        for (const QString &after : {QString("; UPDATE t SET n = 5"), QString(" /* x */;\nUPDATE t SET n = 5;")}) {
+            EXPECT_THAT(errorOf([&] {
+                            ObjectSave::save(db.client(),
+                                             edit(db.client(), ObjectKind::procedure, db.name(), "p", text + after));
+                        }),
+                        Has("another statement follows it: UPDATE t"))
+                << text + after;
+        }
+    }
+    EXPECT_EQ(db.value("SELECT n FROM t"), "1");
+}
+
 } // namespace
 } // namespace tovra::test
