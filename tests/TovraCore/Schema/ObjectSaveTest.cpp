@@ -354,6 +354,49 @@ TEST(ObjectSave, ARenameCreatesTheNewObjectBeforeTheOldOneGoes)
     }
 }
 
+TEST(ObjectSave, ARenameToAnOddOrRecasedNameKeepsTheGrantsOfOthers)
+{
+    TestDatabase db;
+    Account other(db);
+    const QString on = SQL::ident(db.name()) + '.';
+    struct Case
+    {
+        ObjectKind kind;
+        QString before, oldName, after, grant, probe; ///< "%1" is the new name, qualified
+    };
+    const Case cases[] = {
+        {ObjectKind::procedure, "CREATE PROCEDURE `we``ird é`() COMMENT 'c' SELECT 7", "we`ird é",
+         "CREATE DEFINER=CURRENT_USER PROCEDURE `new ü`() COMMENT 'c' SELECT 8", "EXECUTE ON PROCEDURE", "CALL %1()"},
+        // Routine names are the same in any letter case, so this one is saved in place.
+        {ObjectKind::function, "CREATE FUNCTION f() RETURNS INT RETURN 7", "f",
+         "CREATE FUNCTION F() RETURNS INT RETURN 8", "EXECUTE ON FUNCTION", "SELECT %1()"},
+        {ObjectKind::view, "CREATE VIEW `v 1` AS SELECT 7 AS n", "v 1", "CREATE VIEW `v ü` AS SELECT 8 AS n",
+         "SELECT ON", "SELECT n FROM %1"},
+    };
+    for (const Case &case_ : cases) {
+        db.run(case_.before);
+        db.run("GRANT " + case_.grant + ' ' + on + SQL::ident(case_.oldName) + " TO " + other.grantee());
+        const ObjectSaveResult saved =
+            ObjectSave::save(db.client(), edit(db.client(), case_.kind, db.name(), case_.oldName, case_.after));
+        EXPECT_EQ(saved.warnings, QStringList()) << case_.after;
+        EXPECT_EQ(other.connect()->scalar(case_.probe.arg(on + SQL::ident(saved.name))), "8") << case_.after;
+    }
+    EXPECT_EQ(db.rows("SELECT ROUTINE_NAME FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = DATABASE() UNION "
+                      "ALL SELECT TABLE_NAME FROM information_schema.VIEWS WHERE TABLE_SCHEMA = DATABASE() ORDER BY 1"),
+              (QStringList{"F", "new ü", "v ü"}));
+
+    // An event keeps its status, whatever its name becomes.
+    db.run("CREATE EVENT e ON SCHEDULE EVERY 1 DAY ON COMPLETION PRESERVE DISABLE COMMENT 'x' DO SET @a = 1");
+    for (const auto &[oldName, newName] : {std::pair{"e", "`e é`"}, {"e é", "`E É`"}}) {
+        ObjectSaveRequest request = edit(db.client(), ObjectKind::event, db.name(), oldName, {});
+        request.text = QString(request.original->sql).replace(SQL::ident(oldName), newName);
+        ObjectSave::save(db.client(), request);
+    }
+    EXPECT_EQ(db.rows("SELECT EVENT_NAME, STATUS, ON_COMPLETION FROM information_schema.EVENTS WHERE EVENT_SCHEMA = '"
+                      + db.name() + "'"),
+              QStringList{"E É|DISABLED|PRESERVE"});
+}
+
 TEST(ObjectSave, ARenameWhoseOldObjectCannotBeDroppedSaysThatBothAreThere)
 {
     TestDatabase db("CREATE FUNCTION f() RETURNS INT RETURN 7");
