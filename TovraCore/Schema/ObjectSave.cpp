@@ -52,7 +52,7 @@ std::optional<NamePlace> namePlace(const Tokens &tokens, ObjectKind kind)
         i += 3;
     NamePlace place;
     if (i + 2 < tokens.size() && tokens[i + 1].isSymbol(".")) {
-        place.qualifier = tokens[i].identifier();
+        place.qualifier = ObjectDDL::nameIn(tokens[i]);
         i += 2;
     }
     if (i >= tokens.size())
@@ -120,7 +120,7 @@ std::optional<TriggerShape> triggerShape(const QString &statement)
     i += 3;
     if (i + 2 < tokens.size() && tokens[i + 1].isSymbol("."))
         i += 2;
-    shape.table = tokens[i].identifier();
+    shape.table = ObjectDDL::nameIn(tokens[i]);
     ++i;
     if (i + 3 > tokens.size() || !tokens[i].isWord("FOR") || !tokens[i + 1].isWord("EACH")
         || !tokens[i + 2].isWord("ROW"))

@@ -512,6 +512,30 @@ TEST(ObjectSave, KeepsTheWholeCreationContext)
     EXPECT_EQ(db.value(session), sessionBefore);
 }
 
+TEST(ObjectSave, AnObjectWrittenUnderANSIQuotesIsSavedInPlace)
+{
+    // The server prints its name in double quotes, which name it under that mode.
+    TestDatabase db("CREATE TABLE t (n INT); SET sql_mode = 'ANSI_QUOTES';"
+                    "CREATE PROCEDURE \"p q\"() SELECT \"n\" FROM t; CREATE FUNCTION f() RETURNS INT RETURN 7;"
+                    "CREATE TRIGGER \"g\" BEFORE INSERT ON \"t\" FOR EACH ROW SET NEW.n = 7;"
+                    "CREATE EVENT e ON SCHEDULE EVERY 1 DAY DISABLE DO SET @a = 7; SET sql_mode = DEFAULT");
+    for (const auto &[kind, name] : {std::pair{ObjectKind::procedure, "p q"},
+                                     {ObjectKind::function, "f"},
+                                     {ObjectKind::trigger, "g"},
+                                     {ObjectKind::event, "e"}}) {
+        ObjectSaveRequest request = edit(db.client(), kind, db.name(), name, {});
+        request.text = QString(request.original->sql).replace('7', '8');
+        EXPECT_EQ(ObjectSave::save(db.client(), request), ObjectSaveResult{name});
+    }
+    EXPECT_EQ(db.rows("SELECT CONCAT(ROUTINE_NAME, ' ', SQL_MODE) FROM information_schema.ROUTINES WHERE "
+                      "ROUTINE_SCHEMA = DATABASE() UNION ALL SELECT CONCAT(TRIGGER_NAME, ' ', SQL_MODE) FROM "
+                      "information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE() UNION ALL SELECT "
+                      "CONCAT(EVENT_NAME, ' ', SQL_MODE) FROM information_schema.EVENTS WHERE EVENT_SCHEMA = "
+                      "DATABASE() ORDER BY 1"),
+              (QStringList{"e ANSI_QUOTES", "f ANSI_QUOTES", "g ANSI_QUOTES", "p q ANSI_QUOTES"}));
+    EXPECT_EQ(db.value("SELECT f()"), "8");
+}
+
 TEST(ObjectSave, TextBeyondTheCreateIsRefusedBeforeAnythingIsSent)
 {
     TestDatabase db("CREATE TABLE t (n INT); INSERT INTO t VALUES (1);"
