@@ -490,9 +490,13 @@ ObjectDefinition definitionIn(ObjectKind kind, const TextRow &row)
 
 ObjectSettings sendable(ObjectSettings settings, const QString &statement)
 {
-    const bool isUTF8 = settings.characterSetClient && settings.characterSetClient->startsWith("utf8");
-    const bool isASCII = std::ranges::all_of(statement, [](QChar unit) { return unit.unicode() < 128; });
-    if (!isUTF8 && !isASCII)
+    const QString client = settings.characterSetClient.value_or(QString()).toLower();
+    // utf8mb3, once called utf8, has no characters beyond the Basic Multilingual Plane: the server turns them into ?.
+    const bool carries = client == "utf8mb4"
+                         || ((client == "utf8mb3" || client == "utf8")
+                             && std::ranges::none_of(statement, [](QChar unit) { return unit.isSurrogate(); }))
+                         || std::ranges::all_of(statement, [](QChar unit) { return unit.unicode() < 128; });
+    if (settings.characterSetClient && !carries)
         settings.characterSetClient.reset();
     return settings;
 }
@@ -662,7 +666,7 @@ ObjectSaveResult save(MySQLClient &client, const ObjectSaveRequest &request)
                                                  "@@character_set_client")
                                          .value_or(QString())
                                    + " in place of " + *settings.characterSetClient
-                                   + ", which can't carry the characters beyond ASCII in its text.";
+                                   + ", which can't carry every character of its text.";
         }
         if (request.kind == ObjectKind::view)
             result.warnings << saveView(client, request, statement, result.name, settings);

@@ -536,6 +536,29 @@ TEST(ObjectSave, AnObjectWrittenUnderANSIQuotesIsSavedInPlace)
     EXPECT_EQ(db.value("SELECT f()"), "8");
 }
 
+TEST(ObjectSave, KeepsEveryCharacterOfATextThatItsOwnCharacterSetCannotCarry)
+{
+    TestDatabase db("SET character_set_client = utf8mb3; CREATE PROCEDURE p() SELECT 'é' AS v; "
+                    "SET character_set_client = utf8mb4");
+    const QString client = "SELECT CHARACTER_SET_CLIENT FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = "
+                           "DATABASE()";
+    const std::tuple<QString, QString, QStringList> cases[] = {
+        // What utf8mb3 holds is saved under it.
+        {"ü", "utf8mb3", {}},
+        {"😀",
+         "utf8mb4",
+         {"It was created under character_set_client utf8mb4 in place of utf8mb3, which can't carry every character "
+          "of its text."}},
+    };
+    for (const auto &[text, charset, warnings] : cases) {
+        ObjectSaveRequest request = edit(db.client(), ObjectKind::procedure, db.name(), "p", {});
+        request.text = "CREATE PROCEDURE p() SELECT '" + text + "' AS v";
+        EXPECT_EQ(ObjectSave::save(db.client(), request).warnings, warnings);
+        EXPECT_EQ(db.value("CALL p()"), text);
+        EXPECT_EQ(db.value(client), charset);
+    }
+}
+
 TEST(ObjectSave, TextBeyondTheCreateIsRefusedBeforeAnythingIsSent)
 {
     TestDatabase db("CREATE TABLE t (n INT); INSERT INTO t VALUES (1);"
