@@ -59,7 +59,10 @@ bool opensBlock(const std::vector<Token> &tokens, size_t at)
     const auto next = [&](size_t ahead) {
         return at + ahead < tokens.size() ? tokens[at + ahead].text : QStringView();
     };
-    if (isOneOf(word, {"BEGIN", "CASE", "LOOP", "WHILE"}))
+    // SELECT begin, end FROM t names two columns.
+    if (isKeyword(word, "BEGIN"))
+        return at == 0 || !(tokens[at - 1].isSymbol(',') || isOneOf(tokens[at - 1].text, {"SELECT", "AS", "BY"}));
+    if (isOneOf(word, {"CASE", "LOOP", "WHILE"}))
         return true;
     // The IF [NOT] EXISTS of a statement that makes or drops something, and the IF() function, end with no END IF;
     // IF EXISTS (SELECT …) THEN and IF NOT done THEN open a block.
@@ -76,10 +79,10 @@ bool opensBlock(const std::vector<Token> &tokens, size_t at)
 qsizetype compoundEnd(const QString &sql, bool backslashEscapes)
 {
     const std::vector<Token> tokens = codeTokens(sql, backslashEscapes);
-    int depth = 0;
+    std::vector<bool> open; ///< for each block open, whether a CASE opened it
     for (size_t at = 0; at < tokens.size(); ++at) {
         const Token &token = tokens[at];
-        if (token.isSymbol(';') && depth == 0)
+        if (token.isSymbol(';') && open.empty())
             return token.location;
         // A qualified name such as t.end is a column.
         const bool isName =
@@ -87,12 +90,18 @@ qsizetype compoundEnd(const QString &sql, bool backslashEscapes)
         if (token.kind != SQLToken::Kind::word || isName)
             continue;
         if (isKeyword(token.text, "END")) {
-            depth = std::max(depth - 1, 0);
-            if (at + 1 < tokens.size()
-                && isOneOf(tokens[at + 1].text, {"IF", "CASE", "LOOP", "WHILE", "REPEAT", "FOR"}))
+            // A block ends after its last statement's semicolon, or with its own word; what ends right after an
+            // expression is a CASE expression, and any other END there is a name.
+            const bool namesBlock = at + 1 < tokens.size()
+                                    && isOneOf(tokens[at + 1].text, {"IF", "CASE", "LOOP", "WHILE", "REPEAT", "FOR"});
+            const bool endsBlock = namesBlock || at == 0 || tokens[at - 1].isSymbol(';')
+                                   || isOneOf(tokens[at - 1].text, {"BEGIN", "ATOMIC"});
+            if (!open.empty() && (endsBlock || open.back()))
+                open.pop_back();
+            if (namesBlock)
                 ++at;
         } else if (opensBlock(tokens, at)) {
-            ++depth;
+            open.push_back(isKeyword(token.text, "CASE"));
         }
     }
     return sql.size();

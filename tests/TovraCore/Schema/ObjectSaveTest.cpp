@@ -600,6 +600,9 @@ TEST(ObjectSave, AProgramOfNestedBlocksIsSavedWholeAndNothingMayFollowIt)
         "CASE i WHEN 6 THEN SET @r = CASE WHEN i = 6 THEN i + 1 END; ELSE BEGIN END; END CASE; END outer_",
         "BEGIN DROP TEMPORARY TABLE IF EXISTS x; CREATE TEMPORARY TABLE IF NOT EXISTS x (a INT); "
         "SET @r = IF(1, 7, 0); SELECT 'END; IF' INTO @s; END",
+        // Words that only name columns here.
+        "BEGIN SELECT 7, 0 AS end INTO @r, @s; SET @r = @r; END",
+        "BEGIN SELECT 1 AS begin INTO @s; SELECT begin + 6 INTO @r FROM (SELECT 1 AS begin) AS t; END",
     };
     for (const QString &body : bodies) {
         const QString text = "CREATE PROCEDURE p()\n" + body;
