@@ -21,6 +21,8 @@ struct Effect
     QString line;
     /// True for a row that it touches, over the table before the apply; empty where it can't tell.
     QString condition = {};
+    /// Or how many rows it touches, as one aggregate over that table.
+    QString tally = {};
     /// What such a row does, singular and plural: "changes", "doesn't fit".
     std::pair<QString, QString> verb = {"changes", "change"};
     /// The server refuses the whole change when any row is touched.
@@ -256,12 +258,20 @@ private:
                 {.line = "Rounds " + m_name + ' ' + m_types,
                  .condition = column + " <> ROUND(" + column + ", " + QString::number(m_new.fraction) + ')'});
         }
-        if (m_new.low <= m_old.low && m_new.high >= m_old.high)
-            return;
         // What the server compares with the bounds is the rounded value.
         const QString rounded = m_new.fraction < 0 || m_old.fraction == 0
                                     ? column
                                     : "ROUND(" + column + ", " + QString::number(m_new.fraction) + ')';
+        if (m_type.name == "year" && m_oldType.name != "year") {
+            // A YEAR holds 0 and 1901 to 2155, and reads 1 to 99 as years of two digits.
+            m_effects.push_back(
+                {.line = "Reads 1 to 99 in " + m_name + " as the years 2001 to 2069 and 1970 to 1999, " + m_types,
+                 .condition = rounded + " BETWEEN 1 AND 99"});
+            return m_effects.push_back(
+                narrowing(rounded + " < 0 OR " + rounded + " > 2155 OR " + rounded + " BETWEEN 100 AND 1900"));
+        }
+        if (m_new.low <= m_old.low && m_new.high >= m_old.high)
+            return;
         QStringList beyond;
         if (m_new.fraction < 0) {
             // Beyond the range of floating point: rare, and the server refuses it.
@@ -412,6 +422,39 @@ std::vector<Effect> textEffects(const ColumnDef &old, const TableDesign &oldTabl
     return {};
 }
 
+/// Two values of a unique key that differ only in letter case, accents or trailing spaces become one under a
+/// collation that doesn't tell them apart, and then the server refuses the change.
+std::optional<Effect> keyCollision(const IndexDef &index, const TableDesign &old, const TableDesign &design)
+{
+    QStringList parts, present;
+    QString collation;
+    for (const QString &name : index.columns) {
+        const ColumnDef *now = findBy(design.columns, &ColumnDef::name, name);
+        const ColumnDef *before =
+            now && now->originalName ? findBy(old.columns, &ColumnDef::name, *now->originalName) : nullptr;
+        if (!before)
+            return std::nullopt;
+        const QString column = SQL::ident(before->name);
+        present << column + " IS NOT NULL";
+        const QString charset = charsetOf(*now, design), wanted = collationOf(*now, design);
+        if (!before->holdsText() || !now->holdsText()
+            || (charset == charsetOf(*before, old) && wanted == collationOf(*before, old))) {
+            parts << column;
+            continue;
+        }
+        collation = wanted.isEmpty() ? charset : wanted;
+        parts << "CONVERT(" + column + " USING " + charset + ')' + (wanted.isEmpty() ? "" : " COLLATE " + wanted);
+    }
+    if (collation.isEmpty())
+        return std::nullopt;
+    const QString key = index.kind == IndexDef::Kind::primary ? QString("primary key") : "unique key " + index.name;
+    return Effect{.line = "Compares the values of the " + key + " under " + collation
+                          + ", and the server refuses the change where two of them become equal",
+                  .tally = "SUM(" + present.join(" AND ") + ") - COUNT(DISTINCT " + parts.join(", ") + ')',
+                  .verb = {"repeats another", "repeat others"},
+                  .isRefused = true};
+}
+
 std::vector<Effect> effectsOf(const TableDesign &old, const TableDesign &design)
 {
     std::vector<Effect> effects;
@@ -441,6 +484,12 @@ std::vector<Effect> effectsOf(const TableDesign &old, const TableDesign &design)
         if (!kept || kept->kind != index.kind || kept->columns != index.columns) {
             effects.push_back({.line = index.kind == IndexDef::Kind::primary ? QString("Drops the primary key")
                                                                              : "Drops the unique key " + index.name});
+        }
+    }
+    for (const IndexDef &index : design.indexes) {
+        if (index.kind == IndexDef::Kind::primary || index.kind == IndexDef::Kind::unique) {
+            if (auto collision = keyCollision(index, old, design))
+                effects.push_back(std::move(*collision));
         }
     }
     if (design.engine.compare("MEMORY", Qt::CaseInsensitive) == 0
@@ -482,6 +531,8 @@ QStringList counted(MySQLClient &client, const TableDesign &old, const TableDesi
     for (const Effect &effect : effects) {
         if (!effect.condition.isEmpty())
             sums << "COALESCE(SUM(" + effect.condition + "), 0)";
+        else if (!effect.tally.isEmpty())
+            sums << "COALESCE(" + effect.tally + ", 0)";
     }
     const QString table = old.originalName.value_or(old.name);
     if (sums.isEmpty())
@@ -498,7 +549,7 @@ QStringList counted(MySQLClient &client, const TableDesign &old, const TableDesi
     const qint64 total = row[0].value_or("0").toLongLong();
     qsizetype column = 1;
     for (size_t i = 0; i < effects.size(); ++i) {
-        if (!effects[i].condition.isEmpty())
+        if (!effects[i].condition.isEmpty() || !effects[i].tally.isEmpty())
             lines[qsizetype(i)] +=
                 ": " + countText(effects[i], row[size_t(column++)].value_or("0").toLongLong(), total);
     }

@@ -101,6 +101,12 @@ QString normalize(const QString &text)
     return first == pieces.end() ? text : first->text;
 }
 
+QString nameIn(const SQLToken &token)
+{
+    return token.kind == SQLToken::Kind::string && token.text.startsWith(u'"') ? SQL::unquoted(token.text, false)
+                                                                               : token.identifier();
+}
+
 std::optional<QString> name(const QString &createSQL)
 {
     const std::vector<SQLToken> tokens = SQLLexer::tokens(createSQL);
@@ -112,7 +118,7 @@ std::optional<QString> name(const QString &createSQL)
         rest = rest.subspan(3);
     if (rest.size() >= 3 && rest[1].isSymbol("."))
         rest = rest.subspan(2);
-    return rest.empty() ? std::nullopt : std::optional(rest[0].identifier());
+    return rest.empty() ? std::nullopt : std::optional(nameIn(rest[0]));
 }
 
 QString replacing(const QString &createSQL)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TovraCore/Base/Enum.h"
+#include "TovraCore/SQL/Lexer.h"
 #include "TovraCore/SQL/Splitter.h"
 
 namespace tovra {
@@ -46,6 +47,9 @@ std::vector<SQL::Statement> statements(const QString &text);
 /// The CREATE statement within an edited text, with its body whole whether or not DELIMITER lines surround it.
 /// A text without one comes back unchanged.
 QString normalize(const QString &text);
+/// The name that a token in a name's place holds, without its quotes: a name in double quotes is one under
+/// ANSI_QUOTES, in which the server prints the objects created under it.
+QString nameIn(const SQLToken &token);
 /// The name that a CREATE statement gives its object, without quotes and database.
 std::optional<QString> name(const QString &createSQL);
 /// What a CREATE statement makes; nothing for any other statement.

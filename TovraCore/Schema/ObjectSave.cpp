@@ -23,6 +23,15 @@ QString upperKind(ObjectKind kind)
     return rawValue(kind).toUpper();
 }
 
+/// Whether two names are one object's: routine and event names are the same in any letter case, trigger names are
+/// not, and view names are where the server folds the case of table names.
+bool sameName(MySQLClient &client, ObjectKind kind, const QString &a, const QString &b)
+{
+    const bool folds = kind == ObjectKind::procedure || kind == ObjectKind::function || kind == ObjectKind::event
+                       || (kind == ObjectKind::view && client.foldsNameCase());
+    return a.compare(b, folds ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
+}
+
 /// Where a CREATE statement names its object.
 struct NamePlace
 {
@@ -43,7 +52,7 @@ std::optional<NamePlace> namePlace(const Tokens &tokens, ObjectKind kind)
         i += 3;
     NamePlace place;
     if (i + 2 < tokens.size() && tokens[i + 1].isSymbol(".")) {
-        place.qualifier = tokens[i].identifier();
+        place.qualifier = ObjectDDL::nameIn(tokens[i]);
         i += 2;
     }
     if (i >= tokens.size())
@@ -111,7 +120,7 @@ std::optional<TriggerShape> triggerShape(const QString &statement)
     i += 3;
     if (i + 2 < tokens.size() && tokens[i + 1].isSymbol("."))
         i += 2;
-    shape.table = tokens[i].identifier();
+    shape.table = ObjectDDL::nameIn(tokens[i]);
     ++i;
     if (i + 3 > tokens.size() || !tokens[i].isWord("FOR") || !tokens[i + 1].isWord("EACH")
         || !tokens[i + 2].isWord("ROW"))
@@ -240,15 +249,25 @@ void create(MySQLClient &client, const QString &schema, const QString &statement
     client.query(statement);
 }
 
-/// The statements that give a routine's grants back under its new name. Nothing when they can't be read.
-std::optional<QStringList> routineGrants(MySQLClient &client, ObjectKind kind, const QString &schema,
-                                         const QString &name, const QString &newName)
+/// The statements that give an object's grants to it under its new name: a routine's, and a view's, which a drop
+/// leaves behind on the old name. Nothing when they can't be read.
+std::optional<QStringList> objectGrants(MySQLClient &client, ObjectKind kind, const QString &schema,
+                                        const QString &name, const QString &newName)
 {
+    const bool isView = kind == ObjectKind::view;
     std::vector<TextRow> rows;
     try {
-        rows = client.strings("SELECT User, Host, Proc_priv FROM mysql.procs_priv WHERE Db = " + SQL::literal(schema)
-                              + " AND Routine_name = " + SQL::literal(name)
-                              + " AND Routine_type = " + SQL::literal(upperKind(kind)));
+        // MariaDB keeps the names of routines as the UTF-8 bytes read as Latin-1, each encoded again.
+        const auto stored = [&](const QString &value) {
+            return isView ? " = " + SQL::literal(value)
+                          : " IN (" + SQL::literal(value) + ", CONVERT(CAST(" + SQL::literal(value)
+                                + " AS BINARY) USING latin1))";
+        };
+        rows = client.strings(isView ? "SELECT User, Host, Table_priv FROM mysql.tables_priv WHERE Db" + stored(schema)
+                                           + " AND Table_name" + stored(name)
+                                     : "SELECT User, Host, Proc_priv FROM mysql.procs_priv WHERE Db" + stored(schema)
+                                           + " AND Routine_name" + stored(name)
+                                           + " AND Routine_type = " + SQL::literal(upperKind(kind)));
     } catch (const ServerError &) {
         return std::nullopt;
     }
@@ -259,6 +278,8 @@ std::optional<QStringList> routineGrants(MySQLClient &client, ObjectKind kind, c
         for (const QString &privilege : field(row, 2).split(',', Qt::SkipEmptyParts)) {
             if (privilege.compare("Grant", Qt::CaseInsensitive) == 0)
                 grantOption = true;
+            else if (privilege.compare("Delete versioning rows", Qt::CaseInsensitive) == 0)
+                privileges << "DELETE HISTORY";
             else
                 privileges << privilege.toUpper();
         }
@@ -266,8 +287,8 @@ std::optional<QStringList> routineGrants(MySQLClient &client, ObjectKind kind, c
             continue;
         const QString grantee =
             SQL::literal(field(row, 0)) + (field(row, 1).isEmpty() ? QString() : '@' + SQL::literal(field(row, 1)));
-        grants << "GRANT " + privileges.join(", ") + " ON " + upperKind(kind) + ' ' + SQL::qualified(schema, newName)
-                      + " TO " + grantee + (grantOption ? " WITH GRANT OPTION" : "");
+        grants << "GRANT " + privileges.join(", ") + " ON " + (isView ? QString("TABLE") : upperKind(kind)) + ' '
+                      + SQL::qualified(schema, newName) + " TO " + grantee + (grantOption ? " WITH GRANT OPTION" : "");
     }
     return grants;
 }
@@ -334,17 +355,6 @@ bool isMissing(const ServerError &error)
     throw Error(QString::fromUtf8(failure.what()) + '\n' + outcome);
 }
 
-void saveView(MySQLClient &client, const ObjectSaveRequest &request, const QString &statement, const QString &name,
-              const ObjectSettings &settings)
-{
-    // Only the view being edited is replaced: a new name that another view has is refused by the server.
-    const bool keepsName = request.name && *request.name == name;
-    create(client, request.schema, keepsName ? ObjectDDL::replacing(statement) : statement, settings);
-    const OriginScope action(QueryOrigin::action);
-    if (request.name && !keepsName)
-        client.query(ObjectDDL::drop(ObjectKind::view, request.schema, *request.name));
-}
-
 QString label(ObjectKind kind, const QString &name)
 {
     return rawValue(kind) + ' ' + name;
@@ -358,9 +368,9 @@ QStringList rename(MySQLClient &client, const ObjectSaveRequest &request, const 
 {
     const ObjectKind kind = request.kind;
     const QString &oldName = *request.name;
-    const bool isRoutine = kind == ObjectKind::procedure || kind == ObjectKind::function;
+    const bool hasGrants = kind == ObjectKind::procedure || kind == ObjectKind::function || kind == ObjectKind::view;
     const std::optional<QStringList> grants =
-        isRoutine ? routineGrants(client, kind, request.schema, oldName, name) : QStringList();
+        hasGrants ? objectGrants(client, kind, request.schema, oldName, name) : QStringList();
     const bool enableAfter = kind == ObjectKind::event && !staysDisabled(statement);
     try {
         create(client, request.schema, enableAfter ? disabled(statement) : statement, settings);
@@ -398,6 +408,18 @@ QStringList rename(MySQLClient &client, const ObjectSaveRequest &request, const 
     return {};
 }
 
+QStringList saveView(MySQLClient &client, const ObjectSaveRequest &request, const QString &statement,
+                     const QString &name, const ObjectSettings &settings)
+{
+    // Only the view being edited is replaced: a new name that another view has is refused by the server.
+    const bool keepsName = request.name && sameName(client, ObjectKind::view, *request.name, name);
+    if (!request.name || keepsName) {
+        create(client, request.schema, keepsName ? ObjectDDL::replacing(statement) : statement, settings);
+        return {};
+    }
+    return rename(client, request, statement, name, settings);
+}
+
 /// What the server holds after the connection was lost during a save, as read on a second connection.
 QString whatTheServerHolds(MySQLClient &client, const ObjectSaveRequest &request, const QString &name)
 {
@@ -407,7 +429,7 @@ QString whatTheServerHolds(MySQLClient &client, const ObjectSaveRequest &request
         const QString what = "The " + label(request.kind, name);
         if (!request.name)
             return now ? what + " was created." : what + " wasn't created.";
-        if (*request.name != name) {
+        if (!sameName(client, request.kind, *request.name, name)) {
             const auto old = read(*second, request.kind, request.schema, *request.name);
             const QString before = "the " + label(request.kind, *request.name);
             if (now && old)
@@ -469,9 +491,13 @@ ObjectDefinition definitionIn(ObjectKind kind, const TextRow &row)
 
 ObjectSettings sendable(ObjectSettings settings, const QString &statement)
 {
-    const bool isUTF8 = settings.characterSetClient && settings.characterSetClient->startsWith("utf8");
-    const bool isASCII = std::ranges::all_of(statement, [](QChar unit) { return unit.unicode() < 128; });
-    if (!isUTF8 && !isASCII)
+    const QString client = settings.characterSetClient.value_or(QString()).toLower();
+    // utf8mb3, once called utf8, has no characters beyond the Basic Multilingual Plane: the server turns them into ?.
+    const bool carries = client == "utf8mb4"
+                         || ((client == "utf8mb3" || client == "utf8")
+                             && std::ranges::none_of(statement, [](QChar unit) { return unit.isSurrogate(); }))
+                         || std::ranges::all_of(statement, [](QChar unit) { return unit.unicode() < 128; });
+    if (settings.characterSetClient && !carries)
         settings.characterSetClient.reset();
     return settings;
 }
@@ -572,7 +598,7 @@ QStringList saveProgram(MySQLClient &client, const ObjectSaveRequest &request, c
         create(client, request.schema, toCreate, settings);
         return {};
     }
-    if (*request.name != name)
+    if (!sameName(client, request.kind, *request.name, name))
         return rename(client, request, toCreate, name, settings);
 
     const QString original = inPlace(request.original->sql, place);
@@ -590,7 +616,7 @@ QStringList saveProgram(MySQLClient &client, const ObjectSaveRequest &request, c
 
     // Without CREATE OR REPLACE the object is gone between these two statements.
     const std::optional<QStringList> grants =
-        isRoutine ? routineGrants(client, request.kind, request.schema, name, name) : QStringList();
+        isRoutine ? objectGrants(client, request.kind, request.schema, name, name) : QStringList();
     {
         const OriginScope action(QueryOrigin::action);
         client.query(ObjectDDL::drop(request.kind, request.schema, name));
@@ -641,10 +667,10 @@ ObjectSaveResult save(MySQLClient &client, const ObjectSaveRequest &request)
                                                  "@@character_set_client")
                                          .value_or(QString())
                                    + " in place of " + *settings.characterSetClient
-                                   + ", which can't carry the characters beyond ASCII in its text.";
+                                   + ", which can't carry every character of its text.";
         }
         if (request.kind == ObjectKind::view)
-            saveView(client, request, statement, result.name, settings);
+            result.warnings << saveView(client, request, statement, result.name, settings);
         else
             result.warnings << saveProgram(client, request, statement, result.name, settings);
     } catch (const ServerError &failure) {

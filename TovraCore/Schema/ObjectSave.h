@@ -61,7 +61,8 @@ std::optional<ObjectDefinition> read(MySQLClient &client, ObjectKind kind, const
 ObjectDefinition definitionIn(ObjectKind kind, const TextRow &row);
 
 /// The settings to send the statement under. Statements go out as UTF-8, so another character_set_client is kept
-/// only where the text reads the same in it: where it is ASCII.
+/// only where the text reads the same in it: where it is ASCII, or for utf8mb3 where it has no character beyond
+/// the Basic Multilingual Plane.
 ObjectSettings sendable(ObjectSettings settings, const QString &statement);
 
 /// Whether the name has the form of a scratch object that a save tries a text under.

@@ -283,11 +283,28 @@ QStringList scriptStatements(const SchemaChange &change)
 QString squash(const QString &definition)
 {
     QStringList tokens;
-    for (const SQLToken &token : SQLLexer::tokens(definition, true)) {
-        if (token.kind == SQLToken::Kind::word || token.kind == SQLToken::Kind::number)
+    const std::vector<SQLToken> all = SQLLexer::tokens(definition, true);
+    const SQLToken *previous = nullptr;
+    for (size_t at = 0; at < all.size(); ++at) {
+        const SQLToken &token = all[at];
+        if (token.kind == SQLToken::Kind::word) {
+            // The names of databases and tables, and the aliases that qualify columns, may differ by letter case
+            // alone, as the server's files do; keywords, columns and routines don't.
+            const auto next = std::find_if(all.begin() + qsizetype(at) + 1, all.end(),
+                                           [](const SQLToken &after) { return !after.isTrivia(); });
+            const bool namesATable =
+                (next != all.end() && next->isSymbol("."))
+                || (previous
+                    && (previous->isWord("FROM") || previous->isWord("JOIN") || previous->isWord("INTO")
+                        || previous->isWord("UPDATE") || previous->isWord("TABLE")));
+            tokens << (namesATable ? token.text : token.text.toLower());
+        } else if (token.kind == SQLToken::Kind::number) {
             tokens << token.text.toLower();
-        else if (token.kind != SQLToken::Kind::whitespace)
+        } else if (token.kind != SQLToken::Kind::whitespace) {
             tokens << token.text; // a line comment ends at its line's end, which the next token doesn't join
+        }
+        if (!token.isTrivia())
+            previous = &token;
     }
     // A unit that no token holds outside a string or a comment, which they keep whole.
     return tokens.join(QChar(0x1F));

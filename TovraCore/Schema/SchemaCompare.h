@@ -64,7 +64,8 @@ QStringList scriptStatements(const SchemaChange &change);
 TableDesign retarget(TableDesign source, const TableDesign &target);
 /// A line for each difference: "+ column email varchar(255)", "~ index by_name", "− foreign key fk".
 QStringList describe(const TableDesign &from, const TableDesign &to);
-/// The text as a list of its tokens, with the letter case of unquoted words and the spacing between tokens left out.
+/// The text as a list of its tokens, with the letter case of unquoted words (but for the tables named after FROM,
+/// JOIN, INTO, UPDATE or TABLE and the names that qualify another) and the spacing between tokens left out.
 /// Strings, quoted names and comments stay whole, so a comment never swallows the code after it.
 QString squash(const QString &definition);
 

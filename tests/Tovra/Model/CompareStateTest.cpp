@@ -116,6 +116,57 @@ TEST(SchemaApply, ObjectsKeepTheCollationsTheirTextWasWrittenUnder)
     }
 }
 
+TEST(SchemaApply, ObjectsOfEveryKindKeepTheirWholeContextAlsoUnderANSIQuotes)
+{
+    // The server prints the names of what was created under ANSI_QUOTES in double quotes.
+    const QString objects = "CREATE TABLE t (n INT);"
+                            "CREATE FUNCTION f() RETURNS INT RETURN 'a' = 'A';"
+                            "CREATE PROCEDURE p() SELECT 'a' = 'A';"
+                            "CREATE TRIGGER g BEFORE INSERT ON t FOR EACH ROW SET NEW.n = 'a' = 'A';"
+                            "CREATE EVENT e ON SCHEDULE EVERY 1 DAY DISABLE DO SET @x = 'a' = 'A';"
+                            "CREATE VIEW v AS SELECT 'a' = 'A' AS same;";
+    TestDatabase source("ALTER DATABASE COLLATE latin1_bin; SET @c = @@collation_connection, sql_mode = "
+                        "'ANSI_QUOTES', time_zone = '+03:00', character_set_client = latin1, collation_connection = "
+                        "utf8mb4_bin;"
+                        + objects
+                        + "SET character_set_client = utf8mb4, collation_connection = @c, sql_mode = DEFAULT, "
+                          "time_zone = DEFAULT; ALTER DATABASE COLLATE utf8mb4_general_ci");
+    const QString contexts =
+        "SELECT CONCAT_WS(' ', ROUTINE_NAME, SQL_MODE, CHARACTER_SET_CLIENT, COLLATION_CONNECTION, "
+        "DATABASE_COLLATION) FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = DATABASE() "
+        "UNION ALL SELECT CONCAT_WS(' ', TRIGGER_NAME, SQL_MODE, CHARACTER_SET_CLIENT, COLLATION_CONNECTION, "
+        "DATABASE_COLLATION) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE() "
+        "UNION ALL SELECT CONCAT_WS(' ', EVENT_NAME, SQL_MODE, TIME_ZONE, CHARACTER_SET_CLIENT, "
+        "COLLATION_CONNECTION, DATABASE_COLLATION) FROM information_schema.EVENTS WHERE EVENT_SCHEMA = DATABASE() "
+        "UNION ALL SELECT CONCAT_WS(' ', TABLE_NAME, CHARACTER_SET_CLIENT, COLLATION_CONNECTION) "
+        "FROM information_schema.VIEWS WHERE TABLE_SCHEMA = DATABASE() ORDER BY 1";
+    const QStringList wantedContexts = source.rows(contexts);
+    const SchemaSnapshot wanted = SchemaSnapshot::load(source.client(), source.name());
+
+    TestDatabase applied(objects), scripted(objects), empty;
+    QStringList details;
+    for (const SchemaChange &change :
+         SchemaCompare::diff(wanted, SchemaSnapshot::load(applied.client(), applied.name())))
+        details << change.id() + ": " + change.details.join("; ");
+    // Each setting is named for each object that has it: a view has no sql_mode and no database collation.
+    for (const auto &[line, count] : {std::pair{"Runs under sql_mode with ANSI_QUOTES", 4},
+                                      {"Runs under character_set_client latin1", 5},
+                                      {"Runs under collation_connection utf8mb4_bin", 5},
+                                      {"Runs under database collation latin1_bin", 4}})
+        EXPECT_EQ(details.filter(line).size(), count) << details.join('\n');
+
+    for (TestDatabase *target : {&applied, &empty}) {
+        const SchemaSnapshot present = SchemaSnapshot::load(target->client(), target->name());
+        SchemaApply::run(target->profile(), target->name(), present, SchemaCompare::diff(wanted, present));
+    }
+    scripted.run(ScriptText::join(SchemaCompare::script(
+        SchemaCompare::diff(wanted, SchemaSnapshot::load(scripted.client(), scripted.name())), scripted.name())));
+    for (TestDatabase *target : {&applied, &scripted, &empty}) {
+        EXPECT_EQ(target->rows(contexts), wantedContexts) << target->name();
+        EXPECT_TRUE(SchemaCompare::diff(wanted, SchemaSnapshot::load(target->client(), target->name())).empty());
+    }
+}
+
 TEST(SchemaApply, AnAlteredObjectKeepsTheDefinerOfTheTarget)
 {
     const std::tuple<QString, QString, QString> cases[] = {

@@ -203,5 +203,58 @@ TEST(DataLoss, CountsTheRowsThatTheApplyChangesAndThoseTheServerRefuses)
               QStringList{"Cuts the trailing spaces of code, from varchar(10) to char(10): 1 of 3 rows changes"});
 }
 
+TEST(DataLoss, FindsTheYearsAndKeyValuesThatTheServerChangesOrRefuses)
+{
+    const struct
+    {
+        const char *column, *values, *type, *collation;
+        QString lines;
+        const char *after; ///< the values once applied; nothing where the server refuses the change
+    } cases[] = {
+        {"v INT", "(2020), (5), (0)", "year", "",
+         "Reads 1 to 99 in v as the years 2001 to 2069 and 1970 to 1999, from int(11) to year: 1 of 3 rows changes\n"
+         "Narrows v from int(11) to year: 0 of 3 rows don't fit",
+         "2020 2005 0000"},
+        {"v INT", "(2020), (1800)", "year", "",
+         "Reads 1 to 99 in v as the years 2001 to 2069 and 1970 to 1999, from int(11) to year: 0 of 2 rows change\n"
+         "Narrows v from int(11) to year: 1 of 2 rows doesn't fit, so the server will refuse the change",
+         nullptr},
+        {"v VARCHAR(5) COLLATE utf8mb4_bin UNIQUE", "('a'), ('A'), ('b'), (NULL), (NULL)", "varchar(5)",
+         "utf8mb4_general_ci",
+         "Changes the collation of v from utf8mb4_bin to utf8mb4_general_ci, and with it how the values compare and "
+         "sort\nCompares the values of the unique key v under utf8mb4_general_ci, and the server refuses the change "
+         "where two of them become equal: 1 of 5 rows repeats another, so the server will refuse the change",
+         nullptr},
+        {"v VARCHAR(5) COLLATE utf8mb4_general_ci, w INT, UNIQUE (w, v)", "('a', 1), ('A', 2)", "varchar(5)",
+         "utf8mb4_bin",
+         "Changes the collation of v from utf8mb4_general_ci to utf8mb4_bin, and with it how the values compare and "
+         "sort\nCompares the values of the unique key w under utf8mb4_bin, and the server refuses the change where "
+         "two of them become equal: 0 of 2 rows repeat others",
+         "a A"},
+        {"v VARCHAR(5) CHARACTER SET latin1 COLLATE latin1_bin PRIMARY KEY", "('é'), ('É')", "varchar(5)",
+         "utf8mb4_unicode_ci",
+         "Converts v from latin1 to utf8mb4\nCompares the values of the primary key under utf8mb4_unicode_ci, and "
+         "the server refuses the change where two of them become equal: 1 of 2 rows repeats another, so the server "
+         "will refuse the change",
+         nullptr},
+    };
+    for (const auto &case_ : cases) {
+        TestDatabase db(
+            QString("CREATE TABLE t (%1) CHARSET utf8mb4; INSERT INTO t VALUES %2").arg(case_.column, case_.values));
+        const TableDesign old = TableDesign::load(db.client(), db.name(), "t");
+        TableDesign design = old;
+        ColumnDef &edited = *findBy(design.columns, &ColumnDef::name, QString("v"));
+        edited.type = case_.type;
+        if (*case_.collation)
+            edited.collation = case_.collation;
+        EXPECT_EQ(DataLoss::counted(db.client(), old, design).join('\n'), case_.lines) << case_.column;
+        const QString error = errorOf([&] { applyReviewed(db.client(), design.alterSQL(old)); });
+        if (case_.after)
+            EXPECT_EQ(db.rows("SELECT v FROM t WHERE v IS NOT NULL").join(' '), case_.after) << error;
+        else
+            EXPECT_THAT(error.toStdString(), testing::ContainsRegex("at row|Duplicate entry")) << case_.column;
+    }
+}
+
 } // namespace
 } // namespace tovra::test

@@ -354,6 +354,49 @@ TEST(ObjectSave, ARenameCreatesTheNewObjectBeforeTheOldOneGoes)
     }
 }
 
+TEST(ObjectSave, ARenameToAnOddOrRecasedNameKeepsTheGrantsOfOthers)
+{
+    TestDatabase db;
+    Account other(db);
+    const QString on = SQL::ident(db.name()) + '.';
+    struct Case
+    {
+        ObjectKind kind;
+        QString before, oldName, after, grant, probe; ///< "%1" is the new name, qualified
+    };
+    const Case cases[] = {
+        {ObjectKind::procedure, "CREATE PROCEDURE `we``ird é`() COMMENT 'c' SELECT 7", "we`ird é",
+         "CREATE DEFINER=CURRENT_USER PROCEDURE `new ü`() COMMENT 'c' SELECT 8", "EXECUTE ON PROCEDURE", "CALL %1()"},
+        // Routine names are the same in any letter case, so this one is saved in place.
+        {ObjectKind::function, "CREATE FUNCTION f() RETURNS INT RETURN 7", "f",
+         "CREATE FUNCTION F() RETURNS INT RETURN 8", "EXECUTE ON FUNCTION", "SELECT %1()"},
+        {ObjectKind::view, "CREATE VIEW `v 1` AS SELECT 7 AS n", "v 1", "CREATE VIEW `v ü` AS SELECT 8 AS n",
+         "SELECT ON", "SELECT n FROM %1"},
+    };
+    for (const Case &case_ : cases) {
+        db.run(case_.before);
+        db.run("GRANT " + case_.grant + ' ' + on + SQL::ident(case_.oldName) + " TO " + other.grantee());
+        const ObjectSaveResult saved =
+            ObjectSave::save(db.client(), edit(db.client(), case_.kind, db.name(), case_.oldName, case_.after));
+        EXPECT_EQ(saved.warnings, QStringList()) << case_.after;
+        EXPECT_EQ(other.connect()->scalar(case_.probe.arg(on + SQL::ident(saved.name))), "8") << case_.after;
+    }
+    EXPECT_EQ(db.rows("SELECT ROUTINE_NAME FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = DATABASE() UNION "
+                      "ALL SELECT TABLE_NAME FROM information_schema.VIEWS WHERE TABLE_SCHEMA = DATABASE() ORDER BY 1"),
+              (QStringList{"F", "new ü", "v ü"}));
+
+    // An event keeps its status, whatever its name becomes.
+    db.run("CREATE EVENT e ON SCHEDULE EVERY 1 DAY ON COMPLETION PRESERVE DISABLE COMMENT 'x' DO SET @a = 1");
+    for (const auto &[oldName, newName] : {std::pair{"e", "`e é`"}, {"e é", "`E É`"}}) {
+        ObjectSaveRequest request = edit(db.client(), ObjectKind::event, db.name(), oldName, {});
+        request.text = QString(request.original->sql).replace(SQL::ident(oldName), newName);
+        ObjectSave::save(db.client(), request);
+    }
+    EXPECT_EQ(db.rows("SELECT EVENT_NAME, STATUS, ON_COMPLETION FROM information_schema.EVENTS WHERE EVENT_SCHEMA = '"
+                      + db.name() + "'"),
+              QStringList{"E É|DISABLED|PRESERVE"});
+}
+
 TEST(ObjectSave, ARenameWhoseOldObjectCannotBeDroppedSaysThatBothAreThere)
 {
     TestDatabase db("CREATE FUNCTION f() RETURNS INT RETURN 7");
@@ -469,6 +512,53 @@ TEST(ObjectSave, KeepsTheWholeCreationContext)
     EXPECT_EQ(db.value(session), sessionBefore);
 }
 
+TEST(ObjectSave, AnObjectWrittenUnderANSIQuotesIsSavedInPlace)
+{
+    // The server prints its name in double quotes, which name it under that mode.
+    TestDatabase db("CREATE TABLE t (n INT); SET sql_mode = 'ANSI_QUOTES';"
+                    "CREATE PROCEDURE \"p q\"() SELECT \"n\" FROM t; CREATE FUNCTION f() RETURNS INT RETURN 7;"
+                    "CREATE TRIGGER \"g\" BEFORE INSERT ON \"t\" FOR EACH ROW SET NEW.n = 7;"
+                    "CREATE EVENT e ON SCHEDULE EVERY 1 DAY DISABLE DO SET @a = 7; SET sql_mode = DEFAULT");
+    for (const auto &[kind, name] : {std::pair{ObjectKind::procedure, "p q"},
+                                     {ObjectKind::function, "f"},
+                                     {ObjectKind::trigger, "g"},
+                                     {ObjectKind::event, "e"}}) {
+        ObjectSaveRequest request = edit(db.client(), kind, db.name(), name, {});
+        request.text = QString(request.original->sql).replace('7', '8');
+        EXPECT_EQ(ObjectSave::save(db.client(), request), ObjectSaveResult{name});
+    }
+    EXPECT_EQ(db.rows("SELECT CONCAT(ROUTINE_NAME, ' ', SQL_MODE) FROM information_schema.ROUTINES WHERE "
+                      "ROUTINE_SCHEMA = DATABASE() UNION ALL SELECT CONCAT(TRIGGER_NAME, ' ', SQL_MODE) FROM "
+                      "information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE() UNION ALL SELECT "
+                      "CONCAT(EVENT_NAME, ' ', SQL_MODE) FROM information_schema.EVENTS WHERE EVENT_SCHEMA = "
+                      "DATABASE() ORDER BY 1"),
+              (QStringList{"e ANSI_QUOTES", "f ANSI_QUOTES", "g ANSI_QUOTES", "p q ANSI_QUOTES"}));
+    EXPECT_EQ(db.value("SELECT f()"), "8");
+}
+
+TEST(ObjectSave, KeepsEveryCharacterOfATextThatItsOwnCharacterSetCannotCarry)
+{
+    TestDatabase db("SET character_set_client = utf8mb3; CREATE PROCEDURE p() SELECT 'é' AS v; "
+                    "SET character_set_client = utf8mb4");
+    const QString client = "SELECT CHARACTER_SET_CLIENT FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = "
+                           "DATABASE()";
+    const std::tuple<QString, QString, QStringList> cases[] = {
+        // What utf8mb3 holds is saved under it.
+        {"ü", "utf8mb3", {}},
+        {"😀",
+         "utf8mb4",
+         {"It was created under character_set_client utf8mb4 in place of utf8mb3, which can't carry every character "
+          "of its text."}},
+    };
+    for (const auto &[text, charset, warnings] : cases) {
+        ObjectSaveRequest request = edit(db.client(), ObjectKind::procedure, db.name(), "p", {});
+        request.text = "CREATE PROCEDURE p() SELECT '" + text + "' AS v";
+        EXPECT_EQ(ObjectSave::save(db.client(), request).warnings, warnings);
+        EXPECT_EQ(db.value("CALL p()"), text);
+        EXPECT_EQ(db.value(client), charset);
+    }
+}
+
 TEST(ObjectSave, TextBeyondTheCreateIsRefusedBeforeAnythingIsSent)
 {
     TestDatabase db("CREATE TABLE t (n INT); INSERT INTO t VALUES (1);"
@@ -493,6 +583,44 @@ TEST(ObjectSave, TextBeyondTheCreateIsRefusedBeforeAnythingIsSent)
         EXPECT_THAT(entry.sql, testing::Not(Has("THEN 5"))) << entry.sql;
     EXPECT_EQ(db.value("SELECT n FROM t"), "1");
     EXPECT_THAT(ObjectSave::read(db.client(), ObjectKind::trigger, db.name(), "g")->sql, Has("NEW.n = 2"));
+}
+
+TEST(ObjectSave, AProgramOfNestedBlocksIsSavedWholeAndNothingMayFollowIt)
+{
+    TestDatabase db("CREATE TABLE t (n INT); INSERT INTO t VALUES (1); CREATE PROCEDURE p() SELECT 0");
+    // Each body sets @r to 7 when it runs to its end.
+    const QString bodies[] = {
+        "BEGIN IF EXISTS (SELECT 1 FROM t) THEN SET @r = 6; END IF; SET @r = @r + 1; END",
+        "BEGIN DECLARE done INT DEFAULT 0; IF NOT done THEN SET @r = 7; END IF; IF NOT EXISTS (SELECT 1 FROM t "
+        "WHERE n = 9) THEN SET @r = @r; END IF; END",
+        "IF NOT EXISTS (SELECT 1 FROM t WHERE n = 9) THEN SET @r = 7; END IF",
+        "outer_: BEGIN DECLARE i INT DEFAULT 0; DECLARE CONTINUE HANDLER FOR NOT FOUND BEGIN END; "
+        "l: LOOP SET i = i + 1; IF i > 2 THEN LEAVE l; END IF; END LOOP l; "
+        "r: REPEAT SET i = i + 1; UNTIL i > 4 END REPEAT r; w: WHILE i < 6 DO SET i = i + 1; END WHILE w; "
+        "CASE i WHEN 6 THEN SET @r = CASE WHEN i = 6 THEN i + 1 END; ELSE BEGIN END; END CASE; END outer_",
+        "BEGIN DROP TEMPORARY TABLE IF EXISTS x; CREATE TEMPORARY TABLE IF NOT EXISTS x (a INT); "
+        "SET @r = IF(1, 7, 0); SELECT 'END; IF' INTO @s; END",
+        // Words that only name columns here.
+        "BEGIN SELECT 7, 0 AS end INTO @r, @s; SET @r = @r; END",
+        "BEGIN SELECT 1 AS begin INTO @s; SELECT begin + 6 INTO @r FROM (SELECT 1 AS begin) AS t; END",
+    };
+    for (const QString &body : bodies) {
+        const QString text = "CREATE PROCEDURE p()\n" + body;
+        for (const QString &after : {QString(), QString(";\n-- done\n")}) {
+            ObjectSave::save(db.client(), edit(db.client(), ObjectKind::procedure, db.name(), "p", text + after));
+            db.run("SET @r = 0; CALL p()");
+            EXPECT_EQ(db.value("SELECT @r"), "7") << text;
+        }
+        for (const QString &after : {QString("; UPDATE t SET n = 5"), QString(" /* x */;\nUPDATE t SET n = 5;")}) {
+            EXPECT_THAT(errorOf([&] {
+                            ObjectSave::save(db.client(),
+                                             edit(db.client(), ObjectKind::procedure, db.name(), "p", text + after));
+                        }),
+                        Has("another statement follows it: UPDATE t"))
+                << text + after;
+        }
+    }
+    EXPECT_EQ(db.value("SELECT n FROM t"), "1");
 }
 
 } // namespace

@@ -130,10 +130,22 @@ TEST(SchemaCompare, ReadsDefinitionsAsTokens)
         {"SELECT 'a  b'", "SELECT 'a b'"},
         {"SELECT * FROM `Log`", "SELECT * FROM `log`"},
         {"SELECT 1 /* a */ + 2", "SELECT 1 /* a + 2 */"},
+        {"DELETE FROM Log", "DELETE FROM log"},
+        {"SELECT Log.n FROM log AS Log JOIN t", "SELECT log.n FROM log AS Log JOIN t"},
+        {"UPDATE t JOIN U USING (n) SET t.n = 1", "UPDATE t JOIN u USING (n) SET t.n = 1"},
+        {"SELECT 'a' /*!50001 , 'b' */", "SELECT 'a' /*!50001 , 'c' */"},
     };
     for (const auto &[a, b] : different)
         EXPECT_NE(SchemaCompare::squash(a), SchemaCompare::squash(b)) << a;
-    EXPECT_EQ(SchemaCompare::squash("select  1 --  x\n\n+ 2"), SchemaCompare::squash("SELECT 1\n--  x\n+2"));
+    // Keywords, columns, functions and variables are the same in any letter case.
+    const std::pair<QString, QString> same[] = {
+        {"select  1 --  x\n\n+ 2", "SELECT 1\n--  x\n+2"},
+        {"begin if X > 0 then set @Total = Now(); end if; end",
+         "BEGIN\n  IF x>0 THEN SET @total=NOW();\n  END IF;\nEND"},
+        {"select T.N from t as T", "SELECT T.n FROM t AS T"},
+    };
+    for (const auto &[a, b] : same)
+        EXPECT_EQ(SchemaCompare::squash(a), SchemaCompare::squash(b)) << a;
 
     TestDatabase source("DELIMITER //\nCREATE PROCEDURE p() BEGIN SELECT 1;\n-- then\nDELETE FROM log; END//"),
         target("DELIMITER //\nCREATE PROCEDURE p() BEGIN SELECT 1;\n-- then DELETE FROM log;\nEND//");
