@@ -71,6 +71,8 @@ double longestStall(const std::function<bool()> &busy, std::chrono::seconds pati
             throw Error("The work didn't end within " + QString::number(patience.count()) + " s.");
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
+    // The step that ended the work counts too, though no tick came after it.
+    longest = std::max(longest, clock.elapsed() - last);
     return double(std::max<qint64>(0, longest - 4));
 }
 

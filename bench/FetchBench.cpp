@@ -36,6 +36,23 @@ const Benchmark fetchMemory("fetch-memory", [] {
     report("fetch-memory", grownMB * 1024 * 1024 / double(valueBytes), "x", 2);
 });
 
+// A read past the row cap, with no LIMIT added, against the command-line client given the LIMIT.
+const Benchmark fetchPastCap("fetch-past-cap", [] {
+    const test::TestDatabase db;
+    const auto client = MySQLClient::connect(db.profile());
+    for (const auto &[name, rows] : {std::pair("fetch-past-cap-1m", "1000000"), {"fetch-past-cap-10m", "10000000"}}) {
+        const QString select =
+            QString("SELECT seq, CONCAT('Customer ', seq), MOD(seq * 7, 9973) FROM seq_1_to_%1").arg(rows);
+        const auto ours = [&] {
+            if (!client->query(select).truncated)
+                throw Error("The result wasn't cut.");
+        };
+        const QString limited = select + " LIMIT " + QString::number(MySQLClient::defaultRowLimit);
+        const auto reference = [&] { runReferenceClient({"--quick", "-N", "-B", "-e", limited, db.name()}); };
+        report(name, timeRatio(5, ours, reference), "x", 2);
+    }
+});
+
 } // namespace
 
 } // namespace tovra::bench

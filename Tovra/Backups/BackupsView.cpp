@@ -6,7 +6,10 @@
 #include "Tovra/Kit/Kit.h"
 #include "Tovra/Model/AppModel.h"
 #include "Tovra/Model/JobEditorState.h"
+#include "TovraCore/Backup/BackupEngine.h"
+#include "TovraCore/Base/Text.h"
 
+#include <QThread>
 #include <QTimer>
 
 namespace tovra {
@@ -20,9 +23,14 @@ BackupsView::BackupsView(AppModel &app, std::optional<QUuid> connectionID)
     setObjectName("backupsView");
     m_new->onClick([this] { edit(newJob()); });
     m_create->onClick([this] { edit(newJob()); });
+    // The threads that a new job of this connection would take, as its editor says.
+    const std::optional<ConnectionProfile> profile = connectionID ? app.connection(*connectionID) : std::nullopt;
+    const int threads =
+        profile ? BackupEngine::autoThreads(*profile, QThread::idealThreadCount()) : DumpOptions{}.resolvedThreads();
     m_empty->showEmpty("externaldrive.badge.timemachine", "No backups yet",
-                       QString(nativeText("Set one up in under a minute. Tovra picks sensible defaults — 8 threads, "
-                                          "zstd compression,\na consistent snapshot, and keeps your last 7 backups.")));
+                       nativeText("Set one up in under a minute. Tovra picks sensible defaults — ")
+                           + counted(threads, "thread")
+                           + nativeText(", zstd compression, a consistent snapshot, and keeps your last 7 backups."));
     m_empty->addButton(m_create);
 
     Column{

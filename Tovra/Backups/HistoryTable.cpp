@@ -232,8 +232,12 @@ void HistoryTable::perform(int row, Action action)
 {
     const RunRecord run = m_model->record(row);
     if (action == Action::log) {
-        if (const QString log = logFile(run); !log.isEmpty())
-            QDesktopServices::openUrl(QUrl::fromLocalFile(log));
+        if (const QString log = logFile(run); !log.isEmpty()) {
+            FileManager::open(log, [app = QPointer<AppModel>(&m_app), log](const QString &why) {
+                if (app)
+                    app->showError("Couldn't open the log " + log + ": " + why);
+            });
+        }
     } else if (isCloud(run)) {
         QGuiApplication::clipboard()->setText(run.path);
     } else if (!run.path.isEmpty()) {

@@ -93,6 +93,7 @@ JobEditor::JobEditor(QWidget *owner, AppModel &app, const BackupJob &job)
         scroll->setFixedHeight(std::clamp(room, scaled(200), scaled(560)));
     });
     Column{scroll, new Hairline, footer()}.spacing(0).attachTo(this);
+    askBeforeDroppingInput(m_state->isNew() ? "Discard the new backup job?" : "Discard the changes to this job?");
 
     connect(m_state, &JobEditorState::changed, this, &JobEditor::refresh);
     connect(m_state, &JobEditorState::saved, this, &Sheet::accept);
@@ -249,7 +250,8 @@ void JobEditor::pickConnection(int index)
              QString("“" + m_state->job().name + "” has backups of its connection. Backups of " + profile.displayName()
                      + " go into a new folder, under a new name, so that the two never mix."),
          .action = "Use New Folder",
-         .destructive = false},
+         .destructive = false,
+         .writes = false},
         [this, id = profile.id] { m_state->setConnection(id, true); }, [this] { refresh(); });
 }
 

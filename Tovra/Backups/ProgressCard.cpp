@@ -35,7 +35,7 @@ Label *caption()
 ProgressCard::ProgressCard()
     : m_phase((new Label({}, TextStyle::callout))->weight(QFont::Medium)->eliding()),
       m_percent((new Label({}, TextStyle::callout))->monospaced()), m_bar(new ProgressBar), m_threads(caption()),
-      m_throughput(caption()), m_detail(caption()->eliding()), m_elapsed(caption()->monospaced()),
+      m_throughput(caption()), m_detail(caption()->wrapping()), m_elapsed(caption()->monospaced()),
       m_stop(named((new Button("Stop"))->small(), "stop")), m_outcome(new SymbolView("clock", Palette::secondary, 13))
 {
     setObjectName("progressCard");
@@ -51,7 +51,9 @@ ProgressCard::ProgressCard()
     Column{
         Row{m_outcome, grow(m_phase), m_percent}.spacing(6),
         m_bar,
-        Row{m_threadsBox, m_throughputBox, grow(m_detail), m_elapsed, m_stop}.spacing(10),
+        // On a line of its own, so that "0 / 6 tables done" or a failure is read whole.
+        m_detail,
+        Row{m_threadsBox, m_throughputBox, stretch, m_elapsed, m_stop}.spacing(10),
     }
         .spacing(6)
         .attachTo(this);
@@ -103,7 +105,7 @@ void ProgressCard::refresh()
     // The record's message says more about an ended run than the last progress report.
     const auto message = finished && m_operation->record() ? m_operation->record()->message : std::nullopt;
     m_detail->setText(message.value_or(progress.detail.value_or(QString())));
-    m_detail->setToolTip(plainToolTip(m_detail->text()));
+    m_detail->setVisible(!m_detail->text().isEmpty());
     const QDateTime end = finished && m_operation->record() && m_operation->record()->finishedAt
                               ? *m_operation->record()->finishedAt
                               : QDateTime::currentDateTimeUtc();

@@ -125,7 +125,11 @@ RestoreView::RestoreView(AppModel &app, ConnectionSession &session)
     connect(&m_state, &RestoreState::changed, this, &RestoreView::refresh);
     connect(&m_state, &RestoreState::undoOffered, this, &RestoreView::offerUndo);
     connect(&app, &AppModel::operationsChanged, this, &RestoreView::refreshRunning);
-    connect(&app, &AppModel::jobsChanged, this, &RestoreView::loadRecent);
+    connect(&app, &AppModel::operationsChanged, this, &RestoreView::backupsChanged);
+    connect(&app, &AppModel::jobsChanged, this, [this] {
+        loadRecent();
+        loadCloud();
+    });
     // Another screen hands a dump in through the session, such as a job's latest.
     const auto handedIn = [this, &session] {
         if (session.restoreDump())
@@ -133,7 +137,12 @@ RestoreView::RestoreView(AppModel &app, ConnectionSession &session)
     };
     connect(&session, &ConnectionSession::restoreDumpRequested, this, handedIn);
     handedIn();
+    for (const Operation *op : app.operations()) {
+        if (op->isFinished())
+            m_endedBackups.insert(op->id);
+    }
     loadRecent();
+    loadCloud();
     refresh();
 }
 
@@ -162,61 +171,147 @@ QWidget *RestoreView::makeSources()
         .margins(40)
         .attachTo(m_dropZone);
 
+    m_cloud = named(new RowList, "cloudBackups");
+    m_cloudSpinner = new Spinner(12);
+    m_cloudError = (new Label({}, TextStyle::caption, Palette::danger))->wrapping();
+    m_cloudEmpty = new Label("No backups in the bucket yet.", TextStyle::caption, Palette::secondary);
+    connect(m_cloud, &RowList::chosen, this, [this](int index) {
+        if (index >= 0 && size_t(index) < m_cloudDumps.size() && m_cloudDumps[size_t(index)].complete)
+            m_state.open(m_cloudDumps[size_t(index)].location);
+    });
+    m_cloudBox = named(
+        Column{
+            Row{new Label("Cloud backups", TextStyle::headline), m_cloudSpinner, stretch,
+                named(iconButton("arrow.clockwise", "Refresh"), "refreshCloud")->small()->onClick([this] {
+                    loadCloud();
+                })}
+                .spacing(8),
+            m_cloudError,
+            m_cloud,
+            m_cloudEmpty,
+        }
+            .spacing(8)
+            .widget(),
+        "cloudSection");
+
     m_recent = named(new RowList, "recentBackups");
     m_recentNote = new Label({}, TextStyle::caption, Palette::secondary);
     connect(m_recent, &RowList::chosen, this, [this](int index) {
-        if (index >= 0 && size_t(index) < m_recentDumps.size() && m_recentDumps[size_t(index)].complete)
+        if (index >= 0 && size_t(index) < m_recentDumps.size())
             m_state.open(m_recentDumps[size_t(index)].location);
     });
     m_recentBox = Column{new Label("Recent backups", TextStyle::headline), m_recentNote, m_recent}.spacing(8).widget();
-    return Column{m_dropZone, m_recentBox}.spacing(18).widget();
+    return Column{m_dropZone, m_cloudBox, m_recentBox}.spacing(18).widget();
+}
+
+void RestoreView::showDumps(RowList *list, const std::vector<DumpInfo> &dumps)
+{
+    std::vector<ListRow> rows;
+    for (const DumpInfo &dump : dumps | std::views::take(maxListed)) {
+        QStringList subtitle{QLocale().toString(dump.date.toLocalTime(), QLocale::ShortFormat), databaseCount(dump)};
+        if (dump.location.cloud)
+            subtitle << dump.location.cloud->bucket;
+        rows.push_back({.symbol = dump.location.isCloud() ? "icloud" : "shippingbox",
+                        .tint = Palette::accent,
+                        .title = QFileInfo(dump.location.path).dir().dirName(),
+                        .subtitle = subtitle.join(" · "),
+                        .trailing = (dump.complete ? QString() : "incomplete · ") + byteCount(dump.diskBytes),
+                        .trailingSymbol = "chevron.right",
+                        .dimmed = !dump.complete,
+                        .toolTip = dump.complete ? QString() : "This backup never finished, so it can't be restored."});
+    }
+    list->setRows(std::move(rows));
+    list->setVisible(!dumps.empty());
 }
 
 void RestoreView::loadRecent()
 {
-    // Folders and buckets may be slow, so they are read elsewhere; the newest eight complete dumps are shown.
+    // Folders may be slow, so they are read elsewhere. Only complete dumps are offered.
     m_recentLoad = runInBackground(
         this,
-        [jobs = m_app.jobs()](const TaskContext &context) {
+        [jobs = m_app.jobs()] {
             std::vector<DumpInfo> dumps;
             QStringList errors;
             for (const BackupJob &job : jobs) {
                 try {
-                    for (DumpInfo &dump : job.cloud ? CloudCatalog::dumps(job, context.stopToken())
-                                                    : BackupCatalog::dumps(job.jobFolder()))
-                        if (dump.complete || job.cloud)
+                    for (DumpInfo &dump : BackupCatalog::dumps(job.jobFolder()))
+                        if (dump.complete)
                             dumps.push_back(std::move(dump));
                 } catch (const std::exception &error) {
                     errors << job.name + ": " + errorText(error);
                 }
             }
             std::ranges::stable_sort(dumps, std::greater{}, &DumpInfo::date);
-            if (dumps.size() > 8)
-                dumps.resize(8);
+            dumps.resize(std::min(dumps.size(), size_t(maxListed)));
             return std::pair(dumps, errors.value(errors.size() - 1));
         },
         [this](Outcome<std::pair<std::vector<DumpInfo>, QString>> found) {
             m_recentDumps = found ? found->first : std::vector<DumpInfo>{};
-            std::vector<ListRow> rows;
-            for (const DumpInfo &dump : m_recentDumps) {
-                const QString folder = QFileInfo(dump.location.path).dir().dirName();
-                QStringList subtitle{QLocale().toString(dump.date.toLocalTime(), QLocale::ShortFormat),
-                                     databaseCount(dump)};
-                if (dump.location.cloud)
-                    subtitle << dump.location.cloud->bucket;
-                rows.push_back({.symbol = dump.location.isCloud() ? "icloud" : "shippingbox",
-                                .tint = Palette::accent,
-                                .title = folder,
-                                .subtitle = subtitle.join(" · "),
-                                .trailing = (dump.complete ? QString() : "incomplete · ") + byteCount(dump.diskBytes),
-                                .trailingSymbol = "chevron.right"});
-            }
-            m_recent->setRows(std::move(rows));
+            showDumps(m_recent, m_recentDumps);
             m_recentNote->setText(found ? found->second : found.error());
             m_recentNote->setInk(Palette::danger);
             m_recentNote->setVisible(!m_recentNote->text().isEmpty());
             m_recentBox->setVisible(!m_recentDumps.empty() || !m_recentNote->text().isEmpty());
         });
+}
+
+void RestoreView::loadCloud()
+{
+    std::vector<BackupJob> jobs;
+    std::ranges::copy_if(m_app.jobs(), std::back_inserter(jobs),
+                         [](const BackupJob &job) { return job.cloud.has_value(); });
+    m_cloudBox->setVisible(!jobs.empty());
+    m_cloudError->clear();
+    m_cloudError->hide();
+    m_cloudEmpty->hide();
+    m_cloudSpinner->setVisible(!jobs.empty());
+    if (jobs.empty()) {
+        m_cloudLoad = {};
+        m_cloudDumps.clear();
+        return;
+    }
+    // Each bucket is listed in turn; one that fails leaves the others' dumps listed and names its job.
+    m_cloudLoad = runInBackground(
+        this,
+        [jobs](const TaskContext &context) {
+            std::vector<DumpInfo> dumps;
+            QString error;
+            for (const BackupJob &job : jobs) {
+                try {
+                    std::ranges::move(CloudCatalog::dumps(job, context.stopToken()), std::back_inserter(dumps));
+                } catch (const std::exception &failure) {
+                    error = job.name + ": " + errorText(failure);
+                }
+            }
+            std::ranges::stable_sort(dumps, std::greater{}, &DumpInfo::date);
+            return std::pair(dumps, error);
+        },
+        [this](Outcome<std::pair<std::vector<DumpInfo>, QString>> found) {
+            m_cloudDumps = found ? found->first : std::vector<DumpInfo>{};
+            showDumps(m_cloud, m_cloudDumps);
+            const QString error = found ? found->second : found.error();
+            m_cloudSpinner->hide();
+            m_cloudError->setText(error);
+            m_cloudError->setVisible(!error.isEmpty());
+            m_cloudEmpty->setVisible(m_cloudDumps.empty() && error.isEmpty());
+        });
+}
+
+void RestoreView::backupsChanged()
+{
+    // A backup that has just ended is offered at once.
+    bool ended = false, endedInCloud = false;
+    for (const Operation *op : m_app.operations()) {
+        if (op->kind != RunRecord::Kind::backup || !op->isFinished() || !m_endedBackups.insert(op->id).second)
+            continue;
+        ended = true;
+        const auto job = op->jobID ? std::ranges::find(m_app.jobs(), *op->jobID, &BackupJob::id) : m_app.jobs().end();
+        endedInCloud = endedInCloud || (job != m_app.jobs().end() && job->cloud);
+    }
+    if (ended)
+        loadRecent();
+    if (endedInCloud)
+        loadCloud();
 }
 
 QWidget *RestoreView::makeDumpCard()
@@ -407,6 +502,12 @@ void RestoreView::refresh()
     const bool hasDump = m_state.dump().has_value();
     if (!hasDump)
         m_shownDump.reset();
+    // Back at the choice, the lists are read again; a cloud list that found dumps stays until Refresh.
+    if (!hasDump && m_sources->isHidden()) {
+        loadRecent();
+        if (m_cloudDumps.empty())
+            loadCloud();
+    }
     m_sources->setVisible(!hasDump);
     m_chosen->setVisible(hasDump);
     m_dumpError->setText(m_state.dumpError());
@@ -569,7 +670,8 @@ void RestoreView::refreshTarget()
         if (conflicts)
             refreshConflict(clashes, tables, bytes, true);
     }
-    m_conflictBox->setVisible(conflicts);
+    // A resume carries on with the choices of the load it continues.
+    m_conflictBox->setVisible(conflicts && !m_state.canResume());
 
     const RestoreOptions &options = m_state.options();
     m_threads->setValue(options.threads);

@@ -7,6 +7,8 @@
 #include <QRadioButton>
 #include <QWidget>
 
+#include <set>
+
 namespace tovra {
 
 class AppModel;
@@ -58,7 +60,11 @@ private:
     void refreshPreflight();
     void refreshActions();
     void refreshRunning();
+    /// Lists at most `maxListed` of the dumps.
+    static void showDumps(RowList *list, const std::vector<DumpInfo> &dumps);
     void loadRecent();
+    void loadCloud();
+    void backupsChanged();
     void edit(const std::function<void(RestoreChoices &)> &change);
     void editOptions(const std::function<void(RestoreOptions &)> &change);
     void askToStart();
@@ -72,11 +78,20 @@ private:
     QWidget *m_sources;
     DropZone *m_dropZone;
     Label *m_dumpError;
+    static constexpr int maxListed = 8;
+    QWidget *m_cloudBox;
+    RowList *m_cloud;
+    Spinner *m_cloudSpinner;
+    Label *m_cloudError;
+    Label *m_cloudEmpty;
+    std::vector<DumpInfo> m_cloudDumps; ///< newest first, all that the buckets hold
+    Task m_cloudLoad;
     QWidget *m_recentBox;
     RowList *m_recent;
     Label *m_recentNote;
     std::vector<DumpInfo> m_recentDumps;
     Task m_recentLoad;
+    std::set<QUuid> m_endedBackups; ///< those already seen to end
 
     // The running restore
     QWidget *m_running;

@@ -4,7 +4,6 @@
 #include "Tovra/Model/AppModel.h"
 
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QUrl>
@@ -20,7 +19,7 @@ ShellBanner::ShellBanner(AppModel &app)
     });
     auto *check = (new Button("Check again"))->small()->onClick([this] { m_app.checkShell(); });
     auto *download = (new Button("Download page"))->small()->onClick([] {
-        QDesktopServices::openUrl(QUrl(shellDownloadAddress()));
+        openOutside(shellDownloadAddress(), "the download page");
     });
     Row{
         aligned(new SymbolView("exclamationmark.triangle.fill", Palette::warning, 20), Qt::AlignTop),

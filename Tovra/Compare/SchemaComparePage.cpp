@@ -71,7 +71,11 @@ public:
 
         m_list->setUniformItemSizes(false);
         connect(m_list, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) { toggle(index.row()); });
-        connect(m_list, &QAbstractItemView::activated, this, [this](const QModelIndex &index) { toggle(index.row()); });
+        m_list->chooseOnSpace();
+        connect(m_list, &RowList::chosen, this, [this](int row) {
+            if (m_list->isChoosingByKey())
+                toggle(row);
+        });
         auto *choices =
             Row{
                 m_summary,
@@ -213,6 +217,15 @@ private:
             m_content->setCurrentIndex(0);
         }
         showChoice();
+        // The button gave the focus away while it was off; the work goes on in the list.
+        if (std::exchange(m_wasComparing, m_state.isComparing()) && !m_wasComparing && isVisible()) {
+            if (m_content->currentIndex() == 1) {
+                m_list->setCurrentRow(0);
+                m_list->setFocus(Qt::OtherFocusReason);
+            } else {
+                m_compare->setFocus(Qt::OtherFocusReason);
+            }
+        }
     }
 
     void showChoice()
@@ -305,6 +318,7 @@ private:
     QStackedWidget *m_content;
     StateView *m_placeholder;
     RowList *m_list;
+    bool m_wasComparing = false;
     Label *m_summary;
     TextArea *m_preview;
     QString m_shownScript;

@@ -144,8 +144,8 @@ public:
         content->setMaximumWidth(scaled(820));
         auto *centred = new QWidget;
         Row{stretch, grow(content, 100), stretch}.spacing(0).attachTo(centred);
-        auto *scroll = new ScrollArea(centred);
-        Column{scroll}.spacing(0).attachTo(named(this, "transfer"));
+        m_scroll = new ScrollArea(centred);
+        Column{m_scroll}.spacing(0).attachTo(named(this, "transfer"));
 
         connect(m_lists, &DatabaseLists::changed, this, &TransferPage::refresh);
         connect(&session, &ConnectionSession::transferChanged, this, &TransferPage::refresh);
@@ -325,6 +325,9 @@ private:
                 app->show("Copied " + counted(run->result()->totalRows(), "row") + " into " + run->plan().targetDB);
         });
         run->start();
+        // The copy is started at the foot of the page, and its progress and Stop stand at the head.
+        m_scroll->widget()->layout()->activate();
+        m_scroll->ensureWidgetVisible(m_runCard, 0, 0);
     }
 
     AppModel &m_app;
@@ -339,6 +342,7 @@ private:
     EndpointSide *m_sourceSide;
     EndpointSide *m_targetSide;
     Surface *m_runCard;
+    ScrollArea *m_scroll;
     Label *m_runTitle;
     Label *m_runDetail;
     ProgressBar *m_runBar;

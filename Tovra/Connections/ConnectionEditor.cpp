@@ -27,6 +27,21 @@ Swatches *colorSwatches()
     return new Swatches(std::move(swatches));
 }
 
+/// What each mode keeps from whom; the password is the part that people get wrong.
+UIText tlsNote(ConnectionProfile::TLSMode mode)
+{
+    switch (mode) {
+    case ConnectionProfile::TLSMode::disabled:
+        return "Nothing is encrypted, and a server that asks for the password itself gets nothing.";
+    case ConnectionProfile::TLSMode::preferred:
+        return "Encrypted when the server offers TLS, with no certificate check: a server that isn't the one you meant "
+               "gets the password if it asks. Only Verify certificate keeps the password from it.";
+    case ConnectionProfile::TLSMode::verifyIdentity:
+        return "Connects only to a server whose certificate is trusted and names this host.";
+    }
+    return {};
+}
+
 QString withoutBrackets(const QString &host)
 {
     return host.startsWith('[') && host.endsWith(']') ? host.mid(1, host.size() - 2) : host;
@@ -40,7 +55,7 @@ ConnectionEditor::ConnectionEditor(AppModel &app)
       m_host(named(new TextField, "host", "Host")), m_port(named(new NumberField(1, 65535), "port", "Port")),
       m_user(named(new TextField, "user")), m_password(named(new StoredSecretField, "password")),
       m_database(named(new TextField("Optional"), "database")),
-      m_tls(named(new EnumSegments<ConnectionProfile::TLSMode>, "tls")),
+      m_tls(named(new EnumSegments<ConnectionProfile::TLSMode>, "tls")), m_tlsNote(named(note({}), "tlsNote")),
       m_environment(named(new EnumPicker<ConnectionEnvironment>, "environment", "Environment")),
       m_location(named(new EnumSegments<ConnectionLocation>, "location", "Location")),
       m_color(named(colorSwatches(), "color")), m_project(named(new Picker, "project")),
@@ -69,6 +84,7 @@ ConnectionEditor::ConnectionEditor(AppModel &app)
             applyURL();
     });
     connect(m_url, &QLineEdit::editingFinished, this, &ConnectionEditor::applyURL);
+    connect(m_tls, &SegmentedControl::activated, this, &ConnectionEditor::showTLSNote);
     addFocusShortcut(m_url, "↩", [this] { applyURL(); });
     connect(&app, &AppModel::projectsChanged, this, [this] { showProjects(draft().profile.projectID); });
     connect(&app, &AppModel::jobsChanged, this, &ConnectionEditor::showJobs);
@@ -84,7 +100,7 @@ QWidget *ConnectionEditor::serverSection()
         {"User", m_user},
         {"Password", m_password},
         {"Database", m_database},
-        {"TLS", m_tls},
+        {"TLS", Column{m_tls, m_tlsNote}.spacing(4)},
     };
     return form.labelWidth(SSHFields::labelWidth).widget();
 }
@@ -130,6 +146,11 @@ void ConnectionEditor::reportEdits()
     connect(m_ssh, &SSHFields::edited, this, &ConnectionEditor::edited);
 }
 
+void ConnectionEditor::showTLSNote()
+{
+    m_tlsNote->setText(tlsNote(m_tls->value()));
+}
+
 void ConnectionEditor::load(const ConnectionProfile &profile)
 {
     const QSignalBlocker quiet(this);
@@ -141,6 +162,7 @@ void ConnectionEditor::load(const ConnectionProfile &profile)
     m_password->setSecret(std::nullopt);
     m_database->showText(profile.defaultSchema);
     m_tls->setValue(profile.tls);
+    showTLSNote();
     m_environment->setValue(profile.environment);
     m_location->setValue(profile.location);
     m_color->setCurrentIndex(int(profile.colorTag));
@@ -203,6 +225,7 @@ void ConnectionEditor::applyURL()
     if (m_name->text().trimmed().isEmpty())
         m_name->showText(m_user->text() + '@' + url->host);
     m_tls->setValue(url->tls.value_or(m_tls->value()));
+    showTLSNote();
     if (url->password)
         m_password->setSecret(url->password);
     // Unlike clear(), this also drops the undo history, which holds the password.

@@ -32,6 +32,7 @@ private:
     QWidget *safetySection();
     void reportEdits();
     void applyURL();
+    void showTLSNote();
     void showProjects(const std::optional<QUuid> &chosen);
     void showJobs();
     void lookForStoredSecrets();
@@ -50,6 +51,7 @@ private:
     StoredSecretField *m_password;
     TextField *m_database;
     EnumSegments<ConnectionProfile::TLSMode> *m_tls;
+    Label *m_tlsNote;
     EnumPicker<ConnectionEnvironment> *m_environment;
     EnumSegments<ConnectionLocation> *m_location;
     Swatches *m_color;

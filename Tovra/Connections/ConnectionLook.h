@@ -27,7 +27,7 @@ ListRow groupHeading(const ConnectionProject::Group &group);
 /// Which projects are folded, in the connection manager and on the welcome screen alike.
 namespace FoldedProjects {
 
-inline const SettingKey<QStringList> key{"projects.collapsed"};
+inline constexpr SettingKey<QStringList> key{"projects.collapsed"};
 
 bool contains(const ConnectionProject &project);
 void toggle(const ConnectionProject &project);

@@ -35,7 +35,8 @@ CellDelegate::CellDelegate(const GridModel &model, QObject *parent) : QAbstractI
 
 void CellDelegate::loadSettings()
 {
-    const int size = std::max(qRound(EditorFont::size()) - 1, 8);
+    // The editor's size, grown with the text like the grid's headers around the cells.
+    const int size = std::max(qRound((EditorFont::size() - 1) * Font::textScale()), 8);
     QFont font = EditorFont::current();
     font.setPixelSize(size);
     m_font = CellFont(font);

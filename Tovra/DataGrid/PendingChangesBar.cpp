@@ -1,5 +1,6 @@
 #include "Tovra/DataGrid/PendingChangesBar.h"
 
+#include "Tovra/DataGrid/PendingEditsQuestion.h"
 #include "Tovra/DataGrid/SQLPreviewSheet.h"
 #include "Tovra/Kit/Kit.h"
 #include "Tovra/Model/AppEvents.h"
@@ -107,7 +108,7 @@ void PendingChangesBar::commitWithSafety()
     m_state->finishEditing();
     if (!m_state->edits().hasChanges() || m_state->isBusy() || isAsking())
         return;
-    if (m_alwaysAsks || m_state->session().profile().safeMode || m_state->mayBeSaved())
+    if (commitAsks(*m_state))
         confirmCommit();
     else
         commit();
@@ -146,16 +147,10 @@ void PendingChangesBar::ask(const Confirmation &question, std::function<void()> 
 
 void PendingChangesBar::confirmCommit()
 {
-    const bool isRetry = m_state->mayBeSaved();
-    const ConnectionProfile &profile = m_state->session().profile();
-    const QString safeMode = profile.safeMode ? "Safe mode is on for " + profile.displayName() + ". " : QString();
-    ask({.title = "Commit " + counted(m_state->edits().changeCount(), "change") + " to " + m_state->rows().table + '?',
-         .message = isRetry ? QString(mayBeSavedWarning) : safeMode + "All changes run in one transaction.",
-         .action = "Commit",
-         .destructive = isRetry,
-         .alternative = "Review SQL…",
-         .onAlternative = [this] { review(); }},
-        [this] { commit(); }, {});
+    Confirmation question = commitQuestion(*m_state);
+    question.alternative = "Review SQL…";
+    question.onAlternative = [this] { review(); };
+    ask(question, [this] { commit(); }, {});
 }
 
 void PendingChangesBar::confirmDiscard()

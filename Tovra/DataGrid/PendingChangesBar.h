@@ -23,11 +23,9 @@ public:
 
     void setState(ResultState *state);
 
-    /// Commits, after asking on a safe-mode connection, and says so in a toast. The tab binds ⌘S to this.
+    /// Commits, after asking where `commitAsks` says, and says so in a toast. The tab binds ⌘S to this.
     void commitWithSafety();
     void review();
-    /// Makes it ask without safe mode too.
-    void setAlwaysAsks(bool asks) { m_alwaysAsks = asks; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -54,7 +52,6 @@ private:
     QWidget *m_full;
     QWidget *m_compact;
     QWidget *m_saving;
-    bool m_alwaysAsks = false;
 };
 
 } // namespace tovra

@@ -1,5 +1,6 @@
 #include "Tovra/DataGrid/PendingEditsQuestion.h"
 
+#include "Tovra/DataGrid/SQLPreviewSheet.h"
 #include "Tovra/Kit/Sheet.h"
 #include "Tovra/Model/ConnectionSession.h"
 #include "Tovra/Model/ResultState.h"
@@ -38,7 +39,41 @@ void commitAll(const std::vector<QPointer<ResultState>> &states, std::function<v
         progress->proceed();
 }
 
+/// Commits after asking the question that ⌘S would ask, when one of them asks it.
+void commitAsking(QWidget *owner, const std::vector<QPointer<ResultState>> &states, std::function<void()> proceed)
+{
+    const auto asking = std::find_if(states.begin(), states.end(),
+                                     [](const QPointer<ResultState> &state) { return state && commitAsks(*state); });
+    if (asking == states.end())
+        return commitAll(states, std::move(proceed));
+    Confirmation question = commitQuestion(**asking);
+    if (states.size() > 1) {
+        qsizetype changes = 0;
+        for (const QPointer<ResultState> &state : states)
+            changes += state ? state->edits().changeCount() : 0;
+        question.title = "Commit " + counted(changes, "change") + '?';
+    }
+    confirm(owner, question, [states, proceed = std::move(proceed)] { commitAll(states, proceed); });
+}
+
 } // namespace
+
+bool commitAsks(const ResultState &state)
+{
+    return state.session().profile().safeMode || state.mayBeSaved() || state.tab().kind == WorkspaceTab::Kind::query;
+}
+
+Confirmation commitQuestion(const ResultState &state)
+{
+    const ConnectionProfile &profile = state.session().profile();
+    const QString safeMode = profile.safeMode ? "Safe mode is on for " + profile.displayName() + ". " : QString();
+    return {
+        .title = "Commit " + counted(state.edits().changeCount(), "change") + " to " + state.rows().table + '?',
+        .message = state.mayBeSaved() ? QString(mayBeSavedWarning) : safeMode + "All changes run in one transaction.",
+        .action = "Commit",
+        .destructive = state.mayBeSaved(),
+    };
+}
 
 void settlePendingEdits(QWidget *owner, const std::vector<ResultState *> &states, const QString &what,
                         std::function<void()> proceed)
@@ -68,7 +103,10 @@ void settlePendingEdits(QWidget *owner, const std::vector<ResultState *> &states
         .alternative = "Discard",
         .onAlternative = discard,
     };
-    confirm(owner, question, [held, proceed] { commitAll(held, proceed); });
+    confirm(owner, question, [owner = QPointer(owner), held, proceed] {
+        if (owner)
+            commitAsking(owner, held, proceed);
+    });
 }
 
 void closeTabAsking(QWidget *owner, ConnectionSession &session, const WorkspaceTab &tab)

@@ -19,13 +19,10 @@ namespace {
 
 // Qt lays out a whole line at once, so beyond these lengths the window would stop answering.
 constexpr qsizetype longestInField = 100'000, longestEdited = 1'000'000, longestExcerpt = 50'000;
+/// Beyond this many bytes a value is looked at and converted on a worker.
+constexpr qsizetype largestAtOnce = 1'000'000;
 
 enum Mode { treeMode, textMode };
-
-bool isText(const Cell &cell)
-{
-    return !cell.bytes || displaysExactly(*cell.bytes, cell.type);
-}
 
 bool isJSON(const QString &type, const QString &text)
 {
@@ -48,6 +45,52 @@ QString binaryDescription(CellView bytes, ValueType type)
     if (!bytes || displaysExactly(*bytes, type))
         return {};
     return BinarySniffer::describeBytes(*bytes) + " · " + byteCount(bytes->size());
+}
+
+/// What the viewer shows of a value: all of it, or for a long one only its start, converted alone.
+/// Pure, and safe on any thread.
+struct ValueViewer::Shown
+{
+    bool isText = true;
+    bool isCut = false;
+    bool isJSON = false;
+    QString original; ///< the whole text, unless it is cut
+    QString opened;   ///< what the editor starts with
+};
+
+ValueViewer::Shown ValueViewer::prepare(const Cell &cell, const QString &columnType)
+{
+    Shown result;
+    if (!cell.bytes)
+        return result;
+    const QByteArrayView bytes = *cell.bytes;
+    result.isText = displaysExactly(bytes, cell.type);
+    // Each byte gives at most one unit of text, and at least a third of one.
+    if (result.isText && bytes.size() <= 3 * longestEdited) {
+        result.original = displayText(bytes, cell.type);
+        result.isCut = result.original.size() > longestEdited;
+    } else if (result.isText) {
+        result.isCut = true;
+        qsizetype end = 3 * longestExcerpt;
+        while ((bytes[end] & 0xC0) == 0x80)
+            --end;
+        result.original = displayText(bytes.first(end), cell.type);
+    } else if (2 * bytes.size() + 2 > longestExcerpt) {
+        // Only the start is turned into text; Copy converts all of it.
+        result.isCut = true;
+        const bool isHex =
+            cell.type == ValueType::binary || cell.type == ValueType::bit || cell.type == ValueType::geometry;
+        const QByteArrayView start = bytes.first(isHex ? longestExcerpt / 2 : longestExcerpt);
+        result.original =
+            isHex ? "0x" + QString::fromLatin1(start.toByteArray().toHex().toUpper()) : QString::fromUtf8(start);
+    } else {
+        result.original = wholeText(bytes, cell.type);
+    }
+    result.isJSON = !result.isCut && isJSON(columnType, result.original);
+    result.opened = result.isJSON ? JSONNode::pretty(result.original).value_or(result.original) : result.original;
+    if (result.isCut)
+        result.opened = result.opened.left(longestExcerpt) + "…";
+    return result;
 }
 
 void ValueViewer::open(QWidget *owner, ResultState &state, qsizetype row, qsizetype column)
@@ -73,39 +116,66 @@ ValueViewer::ValueViewer(QWidget *owner, Value value, Commit commit)
       m_tree(new JSONTree), m_invalid(new StateView), m_pages(new QStackedWidget),
       m_mode(new SegmentedControl({"Tree", "Text"})),
       m_length(new Label({}, TextStyle::subheadline, Palette::tertiary)), m_error(new Banner),
-      m_format(new Button("Format")), m_minify(new Button("Minify")), m_save(new Button("Save", Button::Role::primary))
+      m_format(new Button("Format")), m_minify(new Button("Minify")), m_save(new Button("Save", Button::Role::primary)),
+      m_limit(note(""))
 {
-    const Cell &cell = m_value.original;
-    if (cell.bytes)
-        m_original = isText(cell) ? displayText(*cell.bytes, cell.type) : wholeText(*cell.bytes, cell.type);
-    m_isCut = m_original.size() > (isText(cell) ? longestEdited : longestExcerpt);
-    m_isJSON = !m_isCut && isJSON(m_value.type, m_original);
-    m_opened = m_isJSON ? JSONNode::pretty(m_original).value_or(m_original) : m_original;
-    const bool isExact = m_editor->setExactText(m_isCut ? m_opened.left(longestExcerpt) + "…" : m_opened);
-    const bool isEditableText = isExact && isText(cell) && !m_isCut;
-    m_editor->setReadOnly(!m_value.editable || !isEditableText);
-    m_editor->setPlaceholderText(cell.bytes ? "" : "NULL");
-    if (!isText(cell) || m_isCut)
-        m_editor->setWordWrapMode(QTextOption::WrapAnywhere);
+    m_editor->setReadOnly(true);
     Theme::follow(m_editor, [this] { m_editor->setFont(EditorFont::current()); });
 
     m_pages->addWidget(Column{m_tree}.margins(2, 6).on(Surface::Level::well));
     m_pages->addWidget(named(m_editor, "valueText", "Value"));
     m_pages->addWidget(m_invalid);
+    Column{header(), grow(m_pages), m_limit, m_error, footer()}.spacing(12).attachTo(this);
+    setPreferredSize(720, 560);
+    named(this, "valueViewer", m_value.name);
+    connect(m_editor, &QPlainTextEdit::textChanged, this, &ValueViewer::refresh);
+    addShortcut(this, "⌘↩", [this] { m_save->click(); });
+    m_mode->onPick([this](int) { showMode(); });
+
+    const Cell &cell = m_value.original;
+    if (!cell.bytes || cell.bytes->size() <= largestAtOnce) {
+        present(prepare(cell, m_value.type));
+        return;
+    }
+    m_editor->setPlaceholderText("Reading the value…");
+    for (QWidget *control : std::initializer_list<QWidget *>{m_mode, m_format, m_minify, m_save, m_limit})
+        control->hide();
+    m_length->setText(byteCount(cell.bytes->size()));
+    m_preparing = runInBackground(
+        this, [cell, type = m_value.type] { return prepare(cell, type); },
+        [this](Outcome<Shown> prepared) {
+            m_editor->setPlaceholderText({});
+            if (prepared)
+                present(*prepared);
+            else
+                m_error->setText(prepared.error());
+        });
+}
+
+void ValueViewer::present(const Shown &shown)
+{
+    const Cell &cell = m_value.original;
+    m_isText = shown.isText;
+    m_isCut = shown.isCut;
+    m_isJSON = shown.isJSON;
+    m_original = shown.original;
+    m_opened = shown.opened;
+    const bool isExact = m_editor->setExactText(m_opened);
+    const bool isEditableText = isExact && m_isText && !m_isCut;
+    m_editor->setReadOnly(!m_value.editable || !isEditableText);
+    m_editor->setPlaceholderText(cell.bytes ? "" : "NULL");
+    if (!m_isText || m_isCut)
+        m_editor->setWordWrapMode(QTextOption::WrapAnywhere);
+
     const char *limit = m_isCut ? "Only the start of this value is shown. Copy takes all of it."
                         : m_value.editable && !isEditableText ? "This value can't be edited as text."
                                                               : nullptr;
-    Column{header(), grow(m_pages), limit ? note(limit) : nullptr, m_error, footer()}.spacing(12).attachTo(this);
-    setPreferredSize(720, 560);
-    named(this, "valueViewer", m_value.name);
-
+    m_limit->setText(limit ? limit : "");
+    m_limit->setVisible(limit);
     for (QWidget *control : std::initializer_list<QWidget *>{m_mode, m_format, m_minify})
         control->setVisible(m_isJSON);
     m_save->setVisible(!m_editor->isReadOnly());
     m_mode->setCurrentIndex(m_isJSON ? treeMode : textMode);
-    m_mode->onPick([this](int) { showMode(); });
-    connect(m_editor, &QPlainTextEdit::textChanged, this, &ValueViewer::refresh);
-    addShortcut(this, "⌘↩", [this] { m_save->click(); });
     refresh();
     showMode();
 }
@@ -128,13 +198,27 @@ QWidget *ValueViewer::footer()
     return Row{
         m_format->onClick([this] { rewrite(JSONNode::pretty); }),
         m_minify->onClick([this] { rewrite(JSONNode::minified); }),
-        (new Button("Copy"))->onClick([this] { QGuiApplication::clipboard()->setText(text()); }),
+        (new Button("Copy"))->onClick([this] { copy(); }),
         stretch,
         cancelButton(this, m_value.editable ? "Cancel" : "Close"),
         m_value.editable ? (new Button("Set NULL"))->onClick([this] { finish(std::nullopt); }) : nullptr,
         m_save->onClick([this] { finish(text()); }),
     }
         .widget();
+}
+
+void ValueViewer::copy()
+{
+    if (!m_isCut)
+        return QGuiApplication::clipboard()->setText(text());
+    // The viewer converted only the start.
+    const Cell &cell = m_value.original;
+    m_copying = runInBackground(
+        this, [cell] { return wholeText(*cell.bytes, cell.type); },
+        [](Outcome<QString> whole) {
+            if (whole)
+                QGuiApplication::clipboard()->setText(*whole);
+        });
 }
 
 QString ValueViewer::text() const
@@ -169,6 +253,13 @@ void ValueViewer::showMode()
 
 void ValueViewer::refresh()
 {
+    const Cell &cell = m_value.original;
+    if (!m_isText || m_isCut) {
+        // Neither can be edited, and the bytes are not read again.
+        const QString size = byteCount(cell.bytes->size());
+        m_length->setText(m_isText ? size : BinarySniffer::describeBytes(*cell.bytes) + " · " + size);
+        return;
+    }
     const QString now = text();
     const std::optional<QString> error = m_isJSON && !now.isEmpty() ? JSONNode::validationError(now) : std::nullopt;
     m_error->setText(error.value_or(QString()));
@@ -176,12 +267,7 @@ void ValueViewer::refresh()
     m_minify->setEnabled(!error);
     // JSON opens formatted, which is no change of the user's.
     m_save->setEnabled(!m_editor->isReadOnly() && !error && now != m_original && (m_wasRewritten || now != m_opened));
-
-    const Cell &cell = m_value.original;
-    if (!isText(cell))
-        m_length->setText(binaryDescription(cell.view(), cell.type));
-    else
-        m_length->setText(m_isCut ? byteCount(cell.bytes->size()) : grouped(characterCount(now)) + " characters");
+    m_length->setText(grouped(characterCount(now)) + " characters");
 }
 
 void ValueViewer::finish(const std::optional<QString> &text)

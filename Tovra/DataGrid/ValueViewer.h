@@ -43,6 +43,10 @@ public:
     using Sheet::open;
 
 private:
+    struct Shown;
+    static Shown prepare(const Cell &cell, const QString &columnType);
+    void present(const Shown &shown);
+    void copy();
     QWidget *header();
     QWidget *footer();
     QString text() const;
@@ -55,6 +59,7 @@ private:
     const Commit m_commit;
     QString m_original;
     QString m_opened; ///< what the editor started with
+    bool m_isText = true;
     bool m_isJSON = false;
     bool m_isCut = false;
     bool m_wasRewritten = false;
@@ -69,6 +74,9 @@ private:
     Button *m_format;
     Button *m_minify;
     Button *m_save;
+    Label *m_limit;
+    Task m_preparing;
+    Task m_copying;
 };
 
 } // namespace tovra

@@ -194,6 +194,8 @@ ColumnsEditor::ColumnsEditor(DesignState &state)
       m_remove(new Button("Remove", Button::Role::plain, "minus"))
 {
     m_remove->small()->onClick([this] { removeSelected(); });
+    auto *add = (new Button("Add Column", Button::Role::plain, "plus"))->small()->onClick([this] { this->add(); });
+    bindAddKey(m_list, add, "Add a column");
     m_remove->setEnabled(false);
     connect(m_list, &DesignList::selectedRowChanged, this, [this](int row) {
         if (row >= 0)
@@ -204,7 +206,7 @@ ColumnsEditor::ColumnsEditor(DesignState &state)
         grow(m_list),
         new Hairline,
         Row{
-            (new Button("Add Column", Button::Role::plain, "plus"))->small()->onClick([this] { add(); }),
+            add,
             m_remove,
             stretch,
             new Label("Drag rows to reorder", TextStyle::caption, Palette::tertiary),

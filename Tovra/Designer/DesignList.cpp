@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace tovra {
@@ -105,6 +106,8 @@ QVariant DesignRows::data(const QModelIndex &index, int role) const
             if (const auto status = dot(row))
                 return status->second;
         }
+        if (kind(column) == CellKind::type && !ColumnDef::isWellFormedType(text(row, column)))
+            return QString("Not a whole type yet, so Apply stays off");
         return kind(column) == CellKind::remove ? QVariant(QString("Remove")) : QVariant();
     case Qt::AccessibleTextRole:
         return text(row, column);
@@ -175,15 +178,22 @@ void DesignDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
         }
         const QString text = rows->text(row, column);
         const bool mono = rows->kind(column) != CellKind::text;
+        const bool malformed = rows->kind(column) == CellKind::type && !ColumnDef::isWellFormedType(text);
         const QFont font = Font::kStyle(TextStyle::body, mono ? Font::Design::monospaced : Font::Design::standard);
         // A type leaves room for its chevron, as a menu cell does.
         const bool isType = rows->kind(column) == CellKind::type;
         const QRect textArea = isType ? area.adjusted(0, 0, -scaled(14), 0) : area;
-        if (text.isEmpty() && rows->kind(column) == CellKind::text)
-            Painting::text(*painter, textArea, "—", font, Palette::tertiary());
+        if (malformed)
+            Painting::strokeRounded(*painter, inset(option.rect).adjusted(-scaled(4), 3, 0, -3), Metrics::controlRadius,
+                                    Palette::danger());
+        if (text.isEmpty() && rows->kind(column) != CellKind::monoText)
+            Painting::text(*painter, textArea, malformed ? "Type needed" : "—", Font::kStyle(TextStyle::body),
+                           malformed ? Palette::danger() : Palette::tertiary());
         else
             Painting::text(*painter, textArea, text, font,
-                           rows->kind(column) == CellKind::text ? Palette::secondary() : ink);
+                           malformed                              ? Palette::danger()
+                           : rows->kind(column) == CellKind::text ? Palette::secondary()
+                                                                  : ink);
         if (isType)
             Symbols::paint(*painter, "chevron.down", area.adjusted(area.width() - scaled(12), 0, 0, 0),
                            Palette::tertiary(), scaled(9));
@@ -247,6 +257,9 @@ void DesignDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
                        scaled(13));
         break;
     }
+    const QStyle::State focus = QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
+    if ((option.state & focus) == focus)
+        Painting::focusRing(*painter, QRectF(option.rect).adjusted(1, 1, -1, -1), Metrics::controlRadius);
 }
 
 QSize DesignDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
@@ -262,6 +275,11 @@ QWidget *DesignDelegate::createEditor(QWidget *parent, const QStyleOptionViewIte
     field->setParent(parent);
     field->setObjectName("cellEditor");
     field->setFrame(false);
+    // The cell's own text stays drawn below it.
+    field->setAutoFillBackground(true);
+    m_editor = field;
+    m_before = rows->state().design();
+    field->installEventFilter(const_cast<DesignDelegate *>(this));
     if (cell != CellKind::text)
         field->monospaced();
     // Every keystroke goes into the design, so the pending statements follow as the user types.
@@ -369,6 +387,23 @@ bool DesignDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const
     }
 }
 
+bool DesignDelegate::eventFilter(QObject *object, QEvent *event)
+{
+    const bool isEscape = event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape;
+    if (isEscape && object == m_editor && m_before) {
+        auto *list = qobject_cast<DesignList *>(parent());
+        const TableDesign before = *std::exchange(m_before, std::nullopt);
+        if (list)
+            list->rows()->state().editDesign(
+                [&](TableDesign &design) { return std::exchange(design, before) != before; });
+        emit closeEditor(m_editor, RevertModelCache);
+        if (list)
+            list->viewport()->update();
+        return true;
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+}
+
 // The list
 
 DesignList::DesignList(DesignRows *rows, bool movable) : m_rows(rows)
@@ -381,6 +416,8 @@ DesignList::DesignList(DesignRows *rows, bool movable) : m_rows(rows)
     setSelectionBehavior(SelectRows);
     setSelectionMode(SingleSelection);
     setEditTriggers(SelectedClicked | DoubleClicked | EditKeyPressed | AnyKeyPressed);
+    // Tab goes on to the buttons below; the arrows walk the cells.
+    setTabKeyNavigation(false);
     setHorizontalScrollMode(ScrollPerPixel);
     setVerticalScrollMode(ScrollPerPixel);
     verticalHeader()->hide();
@@ -398,6 +435,18 @@ DesignList::DesignList(DesignRows *rows, bool movable) : m_rows(rows)
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { emit selectedRowChanged(selectedRow()); });
     connect(rows, &QAbstractItemModel::modelReset, this, [this] { emit selectedRowChanged(selectedRow()); });
+    // Only the add buttons insert rows: the new one is where the typing goes on.
+    connect(rows, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, first] {
+                if (first >= m_rows->rowCount() || !isVisible())
+                    return;
+                setCurrentIndex(m_rows->index(first, 0));
+                setFocus(Qt::OtherFocusReason);
+            },
+            Qt::QueuedConnection);
+    });
     Theme::follow(this, [this] { applyTheme(); });
 }
 
@@ -524,12 +573,42 @@ void DesignList::dropEvent(QDropEvent *event)
 
 void DesignList::keyPressEvent(QKeyEvent *event)
 {
+    const bool opens =
+        event->modifiers() == Qt::NoModifier
+        && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter);
+    const QModelIndex current = currentIndex();
+    if (opens && state() != EditingState && current.isValid() && (m_rows->flags(current) & Qt::ItemIsEnabled)) {
+        switch (m_rows->kind(current.column())) {
+        case CellKind::check:
+            m_rows->setData(current, m_rows->isChecked(current.row(), current.column()) ? Qt::Unchecked : Qt::Checked,
+                            Qt::CheckStateRole);
+            break;
+        case CellKind::menu:
+        case CellKind::chips:
+            openMenu(current);
+            break;
+        case CellKind::remove:
+            break;
+        default:
+            edit(current);
+        }
+        return;
+    }
     if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) && state() != EditingState
         && selectedRow() >= 0 && (m_rows->flags(m_rows->index(selectedRow(), 0)) & Qt::ItemIsEnabled)) {
         m_rows->removeRowAt(selectedRow());
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+void bindAddKey(DesignList *list, Button *add, const UIText &tip)
+{
+    add->tip(tip + " (⌥⌘A)");
+    addShortcut(list, "⌥⌘A", [add] {
+        if (add->isEnabled())
+            add->click();
+    });
 }
 
 void DesignList::paintEvent(QPaintEvent *event)

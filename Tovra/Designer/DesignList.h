@@ -4,10 +4,13 @@
 #include "Tovra/Model/DesignState.h"
 
 #include <QAbstractTableModel>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
 namespace tovra {
+
+class Button;
 
 /// What a cell of a designer list holds, and so how it is shown and edited.
 enum class CellKind {
@@ -97,10 +100,19 @@ public:
                               const QModelIndex &index) const override;
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
+
+protected:
+    /// Escape in a cell puts the design back as it was when the cell's editing began.
+    bool eventFilter(QObject *object, QEvent *event) override;
+
+private:
+    mutable QPointer<QWidget> m_editor;
+    mutable std::optional<TableDesign> m_before;
 };
 
 /// A designer list: a table of cells with a header, rows that can be dragged to a new place when the model can
-/// move them, and a menu or an editor a click away.
+/// move them, and a menu or an editor a click away. The arrows walk its cells, Space or Return opens a cell's editor
+/// or menu or ticks its box, and Tab leaves it.
 class DesignList : public QTableView
 {
     Q_OBJECT
@@ -131,5 +143,9 @@ private:
 
     DesignRows *m_rows;
 };
+
+/// Gives a section's add button the key ⌥⌘A, while its list is on screen. A row added takes the focus in its first
+/// cell either way.
+void bindAddKey(DesignList *list, Button *add, const UIText &tip);
 
 } // namespace tovra

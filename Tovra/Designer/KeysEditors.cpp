@@ -222,6 +222,7 @@ IndexesEditor::IndexesEditor(DesignState &state)
     });
     m_addPrimary->small()->onClick(
         [=] { rows->insert(0, {.name = "PRIMARY", .kind = IndexDef::Kind::primary, .columns = firstColumn()}); });
+    bindAddKey(m_list, add, "Add an index");
     Column{grow(m_list), new Hairline, Row{add, m_addPrimary, stretch}.margins(8).widget()}.spacing(0).attachTo(this);
     connect(&state, &DesignState::changed, this, &IndexesEditor::refresh);
     refresh();
@@ -238,6 +239,7 @@ ForeignKeysEditor::ForeignKeysEditor(DesignState &state)
     : m_state(state), m_list(named(new DesignList(new KeyRows(state)), "foreignKeys"))
 {
     auto *add = (new Button("Add Foreign Key", Button::Role::plain, "plus"))->small()->onClick([this] { this->add(); });
+    bindAddKey(m_list, add, "Add a foreign key");
     Column{grow(m_list), new Hairline, Row{add, stretch}.margins(8).widget()}.spacing(0).attachTo(this);
     if (!state.schema().isEmpty() && !state.session().catalog().isLoaded(state.schema()))
         state.session().loadTables(state.schema());

@@ -41,19 +41,15 @@ ERDCanvas::ERDCanvas(Actions actions) : m_actions(std::move(actions)), m_style(E
 
 void ERDCanvas::setModel(ERDModel model)
 {
-    m_model = std::move(model);
-    m_cards.clear();
-    m_unlit.clear();
-    m_byName.clear();
-    for (const TableInfo &table : m_model.tables)
-        m_byName.insert(table.name, &table);
-    m_edgeEnds = ERDDrawing::edgeEnds(m_model);
-    m_style.measure(m_model);
-    if (m_hovered && !m_byName.contains(*m_hovered))
-        m_hovered.reset();
-    m_related = m_hovered ? m_model.related(*m_hovered) << *m_hovered : QSet<QString>();
-    m_drag.reset();
-    resolve();
+    m_build = {};
+    m_wanted = std::make_shared<const ERDModel>(std::move(model));
+    resolve(true);
+}
+
+void ERDCanvas::setModel(std::function<ERDModel()> build)
+{
+    m_build = std::move(build);
+    resolve(true);
 }
 
 void ERDCanvas::setStorage(std::optional<std::pair<QUuid, QString>> storage, bool coversAll)
@@ -95,25 +91,112 @@ void ERDCanvas::setZoom(double zoom)
     emit zoomChanged(m_zoom);
 }
 
-void ERDCanvas::restyle()
+namespace {
+
+/// Other widths move the automatic places. Placed cards keep their order and their rows, spread or drawn in along
+/// the x axis by the most that any card grew or shrank, so that cards which stood apart still do. Nothing when no
+/// card was placed, none was measured before, or none changed.
+std::optional<QHash<QString, QPointF>> spreadPlaced(const ERDModel &model, QHash<QString, QPointF> placed,
+                                                    const QHash<QString, double> &widthsBefore, const ERDStyle &style)
 {
-    const QHash<QString, double> widths = m_style.widths;
-    m_style = ERDStyle::current();
-    m_style.measure(m_model);
-    m_cards.clear();
-    // Other widths move the automatic places.
-    if (m_style.widths != widths)
-        resolve();
-    else
-        viewport()->update();
+    if (widthsBefore.isEmpty() || placed.isEmpty())
+        return std::nullopt;
+    double most = 0;
+    for (const TableInfo &table : model.tables) {
+        if (const auto before = widthsBefore.find(table.name); before != widthsBefore.end() && *before > 0)
+            most = std::max(most, style.width(table) / *before);
+    }
+    if (most <= 0 || most == 1)
+        return std::nullopt;
+    for (QPointF &position : placed)
+        position.setX(position.x() * most);
+    return placed;
 }
 
-void ERDCanvas::resolve()
+} // namespace
+
+void ERDCanvas::restyle()
 {
-    m_resolved = ERDDrawing::resolve(m_model, m_explicit, m_style);
-    m_content = ERDDrawing::contentSize(m_model, m_resolved, m_style);
+    const QHash<QString, double> widths = std::exchange(m_style, ERDStyle::current()).widths;
+    // Until the new fonts are measured, the cards keep their widths.
+    m_style.widths = widths;
+    m_cards.clear();
+    viewport()->update();
+    resolve(true);
+}
+
+void ERDCanvas::resolve(bool measure)
+{
+    m_measureWanted |= measure;
+    // Assigning drops the answer of an arrangement that this one overtakes.
+    m_arranging = runInBackground(
+        this,
+        [model = m_wanted, build = m_build, style = m_style, explicitPositions = m_explicit,
+         measure = m_measureWanted]() mutable {
+            if (build)
+                model = std::make_shared<const ERDModel>(build());
+            std::optional<QHash<QString, QPointF>> spread;
+            if (measure) {
+                const QHash<QString, double> before = style.widths;
+                style.measure(*model);
+                spread = spreadPlaced(*model, explicitPositions, before, style);
+                if (spread)
+                    explicitPositions = *spread;
+            }
+            Arrangement arrangement{.model = model,
+                                    .spread = std::move(spread),
+                                    .widths = style.widths,
+                                    .positions = ERDDrawing::resolve(*model, explicitPositions, style),
+                                    .edgeEnds = ERDDrawing::edgeEnds(*model)};
+            arrangement.content = ERDDrawing::contentSize(*model, arrangement.positions, style);
+            for (const TableInfo &table : model->tables)
+                arrangement.byName.insert(table.name, &table);
+            return arrangement;
+        },
+        [this](Outcome<Arrangement> arrangement) {
+            if (arrangement)
+                install(std::move(*arrangement));
+        });
+}
+
+void ERDCanvas::install(Arrangement arrangement)
+{
+    m_measureWanted = false;
+    m_build = {};
+    m_wanted = arrangement.model;
+    if (arrangement.model != m_model) {
+        m_model = std::move(arrangement.model);
+        m_cards.clear();
+        m_unlit.clear();
+        m_byName = std::move(arrangement.byName);
+        m_edgeEnds = std::move(arrangement.edgeEnds);
+        if (m_hovered && !m_byName.contains(*m_hovered))
+            m_hovered.reset();
+        m_related = m_hovered ? m_model->related(*m_hovered) << *m_hovered : QSet<QString>();
+        m_drag.reset();
+    }
+    if (arrangement.widths != m_style.widths) {
+        m_style.widths = std::move(arrangement.widths);
+        m_cards.clear();
+    }
+    if (arrangement.spread) {
+        for (auto place = arrangement.spread->cbegin(); place != arrangement.spread->cend(); ++place) {
+            if (const auto placed = m_explicit.find(place.key()); placed != m_explicit.end())
+                *placed = place.value();
+        }
+    }
+    m_resolved = std::move(arrangement.positions);
+    // A card dragged meanwhile stays where it was put.
+    for (auto place = m_explicit.cbegin(); place != m_explicit.cend(); ++place) {
+        if (const auto shown = m_resolved.find(place.key()); shown != m_resolved.end())
+            *shown = place.value();
+    }
+    if (arrangement.spread)
+        save();
+    m_content = arrangement.content;
     updateScrollBars();
     viewport()->update();
+    emit arranged();
 }
 
 void ERDCanvas::updateScrollBars()
@@ -139,7 +222,7 @@ QPointF ERDCanvas::toDiagram(const QPoint &point) const
 std::optional<QString> ERDCanvas::tableAt(const QPoint &point) const
 {
     const QPointF at = toDiagram(point);
-    for (auto table = m_model.tables.rbegin(); table != m_model.tables.rend(); ++table) {
+    for (auto table = m_model->tables.rbegin(); table != m_model->tables.rend(); ++table) {
         const QPointF topLeft = m_resolved.value(table->name);
         if (QRectF(topLeft, QSizeF(m_style.width(*table), ERDDrawing::cardHeight(*table))).contains(at))
             return table->name;
@@ -173,8 +256,8 @@ void ERDCanvas::paintEvent(QPaintEvent *event)
     painter.translate(origin());
     painter.scale(m_zoom, m_zoom);
     const QRectF visible = painter.transform().inverted().mapRect(QRectF(event->rect()));
-    ERDDrawing::drawEdges(painter, m_model, m_edgeEnds, m_resolved, m_hovered, m_style, visible);
-    for (const TableInfo &table : m_model.tables) {
+    ERDDrawing::drawEdges(painter, *m_model, m_edgeEnds, m_resolved, m_hovered, m_style, visible);
+    for (const TableInfo &table : m_model->tables) {
         const QPointF topLeft = m_resolved.value(table.name);
         if (!visible.intersects(QRectF(topLeft, QSizeF(m_style.width(table), ERDDrawing::cardHeight(table)))
                                     .adjusted(-10, -10, 10, 12)))
@@ -228,7 +311,7 @@ void ERDCanvas::setHovered(const std::optional<QString> &table)
     if (m_hovered == table)
         return;
     m_hovered = table;
-    m_related = table ? m_model.related(*table) << *table : QSet<QString>();
+    m_related = table ? m_model->related(*table) << *table : QSet<QString>();
     viewport()->update();
 }
 
@@ -295,7 +378,7 @@ void ERDCanvas::mouseMoveEvent(QMouseEvent *event)
     m_explicit.insert(m_drag->table, position);
     m_resolved.insert(m_drag->table, position);
     dirty |= draggedArea();
-    const QSizeF content = ERDDrawing::contentSize(m_model, m_resolved, m_style);
+    const QSizeF content = ERDDrawing::contentSize(*m_model, m_resolved, m_style);
     if (content != m_content) {
         m_content = content;
         updateScrollBars();
@@ -313,7 +396,7 @@ QRectF ERDCanvas::draggedArea() const
     QRectF area(topLeft - QPointF(cardBleed, cardBleed),
                 QSizeF(m_style.width(*table) + 2 * cardBleed, ERDDrawing::cardHeight(*table) + 2 * cardBleed + 2));
     const QString key = table->name.toLower();
-    for (const ERDModel::Edge &edge : m_model.edges) {
+    for (const ERDModel::Edge &edge : m_model->edges) {
         if (edge.from.toLower() != key && edge.to.toLower() != key)
             continue;
         if (const auto shape = ERDDrawing::geometry(edge, m_edgeEnds, m_resolved, m_style))

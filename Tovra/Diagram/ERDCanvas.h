@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tovra/Diagram/ERDDrawing.h"
+#include "Tovra/Model/Task.h"
 
 #include <QAbstractScrollArea>
 #include <QTimer>
@@ -12,6 +13,7 @@ namespace tovra {
 
 /// The drawing of a diagram: cards joined by curves, a card and its neighbours lit under the pointer, cards that
 /// can be dragged, Ctrl+wheel and pinch to zoom, double-click to open, right-click for more. Main thread only.
+/// The cards are measured and laid out on a worker: a new model, style or set of positions shows once `arranged`.
 class ERDCanvas : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -31,9 +33,14 @@ public:
 
     explicit ERDCanvas(Actions actions);
 
-    const ERDModel &model() const { return m_model; }
+    /// The model shown, which a later `setModel` replaces once it is arranged.
+    const ERDModel &model() const { return *m_model; }
     /// Keeps the explicit positions of the tables it still has.
     void setModel(ERDModel model);
+    /// The same, with the model built on the worker too.
+    void setModel(std::function<ERDModel()> build);
+    /// Whether a model, style or positions wait to be arranged.
+    bool isArranging() const { return m_arranging.isRunning(); }
     /// Where positions are kept: with none, they last as long as the canvas. `coversAll` says whether the model
     /// holds all tables of the database, so that a save may drop those that are gone.
     void setStorage(std::optional<std::pair<QUuid, QString>> storage, bool coversAll);
@@ -58,6 +65,8 @@ public:
 
 signals:
     void zoomChanged(double zoom);
+    /// What was asked for is measured, laid out and shown.
+    void arranged();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -84,8 +93,21 @@ private:
     QPointF toDiagram(const QPoint &point) const;
     QPointF origin() const;
     bool isEmphasized(const TableInfo &table) const;
+    struct Arrangement
+    {
+        std::shared_ptr<const ERDModel> model;
+        /// The placed cards' new places, when new widths moved them.
+        std::optional<QHash<QString, QPointF>> spread;
+        QHash<QString, double> widths;
+        QHash<QString, QPointF> positions;
+        QSizeF content;
+        QHash<QString, const TableInfo *> byName, edgeEnds; ///< into `model`
+    };
+
     void restyle();
-    void resolve();
+    /// Measures (when asked) and lays out the latest model on a worker, then shows it.
+    void resolve(bool measure = false);
+    void install(Arrangement arrangement);
     void setHovered(const std::optional<QString> &table);
     void updateScrollBars();
     void save();
@@ -95,7 +117,11 @@ private:
     const QImage &cardImage(const TableInfo &table, bool emphasized);
 
     Actions m_actions;
-    ERDModel m_model;
+    std::shared_ptr<const ERDModel> m_model = std::make_shared<const ERDModel>();
+    std::shared_ptr<const ERDModel> m_wanted = m_model; ///< the latest model asked for
+    std::function<ERDModel()> m_build; ///< what builds the latest model asked for, when it isn't built yet
+    bool m_measureWanted = false;
+    Task m_arranging;
     QHash<QString, QPointF> m_explicit;
     QHash<QString, QPointF> m_resolved;
     QHash<QString, const TableInfo *> m_byName;

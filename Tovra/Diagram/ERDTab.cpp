@@ -6,6 +6,7 @@
 #include "Tovra/Model/AppModel.h"
 #include "Tovra/Model/Assign.h"
 #include "Tovra/Model/ERDPositions.h"
+#include "TovraCore/Base/Text.h"
 
 #include <QFileInfo>
 
@@ -19,6 +20,12 @@ std::vector<TableInfo> baseTables(const ConnectionSession &session)
     std::ranges::copy_if(session.catalog().tables(session.schema()), std::back_inserter(tables),
                          &TableInfo::isBaseTable);
     return tables;
+}
+
+ERDModel shownModel(std::vector<TableInfo> tables, const std::optional<QString> &focus)
+{
+    ERDModel all(std::move(tables));
+    return focus ? all.neighborhood(*focus) : all;
 }
 
 } // namespace
@@ -39,13 +46,13 @@ ERDTab::ERDTab(AppModel &app, ConnectionSession &session)
       m_empty(new StateView)
 {
     setObjectName("erdTab");
-    m_empty->showEmpty("tablecells", "No tables", "Create tables to see their relationships here.");
     m_unfocus->small()->eliding()->onClick([this] { setFocusTable(std::nullopt); });
     withWidth(m_search, 180, 80); // a narrow window takes from the field before any button
     connect(m_search, &QLineEdit::returnPressed, this, &ERDTab::find);
     connect(m_search, &QLineEdit::textChanged, m_canvas, &ERDCanvas::setHighlight);
     withWidth(m_zoom, 38)->setAlignment(Qt::AlignCenter);
     connect(m_canvas, &ERDCanvas::zoomChanged, this, &ERDTab::showZoom);
+    connect(m_canvas, &ERDCanvas::arranged, this, &ERDTab::showArranged);
     showZoom(m_canvas->zoom());
     Theme::follow(m_schema, [this] { fitSchemaName(); });
 
@@ -90,8 +97,7 @@ ERDTab::ERDTab(AppModel &app, ConnectionSession &session)
 
 ERDModel ERDTab::model() const
 {
-    ERDModel all(baseTables(m_session));
-    return m_focus ? all.neighborhood(*m_focus) : all;
+    return shownModel(baseTables(m_session), m_focus);
 }
 
 QHash<QString, QPointF> ERDTab::storedPositions() const
@@ -101,15 +107,30 @@ QHash<QString, QPointF> ERDTab::storedPositions() const
 
 void ERDTab::refresh()
 {
-    const ERDModel shown = model();
+    // Showing the tab refreshes it.
+    if (!isVisible())
+        return;
     m_schema->setText(m_session.schema());
     fitSchemaName();
-    m_counts->setText(QString::number(shown.tables.size()) + " tables · " + QString::number(shown.edges.size())
-                      + " relationships");
     m_unfocus->setTitle(m_focus ? "Focused on " + *m_focus + " — show all" : QString());
     m_unfocus->setVisible(m_focus.has_value());
     m_canvas->setStorage(std::pair(m_session.profile().id, m_session.schema()), !m_focus);
-    m_canvas->setModel(shown);
+    // Building, measuring and laying out thousands of cards would hold the window up.
+    m_canvas->setModel([tables = baseTables(m_session), focus = m_focus] { return shownModel(tables, focus); });
+    if (m_canvas->model().tables.empty()) {
+        m_canvas->hide();
+        m_empty->showLoading("Drawing the diagram…");
+        m_empty->show();
+    }
+}
+
+void ERDTab::showArranged()
+{
+    const ERDModel &shown = m_canvas->model();
+    m_counts->setText(counted(qint64(shown.tables.size()), "table") + " · "
+                      + counted(qint64(shown.edges.size()), "relationship"));
+    if (shown.tables.empty())
+        m_empty->showEmpty("tablecells", "No tables", "Create tables to see their relationships here.");
     m_canvas->setVisible(!shown.tables.empty());
     m_empty->setVisible(shown.tables.empty());
 }
@@ -158,7 +179,7 @@ void ERDTab::find()
     const QString text = m_search->text();
     if (text.isEmpty())
         return;
-    for (const TableInfo &table : model().tables) {
+    for (const TableInfo &table : m_canvas->model().tables) {
         if (table.name.contains(text, Qt::CaseInsensitive))
             return setFocusTable(table.name);
     }
@@ -172,7 +193,7 @@ void ERDTab::resetLayout()
 
 void ERDTab::exportImage()
 {
-    const ERDModel shown = model();
+    const ERDModel shown = m_canvas->model();
     const QHash<QString, QPointF> positions = storedPositions();
     FileChooser::saveFile(this, {"Export Diagram", "PNG images (*.png)", m_session.schema() + "-erd.png"},
                           [this, shown, positions](const QString &path) {

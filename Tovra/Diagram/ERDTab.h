@@ -14,7 +14,8 @@ class Button;
 class StateView;
 class TextField;
 
-/// The diagram of the current database's tables: a toolbar to focus, find, zoom, lay out and export, over the canvas.
+/// The diagram of the current database's tables: a toolbar to focus, find, zoom, lay out and export, over the canvas,
+/// which shows once its worker has built and laid out what it is given.
 class ERDTab : public QWidget
 {
     Q_OBJECT
@@ -39,6 +40,7 @@ protected:
 private:
     void fitSchemaName();
     void refresh();
+    void showArranged();
     void ensureTables();
     void showZoom(double zoom);
 

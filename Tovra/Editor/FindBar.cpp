@@ -12,6 +12,8 @@ namespace {
 
 constexpr int fieldWidth = 240;
 constexpr qsizetype mostCounted = 10'000;
+/// How much of the script one slice of a search reads: a few milliseconds' work.
+constexpr qsizetype sliceLength = 250'000;
 
 } // namespace
 
@@ -61,9 +63,14 @@ FindBar::FindBar(SQLTextView &view)
     m_recount.setInterval(150);
     connect(&m_recount, &QTimer::timeout, this, &FindBar::showCount);
     connect(&view.buffer(), &ScriptBuffer::changed, this, [this] {
+        // What a scan found so far may have moved.
+        m_scan.reset();
+        m_nextSlice.stop();
         if (!isHidden())
             m_recount.start();
     });
+    m_nextSlice.setSingleShot(true);
+    connect(&m_nextSlice, &QTimer::timeout, this, &FindBar::scanSlice);
 }
 
 bool FindBar::eventFilter(QObject *, QEvent *event)
@@ -140,46 +147,118 @@ void FindBar::step(Direction direction)
 
 void FindBar::selectMatch(qsizetype from, Direction direction)
 {
-    const QStringView script = m_view.buffer().content();
-    const QString wanted = m_find->text();
-    const bool forward = direction == Direction::forward;
-    qsizetype found =
-        forward ? script.indexOf(wanted, from, sensitivity()) : script.left(from).lastIndexOf(wanted, sensitivity());
-    if (found < 0)
-        found = forward ? script.indexOf(wanted, 0, sensitivity()) : script.lastIndexOf(wanted, sensitivity());
-
-    const int scrolledTo = m_view.verticalScrollBar()->value();
-    const qsizetype caret = m_view.selection().start;
-    m_view.select(found < 0 || wanted.isEmpty() ? TextSpan{caret, caret} : TextSpan{found, found + wanted.size()});
-    if (m_view.verticalScrollBar()->value() != scrolledTo)
-        m_view.centerCursor();
-    showCount();
+    startScan(direction, from);
 }
 
 void FindBar::showCount()
 {
-    if (isHidden())
-        return;
-    const QString wanted = m_find->text();
-    m_view.markMatches(wanted, sensitivity());
-    if (wanted.isEmpty())
-        return m_count->setText({});
+    if (!isHidden())
+        startScan(std::nullopt, 0);
+}
 
-    const QStringMatcher matcher(wanted, sensitivity());
-    const TextSpan selection = m_view.selection();
-    qsizetype total = 0;
-    qsizetype current = 0;
-    for (qsizetype at = 0; total < mostCounted && (at = matcher.indexIn(m_view.buffer().content(), at)) >= 0;
-         at += wanted.size()) {
-        ++total;
-        if (selection == TextSpan{at, at + wanted.size()})
-            current = total;
+void FindBar::startScan(std::optional<Direction> seeking, qsizetype from)
+{
+    m_recount.stop();
+    m_nextSlice.stop();
+    m_scan.reset();
+    const QString wanted = m_find->text();
+    m_view.markMatches(isHidden() ? QString() : wanted, sensitivity());
+    if (wanted.isEmpty()) {
+        if (seeking)
+            select(std::nullopt, 0);
+        m_count->setText({});
+        return;
     }
+    m_scan = Scan{.wanted = wanted,
+                  .matcher = QStringMatcher(wanted, sensitivity()),
+                  .seeking = seeking,
+                  .from = from,
+                  .at = from};
+    // A short script is read at once, within the key.
+    scanSlice();
+}
+
+void FindBar::scanSlice()
+{
+    if (!m_scan)
+        return;
+    Scan &scan = *m_scan;
+    const QStringView script = m_view.buffer().content();
+    if (scan.seeking) {
+        if (!seekSlice(scan, script))
+            return m_nextSlice.start();
+        if (isHidden()) {
+            m_scan.reset();
+            return;
+        }
+        scan.at = 0;
+    }
+    const qsizetype end = std::min(script.size(), scan.at + sliceLength);
+    const TextSpan selection = m_view.selection();
+    const qsizetype length = scan.wanted.size();
+    for (qsizetype found; scan.total < mostCounted && (found = scan.matcher.indexIn(script.first(end), scan.at)) >= 0;
+         scan.at = found + length) {
+        ++scan.total;
+        if (selection == TextSpan{found, found + length})
+            scan.current = scan.total;
+    }
+    if (scan.total < mostCounted && end < script.size()) {
+        scan.at = std::max(scan.at, end - length + 1);
+        return m_nextSlice.start();
+    }
+    showTotal(scan);
+    m_scan.reset();
+}
+
+/// Reads one slice in the direction sought, and returns whether the seeking is over.
+bool FindBar::seekSlice(Scan &scan, QStringView script)
+{
+    const qsizetype length = scan.wanted.size();
+    std::optional<qsizetype> found;
+    bool reachedEdge = false;
+    if (scan.seeking == Direction::forward) {
+        const qsizetype end = std::min(script.size(), scan.at + sliceLength);
+        if (const qsizetype at = scan.matcher.indexIn(script.first(end), scan.at); at >= 0)
+            found = at;
+        reachedEdge = end == script.size();
+        scan.at = std::max(scan.at, end - length + 1);
+    } else {
+        const qsizetype start = std::max<qsizetype>(0, scan.at - sliceLength);
+        if (const qsizetype at = script.sliced(start, scan.at - start).lastIndexOf(scan.wanted, sensitivity()); at >= 0)
+            found = start + at;
+        reachedEdge = start == 0;
+        scan.at = std::min(scan.at, start + length - 1);
+    }
+    if (!found && reachedEdge && !scan.wrapped) {
+        // Round the end of the script, once.
+        scan.wrapped = true;
+        scan.at = scan.seeking == Direction::forward ? 0 : script.size();
+        return false;
+    }
+    if (!found && !reachedEdge)
+        return false;
+    select(found, length);
+    scan.seeking.reset();
+    return true;
+}
+
+void FindBar::select(std::optional<qsizetype> found, qsizetype length)
+{
+    const int scrolledTo = m_view.verticalScrollBar()->value();
+    const qsizetype caret = m_view.selection().start;
+    m_view.select(found ? TextSpan{*found, *found + length} : TextSpan{caret, caret});
+    if (m_view.verticalScrollBar()->value() != scrolledTo)
+        m_view.centerCursor();
+}
+
+void FindBar::showTotal(const Scan &scan)
+{
+    const qsizetype total = scan.total;
     const QString count = grouped(total) + (total == mostCounted ? "+" : "");
     m_count->setInk(total == 0 ? Palette::danger : Palette::secondary);
-    m_count->setText(total == 0    ? QString("No matches")
-                     : current > 0 ? grouped(current) + " of " + count
-                                   : count + (total == 1 ? " match" : " matches"));
+    m_count->setText(total == 0         ? QString("No matches")
+                     : scan.current > 0 ? grouped(scan.current) + " of " + count
+                                        : count + (total == 1 ? " match" : " matches"));
 }
 
 void FindBar::replaceOne()

@@ -4,6 +4,7 @@
 #include "Tovra/Kit/Fields.h"
 #include "Tovra/Kit/Surface.h"
 
+#include <QStringMatcher>
 #include <QTimer>
 
 namespace tovra {
@@ -22,12 +23,28 @@ public:
 
     void perform(FindTarget::Action action);
     void dismiss();
+    /// Whether a search or a count is still reading the script.
+    bool isSearching() const { return m_scan.has_value(); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     enum class Direction { forward, backward };
+
+    /// A search, and then a count, that read the script a slice at a time between events. A new key, an edit or a
+    /// step replaces it.
+    struct Scan
+    {
+        QString wanted;
+        QStringMatcher matcher;
+        std::optional<Direction> seeking; ///< until the match to select is found
+        qsizetype from = 0;               ///< where the seeking started
+        qsizetype at = 0;
+        bool wrapped = false;
+        qsizetype total = 0;
+        qsizetype current = 0;
+    };
 
     Qt::CaseSensitivity sensitivity() const;
     bool isOnMatch() const;
@@ -37,6 +54,11 @@ private:
     void step(Direction direction);
     void selectMatch(qsizetype from, Direction direction);
     void showCount();
+    void startScan(std::optional<Direction> seeking, qsizetype from);
+    void scanSlice();
+    bool seekSlice(Scan &scan, QStringView script);
+    void select(std::optional<qsizetype> found, qsizetype length);
+    void showTotal(const Scan &scan);
     void replaceOne();
     void replaceAll();
 
@@ -48,6 +70,8 @@ private:
     Button *m_showsReplace;
     QWidget *m_replaceRow;
     QTimer m_recount;
+    std::optional<Scan> m_scan;
+    QTimer m_nextSlice;
 };
 
 } // namespace tovra

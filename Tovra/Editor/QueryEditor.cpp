@@ -7,15 +7,20 @@
 
 namespace tovra {
 
-QueryEditor::QueryEditor(QueryDocument &document) : SQLEditor(document.text())
+QueryEditor::QueryEditor(QueryDocument &document) : SQLEditor(document.text()), m_document(&document)
 {
     textView().setPlaceholderText(nativeText("Write SQL here. ⌘↩ runs the statement at the cursor."));
     if (document.cursor() > 0)
         setCaret(document.cursor());
 
-    connect(this, &SQLEditor::textChanged, &document, [this, &document] {
+    // The document reads the text from here, so that a key hands it nothing.
+    const auto read = [&buffer = textView().buffer()](std::optional<qsizetype> head) {
+        return head ? buffer.text({0, std::min(*head, buffer.content().size())}) : buffer.text();
+    };
+    document.holdText(this, read);
+    connect(this, &SQLEditor::textChanged, &document, [this, &document, read] {
         const QScopedValueRollback telling(m_isTelling, true);
-        document.setText(text());
+        document.textEdited(this, read);
     });
     connect(this, &SQLEditor::cursorMoved, &document, [this, &document] { document.setCursor(caret()); });
     connect(&document, &QueryDocument::textChanged, this, [this, &document] {
@@ -34,6 +39,12 @@ QueryEditor::QueryEditor(QueryDocument &document) : SQLEditor(document.text())
     connect(&document, &QueryDocument::editorCommandPosted, this, takeCommand);
     // One that was posted before there was an editor waits until its owner listens.
     QMetaObject::invokeMethod(this, takeCommand, Qt::QueuedConnection);
+}
+
+QueryEditor::~QueryEditor()
+{
+    if (m_document)
+        m_document->releaseText(this);
 }
 
 } // namespace tovra

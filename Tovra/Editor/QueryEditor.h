@@ -12,8 +12,10 @@ class QueryEditor : public SQLEditor
 
 public:
     explicit QueryEditor(QueryDocument &document);
+    ~QueryEditor() override;
 
 private:
+    QPointer<QueryDocument> m_document;
     bool m_isTelling = false;
 };
 

@@ -10,6 +10,9 @@ namespace tovra {
 
 namespace {
 
+/// The longest script that is formatted without a worker: about a frame's work.
+constexpr qsizetype formatsAtOnce = 20'000;
+
 /// Formatting changes white space and letter case, and adds semicolons; all else stays in order.
 bool survivesFormatting(QChar unit)
 {
@@ -85,7 +88,21 @@ void SQLEditor::setText(const QString &text)
 
 void SQLEditor::format()
 {
-    setText(SQLFormatter::format(text()));
+    if (isFormatting())
+        return;
+    const QString script = text();
+    if (script.size() <= formatsAtOnce) {
+        setText(SQLFormatter::format(script));
+        return;
+    }
+    m_view->setReadOnly(true);
+    const auto work = [script] { return SQLFormatter::format(script); };
+    m_formatting = runInBackground(this, work, [this, script](Outcome<QString> formatted) {
+        m_view->setReadOnly(false);
+        // Only the document's own commands could have changed it meanwhile, and those win.
+        if (formatted && text() == script)
+            setText(*formatted);
+    });
 }
 
 qsizetype SQLEditor::caret() const
@@ -115,6 +132,10 @@ QString SQLEditor::currentSQL() const
 
 void SQLEditor::run(EditorCommand command)
 {
+    if (command == EditorCommand::format) {
+        format();
+        return;
+    }
     m_view->completer().close();
     const bool runsAll = command == EditorCommand::runAll;
     const QString sql = runsAll ? text() : currentSQL();
@@ -129,6 +150,11 @@ void SQLEditor::run(EditorCommand command)
 void SQLEditor::setCatalog(const SchemaCatalog &catalog)
 {
     m_view->completer().setCatalog(catalog);
+}
+
+bool SQLEditor::isSearching() const
+{
+    return m_findBar->isSearching();
 }
 
 void SQLEditor::performFind(Action action)

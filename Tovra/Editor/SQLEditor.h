@@ -3,6 +3,7 @@
 #include "Tovra/Kit/Fields.h"
 #include "Tovra/Kit/Surface.h"
 #include "Tovra/Model/QueryDocument.h"
+#include "Tovra/Model/Task.h"
 
 namespace tovra {
 
@@ -26,7 +27,11 @@ public:
     void setText(const QString &text);
     /// Starts anew with the text, and with nothing to undo.
     void load(const QString &text);
+    /// A long script is laid out on a worker, and takes no keys until it is done.
     void format();
+    bool isFormatting() const { return m_formatting.isRunning(); }
+    /// Whether the find bar is still reading the script, which it does a slice at a time.
+    bool isSearching() const;
 
     /// The start of the selection.
     qsizetype caret() const;
@@ -51,6 +56,7 @@ private:
 
     SQLTextView *m_view;
     FindBar *m_findBar;
+    Task m_formatting;
 };
 
 } // namespace tovra

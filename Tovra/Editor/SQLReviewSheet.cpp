@@ -27,14 +27,17 @@ SQLReviewSheet::SQLReviewSheet(QWidget *owner, const UIText &title, const QStrin
         emit AppEvents::shared().openQuery(script);
     });
     auto *run = named(new Button("Run", Button::Role::primary), "confirm")->onClick([this] { accept(); });
+    Button *close = cancelButton(this, "Close");
     Column{
         sheetHeader("doc.text.magnifyingglass", title, counted(statements.size(), "statement")),
         grow(named(new SQLView(script), "reviewedSQL")),
-        Row{copy, openInTab, stretch, cancelButton(this, "Close"), run},
+        Row{copy, openInTab, stretch, close, run},
     }
         .spacing(16)
         .attachTo(this);
-    run->setFocus();
+    // Run writes, so Return never presses it unless it has the focus.
+    close->setFocus();
+    keepReturnToFocus();
     connect(this, &QDialog::accepted, owner, std::move(onRun));
 }
 

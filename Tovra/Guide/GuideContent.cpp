@@ -74,6 +74,8 @@ std::vector<GuideSection> makeSections()
               "SELECT o.|  FROM orders o  → id, customer_id, total", none},
              {"Run one or many", "Run the statement under the cursor, or all of them, each in its own result tab.",
               none, "⌘↩  ·  ⇧⌘↩"},
+             {"From the text to its result", "Tab indents in the editor; these keys move to the result and back.", none,
+              "⌥⌘↓  ·  ⌥⌘↑"},
              {"Stop a running query",
               "While a query runs, Run turns into a red Stop with a timer. Stop asks the server to abort just that "
               "statement (KILL QUERY from a second connection, through the same SSH tunnel) — your connection, "
@@ -269,6 +271,8 @@ std::vector<GuideSection> makeSections()
              {"Run selection / statement at cursor", "", none, "⇧⌘E  ·  ⌘↩"},
              {"Stop the running query", "", none, "⌘."},
              {"Format SQL", "", none, "⌘I"},
+             {"Editor to its result and back", "Tab indents in the editor.", none, "⌥⌘↓  ·  ⌥⌘↑"},
+             {"Add a column, index or foreign key", "In the table designer; Tab leaves its grid.", none, "⌥⌘A"},
              {"Find / find and replace / next match", "", none, "⌘F  ·  ⌥⌘F  ·  ⌘G"},
              {"Rename a query tab", "Double-click the tab.", none, "double-click"},
              {"Open SQL file", "", none, "⌘O"},

@@ -6,6 +6,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QShortcut>
 
 namespace tovra {
 
@@ -269,7 +270,7 @@ GuideView::GuideView(QWidget *owner, AppModel &app)
 
     auto *done = named(new Button("Done"), "done");
     done->onClick([this] { accept(); });
-    auto *scroll = new ScrollArea(m_page);
+    auto *scroll = named((new ScrollArea(m_page))->readableByKeys(), "guideBody");
     Column{
         Row{new SymbolView("book", Palette::accent, 16),
             (new Label("Tovra Guide", TextStyle::headline))->weight(QFont::DemiBold), stretch, done}
@@ -382,6 +383,24 @@ QWidget *GuideView::tourPage()
             .spacing(18)
             .widget();
     page->setMaximumWidth(scaled(620));
+    // Within the step, the arrows walk the tour and Return presses the step's own button, whichever has the focus:
+    // a button would hand the focus on to its neighbour, which may be Done.
+    const auto bind = [page](const char *glyphs, std::function<void()> run) {
+        auto *shortcut = new QShortcut(page);
+        shortcut->setKeys(keySequences(glyphs));
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        shortcut->setAutoRepeat(false);
+        QObject::connect(shortcut, &QShortcut::activated, page, std::move(run));
+    };
+    bind("Right", [this, step, isLast] {
+        if (!isLast)
+            m_guide.setTourStep(step + 1);
+    });
+    bind("Left", [this, step] {
+        if (step > 0)
+            m_guide.setTourStep(step - 1);
+    });
+    bind("↩", [next] { next->click(); });
     return page;
 }
 

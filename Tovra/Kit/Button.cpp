@@ -173,9 +173,12 @@ void Button::paintFace(QPainter &painter) const
 
     if (m_role == Role::chip)
         Painting::strokeRounded(painter, rect(), radius, isChecked() ? Palette::selection() : Palette::border());
-    if (Painting::showsFocus(*this))
-        Painting::strokeRounded(painter, rect(), radius, m_role == Role::primary ? Palette::text() : Palette::accent(),
-                                1.5);
+    if (!Painting::showsFocus(*this))
+        return;
+    if (m_role == Role::primary || m_role == Role::destructive)
+        Painting::focusRingInside(painter, rect(), radius, contentColor());
+    else
+        Painting::focusRing(painter, rect(), radius);
 }
 
 bool Button::event(QEvent *event)

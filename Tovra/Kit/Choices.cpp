@@ -99,8 +99,11 @@ void CheckBox::paintEvent(QPaintEvent *event)
     style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter, this);
     painter.setPen(palette().color(QPalette::WindowText));
     const int firstLine = (line - fontMetrics().height()) / 2;
-    painter.drawText(rect().adjusted(textLeft(), firstLine, 0, 0),
-                     Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextHideMnemonic, text());
+    const QRect title = rect().adjusted(textLeft(), firstLine, 0, 0);
+    painter.drawText(title, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextHideMnemonic, text());
+    if (Painting::showsFocus(*this))
+        Painting::focusAroundText(
+            painter, fontMetrics().boundingRect(title, Qt::TextWordWrap | Qt::TextHideMnemonic, text()), rect());
 }
 
 QSize Switch::sizeHint() const
@@ -124,8 +127,10 @@ void Switch::paintEvent(QPaintEvent *)
         Painting::strokeRounded(painter, track, radius, Palette::text(), 1.5);
 
     painter.setPen(Palette::text());
-    painter.drawText(rect().adjusted(switchSize().width() + 8, 0, 0, 0), Qt::AlignVCenter | Qt::TextHideMnemonic,
-                     text());
+    const QRect title = rect().adjusted(switchSize().width() + 8, 0, 0, 0);
+    painter.drawText(title, Qt::AlignVCenter | Qt::TextHideMnemonic, text());
+    if (Painting::showsFocus(*this) && !text().isEmpty())
+        Painting::focusAroundText(painter, fontMetrics().boundingRect(title, Qt::AlignVCenter, text()), rect());
 }
 
 Picker::Picker(const QStringList &items)
@@ -185,11 +190,6 @@ void Picker::showPopup()
 {
     view()->setMinimumWidth(std::min(view()->sizeHintForColumn(0) + 16, scaled(420)));
     QComboBox::showPopup();
-}
-
-void Picker::wheelEvent(QWheelEvent *event)
-{
-    hasFocus() ? QComboBox::wheelEvent(event) : event->ignore();
 }
 
 SegmentedControl::SegmentedControl(const QStringList &items) : m_items(items)

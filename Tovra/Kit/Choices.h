@@ -53,7 +53,8 @@ protected:
     void paintEvent(QPaintEvent *) override;
 };
 
-/// A drop-down list. The wheel changes it only while it has the focus, and a long item does not make it wide.
+/// A drop-down list. The wheel changes it only while it has the focus (see `Style`), and a long item does not make it
+/// wide.
 class Picker : public QComboBox
 {
     Q_OBJECT
@@ -71,7 +72,6 @@ public:
 
 protected:
     bool event(QEvent *event) override;
-    void wheelEvent(QWheelEvent *event) override;
 };
 
 /// A few choices side by side. Left and Right move between them.

@@ -16,7 +16,9 @@ void EnvironmentPill::setProfile(const ConnectionProfile &profile)
 QString EnvironmentPill::textOf(const ConnectionProfile &profile, bool compact)
 {
     const QString location = profile.isOnline() ? "ONLINE" : "LOCAL";
-    if (profile.environment == ConnectionEnvironment::none)
+    // A local connection on this machine is said once, not "LOCAL · LOCAL".
+    if (profile.environment == ConnectionEnvironment::none
+        || (profile.environment == ConnectionEnvironment::local && !profile.isOnline()))
         return location;
     return compact ? enumCase(profile.environment).shortLabel : label(profile.environment).toUpper() + " · " + location;
 }

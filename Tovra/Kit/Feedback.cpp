@@ -107,8 +107,9 @@ void ProgressBar::paintEvent(QPaintEvent *)
 Banner::Banner(Tone tone, const UIText &text)
     : m_symbol(new SymbolView({})), m_text((new Label({}, TextStyle::callout))->wrapping()->selectable())
 {
+    // Not capped at the height it would like, which is for lines of 80 characters: a narrower banner would cut its
+    // message at both ends.
     Row{aligned(m_symbol, Qt::AlignVCenter), grow(m_text)}.margins(10, 8).attachTo(this);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     set(tone, text);
 }
 

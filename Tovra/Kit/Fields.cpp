@@ -88,12 +88,6 @@ NumberField::NumberField(int minimum, int maximum, int step)
 {
     setRange(minimum, maximum);
     setSingleStep(step);
-    setFocusPolicy(Qt::StrongFocus);
-}
-
-void NumberField::wheelEvent(QWheelEvent *event)
-{
-    hasFocus() ? QSpinBox::wheelEvent(event) : event->ignore();
 }
 
 TextArea::TextArea(const UIText &placeholder)

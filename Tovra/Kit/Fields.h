@@ -53,16 +53,13 @@ public:
     explicit SecretField(const UIText &placeholder = {});
 };
 
-/// A whole number within limits. The wheel changes it only while it has the focus.
+/// A whole number within limits. The wheel changes it only while it has the focus, as `Style` has every spin box.
 class NumberField : public QSpinBox
 {
     Q_OBJECT
 
 public:
     NumberField(int minimum, int maximum, int step = 1);
-
-protected:
-    void wheelEvent(QWheelEvent *event) override;
 };
 
 /// Several lines of plain text in a field's frame. Tab moves the focus on.

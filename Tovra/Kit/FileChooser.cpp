@@ -2,6 +2,8 @@
 
 #include "Tovra/Kit/Font.h"
 #include "Tovra/Kit/Symbols.h"
+#include "Tovra/Model/AppEvents.h"
+#include "TovraCore/Platform/FileManager.h"
 #include "TovraCore/Platform/Settings.h"
 
 #include <QAbstractFileIconProvider>
@@ -102,6 +104,13 @@ void FileChooser::saveFile(QWidget *owner, const Options &options, OnPath chosen
 void FileChooser::openFolder(QWidget *owner, const Options &options, OnPath chosen)
 {
     present(owner, options, QFileDialog::Directory, first(std::move(chosen)));
+}
+
+void openOutside(const QString &pathOrAddress, const UIText &what)
+{
+    FileManager::open(pathOrAddress, [what = QString(what)](const QString &why) {
+        emit AppEvents::shared().toast("Couldn't open " + what + ": " + why);
+    });
 }
 
 } // namespace tovra

@@ -32,3 +32,11 @@ void saveFile(QWidget *owner, const Options &options, OnPath chosen);
 void openFolder(QWidget *owner, const Options &options, OnPath chosen);
 
 } // namespace tovra::FileChooser
+
+namespace tovra {
+
+/// Has the desktop open a file, a folder or a web address in its own program. When no program takes it, an error
+/// toast says so: "Couldn't open <what>: <the desktop's reason>".
+void openOutside(const QString &pathOrAddress, const UIText &what);
+
+} // namespace tovra

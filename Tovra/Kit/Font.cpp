@@ -69,7 +69,7 @@ int scaled(double pixels)
 
 QStringList EditorFont::families()
 {
-    QStringList offered{Preferences::editorFontFamily.fallback};
+    QStringList offered{Preferences::editorFontFamily.fallback()};
     const QStringList installed = QFontDatabase::families();
     for (const char *family : {"Menlo", "Monaco", "JetBrains Mono", "Fira Code", "Source Code Pro", "Cascadia Code",
                                "IBM Plex Mono", "Hack", "Courier New"}) {
@@ -82,14 +82,14 @@ QStringList EditorFont::families()
 QFont EditorFont::current()
 {
     const QString chosen = Settings::shared().get(Preferences::editorFontFamily);
-    const bool usable = chosen != Preferences::editorFontFamily.fallback && QFontDatabase::hasFamily(chosen);
+    const bool usable = chosen != Preferences::editorFontFamily.fallback() && QFontDatabase::hasFamily(chosen);
     return makeFont(usable ? chosen : monospacedFamily, size(), QFont::Normal, Font::Design::monospaced);
 }
 
 double EditorFont::size()
 {
     const double stored = Settings::shared().get(Preferences::editorFontSize);
-    return stored > 0 ? stored : Preferences::editorFontSize.fallback;
+    return stored > 0 ? stored : Preferences::editorFontSize.fallback();
 }
 
 void EditorZoom::step(double delta)
@@ -99,7 +99,7 @@ void EditorZoom::step(double delta)
 
 void EditorZoom::reset()
 {
-    Settings::shared().set(Preferences::editorFontSize, Preferences::editorFontSize.fallback);
+    Settings::shared().set(Preferences::editorFontSize, Preferences::editorFontSize.fallback());
 }
 
 } // namespace tovra

@@ -62,6 +62,23 @@ void addFocusShortcut(QWidget *widget, const char *glyphs, std::function<void()>
     new FocusShortcut(widget, keySequences(glyphs), std::move(run));
 }
 
+void tabAfter(QWidget *content, const QList<QWidget *> &later)
+{
+    QWidget *last = nullptr;
+    for (QWidget *next = content->nextInFocusChain(); next != content; next = next->nextInFocusChain()) {
+        if (!content->isAncestorOf(next))
+            continue;
+        if (later.contains(next))
+            continue;
+        last = next;
+    }
+    for (QWidget *widget : later) {
+        if (last)
+            QWidget::setTabOrder(last, widget);
+        last = widget;
+    }
+}
+
 ListKeyNavigation::ListKeyNavigation(QWidget *owner, Handlers handlers)
     : QObject(owner), m_owner(owner), m_handlers(std::move(handlers))
 {

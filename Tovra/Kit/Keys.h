@@ -20,6 +20,10 @@ void addShortcut(QWidget *owner, const char *glyphs, std::function<void()> run);
 /// Runs `run` for those keys while `widget` itself has the focus, even if the menu bar has the same keys.
 void addFocusShortcut(QWidget *widget, const char *glyphs, std::function<void()> run);
 
+/// Puts `later`, in their order, after every control inside `content` in the Tab chain: for a form whose fields are
+/// made after the buttons below them, so that the fields still come first, in reading order.
+void tabAfter(QWidget *content, const QList<QWidget *> &later);
+
 /// While `owner` is on screen, takes Up, Down, Return and Escape from whichever of its widgets has the focus, so a
 /// list can be walked from its search field. A key without a handler passes on. `owner` owns it.
 class ListKeyNavigation : public QObject

@@ -43,8 +43,12 @@ LayoutItem grow(LayoutItem item, int share = 1);
 LayoutItem aligned(LayoutItem item, Qt::Alignment alignment);
 /// Fixed room, in addition to the box's spacing.
 LayoutItem gap(int pixels);
-/// Empty room that takes what is left over.
-inline const LayoutItem stretch = grow({});
+/// Empty room that takes what is left over. A constant, so that no file that includes this needs an initialiser.
+inline constexpr LayoutItem stretch = [] {
+    LayoutItem item;
+    item.share = 1;
+    return item;
+}();
 
 /// What rows, columns and forms have in common. Each must end up attached or inside another, exactly once.
 /// They start without margins and with 8 pixels between their items.

@@ -61,7 +61,18 @@ void Painting::shadow(QPainter &painter, const QRectF &area, double radius, int 
 
 void Painting::focusRing(QPainter &painter, const QRectF &area, double radius)
 {
-    strokeRounded(painter, area, radius, Palette::accent(), 1.5);
+    strokeRounded(painter, area, radius, Palette::accent(), 2);
+}
+
+void Painting::focusRingInside(QPainter &painter, const QRectF &face, double radius, const QColor &ink)
+{
+    constexpr double inset = 2.5;
+    strokeRounded(painter, face.adjusted(inset, inset, -inset, -inset), std::max(1.0, radius - inset), ink, 1.5);
+}
+
+void Painting::focusAroundText(QPainter &painter, const QRect &text, const QRect &bounds)
+{
+    focusRing(painter, text.adjusted(-4, -2, 4, 2).intersected(bounds), Metrics::controlRadius);
 }
 
 void Painting::well(QPainter &painter, const QRectF &area)

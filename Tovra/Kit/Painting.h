@@ -17,6 +17,11 @@ void box(QPainter &painter, const QRectF &area, double radius, const QColor &fil
 void shadow(QPainter &painter, const QRectF &area, double radius, int spread);
 /// The outline of whatever has the keyboard focus.
 void focusRing(QPainter &painter, const QRectF &area, double radius);
+/// The focus of a face filled with colour (a primary or red button, a ticked box), where the accent would not show:
+/// a ring in `ink`, the colour of what is drawn on the face, just inside its edge.
+void focusRingInside(QPainter &painter, const QRectF &face, double radius, const QColor &ink);
+/// The focus of a check box's or switch's title: a ring around it, a little larger than the text.
+void focusAroundText(QPainter &painter, const QRect &text, const QRect &bounds);
 /// A sunken, outlined area.
 void well(QPainter &painter, const QRectF &area);
 /// The background and outline of a text field.

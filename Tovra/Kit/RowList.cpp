@@ -110,8 +110,7 @@ void RowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, c
     m_rowAt(index).paint(*painter, option.rect, option.state & QStyle::State_Selected,
                          option.state & QStyle::State_MouseOver);
     if (option.state & QStyle::State_HasFocus && option.state & QStyle::State_KeyboardFocusChange)
-        Painting::strokeRounded(*painter, option.rect.adjusted(6, 1, -6, -1), Metrics::controlRadius,
-                                Palette::accent());
+        Painting::focusRing(*painter, option.rect.adjusted(6, 1, -6, -1), Metrics::controlRadius);
 }
 
 QSize RowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
@@ -271,7 +270,8 @@ void RowList::keyPressEvent(QKeyEvent *event)
     const int key = event->key();
     if (key == Qt::Key_Up || key == Qt::Key_Down)
         step(key == Qt::Key_Up ? -1 : 1);
-    else if ((key == Qt::Key_Return || key == Qt::Key_Enter) && currentRow() >= 0) {
+    else if ((key == Qt::Key_Return || key == Qt::Key_Enter || (key == Qt::Key_Space && m_spaceChooses))
+             && event->modifiers() == Qt::NoModifier && currentRow() >= 0) {
         const QScopedValueRollback byKey(m_choosingByKey, true);
         emit chosen(currentRow());
     } else

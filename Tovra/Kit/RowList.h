@@ -78,13 +78,15 @@ public:
     void setPlaceholder(const UIText &text);
     /// For a list in a popover: the current row follows the pointer, and the focus stays in the search field.
     void behaveAsMenu();
+    /// Space chooses the current row as Return does: for a list whose rows are ticked.
+    void chooseOnSpace() { m_spaceChooses = true; }
 
     /// As tall as its rows, up to a point.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 signals:
-    /// A click on any row, headings included, or Return on the current one.
+    /// A click on any row, headings included, or Return on the current one (or Space, see `chooseOnSpace`).
     /// By a click, or by Return; `isChoosingByKey` tells which while it is delivered.
     void chosen(int index);
     void doubleChosen(int index);
@@ -105,6 +107,7 @@ private:
     bool m_choosingByKey = false;
     QString m_placeholder;
     bool m_followsPointer = false;
+    bool m_spaceChooses = false;
     bool m_settingCurrent = false;
 };
 

@@ -1,10 +1,12 @@
 #include "Tovra/Kit/Sheet.h"
 
 #include "Tovra/Kit/Fields.h"
+#include "Tovra/Kit/FocusKeeper.h"
 #include "Tovra/Kit/Label.h"
 #include "Tovra/Kit/Layout.h"
 
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 
 namespace tovra {
 
@@ -27,6 +29,7 @@ Sheet::Sheet(QWidget *owner, int width) : FloatingWindow(owner, Kind::sheet, wid
 {
     setWindowModality(Qt::WindowModal);
     setContentsMargins(20, 20, 20, 20);
+    connect(this, &QDialog::finished, owner, [owner] { FocusKeeper::returnFocusTo(owner); });
 }
 
 void Sheet::setBusy(bool busy)
@@ -35,10 +38,37 @@ void Sheet::setBusy(bool busy)
         emit busyChanged(busy);
 }
 
+void Sheet::showEvent(QShowEvent *event)
+{
+    FloatingWindow::showEvent(event);
+    // A sheet is answered from the keyboard as often as not: its focused button shows before the first Tab.
+    setAttribute(Qt::WA_KeyboardFocusChange);
+}
+
+void Sheet::askBeforeDroppingInput(const UIText &question)
+{
+    m_dropQuestion = question;
+    for (QLineEdit *field : findChildren<QLineEdit *>())
+        connect(field, &QLineEdit::textEdited, this, [this] { m_typedInto = true; });
+    for (QPlainTextEdit *area : findChildren<QPlainTextEdit *>()) {
+        connect(area->document(), &QTextDocument::modificationChanged, this,
+                [this](bool changed) { m_typedInto = m_typedInto || changed; });
+    }
+}
+
 void Sheet::reject()
 {
-    if (!m_busy)
-        FloatingWindow::reject();
+    if (m_busy || m_asking)
+        return;
+    if (!m_typedInto || m_dropQuestion.isEmpty())
+        return FloatingWindow::reject();
+    m_asking = confirm(
+        this, {.title = m_dropQuestion, .message = "What you typed is lost.", .action = "Discard", .destructive = true},
+        [this] {
+            m_typedInto = false;
+            m_asking = nullptr;
+            reject();
+        });
 }
 
 QPoint Sheet::position(const QSize &size, const QRect &bounds) const
@@ -52,6 +82,8 @@ void Sheet::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
         return FloatingWindow::keyPressEvent(event);
+    if (!m_returnPressesPrimary)
+        return;
     for (Button *button : findChildren<Button *>()) {
         const bool isOurs = button->window() == this && button->isVisible();
         if (isOurs && button->role() == Button::Role::primary && !event->isAutoRepeat())
@@ -70,7 +102,8 @@ QWidget *sheetHeader(const QString &symbol, const UIText &title, const UIText &s
         }
             .spacing(12)
             .widget();
-    header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // Not capped at the height it would like: that is for its text on lines of 80 characters, and a sheet is
+    // narrower, so a cap would cut off the first and last lines of a long explanation.
     return header;
 }
 
@@ -101,7 +134,10 @@ Sheet *confirm(QWidget *owner, const Confirmation &question, std::function<void(
     }
         .spacing(16)
         .attachTo(sheet);
-    (question.destructive ? cancel : action)->setFocus();
+    const bool cancelFirst = question.destructive || question.writes;
+    (cancelFirst ? cancel : action)->setFocus();
+    if (cancelFirst)
+        sheet->keepReturnToFocus();
 
     QObject::connect(sheet, &QDialog::accepted, owner, std::move(onConfirm));
     if (onCancel)

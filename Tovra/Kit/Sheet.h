@@ -6,7 +6,8 @@
 namespace tovra {
 
 /// A dialog that blocks its owner's window but not the program. Make it with `new`, attach its content and call
-/// `open()`; `accept()` and `reject()` close and delete it. Escape rejects it and Return presses its primary button.
+/// `open()`; `accept()` and `reject()` close and delete it. Escape rejects it and Return presses the focused button,
+/// else its primary button unless `keepReturnToFocus` said not to. Its focus shows from the start.
 /// It has margins of 20 pixels; for content from edge to edge, call `setContentsMargins({})`.
 class Sheet : public FloatingWindow
 {
@@ -20,6 +21,11 @@ public:
     bool isBusy() const { return m_busy; }
     /// Hangs it near the top of the window, so that it stays put while its height changes.
     void hangFromTop() { m_atTop = true; }
+    /// Return presses only a focused button, never the primary one from elsewhere: for answers that write.
+    void keepReturnToFocus() { m_returnPressesPrimary = false; }
+    /// For a form: once the user has typed into one of its fields, Cancel and Escape first ask `question` (such as
+    /// "Discard the new backup job?"), and the sheet stays unless they agree. Call after its content is attached.
+    void askBeforeDroppingInput(const UIText &question);
 
     void reject() override;
 
@@ -29,10 +35,15 @@ signals:
 protected:
     QPoint position(const QSize &size, const QRect &bounds) const override;
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     bool m_busy = false;
     bool m_atTop = false;
+    bool m_returnPressesPrimary = true;
+    UIText m_dropQuestion;
+    bool m_typedInto = false;
+    QPointer<Sheet> m_asking;
 };
 
 /// The symbol, title and explanation at the top of a sheet.
@@ -47,8 +58,11 @@ struct Confirmation
     UIText message;
     QString code;            ///< SQL or the like, shown below the message
     UIText action;           ///< the title of the button that goes ahead; its object name is "confirm"
-    bool destructive = true; ///< the button is red, and Return cancels
-    UIText alternative;      ///< the title of a third button, at the left
+    bool destructive = true; ///< the button is red
+    /// Going ahead changes what the user keeps (rows, a server's setting, files), so Cancel has the focus and Return
+    /// presses only the button that has it. A destructive question always keeps Cancel first.
+    bool writes = true;
+    UIText alternative; ///< the title of a third button, at the left
     std::function<void()> onAlternative;
 };
 

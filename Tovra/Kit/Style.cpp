@@ -3,6 +3,8 @@
 #include "Tovra/Kit/Painting.h"
 
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QMenu>
 #include <QScrollBar>
 #include <QStyleOption>
@@ -67,13 +69,31 @@ void Style::polish(QWidget *widget)
     } else if (qobject_cast<QMenu *>(widget) || isPickerPopup(widget) || widget->inherits("QTipLabel")) {
         widget->setAttribute(Qt::WA_TranslucentBackground);
         widget->installEventFilter(this);
+    } else if (takesTheWheelWithFocus(widget)) {
+        // A value that changes under a pointer passing on its way down the page is a value set by accident.
+        if (widget->focusPolicy() == Qt::WheelFocus)
+            widget->setFocusPolicy(Qt::StrongFocus);
+        widget->installEventFilter(this);
     }
+}
+
+bool Style::takesTheWheelWithFocus(const QWidget *widget)
+{
+    return qobject_cast<const QAbstractSpinBox *>(widget) || qobject_cast<const QComboBox *>(widget);
 }
 
 bool Style::eventFilter(QObject *watched, QEvent *event)
 {
+    auto *widget = static_cast<QWidget *>(watched);
+    if (takesTheWheelWithFocus(widget)) {
+        if (event->type() != QEvent::Wheel || widget->hasFocus())
+            return false;
+        // Ignored, the wheel goes on to what holds the control, which scrolls.
+        event->ignore();
+        return true;
+    }
     if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
-        Painting::cutCorners(*static_cast<QWidget *>(watched), popupRadius);
+        Painting::cutCorners(*widget, popupRadius);
     return false;
 }
 

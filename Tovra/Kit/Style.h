@@ -13,6 +13,9 @@ class Style : public QProxyStyle
 public:
     Style();
 
+    /// Spin boxes, time fields and pickers, which the wheel changes only while they have the focus.
+    static bool takesTheWheelWithFocus(const QWidget *widget);
+
     void polish(QWidget *widget) override;
     void polish(QPalette &) override {}
     using QProxyStyle::polish;

@@ -1,6 +1,7 @@
 #include "Tovra/Kit/Painting.h"
 #include "Tovra/Kit/Style.h"
 
+#include <QAbstractButton>
 #include <QListView>
 #include <QStyleOption>
 #include <QTreeView>
@@ -56,8 +57,10 @@ void drawIndicator(QPainter &painter, const QStyleOption &option, bool round)
         Painting::box(painter, area, radius, Palette::field(),
                       faded(Palette::tertiary(), has(option, QStyle::State_MouseOver) ? 1 : 0.65));
     }
-    if (showsFocus(option))
-        Painting::strokeRounded(painter, area, radius, Palette::text(), 1.5);
+    if (showsFocus(option) && (has(option, QStyle::State_On) || mixed))
+        Painting::focusRingInside(painter, area, radius, Palette::onAccent());
+    else if (showsFocus(option))
+        Painting::strokeRounded(painter, area, radius, Palette::accent(), 2);
     painter.restore();
 }
 
@@ -214,8 +217,12 @@ void Style::drawPrimitive(PrimitiveElement element, const QStyleOption *option, 
         if (option->rect.height() > 1)
             return Painting::focusRing(*painter, option->rect, 5);
         return painter->fillRect(option->rect.x(), option->rect.y() - 1, option->rect.width(), 2, Palette::accent());
-    case PE_FrameMenu:
     case PE_FrameFocusRect:
+        // A check box's or radio button's title; item views draw their own.
+        if (qobject_cast<const QAbstractButton *>(widget) && showsFocus(*option))
+            Painting::focusAroundText(*painter, option->rect, widget->rect());
+        return;
+    case PE_FrameMenu:
     case PE_FrameLineEdit:
     case PE_PanelMenuBar:
     case PE_PanelScrollAreaCorner:

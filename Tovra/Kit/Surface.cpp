@@ -59,4 +59,26 @@ ScrollArea::ScrollArea(QWidget *content)
     viewport()->setAutoFillBackground(false);
 }
 
+ScrollArea *ScrollArea::readableByKeys()
+{
+    m_readable = true;
+    setFocusPolicy(Qt::StrongFocus);
+    // Room around the text for the focus ring.
+    setViewportMargins(3, 3, 3, 3);
+    return this;
+}
+
+bool ScrollArea::event(QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+        update();
+    if (event->type() != QEvent::Paint || !m_readable)
+        return QScrollArea::event(event);
+    if (Painting::showsFocus(*this)) {
+        QPainter painter(this);
+        Painting::focusRing(painter, QRectF(rect()).adjusted(1, 1, -1, -1), Metrics::controlRadius);
+    }
+    return true;
+}
+
 } // namespace tovra

@@ -49,6 +49,16 @@ class ScrollArea : public QScrollArea
 {
 public:
     explicit ScrollArea(QWidget *content);
+
+    /// For a long text that holds nothing to focus: Tab stops on the area itself, which then shows its focus and
+    /// scrolls with the arrows and the page keys.
+    ScrollArea *readableByKeys();
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    bool m_readable = false;
 };
 
 } // namespace tovra

@@ -1,5 +1,6 @@
 #include "Tovra/Kit/Theme.h"
 
+#include "Tovra/Kit/FocusKeeper.h"
 #include "Tovra/Kit/Style.h"
 #include "TovraCore/Platform/DesktopAppearance.h"
 
@@ -61,6 +62,7 @@ void Theme::install()
 {
     installed = new Theme;
     QApplication::setStyle(new Style);
+    FocusKeeper::install();
     installed->apply();
     // The desktop's own setting, when it has one, says more than the palette it started us with.
     DesktopAppearance::ask(installed, [](std::optional<bool> prefersDark) {

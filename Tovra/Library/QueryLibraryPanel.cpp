@@ -9,7 +9,7 @@ namespace tovra {
 
 namespace {
 
-const SettingKey<LibraryTab> chosenTab{"library.tab", LibraryTab::saved};
+constexpr SettingKey<LibraryTab> chosenTab{"library.tab", LibraryTab::saved};
 
 } // namespace
 

@@ -49,6 +49,7 @@ SaveQuerySheet::SaveQuerySheet(QWidget *owner, AppModel &app, Request request,
     }
         .spacing(16)
         .attachTo(named(this, "saveQuery", m_request.title));
+    askBeforeDroppingInput("Discard the name you typed?");
 
     m_entry->hide();
     m_name->setText(m_request.snippet.name);

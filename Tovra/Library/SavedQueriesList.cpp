@@ -14,7 +14,7 @@ namespace tovra {
 namespace {
 
 /// One path to a line.
-const SettingKey<QString> collapsedPaths{"library.collapsed"};
+constexpr SettingKey<QString> collapsedPaths{"library.collapsed"};
 
 QStringList collapsedFolders()
 {

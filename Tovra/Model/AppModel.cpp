@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 AppModel::AppModel()
     : m_connections(Stores::connections().load()), m_projects(ConnectionProject::store().load()),
       m_jobs(Stores::jobs().load()), m_snippets(Snippet::store().load()), m_ai(AIConfig::load().value_or(AIConfig())),
-      m_queuedQueryHistory(std::make_shared<QueryHistory::Entries>())
+      m_queuedQueryHistory(std::make_shared<QueuedQueryHistory>())
 {
     // A folder that cannot be made is reported by the first save.
     Outcome<>::of(TovraPaths::ensure);
@@ -38,7 +38,6 @@ AppModel::AppModel()
 
     loadQueryHistory();
     reloadHistory();
-    checkShell();
 }
 
 AppModel::~AppModel() = default;
@@ -55,6 +54,9 @@ bool AppModel::shutDown()
     std::ranges::for_each(m_operations, &Operation::cancel);
     waitForBackgroundWork(hasOperations ? 20s : 1s);
 
+    // Every run that the history showed is kept.
+    m_queryHistoryQueue.waitUntilIdle(60s);
+
     startThread([] { SSHTunnelPool::shared().closeAll(); });
     return waitForBackgroundWork(1s);
 }
@@ -69,6 +71,12 @@ void AppModel::show(const QString &message, bool isError)
     m_toast = Toast{message, isError};
     m_toastTimer.start(isError ? 6s : 3s);
     emit toastChanged();
+}
+
+void AppModel::showLasting(const QString &message)
+{
+    show(message);
+    m_toastTimer.start(6s);
 }
 
 void AppModel::dismissToast()
@@ -121,7 +129,7 @@ bool AppModel::setSnippetFolders(QStringList folders)
 
 void AppModel::loadQueryHistory()
 {
-    const auto load = [entries = m_queuedQueryHistory] { return *entries = QueryHistory::load(); };
+    const auto load = [queued = m_queuedQueryHistory] { return queued->entries = QueryHistory::load(); };
     m_queryHistoryQueue
         .run(this, load,
              [this](Outcome<QueryHistory::Entries> loaded) {
@@ -146,13 +154,17 @@ void AppModel::loadQueryHistory()
 
 void AppModel::editQueryHistory(std::function<void(QueryHistory::Entries &)> edit)
 {
-    const auto work = [this, entries = m_queuedQueryHistory, edit = std::move(edit)](const TaskContext &task) {
-        edit(*entries);
-        task.post([this, copy = *entries] {
+    ++m_queuedQueryHistory->pendingEdits;
+    const auto work = [this, queued = m_queuedQueryHistory, edit = std::move(edit)](const TaskContext &task) {
+        edit(queued->entries);
+        // The last of the edits queued together shows and saves them all.
+        if (--queued->pendingEdits > 0)
+            return;
+        task.post([this, copy = queued->entries] {
             m_queryHistory = copy;
             emit queryHistoryChanged();
         });
-        QueryHistory::save(*entries);
+        QueryHistory::save(queued->entries);
     };
     m_queryHistoryQueue
         .run(this, work,

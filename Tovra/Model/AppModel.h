@@ -65,6 +65,8 @@ public:
     const std::optional<Toast> &toast() const { return m_toast; }
     void show(const QString &message, bool isError = false);
     void showError(const QString &message) { show(message, true); }
+    /// A success with something to read in it, which stays in view as long as a failure.
+    void showLasting(const QString &message);
     void dismissToast();
 
     // Connections and projects
@@ -128,7 +130,8 @@ public:
 
     /// Arrives shortly after start-up.
     const QueryHistory::Entries &queryHistory() const { return m_queryHistory; }
-    /// Changes the history and saves it once. The file can be large, so `edit` runs on another thread.
+    /// Changes the history and saves it. The file can be large, so `edit` runs on another thread, and edits made
+    /// while a save is under way are saved together. `shutDown` waits for every save.
     void editQueryHistory(std::function<void(QueryHistory::Entries &)> edit);
 
     const AIConfig &ai() const { return m_ai; }
@@ -139,7 +142,8 @@ public:
     // Backups, restores and imports
 
     static QString cliPath();
-    const ShellStatus &shellStatus() const { return m_shellStatus; }
+    /// The first screen that asks starts the check; until it ends the state is `checking`.
+    const ShellStatus &shellStatus();
     void checkShell();
 
     const std::vector<BackupJob> &jobs() const { return m_jobs; }
@@ -240,12 +244,19 @@ private:
     QTimer m_toastTimer;
     QTimer m_tick;
     Task m_shellCheck;
+    bool m_shellChecked = false;
     Task m_historyLoad;
     // Separate queues, so that a locked keyring holds up nothing else.
     WorkQueue m_keyringQueue;
     WorkQueue m_schedulerQueue;
     WorkQueue m_queryHistoryQueue;
-    std::shared_ptr<QueryHistory::Entries> m_queuedQueryHistory; ///< belongs to that queue
+    /// The history as that queue holds it. Edits queued behind the one running share one save.
+    struct QueuedQueryHistory
+    {
+        QueryHistory::Entries entries;
+        std::atomic<int> pendingEdits = 0;
+    };
+    std::shared_ptr<QueuedQueryHistory> m_queuedQueryHistory;
 };
 
 } // namespace tovra

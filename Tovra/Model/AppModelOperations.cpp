@@ -43,8 +43,17 @@ QString AppModel::cliPath()
     return QCoreApplication::applicationDirPath() + "/tovra-cli";
 }
 
+const AppModel::ShellStatus &AppModel::shellStatus()
+{
+    // Finding the program and asking its version take a child process, which a start that needs neither skips.
+    if (!m_shellChecked)
+        checkShell();
+    return m_shellStatus;
+}
+
 void AppModel::checkShell()
 {
+    m_shellChecked = true;
     const auto check = [] {
         using enum ShellStatus::State;
         const QString path = MySQLShell::locate();
@@ -256,7 +265,7 @@ void AppModel::finish(Operation &operation, const RunRecord &record)
     reloadHistory();
     // A success with a note, such as rows an import skipped, stays in view as long as a failure.
     if (record.status == RunRecord::Status::succeeded && record.message)
-        show(kindName(operation.kind) + " finished — " + operation.title + ". " + *record.message, true);
+        showLasting(kindName(operation.kind) + " finished — " + operation.title + ". " + *record.message);
     else if (record.status == RunRecord::Status::succeeded)
         show(kindName(operation.kind) + " finished — " + operation.title);
     else if (record.status == RunRecord::Status::cancelled)

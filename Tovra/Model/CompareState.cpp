@@ -66,7 +66,8 @@ QHash<QString, QString> definers(MySQLClient &client, const QString &database)
             found.insert(field(row, 0).toLower() + ':' + field(row, 1), field(row, 2));
     };
     add("SELECT ROUTINE_TYPE, ROUTINE_NAME, DEFINER FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = " + in);
-    add("SELECT 'trigger', TRIGGER_NAME, DEFINER FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = " + in);
+    add("SELECT 'trigger', TRIGGER_NAME, DEFINER FROM information_schema.TRIGGERS WHERE EVENT_OBJECT_SCHEMA = " + in
+        + " AND TRIGGER_SCHEMA = " + in);
     add("SELECT 'event', EVENT_NAME, DEFINER FROM information_schema.EVENTS WHERE EVENT_SCHEMA = " + in);
     add("SELECT 'view', TABLE_NAME, DEFINER FROM information_schema.VIEWS WHERE TABLE_SCHEMA = " + in);
     return found;

@@ -12,7 +12,14 @@ namespace {
 
 SettingKey<QString> schemaKey(const ConnectionProfile &profile)
 {
-    return {"schema." + uuidText(profile.id), profile.defaultSchema};
+    return {"schema." + uuidText(profile.id)};
+}
+
+/// The database chosen last on the connection, else its default one.
+QString rememberedSchema(const ConnectionProfile &profile)
+{
+    const QJsonValue stored = Settings::shared().value(schemaKey(profile).name);
+    return stored.isString() ? stored.toString() : profile.defaultSchema;
 }
 
 auto endpointOf(const ConnectionProfile &profile)
@@ -63,10 +70,7 @@ struct ConnectionSession::Opening
             client.currentDatabase().isEmpty() && !first.isEmpty() && unlessRefused([&] { client.use(first); }))
             opening.contents = Contents::load(client, first);
         unlessRefused([&] { opening.version = client.scalar("SELECT @@version").value_or(QString()); });
-        unlessRefused([&] {
-            const auto cipher = client.strings("SHOW SESSION STATUS LIKE 'Ssl_cipher'");
-            opening.isEncrypted = !cipher.empty() && !field(cipher.front(), 1).isEmpty();
-        });
+        opening.isEncrypted = client.isEncrypted();
         return opening;
     }
 
@@ -76,7 +80,7 @@ struct ConnectionSession::Opening
 };
 
 ConnectionSession::ConnectionSession(ConnectionProfile profile, QObject *parent)
-    : QObject(parent), m_profile(std::move(profile)), m_schema(Settings::shared().get(schemaKey(m_profile))),
+    : QObject(parent), m_profile(std::move(profile)), m_schema(rememberedSchema(m_profile)),
       m_users(new UsersState(*this))
 {
     replaceConnection();

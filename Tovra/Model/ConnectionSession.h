@@ -50,7 +50,7 @@ public:
     /// Why the state is `failed`.
     const QString &failure() const { return m_failure; }
     const QString &serverVersion() const { return m_serverVersion; }
-    /// Whether the server said, once connected, that the session runs in TLS.
+    /// Whether this end of the connection ran it in TLS once connected, whatever the server says.
     bool isEncrypted() const { return m_isEncrypted; }
 
     void connectToServer();

@@ -65,6 +65,9 @@ bool DesignState::canApply() const
 {
     if (m_loading || isApplying() || m_design.name.trimmed().isEmpty() || m_design.columns.empty())
         return false;
+    if (!std::ranges::all_of(m_design.columns,
+                             [](const ColumnDef &column) { return ColumnDef::isWellFormedType(column.type); }))
+        return false;
     return isNew() || (m_original && !statements().isEmpty());
 }
 
@@ -118,8 +121,11 @@ void DesignState::designEdited()
 
 void DesignState::revert()
 {
-    if (m_original)
-        setDesign(*m_original);
+    if (!m_original)
+        return;
+    // The table as it was read has nothing wrong with it; what a failed apply said was of the edits.
+    m_error.clear();
+    setDesign(*m_original);
 }
 
 void DesignState::keepAsNewTable(const QString &note)

@@ -53,7 +53,7 @@ public:
     bool isNew() const { return !m_original && !m_created; }
     /// CREATE TABLE for a new table, else the ALTER statements; none when nothing differs. Computed once per change.
     const QStringList &statements() const;
-    /// Whether the apply button may be pressed.
+    /// Whether the apply button may be pressed: not while a column's type is half typed, among others.
     bool canApply() const;
     /// The statements with what they were computed from.
     Review review() const { return {statements(), m_design, m_original}; }

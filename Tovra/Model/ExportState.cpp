@@ -11,7 +11,7 @@ namespace tovra {
 
 namespace {
 
-const SettingKey<QString> formatSetting{"exportFormat", "csv"};
+constexpr SettingKey<QString> formatSetting{"exportFormat", "csv"};
 
 /// Keeps a preview quick to make and to show, however large the values are.
 std::optional<QByteArray> abridged(CellView value, ValueType type)

@@ -17,7 +17,7 @@ public:
     static constexpr auto tourPage = "tour";
     static constexpr auto comparisonPage = "compare";
     /// True once the guide has been shown; the tour then no longer opens by itself.
-    static inline const SettingKey<bool> seen{"guide.seen", false};
+    static inline constexpr SettingKey<bool> seen{"guide.seen", false};
 
     /// The page last chosen in this run; the tour at first.
     const QString &page() const { return m_page; }

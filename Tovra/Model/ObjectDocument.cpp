@@ -71,8 +71,14 @@ void ObjectDocument::finishLoad(Outcome<std::optional<ObjectDefinition>> definit
         note = "There is no " + label + " in " + m_schema + " any more.";
     else if (m_text.isEmpty())
         note = "This account may not read the definition of the " + label + '.';
-    m_error = note;
+    m_error = m_readNote = note;
     emit changed();
+}
+
+void ObjectDocument::revert()
+{
+    setText(originalDDL().value_or(QString()));
+    setError(m_readNote);
 }
 
 void ObjectDocument::keepAsNewObject(const QString &note)
@@ -81,7 +87,7 @@ void ObjectDocument::keepAsNewObject(const QString &note)
     m_name.reset();
     m_original.reset();
     m_isLoaded = true;
-    m_error = note;
+    m_error = m_readNote = note;
     emit changed();
 }
 

@@ -49,8 +49,8 @@ public:
     /// a save runs. Once started, a save runs to its end even if the document goes; `done` learns whether it saved,
     /// unless the document is gone by then.
     bool apply(std::function<void(bool saved)> done = {});
-    /// Goes back to the definition read.
-    void revert() { setText(originalDDL().value_or(QString())); }
+    /// Goes back to the definition read, and to what was said of it then: a failed save's error goes.
+    void revert();
     /// The object is gone and another took its place: the text stays, as a new object's that the next save creates.
     /// `note` is shown with it.
     void keepAsNewObject(const QString &note);
@@ -69,6 +69,7 @@ private:
     QString m_text;
     std::optional<ObjectDefinition> m_original;
     std::optional<QString> m_error;
+    std::optional<QString> m_readNote; ///< what was said of the definition when it was read
     bool m_isLoaded;
     bool m_isSaving = false;
     qsizetype m_cursor = 0;

@@ -25,16 +25,62 @@ bool precedesName(const SQLToken &token)
 } // namespace
 
 QueryDocument::QueryDocument(ConnectionSession &session, const QString &text, QString schema, int number)
-    : QObject(&session), m_session(session), m_number(number), m_text(text), m_schema(std::move(schema)),
-      m_autoTitle(autoTitle(text)), m_runner(new QueryRunner(*this))
+    : QObject(&session), m_session(session), m_number(number), m_text(text), m_head(text.left(titleScanLength)),
+      m_schema(std::move(schema)), m_autoTitle(autoTitle(text)), m_runner(new QueryRunner(*this))
 {}
+
+QString QueryDocument::text() const
+{
+    return m_holder && !m_holderIsBehind ? m_read(std::nullopt) : m_text;
+}
+
+QString QueryDocument::head() const
+{
+    return m_holder && !m_holderIsBehind ? m_read(titleScanLength) : m_text.left(titleScanLength);
+}
+
+bool QueryDocument::isBlank() const
+{
+    return QStringView(head()).trimmed().isEmpty() && QStringView(text()).trimmed().isEmpty();
+}
 
 void QueryDocument::setText(const QString &text)
 {
-    const bool headChanged = QStringView(text).left(titleScanLength) != QStringView(m_text).left(titleScanLength);
-    if (!assign(m_text, text))
+    if (this->text() == text)
         return;
-    if (headChanged && assign(m_autoTitle, autoTitle(text)))
+    m_text = text;
+    // The holder takes the text when it hears of it, and tells through `textEdited`.
+    m_holderIsBehind = bool(m_holder);
+    followText();
+}
+
+void QueryDocument::holdText(const QObject *holder, TextReader read)
+{
+    m_holder = holder;
+    m_read = std::move(read);
+    m_holderIsBehind = false;
+    m_text.clear();
+}
+
+void QueryDocument::textEdited(const QObject *holder, TextReader read)
+{
+    holdText(holder, std::move(read));
+    followText();
+}
+
+void QueryDocument::releaseText(const QObject *holder)
+{
+    if (m_holder != holder)
+        return;
+    m_text = text();
+    m_holder = nullptr;
+    m_read = {};
+}
+
+void QueryDocument::followText()
+{
+    m_isHeld = false;
+    if (assign(m_head, head()) && assign(m_autoTitle, autoTitle(m_head)))
         emit titleChanged();
     emit textChanged();
 }

@@ -5,7 +5,9 @@
 #include "TovraCore/Analysis/QueryPlan.h"
 
 #include <QObject>
+#include <QPointer>
 
+#include <functional>
 #include <optional>
 
 namespace tovra {
@@ -14,7 +16,7 @@ class ConnectionSession;
 class QueryRunner;
 
 /// What a menu asks of a query tab's editor.
-enum class EditorCommand { runAll, runSelection };
+enum class EditorCommand { runAll, runSelection, format };
 
 /// The state of one query tab. Its session owns it, and deletes it when the tab closes. Main thread only.
 class QueryDocument : public QObject
@@ -29,15 +31,26 @@ public:
     WorkspaceTab tab() const { return WorkspaceTab::query(m_id); }
     int number() const { return m_number; }
 
-    const QString &text() const { return m_text; }
+    /// Read from the editor that holds the text, if one does.
+    QString text() const;
     void setText(const QString &text);
-    bool isBlank() const { return QStringView(m_text).trimmed().isEmpty(); }
+    bool isBlank() const;
     /// Adds the SQL after an empty line, or in place of a blank text.
-    void append(const QString &sql) { setText(isBlank() ? sql : m_text + "\n\n" + sql); }
+    void append(const QString &sql) { setText(isBlank() ? sql : text() + "\n\n" + sql); }
     /// Refuses to run the text as it is now, for a text that is not what it seems, such as a statement whose
     /// secrets the log masked. Any edit lifts that.
-    void holdUntilEdited() { m_heldText = m_text; }
-    bool isHeld() const { return m_heldText == m_text; }
+    void holdUntilEdited() { m_isHeld = true; }
+    bool isHeld() const { return m_isHeld; }
+
+    /// Reads the text, or its first units up to the length given, as the editor holds it.
+    using TextReader = std::function<QString(std::optional<qsizetype> head)>;
+    /// Lets an editor that shows the text hold it, so that a key costs the same in a script of any size: the
+    /// document keeps no copy, and reads the holder's when asked, until the holder lets go.
+    void holdText(const QObject *holder, TextReader read);
+    /// The holder's text changed; it becomes the holder if it wasn't.
+    void textEdited(const QObject *holder, TextReader read);
+    /// Takes the holder's text back as the document's own. Call it before the holder is destroyed.
+    void releaseText(const QObject *holder);
     /// Where the editor's caret is, so that a new editor finds it again.
     qsizetype cursor() const { return m_cursor; }
     void setCursor(qsizetype offset) { m_cursor = offset; }
@@ -87,11 +100,18 @@ signals:
     void editorCommandPosted();
 
 private:
+    QString head() const;
+    void followText();
+
     ConnectionSession &m_session;
     const QUuid m_id = QUuid::createUuid();
     const int m_number;
-    QString m_text;
-    std::optional<QString> m_heldText;
+    QString m_text; ///< unless a holder reads it
+    QString m_head; ///< what the title was drawn from
+    QPointer<const QObject> m_holder;
+    TextReader m_read;
+    bool m_holderIsBehind = false; ///< the holder is yet to take a text set here
+    bool m_isHeld = false;
     qsizetype m_cursor = 0;
     AIAssistantState m_ai;
     bool m_showAI = false;

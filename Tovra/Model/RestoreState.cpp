@@ -41,8 +41,8 @@ std::optional<QString> runOnTarget(const ConnectionProfile &profile, const QStri
         const OriginScope origin(QueryOrigin::action);
         client->query(statement);
     } catch (const std::exception &error) {
-        return "Couldn't apply the fix (setting a global variable needs SUPER or SYSTEM_VARIABLES_ADMIN): "
-               + errorText(error);
+        return "Couldn't apply the fix (setting a global variable needs " + client->flavor().setGlobalPrivilege()
+               + "): " + errorText(error);
     }
     return std::nullopt;
 }
@@ -310,12 +310,17 @@ void RestoreState::preset(const TargetSchemas &schemas, const QMap<QString, Rest
             if (const auto schema = schemas.find(options.targetSchema)) {
                 choices.mode = RestoreTargetMode::existing;
                 choices.existingName = schema->name;
+                // Starting an interrupted replace over replaces what it left, not the data it backed up.
+                if (options.replaceExisting)
+                    choices.conflict = RestoreConflict::replace;
             } else {
                 choices.newName = options.targetSchema;
             }
         } else if (dumped.size() != 1 && options.targetSchema.isEmpty()) {
             choices.selected = options.includeSchemas.isEmpty() ? dumped : options.includeSchemas;
-            choices.conflict = options.ignoreExistingObjects ? RestoreConflict::merge : RestoreConflict::skip;
+            choices.conflict = options.replaceExisting         ? RestoreConflict::replace
+                               : options.ignoreExistingObjects ? RestoreConflict::merge
+                                                               : RestoreConflict::skip;
         } else {
             continue;
         }

@@ -15,7 +15,7 @@ struct Page
     QString keywords; ///< lower case, one space between words
 };
 
-inline const SettingKey<QString> chosenPage{"settings.page", "Appearance"};
+inline constexpr SettingKey<QString> chosenPage{"settings.page", "Appearance"};
 
 /// All seven, in the order of the list.
 std::span<const Page> pages();

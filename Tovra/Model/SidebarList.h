@@ -41,7 +41,7 @@ public:
     int rowOf(const WorkspaceTab &tab) const;
 
     /// Which sections are collapsed is one setting for all connections. A list reads it when it is made.
-    static inline const SettingKey<QString> collapsedSetting{"sidebar.collapsed", "trigger,event"};
+    static inline constexpr SettingKey<QString> collapsedSetting{"sidebar.collapsed", "trigger,event"};
     static void setExpanded(const Section &section, bool expanded);
 
 private:

@@ -447,6 +447,9 @@ void UsersState::finishApply(const AccountDraft *applied, const std::vector<Appl
             results, [&](const AppliedStatement &result) { return !result.error && condition(result.sql); });
     };
 
+    if (applied && applied->isNew && !applied->noPassword && !applied->password.isEmpty()
+        && ran([](const QString &sql) { return sql.startsWith("CREATE "); }))
+        m_createdPassword = std::pair(applied->details.name, applied->password);
     if (succeeded && applied) {
         m_selected = applied->details.name;
         setDraft(std::nullopt, std::nullopt);

@@ -108,6 +108,10 @@ public:
     bool applying() const { return m_applying; }
     /// One entry per statement the last apply tried, in order.
     const std::vector<AppliedStatement> &applied() const { return m_applied; }
+    /// The account that the last apply created with a password, and that password, until `forgetCreatedPassword`.
+    /// The server keeps only a hash of it, so this is the last chance to copy it.
+    const std::optional<std::pair<AccountName, QString>> &createdPassword() const { return m_createdPassword; }
+    void forgetCreatedPassword() { m_createdPassword.reset(); }
 
     const std::optional<AccountDetails> &confirmDrop() const { return m_confirmDrop; }
     void setConfirmDrop(const std::optional<AccountDetails> &account);
@@ -191,6 +195,7 @@ private:
     std::optional<QStringList> m_review;
     bool m_applying = false;
     std::vector<AppliedStatement> m_applied;
+    std::optional<std::pair<AccountName, QString>> m_createdPassword;
     std::optional<AccountDetails> m_confirmDrop;
     bool m_confirmKill = false;
 

@@ -31,12 +31,19 @@ void WorkQueue::enqueue(std::stop_token stop, std::function<void(bool)> work)
         startThread([state = m_state] { drain(*state); });
 }
 
+bool WorkQueue::waitUntilIdle(std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(m_state->mutex);
+    return m_state->idle.wait_for(lock, timeout, [&] { return !m_state->hasThread; });
+}
+
 void WorkQueue::drain(State &state)
 {
     for (;;) {
         std::unique_lock lock(state.mutex);
         if (state.entries.empty()) {
             state.hasThread = false;
+            state.idle.notify_all();
             return;
         }
         const std::shared_ptr<Entry> entry = std::move(state.entries.front());

@@ -2,6 +2,7 @@
 
 #include "Tovra/Model/Task.h"
 
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 
@@ -35,11 +36,15 @@ public:
         return run(TaskContext(owner), std::move(work), std::move(done));
     }
 
+    /// For the end of the process: waits until all that was queued has run, and returns whether it did in time.
+    bool waitUntilIdle(std::chrono::milliseconds timeout) const;
+
 private:
     struct Entry;
     struct State
     {
         std::mutex mutex;
+        std::condition_variable idle;
         std::deque<std::shared_ptr<Entry>> entries;
         bool hasThread = false;
     };

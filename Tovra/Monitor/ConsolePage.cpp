@@ -11,9 +11,11 @@
 #include <QAbstractListModel>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QListView>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 
 namespace tovra {
 
@@ -74,10 +76,9 @@ public:
                        origin, isOwn ? Palette::secondary() : Palette::accent());
         meta.setLeft(meta.left() + pill.width() + scaled(6));
         if (entry.isWrite) {
-            const int size = scaled(12);
-            Symbols::paint(*painter, "pencil.line", {meta.left(), meta.center().y() - size / 2, size, size},
-                           Palette::warning());
-            meta.setLeft(meta.left() + size + scaled(6));
+            const QRect mark = writeMark(option, entry);
+            Symbols::paint(*painter, "pencil.line", mark, Palette::warning());
+            meta.setLeft(mark.right() + 1 + scaled(6));
         }
         const QString duration = QString::number(entry.milliseconds) + " ms";
         const int durationWidth = Painting::textWidth(duration, caption);
@@ -117,7 +118,29 @@ public:
         painter->restore();
     }
 
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        const QueryLogEntry &entry = m_state.entries()[size_t(m_state.shown()[size_t(index.row())])];
+        if (event->type() == QEvent::ToolTip && entry.isWrite && writeMark(option, entry).contains(event->pos())) {
+            QToolTip::showText(event->globalPos(), "Changes data or structure", view);
+            return true;
+        }
+        QToolTip::hideText();
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+
 private:
+    /// Where the mark of a statement that writes stands: after the time and the origin.
+    static QRect writeMark(const QStyleOptionViewItem &option, const QueryLogEntry &entry)
+    {
+        const QRect area = option.rect.adjusted(scaled(14), scaled(4), -scaled(14), -scaled(4));
+        const int left = area.left() + Painting::textWidth(timeText(entry.date), Font::kStyle(TextStyle::caption))
+                         + Painting::pillSize(label(entry.origin)).width() + 2 * scaled(6);
+        const int size = scaled(12);
+        return {left, area.top() + scaled(18) / 2 - size / 2, size, size};
+    }
+
     static QFont sqlFont()
     {
         QFont font = Font::kStyle(TextStyle::callout, Font::Design::monospaced);

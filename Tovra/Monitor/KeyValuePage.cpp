@@ -1,12 +1,14 @@
 #include "Tovra/Monitor/KeyValuePage.h"
 
 #include "Tovra/Kit/Kit.h"
+#include "Tovra/Model/ConnectionSession.h"
 #include "TovraCore/Base/Text.h"
+#include "TovraCore/Server/ServerFlavor.h"
 
 namespace tovra {
 
 KeyValuePage::KeyValuePage(ConnectionSession &session, const QString &sql, bool editable)
-    : m_state(session, sql, editable), m_search(named(new SearchField("Filter"), "filter")),
+    : m_session(session), m_state(session, sql, editable), m_search(named(new SearchField("Filter"), "filter")),
       m_error(named((new Label({}, TextStyle::caption, Palette::danger))->eliding(), "keyValueError")),
       m_count(named(new Label({}, TextStyle::caption, Palette::secondary), "count")),
       m_edit(named(new Button("Edit…"), "edit")), m_list(named(new RowList, "pairs"))
@@ -62,7 +64,9 @@ void KeyValuePage::edit(qsizetype shownRow)
     Column{
         named((new Label("SET GLOBAL " + pair.name, TextStyle::headline))->monospaced(), "title"),
         value,
-        note("Takes effect immediately and lasts until restart. Requires SYSTEM_VARIABLES_ADMIN."),
+        named(note("Takes effect immediately and lasts until restart. Requires "
+                   + ServerFlavor::parse(m_session.serverVersion()).setGlobalPrivilege() + "."),
+              "privilegeNote"),
         Row{stretch, cancelButton(sheet), set},
     }
         .spacing(12)

@@ -26,6 +26,7 @@ public:
 private:
     void refresh();
 
+    ConnectionSession &m_session;
     KeyValueState m_state;
     SearchField *m_search;
     Label *m_error;

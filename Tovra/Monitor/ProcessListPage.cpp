@@ -65,9 +65,10 @@ void ProcessListPage::refresh()
         errors << *m_state.killError();
     m_error->setText(errors.join(" · "));
     m_count->setText(threadCount(m_state.shownCount()));
-    const bool hasSelection = !m_state.selectedIDs().isEmpty();
-    m_killQuery->setEnabled(hasSelection && !m_state.isKilling());
-    m_killConnection->setEnabled(hasSelection && !m_state.isKilling());
+    // A selected thread that has ended is no longer shown, and a kill would reach nothing.
+    const bool canKill = !m_state.isKilling() && !m_state.plan(false).targets.empty();
+    m_killQuery->setEnabled(canKill);
+    m_killConnection->setEnabled(canKill);
     m_hideSleeping->setChecked(m_state.hidesSleeping());
     m_auto->setChecked(m_state.refreshesAutomatically());
 }

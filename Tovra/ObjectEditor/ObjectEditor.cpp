@@ -4,6 +4,7 @@
 #include "Tovra/Kit/Kit.h"
 #include "Tovra/Model/AppModel.h"
 #include "Tovra/Model/ObjectDocument.h"
+#include "TovraCore/Server/ServerFlavor.h"
 
 #include <QScopedValueRollback>
 
@@ -11,11 +12,14 @@ namespace tovra {
 
 namespace {
 
-QString footerText(ObjectKind kind)
+/// How a save replaces the object, as `ObjectSave::save` does it on that server.
+QString footerText(ObjectKind kind, const QString &serverVersion)
 {
-    return kind == ObjectKind::view ? "Saved with CREATE OR REPLACE VIEW."
-                                    : "Saved by dropping and re-creating; if creation fails the original is restored. "
-                                      "No DELIMITER needed.";
+    if (kind == ObjectKind::view)
+        return "Saved with CREATE OR REPLACE VIEW.";
+    if (!serverVersion.isEmpty() && ServerFlavor::parse(serverVersion).isMariaDB)
+        return "Saved with CREATE OR REPLACE; a renamed one is dropped and re-created. No DELIMITER needed.";
+    return "Saved by dropping and re-creating; if creation fails the original is restored. No DELIMITER needed.";
 }
 
 } // namespace
@@ -26,7 +30,8 @@ ObjectEditor::ObjectEditor(AppModel &app, ObjectDocument &document)
       m_revert(named(new Button("Revert"), "revert")),
       m_drop(named(new Button("Drop", Button::Role::destructive, "trash"), "drop")),
       m_apply(named(new Button("Apply", Button::Role::primary), "apply")), m_editor(new SQLEditor(document.text())),
-      m_error(named((new Label({}, TextStyle::callout, Palette::danger))->wrapping()->selectable(), "objectError"))
+      m_error(named((new Label({}, TextStyle::callout, Palette::danger))->wrapping()->selectable(), "objectError")),
+      m_footer(named((new Label({}, TextStyle::caption, Palette::secondary))->wrapping(), "saveNote"))
 {
     const ObjectKind kind = document.kind();
     m_revert->small()->onClick([this] { m_document.revert(); });
@@ -53,9 +58,7 @@ ObjectEditor::ObjectEditor(AppModel &app, ObjectDocument &document)
         }
             .spacing(0)
             .widget();
-    auto *footer =
-        Row{grow((new Label(footerText(kind), TextStyle::caption, Palette::secondary))->wrapping())}.margins(12, 5).on(
-            Surface::Level::panel);
+    auto *footer = Row{grow(m_footer)}.margins(12, 5).on(Surface::Level::panel);
     Column{header, new Hairline, grow(m_editor), m_errorArea, new Hairline, footer}.spacing(0).attachTo(
         named(this, "objectEditor"));
     setFocusProxy(m_editor);
@@ -102,6 +105,7 @@ void ObjectEditor::refresh()
     m_apply->tip(hasDefinition ? "Apply (⌘S)" : "Create (⌘S)");
     if (!m_isTelling && m_editor->text() != document.text())
         m_editor->setText(document.text());
+    m_footer->setText(footerText(document.kind(), document.session().serverVersion()));
     m_error->setText(document.error().value_or(QString()));
     m_errorArea->setVisible(document.error().has_value());
 }

@@ -40,6 +40,7 @@ private:
     SQLEditor *m_editor;
     QWidget *m_errorArea;
     Label *m_error;
+    Label *m_footer;
     bool m_isTelling = false;
 };
 

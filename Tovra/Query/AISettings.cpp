@@ -4,8 +4,6 @@
 #include "Tovra/Model/AppModel.h"
 #include "TovraCore/AI/AIClient.h"
 
-#include <QDesktopServices>
-
 namespace tovra {
 
 AISettings::AISettings(AppModel &app)
@@ -49,7 +47,10 @@ AISettings::AISettings(AppModel &app)
     m_models->onPick([this, setModel](int) { setModel(m_models->currentText()); });
     m_list->onClick([this] { listModels(); });
     m_test->onClick([this] { test(); });
-    m_link->onClick([this] { QDesktopServices::openUrl(QUrl(enumCase(m_shownProvider).keyURL)); });
+    m_link->onClick([this] {
+        const QString address = enumCase(m_shownProvider).keyURL;
+        openOutside(address, address);
+    });
 
     m_saveKey->onClick([this] { saveTypedKey(); })->setEnabled(false);
     m_removeKey->onClick([this] { storeKey({}); });

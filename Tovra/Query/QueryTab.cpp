@@ -40,6 +40,9 @@ QueryTab::QueryTab(AppModel &app, QueryDocument &document)
     addShortcut(this, "⌘.", [runner] { runner->stop(); });
     addShortcut(this, "⌘J", [this] { toggleAssistant(); });
     addShortcut(this, "⇧⌘S", [this] { saveQuery(this, m_app, m_document); });
+    // Tab indents in the editor, so the way between the text and its result is a key of its own.
+    addShortcut(this, "⌥⌘↓", [this] { m_results->focusResult(); });
+    addShortcut(this, "⌥⌘↑", [this] { m_editor->setFocus(Qt::ShortcutFocusReason); });
     connect(&document, &QueryDocument::showAIChanged, this, &QueryTab::showAssistant);
     m_fix->onClick([this, runner] {
         assistant().ask({SQLAssistant::Task::Kind::fix, runner->failedSQL(), runner->error().value_or(QString())});

@@ -31,7 +31,6 @@ ResultsView::ResultsView(QueryDocument &document)
     Column{m_header, m_errorStrip, grow(body), m_footer}.spacing(0).attachTo(this);
 
     m_grid->onExport([this](const std::optional<RowSet> &rows) { exportRows(rows); });
-    m_pending->setAlwaysAsks(true);
     addShortcut(this, "⌘S", [this] { m_pending->commitWithSafety(); });
     connect(&document.runner().results(), &QueryResults::changed, this, &ResultsView::showList);
     connect(&document.runner(), &QueryRunner::changed, this, &ResultsView::showProgress);
@@ -152,6 +151,15 @@ void ResultsView::exportRows(const std::optional<RowSet> &rows)
     const ExportRequest request =
         rows ? ExportRequest::selection(*m_shown, *rows) : ExportRequest::rows("Export result", m_shown->rows());
     (new ExportSheet(this, request))->open();
+}
+
+bool ResultsView::focusResult()
+{
+    QWidget *shown = m_body->currentWidget();
+    if (!shown || shown == m_placeholder || !shown->isVisible())
+        return false;
+    shown->setFocus(Qt::ShortcutFocusReason);
+    return true;
 }
 
 } // namespace tovra

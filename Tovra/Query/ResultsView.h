@@ -25,6 +25,9 @@ class ResultsView : public QWidget
 public:
     explicit ResultsView(QueryDocument &document);
 
+    /// Gives the focus to the result that is shown, its grid or its chart. Returns false when none is.
+    bool focusResult();
+
 private:
     QWidget *makeHeader();
     QWidget *makeFooter();

@@ -10,13 +10,18 @@
 
 namespace tovra::UITest {
 
-std::optional<int> aiPanel(AppModel &app)
+AIConfig assistantConfig()
 {
-    // The assistant is pointed at a local model for this run only: the configuration is handed to the request and
-    // never stored. TOVRA_UITEST_AI names another base URL, such as a scripted provider's.
     AIConfig config{.provider = AIProvider::ollama, .model = "qwen2.5-coder:1.5b"};
     if (qEnvironmentVariableIsSet("TOVRA_UITEST_AI"))
         config.baseURL = qEnvironmentVariable("TOVRA_UITEST_AI");
+    return config;
+}
+
+std::optional<int> aiPanel(AppModel &app)
+{
+    // The configuration is handed to the request and never stored.
+    const AIConfig config = assistantConfig();
     const QString folder = beginScenario(app);
     const ConnectionProfile profile = app.connections().front();
     ConnectionSession &session = openedSession(app, profile);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tovra/SelfCheck/UITest.h"
+#include "TovraCore/AI/AIConfig.h"
 
 // The checks of the self-check, each in a file of its own.
 
@@ -47,6 +48,9 @@ std::optional<int> gridEdit(AppModel &app);
 std::optional<int> themeAndRail(AppModel &app);
 /// Asks the assistant of a new query tab for a query, runs its answer, and shows the assistant's settings.
 std::optional<int> aiPanel(AppModel &app);
+/// The assistant that "ai" asks, for this run only: a local model, or the base URL that TOVRA_UITEST_AI names, such
+/// as a scripted provider's.
+AIConfig assistantConfig();
 /// Counts the sidebar's scroll areas on a database of many tables, and scrolls them down.
 std::optional<int> sidebarScroll(AppModel &app);
 /// The command palette by arrow keys, the ER diagram, the designer's relations page, a chart and the history.

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QMenuBar>
 #include <QTest>
+#include <QtTest/qtestspontaneevent.h>
 
 namespace tovra::drive {
 
@@ -155,6 +156,23 @@ void click(const QWidget *root, const QString &buttonTitle)
     click(found);
 }
 
+void turnWheel(QWidget *widget, int notches)
+{
+    activateFrontWindow();
+    QWidget *target = mouseTarget(widget);
+    QPoint point = orMiddle(target, {});
+    if (QWidget *under = target->childAt(point)) {
+        point = under->mapFrom(target, point);
+        target = under;
+    }
+    QWheelEvent event(QPointF(point), QPointF(target->mapToGlobal(point)), {},
+                      {0, notches * QWheelEvent::DefaultDeltasPerStep}, Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    // Qt hands a wheel on to the widgets around only when it comes from the window system.
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    QApplication::instance()->notify(target, &event);
+    settle();
+}
+
 void doubleClick(QWidget *widget, QPoint point)
 {
     QWidget *target = mouseTarget(widget);
@@ -174,10 +192,12 @@ QStringList cutLabels(const QWidget *root)
     QStringList cut;
     for (const QLabel *label : root->findChildren<QLabel *>()) {
         const auto *ours = dynamic_cast<const Label *>(label);
-        if (!label->isVisible() || label->text().isEmpty() || label->wordWrap() || dynamic_cast<const Hint *>(label)
+        if (!label->isVisible() || label->text().isEmpty() || dynamic_cast<const Hint *>(label)
             || (ours && ours->isEliding()) || label->visibleRegion().isEmpty())
             continue;
-        if (label->sizeHint().width() > label->width() + 1)
+        // A text that wraps is cut when it is given fewer lines than it takes at its width.
+        if (label->wordWrap() ? label->heightForWidth(label->width()) > label->height()
+                              : label->sizeHint().width() > label->width() + 1)
             cut << label->text();
     }
     // A cut button tells its title in its tooltip, unless it has a tooltip of its own that leaves the title out.

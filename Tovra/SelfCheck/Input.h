@@ -60,14 +60,17 @@ QAbstractButton *button(const QWidget *root, const QString &title);
 /// The texts of the visible labels, buttons, pills and `RowList` rows under `root`, one to a line.
 QString visibleText(const QWidget *root);
 QStringList rowTitles(const RowList *list);
-/// The texts of visible labels under `root` that are cut: they neither wrap nor give way with their whole text in a
-/// tooltip, and are narrower than their text.
+/// The texts of visible labels under `root` that are cut: narrower than their text, unless they give way with their
+/// whole text in a tooltip, or, for those that wrap, lower than their lines.
 QStringList cutLabels(const QWidget *root);
 
 /// A point of `{}` is the widget's middle, or a check box's box.
 void click(QWidget *widget, QPoint point = {}, Qt::KeyboardModifiers modifiers = {});
 void click(const QWidget *root, const QString &buttonTitle);
 void doubleClick(QWidget *widget, QPoint point = {});
+/// Turns the mouse wheel over the widget's middle by `notches` (positive: away from the user), as the window
+/// system delivers it: to what lies under the pointer, and on to what holds it while that ignores it.
+void turnWheel(QWidget *widget, int notches);
 /// The middle of the row with that title, in the viewport, after scrolling to it.
 QPoint rowPoint(RowList *list, const QString &title);
 void clickRow(RowList *list, const QString &title, Qt::KeyboardModifiers modifiers = {});

@@ -28,7 +28,7 @@ std::optional<int> pane(AppModel &app)
     Settings::shared().set(Preferences::showSidebar, false);
     pause(1.0);
     Snapshots::capture("pane-hidden", folder);
-    Settings::shared().remove(Preferences::showSidebar.name);
+    Settings::shared().remove(Preferences::showSidebar.name.text());
     return 0;
 }
 

@@ -6,7 +6,6 @@
 #include "TovraCore/Base/BuildInfo.h"
 
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QGuiApplication>
 
 namespace tovra {
@@ -22,7 +21,7 @@ Button *link(const QString &name, const QString &url, const UIText &title)
         return nullptr;
     auto *button = named(new Button(title, Button::Role::plain), name);
     button->setInk(Palette::accent);
-    button->tip(url)->onClick([url] { QDesktopServices::openUrl(QUrl(url)); });
+    button->tip(url)->onClick([url] { openOutside(url, url); });
     return button;
 }
 

@@ -6,7 +6,6 @@
 #include "TovraCore/MySQLShell/MySQLShell.h"
 #include "TovraCore/Platform/TovraPaths.h"
 
-#include <QDesktopServices>
 #include <QPainter>
 
 namespace tovra {
@@ -294,7 +293,7 @@ QWidget *storageSettings()
     const QString root = TovraPaths::root();
     auto *folder = named((new Label(root))->monospaced()->selectable()->wrapping(), "dataFolder");
     auto *show = named(new Button("Show in Finder", Button::Role::secondary, "folder"), "showFolder");
-    show->onClick([root] { QDesktopServices::openUrl(QUrl::fromLocalFile(root)); });
+    show->onClick([root] { openOutside(root, "the data folder"); });
     return page({settingsSection("Storage",
                                  Column{
                                      Form{{"Data folder", folder}}.labelWidth(110),

@@ -107,7 +107,7 @@ void ImportSheet::start()
 {
     const TableImport import = m_options.import(*m_file, m_table);
     m_app.runImport(import, m_session.profile());
-    m_app.show("Started — " + ImportEngine::title(import));
+    m_session.open({.kind = WorkspaceTab::Kind::activity}, true);
     accept();
 }
 

@@ -63,7 +63,8 @@ SidebarHeader::SidebarHeader(const SidebarSheets &sheets)
 {
     Button *refresh =
         named(iconButton("arrow.clockwise", "Refresh databases, tables and objects (⇧⌘R)"), "refreshCatalog");
-    Button *create = (new Button("New", Button::Role::plain, "plus"))->tip("Create a query or a database");
+    Button *create = (new Button("New", Button::Role::plain, "plus"))
+                         ->tip("Create a table, view, routine, trigger, event or database");
     Column{
         Row{
             gap(2),

@@ -117,6 +117,8 @@ void AccountEditor::rebuild()
         Theme::follow(column, [column] { column->setMaximumWidth(scaled(820)); });
         replaceContent(m_body, Row{grow(column, 100), stretch}.spacing(0));
         m_form->setEnabled(!disabled);
+        // The form is made after the footer: its fields come first.
+        tabAfter(m_body, {m_revert, m_apply});
     } else {
         m_form->forgetAccount();
     }
@@ -184,7 +186,9 @@ void AccountEditor::refreshHeader()
     if (const auto count = qsizetype(m_users.sessions().size()))
         badges.add(badge(QString::number(count) + " open session" + plural(count), Palette::secondary));
     if (!draft.isNew && !role && shown.passwordLastChanged)
-        badges.add(new Label("Password changed " + *shown.passwordLastChanged, TextStyle::caption, Palette::secondary));
+        // The least of them gives way first in a narrow window, with the whole of it in its tooltip.
+        badges.add((new Label("Password changed " + *shown.passwordLastChanged, TextStyle::caption, Palette::secondary))
+                       ->eliding());
     badges.add(stretch);
     replaceContent(m_badges, badges.spacing(8));
     m_actions->setVisible(!draft.isNew);

@@ -4,6 +4,7 @@
 #include "Tovra/Model/ConnectionSession.h"
 #include "Tovra/Model/UsersState.h"
 #include "Tovra/Users/FormCard.h"
+#include "TovraCore/Base/Text.h"
 
 namespace tovra {
 
@@ -84,7 +85,7 @@ void AccountList::refresh()
     m_failure->setVisible(failed);
     m_list->setVisible(!failed);
     m_spinner->setVisible(m_users.loading());
-    m_count->setText(QString::number(m_users.userCount()) + " users");
+    m_count->setText(counted(m_users.userCount(), "user"));
     m_search->showText(m_users.search());
 
     m_entries.clear();

@@ -19,7 +19,8 @@ QWidget *formCard(const UIText &title, LinearBox &&content)
 QWidget *formCard(Label *title, LinearBox &&content)
 {
     auto *card = Column{title, content.spacing(12).widget()}.spacing(12).margins(14).on(Surface::Level::card);
-    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    // Its height is what its notes take at its width, which a cap at the height it would like could cut.
+    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     return card;
 }
 

@@ -7,6 +7,8 @@
 #include "Tovra/Users/AccountList.h"
 #include "Tovra/Users/ReviewSheet.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QStackedWidget>
 
 namespace tovra {
@@ -89,6 +91,31 @@ void UsersView::showReview()
     } else if (!m_users.review() && m_review) {
         m_review->accept();
     }
+    if (!m_users.review() && !m_users.applying() && m_users.createdPassword() && isVisible())
+        showCreatedPassword();
+}
+
+void UsersView::showCreatedPassword()
+{
+    const auto [name, password] = *m_users.createdPassword();
+    m_users.forgetCreatedPassword();
+    auto *sheet = named(new Sheet(this, 440), "createdPassword", "Created " + name.display());
+    auto *copy = named(new Button("Copy Password", Button::Role::secondary, "doc.on.doc"), "copyPassword");
+    copy->onClick([password, copy] {
+        QApplication::clipboard()->setText(password);
+        copy->setTitle("Copied");
+    });
+    auto *done = named(new Button("Done", Button::Role::primary), "done");
+    done->onClick([sheet] { sheet->accept(); });
+    Column{
+        sheetHeader("key", "Created " + name.display(),
+                    "Copy its password now: the server keeps only a hash of it, so it can't be shown again."),
+        Row{stretch, copy, done},
+    }
+        .spacing(16)
+        .attachTo(sheet);
+    done->setFocus();
+    sheet->open();
 }
 
 } // namespace tovra

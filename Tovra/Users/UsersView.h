@@ -29,6 +29,8 @@ protected:
 private:
     void showPane();
     void showReview();
+    /// Once, after an account was created with a password.
+    void showCreatedPassword();
 
     ConnectionSession &m_session;
     UsersState &m_users;

@@ -57,6 +57,7 @@ void CommandPalette::collect()
     collectActions();
     collectSavedQueries();
     collectPlaces();
+    collectPages();
     for (Entry &entry : m_entries)
         entry.key = entry.title.toCaseFolded();
     search();
@@ -107,6 +108,38 @@ void CommandPalette::collectPlaces()
                                  [this, profile] { m_app.open(profile); }});
         }
     }
+}
+
+void CommandPalette::collectPages()
+{
+    using Kind = WorkspaceTab::Kind;
+    const auto opening = [this](Kind kind, std::function<void(HubSections &)> choose) {
+        return [this, kind, choose = std::move(choose)] {
+            HubSections sections = m_session.sections();
+            if (choose)
+                choose(sections);
+            m_session.setSections(sections);
+            m_session.open({.kind = kind}, true);
+        };
+    };
+    const auto page = [&](const QString &symbol, const QString &title, const QString &area, Kind kind,
+                          std::function<void(HubSections &)> choose = {}) {
+        m_entries.push_back({symbol, title, area, "Page", opening(kind, std::move(choose))});
+    };
+    // The rail's areas, then each of their pages, so that every one is a few letters away.
+    page("point.3.connected.trianglepath.dotted", "Diagram", {}, Kind::erd);
+    page("server.rack", "Server", {}, Kind::server);
+    page("arrow.left.arrow.right.square", "Compare", {}, Kind::compare);
+    page("externaldrive.badge.timemachine", "Backups", {}, Kind::backups);
+    for (const ServerSection section : allCases<ServerSection>())
+        page("server.rack", rawValue(section), "Server", Kind::server,
+             [section](auto &sections) { sections.server = section; });
+    for (const SyncSection section : allCases<SyncSection>())
+        page("arrow.left.arrow.right.square", rawValue(section), "Compare", Kind::compare,
+             [section](auto &sections) { sections.sync = section; });
+    for (const BackupSection section : allCases<BackupSection>())
+        page("externaldrive.badge.timemachine", rawValue(section), "Backups", Kind::backups,
+             [section](auto &sections) { sections.backup = section; });
 }
 
 void CommandPalette::search()

@@ -7,7 +7,8 @@ namespace tovra {
 
 class SearchList;
 
-/// Jumps to anything by name: tables, views, routines, actions, saved queries, databases and connections.
+/// Jumps to anything by name: tables, views, routines, actions, saved queries, databases, connections and every page
+/// of the rail's areas.
 /// Open it with `show()`: a modal window would never hear of the click outside that dismisses it.
 class CommandPalette : public Sheet
 {
@@ -35,6 +36,8 @@ private:
     void collectActions();
     void collectSavedQueries();
     void collectPlaces();
+    /// The areas of the rail and the pages of each.
+    void collectPages();
     void search();
 
     AppModel &m_app;

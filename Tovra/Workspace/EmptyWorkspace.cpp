@@ -39,12 +39,23 @@ EmptyWorkspace::EmptyWorkspace()
     : m_title((new Label({}, TextStyle::title))->weight(QFont::DemiBold)->eliding()->centered())
 {
     setObjectName("emptyWorkspace");
+    using Kind = WorkspaceTab::Kind;
+    // A new table gets a new identity each time, so two clicks open two tabs.
+    const auto opening = [this](WorkspaceTab tab) {
+        return [this, tab] {
+            if (m_session)
+                m_session->open(tab.kind == Kind::newTable ? WorkspaceTab::newTable() : tab, true);
+        };
+    };
     Column{
         stretch,
         m_title,
         Row{
             stretch,
             new StartTile("text.cursor", "New Query", "⌘T", [] { emit AppEvents::shared().openQuery({}); }),
+            new StartTile("tablecells.badge.ellipsis", "New Table", {}, opening(WorkspaceTab::newTable())),
+            new StartTile("externaldrive.badge.timemachine", "Back Up", "⇧⌘B", opening({.kind = Kind::backups})),
+            new StartTile("arrow.counterclockwise", "Restore", {}, opening({.kind = Kind::restore})),
             stretch,
         }
             .spacing(14),
@@ -56,8 +67,9 @@ EmptyWorkspace::EmptyWorkspace()
         .attachTo(this);
 }
 
-void EmptyWorkspace::showSession(const ConnectionSession &session)
+void EmptyWorkspace::showSession(ConnectionSession &session)
 {
+    m_session = &session;
     m_title->setText(session.schema().isEmpty() ? session.profile().displayName() : session.schema());
 }
 

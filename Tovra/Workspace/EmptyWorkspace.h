@@ -3,6 +3,8 @@
 #include "Tovra/Kit/Surface.h"
 #include "Tovra/Model/ConnectionSession.h"
 
+#include <QPointer>
+
 namespace tovra {
 
 class Label;
@@ -15,10 +17,11 @@ class EmptyWorkspace : public Surface
 public:
     EmptyWorkspace();
 
-    void showSession(const ConnectionSession &session);
+    void showSession(ConnectionSession &session);
 
 private:
     Label *m_title;
+    QPointer<ConnectionSession> m_session;
 };
 
 } // namespace tovra

@@ -20,7 +20,7 @@ namespace tovra {
 
 namespace {
 
-const SettingKey<QString> windowGeometry{"layout.window"};
+constexpr SettingKey<QString> windowGeometry{"layout.window"};
 
 } // namespace
 

@@ -4,7 +4,6 @@
 #include "Tovra/Kit/Kit.h"
 #include "Tovra/Model/AppEvents.h"
 #include "Tovra/Workspace/SQLFiles.h"
-#include "TovraCore/SQL/Formatter.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -187,16 +186,6 @@ void MenuBar::fillGoMenu(Menu &menu)
     add(menu, "Open Anything…", "⌘P", posting(&AppEvents::quickOpen));
     add(menu, "Switch Database…", "⇧⌘D", posting(&AppEvents::switchDatabase), "cylinder");
     add(menu, "Switch Connection…", "⇧⌘K", posting(&AppEvents::switchConnection), "network");
-    const auto showConsole = [](ConnectionSession &session) {
-        HubSections sections = session.sections();
-        sections.server = ServerSection::console;
-        session.setSections(sections);
-        session.open({.kind = WorkspaceTab::Kind::server}, true);
-    };
-    add(menu, "Query Console", "⇧⌘L", onSession(showConsole), "terminal");
-    add(menu, "Backups", "⇧⌘B",
-        onSession([](ConnectionSession &session) { session.open({.kind = WorkspaceTab::Kind::backups}, true); }),
-        "externaldrive.badge.timemachine");
     menu.addSeparator();
     add(menu, "Previous Tab", "⌘[", [this] { m_app.selectTabByOffset(-1); });
     add(menu, "Next Tab", "⌘]", [this] { m_app.selectTabByOffset(1); });
@@ -220,8 +209,8 @@ void MenuBar::fillQueryMenu(Menu &menu)
     add(menu, "Run Selection / Current Statement", "⇧⌘E",
         onQuery([](auto &document) { document.postEditorCommand(EditorCommand::runSelection); }))
         ->setAutoRepeat(false);
-    add(menu, "Format SQL", "⌘I",
-        onQuery([](auto &document) { document.setText(SQLFormatter::format(document.text())); }), "text.alignleft");
+    add(menu, "Format SQL", "⌘I", onQuery([](auto &document) { document.postEditorCommand(EditorCommand::format); }),
+        "text.alignleft");
     menu.addSeparator();
     menu.addNote("Run statement at cursor: ⌘↩ · Run all: ⇧⌘↩ · Stop: ⌘.");
 }
@@ -234,6 +223,17 @@ void MenuBar::fillDatabaseMenu(Menu &menu)
                 m_app.showError("Couldn't refresh the schema: " + *error);
         });
     };
+    using enum WorkspaceTab::Kind;
+    const auto opening = [this](WorkspaceTab::Kind kind) {
+        return onSession([kind](ConnectionSession &session) { session.open({.kind = kind}, true); });
+    };
+    add(menu, "Back Up…", "⇧⌘B", opening(backups), "externaldrive.badge.timemachine");
+    add(menu, "Restore…", nullptr, opening(restore), "arrow.counterclockwise");
+    add(menu, "Activity", nullptr, opening(activity), "clock.arrow.circlepath");
+    add(menu, "Schema Compare & Sync…", nullptr, opening(compare), "arrow.left.arrow.right.square");
+    add(menu, "Transfer Data…", nullptr, opening(transfer), "arrow.left.arrow.right");
+    add(menu, "Query Console", "⇧⌘L", opening(console), "terminal");
+    menu.addSeparator();
     add(
         menu, "Manage Connections…", "⌥⌘C", [this] { emit m_app.connectionManagerRequested(); }, "network");
     add(menu, "Refresh Schema", "⇧⌘R", onSession(refresh), "arrow.triangle.2.circlepath");
@@ -241,6 +241,7 @@ void MenuBar::fillDatabaseMenu(Menu &menu)
     add(menu, "New Table", nullptr,
         onSession([](ConnectionSession &session) { session.open(WorkspaceTab::newTable(), true); }),
         "tablecells.badge.ellipsis");
+    add(menu, "Server Processes & Variables", nullptr, opening(server), "server.rack");
 }
 
 void MenuBar::fillWindowMenu(Menu &menu)

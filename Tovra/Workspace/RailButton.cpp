@@ -1,6 +1,7 @@
 #include "Tovra/Workspace/RailButton.h"
 
 #include "Tovra/Connections/ConnectionLook.h"
+#include "Tovra/Kit/Keys.h"
 #include "Tovra/Kit/Painting.h"
 #include "Tovra/Model/Assign.h"
 #include "Tovra/Workspace/ActivityRail.h"
@@ -14,6 +15,7 @@ RailButton::RailButton(const QString &symbol, const UIText &title, std::function
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setLook(symbol, title);
     connect(this, &QAbstractButton::clicked, this, std::move(run));
+    addFocusShortcut(this, "↩", [this] { click(); });
 }
 
 void RailButton::setLook(const QString &symbol, const UIText &title)

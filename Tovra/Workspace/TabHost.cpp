@@ -1,5 +1,6 @@
 #include "Tovra/Workspace/TabHost.h"
 
+#include "Tovra/Kit/FocusKeeper.h"
 #include "Tovra/Kit/Layout.h"
 #include "Tovra/Model/AppEvents.h"
 #include "Tovra/Model/Assign.h"
@@ -45,6 +46,7 @@ void TabHost::setCurrent(const std::optional<OpenTab> &tab)
         if (QWidget *page = makeTabContent(m_app, *tab->session, tab->tab)) {
             m_pages.insert(tab->key(), page);
             m_stack->addWidget(page);
+            FocusKeeper::markWorkArea(page);
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include "TovraCore/Backup/BackupCatalog.h"
 #include "TovraCore/Backup/DumpInspector.h"
+#include "TovraCore/Backup/DumpReading.h"
 #include "TovraCore/Platform/DiskSpace.h"
 #include "TovraCore/Store/Stores.h"
 
@@ -182,7 +183,12 @@ void BackupStorage::applyRetention() const
             throw TovraError::preflight("another job, “" + other.name + "”, also keeps its backups in "
                                         + m_job.destinationLabel() + ". Rename one of the two.");
     }
-    for (const DumpInfo &dump : Retention::expired(m_job.retention, dumps(), m_name.text()))
+    const std::vector<DumpInfo> expired = Retention::expired(m_job.retention, dumps(), m_name.text());
+    // The older backups go only once the new one is known to read back.
+    if (const QStringList damage = DumpReading::read(location(), {}).damage; !expired.empty() && !damage.isEmpty())
+        throw TovraError::preflight("the new backup doesn't read back (" + damage.join(' ')
+                                    + "), so the older ones were kept.");
+    for (const DumpInfo &dump : expired)
         remove(dump.location);
 }
 

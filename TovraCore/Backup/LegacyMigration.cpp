@@ -13,7 +13,7 @@ namespace tovra::LegacyMigration {
 
 namespace {
 
-const SettingKey<bool> hasRun{"migratedFromDorv.v1"};
+constexpr SettingKey<bool> hasRun{"migratedFromDorv.v1"};
 const QString oldPrefix = "app.dorv";
 
 bool succeeds(const std::function<void()> &step)

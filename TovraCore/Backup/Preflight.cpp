@@ -1,5 +1,7 @@
 #include "TovraCore/Backup/Preflight.h"
 
+#include "TovraCore/Backup/DumpReading.h"
+#include "TovraCore/Backup/RestoreEngine.h"
 #include "TovraCore/Backup/RestorePlanner.h"
 #include "TovraCore/MySQLShell/MySQLShell.h"
 #include "TovraCore/Platform/DiskSpace.h"
@@ -33,6 +35,76 @@ void checkProfile(Checks &checks, const ConnectionProfile &profile)
                           blocker});
 }
 
+QString familyName(const ServerFlavor &flavor)
+{
+    return flavor.isMariaDB ? "MariaDB" : "MySQL";
+}
+
+/// "MySQL 8.0.36", or the text as it stands when it names no version.
+QString versionName(const ServerFlavor &flavor, const QString &text)
+{
+    return flavor.version.isNull() ? text : familyName(flavor) + ' ' + flavor.version.toString();
+}
+
+void checkVersion(Checks &checks, const DumpInfo &dump, const ServerFlavor &target)
+{
+    if (!dump.serverVersion)
+        return;
+    const ServerFlavor source = ServerFlavor::parse(*dump.serverVersion);
+    const bool otherFamily = !source.version.isNull() && source.isMariaDB != target.isMariaDB;
+    if (!otherFamily && source.version.majorVersion() == target.version.majorVersion() && !source.version.isNull())
+        return;
+    const QString title =
+        "Version change " + versionName(source, *dump.serverVersion) + " → " + versionName(target, "?");
+    checks.push_back({title,
+                      otherFamily ? familyName(source) + " and " + familyName(target)
+                                        + " differ in their character sets, collations and SQL; the preflight checks "
+                                          "those this dump uses. Enable “Ignore version” if MySQL Shell refuses."
+                                  : "Cross-version loads usually work; enable “Ignore version” if MySQL Shell refuses.",
+                      warning});
+}
+
+/// What reading the dump through found wrong, before the server is asked anything.
+void checkDumpFiles(Checks &checks, const DumpReading &reading)
+{
+    if (reading.damage.isEmpty())
+        return;
+    const qsizetype shown = 4;
+    QString detail = reading.damage.mid(0, shown).join(' ');
+    if (reading.damage.size() > shown)
+        detail += " And " + counted(reading.damage.size() - shown, "other fault") + '.';
+    checks.push_back({"Dump is damaged", detail + " Loading it would stop part-way.", blocker});
+}
+
+/// A table whose character set or collation the server lacks is refused, and the load stops there.
+void checkCollations(Checks &checks, MySQLClient &client, const DumpReading &reading)
+{
+    const ServerCollations server = ServerCollations::fromRows(client.strings("SHOW COLLATION"));
+    QStringList sets, collations;
+    for (const QString &name : reading.characterSets) {
+        if (!server.hasCharacterSet(name))
+            sets << name;
+    }
+    for (const QString &name : reading.collations) {
+        if (!server.hasCollation(name))
+            collations << name;
+    }
+    sets.sort();
+    collations.sort();
+    const QString where = client.profile().displayName();
+    if (!sets.isEmpty())
+        checks.push_back({(sets.size() == 1 ? "Character set missing: " : "Character sets missing: ") + listed(sets),
+                          "The dump's definitions use " + listed(sets) + ", which " + where
+                              + " doesn't have, so the server would refuse those tables.",
+                          blocker});
+    if (!collations.isEmpty())
+        checks.push_back(
+            {(collations.size() == 1 ? "Collation missing: " : "Collations missing: ") + listed(collations),
+             "The dump's definitions use " + listed(collations) + ", which " + where
+                 + " doesn't have, so the server would refuse those tables.",
+             blocker});
+}
+
 void checkServer(Checks &checks, MySQLClient &client, const DumpInfo &dump)
 {
     const TextRow row = client.strings("SELECT @@version, @@local_infile, @@read_only").at(0);
@@ -50,11 +122,7 @@ void checkServer(Checks &checks, MySQLClient &client, const DumpInfo &dump)
         checks.push_back(
             {"Server is read-only", "read_only is ON, so the server refuses the restore's writes.", blocker});
 
-    const QString dumpMajor = dump.serverVersion.value_or(QString()).section('.', 0, 0, QString::SectionSkipEmpty);
-    if (!version.startsWith(dumpMajor))
-        checks.push_back({"Version change " + *dump.serverVersion + " → " + version,
-                          "Cross-version loads usually work; enable “Ignore version” if MySQL Shell refuses.",
-                          warning});
+    checkVersion(checks, dump, flavor);
 }
 
 void checkBinlog(Checks &checks, MySQLClient &client)
@@ -117,8 +185,11 @@ void checkSafetySpace(Checks &checks, MySQLClient &client, const DumpInfo &dump,
 void checkExisting(Checks &checks, MySQLClient &client, const DumpInfo &dump, const RestoreOptions &options)
 {
     const QString &target = options.targetSchema;
-    // The advice on existing tables is void where they are dropped first, or where the load passes over them.
+    // The advice on existing tables is void where they are dropped first, or where the load passes over them, as
+    // it does over what it made itself before it was interrupted.
     if (!target.isEmpty() && (options.replaceExisting || options.ignoreExistingObjects))
+        return;
+    if (RestoreEngine::canResume(dump.location, client.profile(), options))
         return;
     const QStringList wanted = target.isEmpty() ? dump.schemas : QStringList{target};
     const auto sensitivity = client.foldsNameCase() ? Qt::CaseInsensitive : Qt::CaseSensitive;
@@ -149,9 +220,17 @@ Checks restore(const DumpInfo &dump, const ConnectionProfile &profile, const Res
         checks.push_back(
             {"Dump is incomplete", "@.done.json is missing — this dump may have been interrupted.", blocker});
     checkShell(checks);
+    DumpReading reading;
+    try {
+        reading = DumpReading::read(dump.location, options.includeSchemas, stop);
+        checkDumpFiles(checks, reading);
+    } catch (const std::exception &error) {
+        checks.push_back({"Can't read the dump", errorText(error), blocker});
+    }
     try {
         const auto client = RestorePlanner::connect(profile, stop);
         checkServer(checks, *client, dump);
+        checkCollations(checks, *client, reading);
         if (options.skipBinlog)
             checkBinlog(checks, *client);
         checkReplicas(checks, *client);

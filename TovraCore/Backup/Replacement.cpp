@@ -1,6 +1,7 @@
 #include "TovraCore/Backup/Replacement.h"
 
 #include "TovraCore/Backup/BackupEngine.h"
+#include "TovraCore/Backup/DumpReading.h"
 #include "TovraCore/Backup/Preflight.h"
 #include "TovraCore/Backup/RestorePlanner.h"
 #include "TovraCore/SQL/Quoting.h"
@@ -25,7 +26,10 @@ void requireLoadable(const DumpInfo &dump, const ConnectionProfile &profile, con
     if (!options.targetSchema.isEmpty() && sources.size() != 1)
         refuse("exactly one database of the dump can be restored as " + SQL::ident(options.targetSchema) + '.');
 
-    for (const PreflightCheck &check : Preflight::restore(dump, profile, {.skipBinlog = false}, context.stop)) {
+    // Of the dump, the databases that are restored; the binary log is no obstacle, since the load retries with it.
+    RestoreOptions checked = options;
+    checked.skipBinlog = false;
+    for (const PreflightCheck &check : Preflight::restore(dump, profile, checked, context.stop)) {
         context.throwIfStopped();
         if (check.level == PreflightCheck::Level::blocker)
             refuse(check.title + ". " + check.detail);
@@ -62,13 +66,21 @@ Replacement::Replacement(const DumpInfo &dump, ConnectionProfile profile, const 
         }
         if (!m_tables.isEmpty())
             m_schemas << schema->name;
+        m_dumpTables = dump.tables.value(source);
+        m_before = present();
         return;
     }
     for (const QString &name : RestorePlanner::targetSchemas(dump.schemas, options)) {
-        if (const auto schema = existing.find(name))
+        if (const auto schema = existing.find(name)) {
             m_schemas << schema->name;
+            for (const QString &table : schema->tableNames)
+                m_before << SQL::qualified(schema->name, table);
+        } else {
+            m_added << name;
+        }
     }
     m_schemas.removeDuplicates();
+    m_before.sort();
 }
 
 QString Replacement::backUp() const
@@ -88,7 +100,60 @@ QString Replacement::backUp() const
     if (backup.status != RunRecord::Status::succeeded)
         throw TovraError::preflight("Safety backup failed, so nothing was replaced: "
                                     + backup.message.value_or("unknown error"));
-    return "Previous data was backed up to " + backup.path + " before replacing.";
+    // It is what a failed load is undone from.
+    if (const QStringList damage = DumpReading::read({backup.path}, {}, m_context.stop).damage; !damage.isEmpty())
+        throw TovraError::preflight("The safety backup in " + backup.path
+                                    + " doesn't read back, so nothing was replaced: " + damage.join(' '));
+    return backup.path;
+}
+
+void Replacement::clearFailedLoad() const
+{
+    QStringList statements;
+    if (m_level == Level::tables) {
+        if (m_schemas.isEmpty())
+            return;
+        m_context.announce("Removing what the failed load left in " + m_schemas[0]);
+        for (const QString &table : m_dumpTables)
+            statements << "DROP TABLE IF EXISTS " + SQL::qualified(m_schemas[0], table);
+    } else {
+        m_context.announce("Removing what the failed load left in " + (m_schemas + m_added).join(", "));
+        for (const QString &name : m_schemas + m_added)
+            statements << "DROP DATABASE IF EXISTS " + SQL::ident(name);
+    }
+    run(statements);
+}
+
+QStringList Replacement::present() const
+{
+    const TargetSchemas now = RestorePlanner::schemas(*RestorePlanner::connect(m_profile, m_context.stop));
+    QStringList names;
+    for (const QString &name : m_schemas) {
+        const auto schema = now.find(name);
+        if (!schema)
+            continue;
+        for (const QString &table : schema->tableNames) {
+            if (m_level == Level::databases || m_tables.contains(table))
+                names << SQL::qualified(schema->name, table);
+        }
+    }
+    names.sort();
+    return names;
+}
+
+bool Replacement::isAsBefore() const
+{
+    return present() == m_before;
+}
+
+QString Replacement::subject() const
+{
+    QStringList quoted;
+    for (const QString &name : m_schemas)
+        quoted << SQL::ident(name);
+    if (m_level == Level::tables)
+        return "the tables " + listed(m_tables) + " of " + quoted.value(0) + " are";
+    return listed(quoted) + (quoted.size() == 1 ? " is" : " are");
 }
 
 void Replacement::drop() const
@@ -105,8 +170,13 @@ void Replacement::drop() const
         for (const QString &name : m_schemas)
             statements << "DROP DATABASE " + SQL::ident(name);
     }
-    // A new connection: the server would have closed one that sat idle through a long backup. It ends here, so the
-    // tables of the dump may be dropped in any order, whatever refers to them.
+    run(statements);
+}
+
+void Replacement::run(const QStringList &statements) const
+{
+    // A new connection: the server would have closed one that sat idle through a long backup or load. It ends here,
+    // so the tables of the dump may be dropped in any order, whatever refers to them.
     const auto client = RestorePlanner::connect(m_profile, m_context.stop);
     if (m_level == Level::tables)
         client->query("SET SESSION foreign_key_checks = 0");

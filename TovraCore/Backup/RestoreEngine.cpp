@@ -61,6 +61,28 @@ void keepOptions(const DumpLocation &dump, const ConnectionProfile &profile, con
     }
 }
 
+std::optional<RestoreOptions> keptOptions(const QString &progress)
+{
+    const QJsonObject saved = QJsonDocument::fromJson(contentOf(optionsFile(progress))).object();
+    if (saved.isEmpty())
+        return std::nullopt;
+    return RestoreOptions::fromJSON(JSON::Fields(saved["options"].toObject()));
+}
+
+/// The options of the replacing load that left this progress, which name the safety dump of what it replaced.
+std::optional<RestoreOptions> interruptedReplace(const QString &progress)
+{
+    if (QFileInfo(progress).size() <= 0)
+        return std::nullopt;
+    const auto kept = keptOptions(progress);
+    return kept && kept->replaceExisting ? kept : std::nullopt;
+}
+
+QString backedUpNote(const QString &safetyDump)
+{
+    return safetyDump.isEmpty() ? QString() : "Previous data was backed up to " + safetyDump + " before replacing.";
+}
+
 /// What decides which objects a load writes, and so whether saved progress fits it.
 auto loadShape(const RestoreOptions &options)
 {
@@ -76,6 +98,8 @@ void noteSkippedGrants(RunRecord &record, const QStringList &lines)
                            + (lines.size() > 1 ? " …" : ""));
 }
 
+/// Runs MySQL Shell's load, once more with the binary log on where the account may not turn it off. Throws the
+/// loader's own error.
 void load(const DumpLocation &dump, const ConnectionProfile &profile, RestoreOptions options, RunRecord &record,
           const RunContext &context)
 {
@@ -94,14 +118,52 @@ void load(const DumpLocation &dump, const ConnectionProfile &profile, RestoreOpt
             appendNote(record, "Binary logging stayed on: this account can't change sql_log_bin. Grant "
                                "SESSION_VARIABLES_ADMIN for faster restores.");
     }
-    if (!result.succeeded) {
-        const bool loadedSome = canResume(dump, profile, options);
-        throw TovraError::shellFailed(result.exitCode,
-                                      result.errorMessage.value_or("Restore failed.")
-                                          + (loadedSome ? " Progress was saved — you can resume." : QString()));
-    }
+    if (!result.succeeded)
+        throw TovraError::shellFailed(result.exitCode, result.errorMessage.value_or("Restore failed."));
     if (options.loadUsers)
         noteSkippedGrants(record, result.skippedGrants);
+}
+
+/// The loader's error, and whether the screen will offer to carry the load on.
+[[noreturn]] void failLoad(const Error &error, const DumpLocation &dump, const ConnectionProfile &profile,
+                           const RestoreOptions &options, const QString &outcome = {})
+{
+    QString text = errorText(error);
+    if (!outcome.isEmpty())
+        text += ' ' + outcome;
+    if (canResume(dump, profile, options))
+        text += " Progress was saved — you can resume.";
+    throw TovraError::shellFailed(-1, text);
+}
+
+/// After a load that failed in place of what it replaced: loads the safety dump back and says what the server now
+/// holds, as read back from it. Forgets the failed load's progress once it has begun to clear it away.
+QString putBack(const Replacement &replacement, const QString &safetyDump, const DumpLocation &dump,
+                const ConnectionProfile &profile, const RestoreOptions &options, RunRecord &record,
+                const RunContext &context)
+{
+    const DumpLocation safety{safetyDump};
+    RestoreOptions again{.threads = options.threads,
+                         .deferIndexes = options.deferIndexes,
+                         .analyzeTables = options.analyzeTables,
+                         .skipBinlog = options.skipBinlog,
+                         .startOver = true};
+    try {
+        forgetProgress(progressFile(dump, profile, options));
+        replacement.clearFailedLoad();
+        context.announce("Loading back the data that was there before");
+        forgetProgress(progressFile(safety, profile, again));
+        load(safety, profile, again, record, context);
+        forgetProgress(progressFile(safety, profile, again));
+        if (replacement.isAsBefore())
+            return "The data backed up before replacing was loaded back, so " + replacement.subject() + " as it was.";
+        return "The data backed up before replacing was loaded back, but the server doesn't hold all of it: the "
+               "previous data is in "
+               + safetyDump + '.';
+    } catch (const std::exception &failure) {
+        return "Loading back the data backed up before replacing failed too (" + errorText(failure)
+               + "): the previous data is in " + safetyDump + '.';
+    }
 }
 
 void restore(const DumpLocation &dump, const ConnectionProfile &profile, RestoreOptions options, RunRecord &record,
@@ -112,20 +174,48 @@ void restore(const DumpLocation &dump, const ConnectionProfile &profile, Restore
     TovraPaths::ensure();
 
     const QString progress = progressFile(dump, profile, options);
+    // What an interrupted replace left is the restore's own, and its safety dump holds what was there before.
+    const auto interrupted = interruptedReplace(progress);
+    QString safetyDump = interrupted ? interrupted->safetyBackupFolder : QString();
+    std::optional<Replacement> replacement;
     if (options.replaceExisting) {
-        const Replacement replacement(inspect(dump, context.stop), profile, options, context);
-        appendNote(record, replacement.backUp());
+        replacement.emplace(inspect(dump, context.stop), profile, options, context);
+        if (!interrupted)
+            safetyDump = replacement->backUp();
+        appendNote(record, backedUpNote(safetyDump));
         forgetProgress(progress);
-        replacement.drop();
-    } else if (options.startOver) {
-        forgetProgress(progress);
+        replacement->drop();
+    } else {
+        if (options.startOver)
+            forgetProgress(progress);
+        appendNote(record, backedUpNote(safetyDump));
     }
     // Progress of a load that wrote other objects would make this one pass over some of its own.
     if (!canResume(dump, profile, options)) {
         forgetProgress(progress);
-        keepOptions(dump, profile, options);
+        RestoreOptions kept = options;
+        // A resume of a replacing load finishes it, and its messages point at the data that was there before.
+        if (replacement || interrupted) {
+            kept.replaceExisting = true;
+            kept.safetyBackupFolder = safetyDump;
+        }
+        keepOptions(dump, profile, kept);
     }
-    load(dump, profile, options, record, context);
+    try {
+        load(dump, profile, options, record, context);
+    } catch (const Error &error) {
+        if (TovraError::is(error, TovraError::Kind::cancelled))
+            throw;
+        const bool replaced = replacement && replacement->replacesAnything();
+        if (replaced && !safetyDump.isEmpty())
+            failLoad(error, dump, profile, options,
+                     putBack(*replacement, safetyDump, dump, profile, options, record, context));
+        if (replaced)
+            failLoad(error, dump, profile, options,
+                     "What it replaced was deleted without a copy, so " + replacement->subject()
+                         + " left with what the load had reached.");
+        failLoad(error, dump, profile, options);
+    }
     forgetProgress(progress);
     record.bytes = localDataBytes(dump);
 }
@@ -140,8 +230,19 @@ RunRecord run(const DumpLocation &dump, const ConnectionProfile &profile, const 
          .connectionID = profile.id,
          .title = title(dump, profile),
          .path = dump.url()},
-        context, [&](RunRecord &record) { restore(dump, profile, options, record, context); },
-        "Stopped. Progress was saved — resume any time.");
+        context,
+        [&](RunRecord &record) {
+            try {
+                restore(dump, profile, options, record, context);
+            } catch (const Error &error) {
+                // Only where the screen will offer to carry the load on.
+                if (TovraError::is(error, TovraError::Kind::cancelled) && canResume(dump, profile, options))
+                    record.message =
+                        "Progress was saved — resume any time." + (record.message ? ' ' + *record.message : QString());
+                throw;
+            }
+        },
+        "Stopped.");
 }
 
 QString title(const DumpLocation &dump, const ConnectionProfile &profile)
@@ -176,11 +277,8 @@ bool canResume(const DumpLocation &dump, const ConnectionProfile &profile, const
     const QString progress = progressFile(dump, profile, options);
     if (QFileInfo(progress).size() <= 0)
         return false;
-    const QJsonObject saved = QJsonDocument::fromJson(contentOf(optionsFile(progress))).object();
-    if (saved.isEmpty())
-        return true;
-    const RestoreOptions kept = RestoreOptions::fromJSON(JSON::Fields(saved["options"].toObject()));
-    return loadShape(kept) == loadShape(options);
+    const auto kept = keptOptions(progress);
+    return !kept || loadShape(*kept) == loadShape(options);
 }
 
 QMap<QString, RestoreOptions> savedProgress(const DumpLocation &dump, const ConnectionProfile &profile)

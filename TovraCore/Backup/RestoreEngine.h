@@ -8,6 +8,9 @@
 namespace tovra::RestoreEngine {
 
 /// Loads the dump into the profile's server, carrying on where the same restore was interrupted before.
+/// A replace proves the dump first, backs up and drops what is in the way, and when the load then fails, loads the
+/// safety dump back and says whether the server holds what it held. Without a safety dump, or when putting it back
+/// fails too, the message says where the data that was there before is.
 /// Blocks and never throws; the record, which is also in the history, tells the outcome.
 RunRecord run(const DumpLocation &dump, const ConnectionProfile &profile, const RestoreOptions &options,
               const RunContext &context = {});
@@ -25,7 +28,9 @@ QString endpoint(const ConnectionProfile &profile);
 QString progressFile(const DumpLocation &dump, const ConnectionProfile &profile, const RestoreOptions &options);
 /// Whether saved progress exists that a load with these options would carry on from.
 bool canResume(const DumpLocation &dump, const ConnectionProfile &profile, const RestoreOptions &options);
-/// The options of each interrupted restore of the dump into that server, by their target database. Reads files.
+/// The options of each interrupted restore of the dump into that server, by their target database. Those of an
+/// interrupted replace have `replaceExisting` set and name in `safetyBackupFolder` the safety dump itself (empty when
+/// none was taken): resuming one finishes its load without dropping or backing up again. Reads files.
 QMap<QString, RestoreOptions> savedProgress(const DumpLocation &dump, const ConnectionProfile &profile);
 
 /// Whether the error is a refusal to turn the binary log off.

@@ -81,7 +81,7 @@ private:
         if (m_request.dump->schemas.size() == 1 && targetSchema.isEmpty())
             return false;
         const auto saved = m_request.savedProgress(targetSchema);
-        if (!saved || saved->replaceExisting)
+        if (!saved)
             return false;
         RestoreOptions &options = m_plan.options;
         const int threads = options.threads;
@@ -90,25 +90,54 @@ private:
         options.startOver = false;
         m_plan.resumes = true;
         const QStringList list = RestorePlanner::targetSchemas(m_request.dump->schemas, options);
-        m_plan.summary = targetSchema.isEmpty()
-                             ? "Resumes the interrupted restore of " + listed(list) + " to " + m_target + '.'
-                             : "Resumes the interrupted restore into " + quoted(targetSchema) + " on " + m_target + '.';
+        const QString what = targetSchema.isEmpty() ? "of " + listed(list) + " to " + m_target
+                                                    : "into " + quoted(targetSchema) + " on " + m_target;
+        if (!saved->replaceExisting) {
+            m_plan.summary = "Resumes the interrupted restore " + what + '.';
+            return true;
+        }
+        // What was replaced is gone already, and what is there now is the restore's own: finishing it drops and
+        // backs up nothing.
+        options.replaceExisting = false;
+        options.safetyBackupFolder.clear();
+        m_plan.summary = "Finishes the interrupted replacing restore " + what + ". " + formerData(*saved);
         return true;
+    }
+
+    /// Where the data went that an interrupted replace dropped.
+    static QString formerData(const RestoreOptions &interrupted)
+    {
+        return interrupted.safetyBackupFolder.isEmpty()
+                   ? QString("The data that was there before was deleted without a copy.")
+                   : "The data that was there before is in " + interrupted.safetyBackupFolder + '.';
+    }
+
+    /// The interrupted replacing load into the plan's target, whose safety dump holds what was there before it.
+    std::optional<RestoreOptions> interruptedReplace() const
+    {
+        const auto saved =
+            m_request.savedProgress ? m_request.savedProgress(m_plan.options.targetSchema) : std::nullopt;
+        return saved && saved->replaceExisting ? saved : std::nullopt;
     }
 
     void replace(const QString &what)
     {
         m_plan.options.replaceExisting = true;
-        if (m_request.choices.backupFirst)
+        // A backup of what an interrupted load left would be no copy of the data that was there.
+        if (m_request.choices.backupFirst && !interruptedReplace())
             m_plan.options.safetyBackupFolder = m_request.safetyFolder;
         m_plan.destructive = true;
         m_plan.summary = what;
     }
 
-    QString backupSentence() const
+    QString backupSentence(const QString &what) const
     {
-        return m_request.choices.backupFirst ? "The current data is backed up first."
-                                             : "The current data will be permanently deleted.";
+        if (const auto earlier = interruptedReplace())
+            return "What is there now is what an interrupted restore left, so nothing is backed up again. "
+                   + formerData(*earlier);
+        return m_request.choices.backupFirst
+                   ? "The current data is backed up first, and put back if the load fails."
+                   : "The current data will be permanently deleted. A load that fails leaves " + what + " empty.";
     }
 
     /// Leaves out the dump's tables that the database already has, and returns how many are left to add; nothing
@@ -148,6 +177,8 @@ private:
         } else if (choices.conflict != RestoreConflict::replace) {
             options.ignoreExistingObjects = true;
             const auto added = exclude(source, *schema);
+            if (added == 0)
+                return refuse("Nothing to add — every table of the backup is already in " + name);
             m_plan.summary = (added ? "Adds " + counted(*added, "table") : QString("Adds tables"))
                              + " from the backup into " + name + " on " + m_target + "; its "
                              + counted(schema->tables, "existing table") + (schema->tables == 1 ? " is" : " are")
@@ -155,10 +186,11 @@ private:
         } else if (holdsTablesOnly(*m_request.dump)) {
             const QStringList tables = m_request.dump->tables.value(source);
             replace("Replaces " + counted(tables.size(), "table") + " of " + name + " on " + m_target + " ("
-                    + listed(tables) + ") with the backup; its other tables stay. " + backupSentence());
+                    + listed(tables) + ") with the backup; its other tables stay. "
+                    + backupSentence("those tables of " + name));
         } else {
             replace("Replaces " + name + " on " + m_target + " (" + counted(schema->tables, "table")
-                    + ") with the backup. " + backupSentence());
+                    + ") with the backup. " + backupSentence(name));
         }
         return m_plan;
     }
@@ -196,6 +228,8 @@ private:
                     const auto count = exclude(name, *schemas().find(name));
                     added = added && count ? std::optional(*added + *count) : std::nullopt;
                 }
+                if (added == 0 && existing.size() == chosen.size())
+                    return refuse("Nothing to add — every table of the backup is already on " + m_target);
                 suffix = " Existing tables in " + listed(existing) + " are left untouched"
                          + (added ? "; " + counted(*added, "missing table") + (*added == 1 ? " is" : " are") + " added."
                                   : QString("."));
@@ -204,8 +238,11 @@ private:
             case RestoreConflict::replace:
                 replace({});
                 suffix = " Replaces " + listed(existing)
-                         + (choices.backupFirst ? " after backing them up."
-                                                : " — current data will be permanently deleted.");
+                         + (interruptedReplace()  ? ". " + backupSentence({})
+                            : choices.backupFirst ? " after backing them up, and puts them back if the load fails."
+                                                  : " — current data will be permanently deleted. A load that fails "
+                                                    "leaves "
+                                                        + listed(existing) + " empty.");
                 break;
             }
         }

@@ -61,10 +61,12 @@ struct RestoreRequest
 struct RestorePlan
 {
     RestoreOptions options;
-    QString summary;          ///< empty when there is a problem
-    bool destructive = false; ///< existing data will be dropped; never with a problem
-    std::optional<QString> problem;
-    bool resumes = false; ///< carries on where an interrupted restore stopped, with its options
+    QString summary;                ///< empty when there is a problem
+    bool destructive = false;       ///< existing data will be dropped; never with a problem
+    std::optional<QString> problem; ///< also a merge that would add no table
+    /// Carries on where an interrupted restore stopped, with its options; an interrupted replace is finished without
+    /// dropping or backing up again, since what is there is its own.
+    bool resumes = false;
 
     static RestorePlan make(const RestoreRequest &request);
 

@@ -19,12 +19,14 @@ public:
     BackgroundWriter(MySQLClient &client, bool refusesRounding) : m_client(client), m_refusesRounding(refusesRounding)
     {}
 
-    void send(QByteArray sql)
+    /// `rows` is how many rows the statement writes.
+    void send(QByteArray sql, qint64 rows)
     {
         wait();
-        m_running = std::async(std::launch::async, [this, sql = std::move(sql), origin = OriginScope::current()] {
+        m_running = std::async(std::launch::async, [this, sql = std::move(sql), rows, origin = OriginScope::current()] {
             const OriginScope scope(origin);
             write(sql);
+            m_written += rows;
         });
     }
 
@@ -33,6 +35,9 @@ public:
         if (m_running.valid())
             m_running.get();
     }
+
+    /// The rows of the statements that the target finished, and so committed. Call after `wait`.
+    qint64 written() const { return m_written; }
 
 private:
     void write(const QByteArray &sql)
@@ -56,6 +61,7 @@ private:
 
     MySQLClient &m_client;
     bool m_refusesRounding;
+    qint64 m_written = 0;
     std::future<void> m_running; ///< waits when it is destroyed
 };
 
@@ -131,7 +137,8 @@ public:
                 throw;
             stopped = true;
         }
-        return {m_rows, stopped};
+        // Rows read but not yet written, and those of a statement that the stop cut short, are not in the target.
+        return {m_writer.written(), stopped};
     }
 
 private:
@@ -148,7 +155,10 @@ private:
             m_types = columns;
             if (!m_statements) {
                 m_statements.emplace(RowStatements::Target{SQL::qualified(m_plan.targetDB, m_table), columns},
-                                     [this](QByteArray sql) { m_writer.send(std::move(sql)); });
+                                     [this](QByteArray sql) {
+                                         const qint64 sent = m_statements->rowsSent();
+                                         m_writer.send(std::move(sql), sent - std::exchange(m_rowsSent, sent));
+                                     });
             }
         };
         ExactSelect(m_plan.sourceDB, m_table, m_columns).stream(m_source, pageClauses(), start, [this](RowView row) {
@@ -223,6 +233,7 @@ private:
     QString m_after;
     qint64 m_estimate = 0;
     qint64 m_rows = 0;
+    qint64 m_rowsSent = 0; ///< as the statements handed to the writer so far count them
     std::optional<RowStatements> m_statements;
     BackgroundWriter m_writer;
 };

@@ -72,8 +72,10 @@ void RowStatements::insert(RowView row)
 
 void RowStatements::flush()
 {
-    if (std::exchange(m_insertRows, 0) > 0)
+    if (const qsizetype rows = std::exchange(m_insertRows, 0); rows > 0) {
+        m_rowsSent += rows;
         m_sink(std::exchange(m_insert, {}));
+    }
 }
 
 void RowStatements::update(RowView row)

@@ -47,6 +47,8 @@ public:
     void insert(RowView row);
     /// Sends the rows held back.
     void flush();
+    /// How many rows the INSERTs handed to the sink so far hold, the one being handed over included.
+    qint64 rowsSent() const { return m_rowsSent; }
     /// Sets the columns outside the key, or all of them when there are none.
     void update(RowView row);
     void remove(RowView row);
@@ -64,6 +66,7 @@ private:
     QByteArray m_insertHead;
     QByteArray m_insert;
     qsizetype m_insertRows = 0;
+    qint64 m_rowsSent = 0;
     QByteArray m_tuple;
     std::map<qsizetype, QByteArray> m_staged; ///< the expressions for the current row's large values
 };

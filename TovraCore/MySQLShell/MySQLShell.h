@@ -5,9 +5,9 @@
 /// Finds the external MySQL Shell program. Nothing is cached, so a new setting or installation counts at once.
 namespace tovra::MySQLShell {
 
-inline const SettingKey<QString> pathSetting{"mysqlshPath"};
+inline constexpr SettingKey<QString> pathSetting{"mysqlshPath"};
 /// How long a dump, load or import may go without output and without writing before it is taken for hung.
-inline const SettingKey<int> stallLimitSetting{"mysqlshStallLimitSeconds", 600};
+inline constexpr SettingKey<int> stallLimitSetting{"mysqlshStallLimitSeconds", 600};
 
 /// Where it is looked for after the setting and $TOVRA_MYSQLSH.
 QStringList candidates();

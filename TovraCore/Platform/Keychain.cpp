@@ -5,6 +5,7 @@
 
 #include <QHash>
 
+#include <map>
 #include <mutex>
 
 // GLib uses this word as a field name.
@@ -97,6 +98,34 @@ bool store(const QByteArray &secret, const QByteArray &service, const QByteArray
                                              nullptr);
 }
 
+std::optional<QString> lookUp(const QString &service, const QString &account);
+
+/// How each item stood before this process first changed it, while `keepItems` is in force.
+struct Kept
+{
+    bool active = false;
+    std::map<std::pair<QString, QString>, std::optional<QString>> items;
+};
+
+/// Guarded by serviceMutex.
+Kept &kept()
+{
+    static Kept *items = new Kept;
+    return *items;
+}
+
+/// Call it under serviceMutex, before the item changes.
+void noteBeforeChange(const QString &service, const QString &account)
+{
+    if (!kept().active || kept().items.contains({service, account}))
+        return;
+    try {
+        kept().items.emplace(std::pair(service, account), lookUp(service, account));
+    } catch (const Error &) {
+        // An item that can't be read can't be put back as it was.
+    }
+}
+
 bool isLocked(const QString &service, const QString &account)
 {
     const Items items(secret_password_search_sync(&schema, SECRET_SEARCH_ALL, nullptr, nullptr, "service",
@@ -163,6 +192,7 @@ void setPassword(const QString &secret, const QString &service, const QString &a
 
     stagePassword(secret, service, account);
     const std::lock_guard lock(serviceMutex);
+    noteBeforeChange(service, account);
     g_autoptr(GError) error = nullptr;
     if (!store(secret.toUtf8(), service.toUtf8(), account.toUtf8(), &error))
         throw error ? TovraError::keychain(error->code, error->message) : TovraError::keychain(-1);
@@ -171,6 +201,7 @@ void setPassword(const QString &secret, const QString &service, const QString &a
 void remove(const QString &service, const QString &account)
 {
     const std::lock_guard lock(serviceMutex);
+    noteBeforeChange(service, account);
     Cache::shared().store(service, account, std::nullopt);
     secret_password_clear_sync(&schema, nullptr, nullptr, "service", qUtf8Printable(service), "account",
                                qUtf8Printable(account), nullptr);
@@ -188,6 +219,28 @@ QStringList accounts(const QString &service)
             names << account;
     }
     return names;
+}
+
+void keepItems()
+{
+    const std::lock_guard lock(serviceMutex);
+    kept().active = true;
+}
+
+void putItemsBack()
+{
+    std::map<std::pair<QString, QString>, std::optional<QString>> items;
+    {
+        const std::lock_guard lock(serviceMutex);
+        kept().active = false;
+        items = std::exchange(kept().items, {});
+    }
+    for (const auto &[key, secret] : items) {
+        if (secret)
+            setPassword(*secret, key.first, key.second);
+        else
+            remove(key.first, key.second);
+    }
 }
 
 std::optional<QString> password(const QUuid &profileID)

@@ -37,6 +37,12 @@ void stagePassword(const QString &secret, const QString &service, const QString 
 void remove(const QString &service, const QString &account);
 QStringList accounts(const QString &service);
 
+/// From now on, notes how each item that this process sets or removes stood before its first change.
+void keepItems();
+/// Puts each noted item back as it stood, removing those that didn't exist, and stops noting. Blocks; call it
+/// once nothing else uses the keychain.
+void putItemsBack();
+
 /// The database password of a connection profile.
 std::optional<QString> password(const QUuid &profileID);
 std::optional<QString> readPassword(const QUuid &profileID);

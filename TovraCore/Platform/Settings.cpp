@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <set>
+
 namespace tovra {
 
 namespace {
@@ -22,6 +24,15 @@ std::optional<QJsonObject> readValues(const QString &path)
 }
 
 } // namespace
+
+SettingName::SettingName(const QString &name)
+{
+    // Never destroyed, like the keys that point into it. A set keeps each name where it was put.
+    static auto *kept = new std::set<QString>;
+    static std::mutex mutex;
+    const std::lock_guard lock(mutex);
+    m_kept = &*kept->insert(name).first;
+}
 
 Settings &Settings::shared()
 {

@@ -8,12 +8,50 @@
 
 namespace tovra {
 
-/// The name, type and default of one setting. Declare each once, beside the code that owns it.
+/// The name of a setting. One written as a literal is held as it stands, so that a key declared at namespace scope is
+/// constant-initialised; one made at run time, such as one that holds a database's name, is kept for the rest of the
+/// process. Safe on any thread.
+class SettingName
+{
+public:
+    template <std::size_t size>
+    constexpr SettingName(const char (&literal)[size]) : m_literal(literal)
+    {}
+    SettingName(const QString &name);
+
+    QString text() const { return m_kept ? *m_kept : QString::fromLatin1(m_literal); }
+    operator QString() const { return text(); }
+
+private:
+    const char *m_literal = nullptr;
+    const QString *m_kept = nullptr;
+};
+
+/// A key's default as the key holds it: a literal for text, and for a type that can't be held as a constant only
+/// the type's empty value.
+struct NoSettingDefault
+{};
+template <class T>
+using SettingDefault = std::conditional_t<std::is_same_v<T, QString>, const char *,
+                                          std::conditional_t<std::is_trivially_destructible_v<T>, T, NoSettingDefault>>;
+
+/// The name, type and default of one setting. Declare each once, beside the code that owns it; one at namespace
+/// scope as `inline constexpr`.
 template <class T>
 struct SettingKey
 {
-    QString name;
-    T fallback{};
+    SettingName name;
+    SettingDefault<T> stored{};
+
+    T fallback() const
+    {
+        if constexpr (std::is_same_v<T, QString>)
+            return stored ? QString::fromUtf8(stored) : QString();
+        else if constexpr (std::is_same_v<SettingDefault<T>, NoSettingDefault>)
+            return T{};
+        else
+            return stored;
+    }
 };
 
 /// The user's preferences: one private JSON file that both programs read. Safe on any thread.
@@ -29,18 +67,18 @@ public:
     template <class T>
     T get(const SettingKey<T> &key) const
     {
-        const QJsonValue stored = value(key.name);
+        const QJsonValue stored = value(key.name.text());
         try {
-            return stored.isUndefined() ? key.fallback : JSON::decode<T>(stored);
+            return stored.isUndefined() ? key.fallback() : JSON::decode<T>(stored);
         } catch (const JSON::DecodingError &) {
-            return key.fallback;
+            return key.fallback();
         }
     }
 
     template <class T>
     void set(const SettingKey<T> &key, const std::type_identity_t<T> &value)
     {
-        setValue(key.name, JSON::encode(value));
+        setValue(key.name.text(), JSON::encode(value));
     }
 
     /// For a value that only records where the user is, such as the active connection, and changes as often as
@@ -48,7 +86,7 @@ public:
     template <class T>
     void setSoon(const SettingKey<T> &key, const std::type_identity_t<T> &value)
     {
-        setValueSoon(key.name, JSON::encode(value));
+        setValueSoon(key.name.text(), JSON::encode(value));
     }
 
     void toggle(const SettingKey<bool> &key) { set(key, !get(key)); }
@@ -57,7 +95,7 @@ public:
     template <class T, class Function>
     void watch(const SettingKey<T> &key, const QObject *context, Function onChange) const
     {
-        connect(this, &Settings::changed, context, [name = key.name, onChange](const QString &changed) {
+        connect(this, &Settings::changed, context, [name = key.name.text(), onChange](const QString &changed) {
             if (changed == name)
                 onChange();
         });

@@ -18,10 +18,11 @@ std::vector<DBObject> DBObject::list(MySQLClient &client, const QString &schema)
         else if (!field(row, 1).startsWith("PACKAGE"))
             objects.push_back({ObjectKind::procedure, schema, field(row, 0)});
     }
-    for (const TextRow &row : client.strings("SELECT TRIGGER_NAME, ACTION_TIMING, EVENT_MANIPULATION, "
-                                             "EVENT_OBJECT_TABLE FROM information_schema.TRIGGERS "
-                                             "WHERE TRIGGER_SCHEMA = "
-                                             + database + " ORDER BY TRIGGER_NAME")) {
+    for (const TextRow &row :
+         client.strings("SELECT TRIGGER_NAME, ACTION_TIMING, EVENT_MANIPULATION, "
+                        "EVENT_OBJECT_TABLE FROM information_schema.TRIGGERS "
+                        "WHERE EVENT_OBJECT_SCHEMA = "
+                        + database + " AND TRIGGER_SCHEMA = " + database + " ORDER BY TRIGGER_NAME")) {
         const QString detail = field(row, 1) + ' ' + field(row, 2) + " on " + field(row, 3);
         objects.push_back({ObjectKind::trigger, schema, field(row, 0), detail});
     }

@@ -182,6 +182,8 @@ void addCheck(TableDesign &design, const Record &row)
 InformationSchemaRows InformationSchemaRows::load(MySQLClient &client, const QString &schema,
                                                   const std::optional<QString> &table)
 {
+    // Each reads the one database, and the one table, by the columns by which the server finds them without
+    // opening every table it has.
     const auto read = [&](const QString &select, const QString &schemaColumn, const QString &rest = {}) {
         const QString where = " WHERE " + schemaColumn + " = " + SQL::literal(schema)
                               + (table ? " AND TABLE_NAME = " + SQL::literal(table) : QString());
@@ -205,7 +207,9 @@ InformationSchemaRows InformationSchemaRows::load(MySQLClient &client, const QSt
         rows.checks =
             read("TABLE_NAME, CONSTRAINT_NAME, CHECK_CLAUSE, ENFORCED FROM information_schema.TABLE_CONSTRAINTS "
                  "JOIN information_schema.CHECK_CONSTRAINTS USING (CONSTRAINT_SCHEMA, CONSTRAINT_NAME)",
-                 "TABLE_SCHEMA", " AND CONSTRAINT_TYPE = 'CHECK' ORDER BY CONSTRAINT_NAME");
+                 "TABLE_SCHEMA",
+                 " AND CONSTRAINT_SCHEMA = " + SQL::literal(schema)
+                     + " AND CONSTRAINT_TYPE = 'CHECK' ORDER BY CONSTRAINT_NAME");
     }
     return rows;
 }

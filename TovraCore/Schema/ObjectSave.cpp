@@ -132,13 +132,14 @@ std::optional<TriggerPlace> triggerPlace(MySQLClient &client, const QString &sch
 {
     const std::vector<TextRow> own =
         client.strings("SELECT EVENT_OBJECT_TABLE, ACTION_TIMING, EVENT_MANIPULATION FROM information_schema.TRIGGERS "
-                       "WHERE TRIGGER_SCHEMA = "
-                       + SQL::literal(schema) + " AND TRIGGER_NAME = " + SQL::literal(name));
+                       "WHERE EVENT_OBJECT_SCHEMA = "
+                       + SQL::literal(schema) + " AND TRIGGER_SCHEMA = " + SQL::literal(schema)
+                       + " AND TRIGGER_NAME = " + SQL::literal(name));
     if (own.empty())
         return std::nullopt;
     TriggerPlace place{{field(own[0], 1).toUpper(), field(own[0], 2).toUpper(), field(own[0], 0)}};
     const std::vector<TextRow> siblings =
-        client.strings("SELECT TRIGGER_NAME FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = "
+        client.strings("SELECT TRIGGER_NAME FROM information_schema.TRIGGERS WHERE EVENT_OBJECT_SCHEMA = "
                        + SQL::literal(schema) + " AND EVENT_OBJECT_TABLE = " + SQL::literal(place.shape.table)
                        + " AND ACTION_TIMING = " + SQL::literal(place.shape.timing)
                        + " AND EVENT_MANIPULATION = " + SQL::literal(place.shape.event) + " ORDER BY ACTION_ORDER");

@@ -18,6 +18,7 @@
 extern "C" {
 struct st_mysql_client_plugin;
 st_mysql_client_plugin *STDCALL mysql_client_register_plugin(MYSQL *mysql, st_mysql_client_plugin *plugin);
+st_mysql_client_plugin *STDCALL mysql_client_find_plugin(MYSQL *mysql, const char *name, int type);
 }
 
 namespace tovra::Authentication {
@@ -47,6 +48,10 @@ constexpr uchar passwordQuestion = 4, lastQuestion = 1;
 
 /// Set while this thread connects under rules that verify the server's certificate.
 thread_local bool certificateVerified = false;
+/// The method that a switch request of this thread's latest handshake asked for.
+thread_local std::optional<QString> switchedTo;
+
+constexpr char switchRequest = char(0xFE);
 
 QString sendsOnlyOverTLS(const QString &plugin)
 {
@@ -267,6 +272,49 @@ int dialog(MYSQL_PLUGIN_VIO *vio, MYSQL *mysql)
     }
 }
 
+/// Reads the server's answer to the library's native method itself, after the method did its part, and notes the
+/// method that a switch request asks for: the library, which refuses one that isn't allowed, names another in its
+/// message. The library then goes on with the switch that was read, or with the OK.
+/// Notes the method that a switch request asks for, when the packet last read is one. It reads as a failure, and
+/// stays in the connection's buffer, which always ends in a zero byte.
+void noteSwitch(const MYSQL *mysql)
+{
+    if (const auto *answer = reinterpret_cast<const char *>(mysql->net.read_pos); answer && *answer == switchRequest) {
+        // A bare request is the oldest one, which asks for the old scramble.
+        const QString name = QString::fromLatin1(answer + 1);
+        switchedTo = name.isEmpty() ? QString("mysql_old_password") : name;
+    }
+}
+
+int awaitVerdict(MYSQL_PLUGIN_VIO *vio, MYSQL *mysql, int status)
+{
+    if (status != CR_OK)
+        return status;
+    uchar *packet = nullptr;
+    if (vio->read_packet(vio, &packet) >= 0)
+        return CR_OK_HANDSHAKE_COMPLETE;
+    noteSwitch(mysql);
+    return CR_ERROR; // the library goes on with the switch, or holds the server's error
+}
+
+/// The library's own method for mysql_native_password, which most servers greet with.
+int (*libraryNative)(MYSQL_PLUGIN_VIO *, MYSQL *) = nullptr;
+
+/// Ours read the server's answers themselves, a switch request among them.
+template <int (*authenticate)(MYSQL_PLUGIN_VIO *, MYSQL *)>
+int noticingSwitch(MYSQL_PLUGIN_VIO *vio, MYSQL *mysql)
+{
+    const int status = authenticate(vio, mysql);
+    if (status == CR_ERROR)
+        noteSwitch(mysql);
+    return status;
+}
+
+int nativeWithVerdict(MYSQL_PLUGIN_VIO *vio, MYSQL *mysql)
+{
+    return awaitVerdict(vio, mysql, libraryNative(vio, mysql));
+}
+
 constexpr LoginPlugin plugin(const char *name, int (*authenticate)(MYSQL_PLUGIN_VIO *, MYSQL *))
 {
     return {authenticationPlugin,
@@ -286,10 +334,10 @@ constexpr LoginPlugin plugin(const char *name, int (*authenticate)(MYSQL_PLUGIN_
 /// The library's own forms of these send the password wherever the server asks, or wrap it in a key that the server
 /// itself hands out.
 LoginPlugin ownPlugins[] = {
-    plugin("caching_sha2_password", cachingSHA2),
-    plugin("sha256_password", sha256Password),
-    plugin("mysql_clear_password", clearPassword),
-    plugin("dialog", dialog),
+    plugin("caching_sha2_password", noticingSwitch<cachingSHA2>),
+    plugin("sha256_password", noticingSwitch<sha256Password>),
+    plugin("mysql_clear_password", noticingSwitch<clearPassword>),
+    plugin("dialog", noticingSwitch<dialog>),
 };
 
 /// Ours go first, since the library looks among the registered plugins before it loads one from disk.
@@ -300,6 +348,12 @@ bool registerOwnPlugins(MYSQL *handle)
             if (!mysql_client_register_plugin(handle, reinterpret_cast<st_mysql_client_plugin *>(&own)))
                 return false;
         }
+        // The library's native method stays, and hears the verdict through ours.
+        auto *native = reinterpret_cast<LoginPlugin *>(
+            mysql_client_find_plugin(handle, "mysql_native_password", authenticationPlugin));
+        if (!native || native->type != authenticationPlugin || !native->authenticate)
+            return false;
+        libraryNative = std::exchange(native->authenticate, nativeWithVerdict);
         return true;
     }();
     return registered;
@@ -320,6 +374,7 @@ Rules::Rules(MYSQL *handle, bool verifiesCertificate)
     }();
     mysql_optionsv(handle, MARIADB_OPT_RESTRICTED_AUTH, allowed.constData());
     certificateVerified = verifiesCertificate;
+    switchedTo.reset();
 }
 
 Rules::~Rules()
@@ -331,9 +386,9 @@ std::optional<QString> refusal(unsigned number, const QString &message)
 {
     if (number != CR_PLUGIN_NOT_ALLOWED)
         return std::nullopt;
-    // The library names the plugin of a switch wrongly.
+    // The library names the method of a greeting, but not that of a switch.
     static const QRegularExpression named("'([A-Za-z0-9_]+)'");
-    const QString plugin = named.match(message).captured(1);
+    const QString plugin = switchedTo ? *switchedTo : named.match(message).captured(1);
     if (plugin == "mysql_old_password")
         return "The server asked to log in with mysql_old_password, whose answer can be cracked, so Tovra didn't "
                "send it. Give the account a newer authentication plugin.";

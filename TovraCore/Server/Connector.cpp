@@ -324,6 +324,12 @@ QString Connector::serverVersion() const
     return mysql_get_server_info(handle());
 }
 
+std::optional<QString> Connector::cipher() const
+{
+    const char *name = mysql_get_ssl_cipher(handle());
+    return name ? std::optional<QString>(name) : std::nullopt;
+}
+
 bool Connector::inTransaction() const
 {
     return m_status & SERVER_STATUS_IN_TRANS;

@@ -59,6 +59,8 @@ public:
     std::optional<QString> announcedDatabase() const;
 
     QString serverVersion() const;
+    /// The TLS cipher that this end of the connection negotiated; nothing when it runs in plain text.
+    std::optional<QString> cipher() const;
     bool inTransaction() const;
     bool backslashEscapes() const;
     /// Goes back to utf8mb4 if the session left it.

@@ -26,6 +26,7 @@ struct MySQLClient::State
     {
         std::optional<qint64> rows;
         std::optional<qint64> affected;
+        bool leftRows = false; ///< the reader stopped at its row limit, with rows still to come
     };
 
     /// Takes what it wants of the results, starting on the first.
@@ -58,6 +59,9 @@ struct MySQLClient::State
     QString database;
     std::stop_token stop;                   ///< of the innermost StopScope
     std::atomic<bool> killedByHand = false; ///< by `stopRunningQuery`, during this statement
+    /// Whether the statement only reads, outside a transaction, so that the rows past a limit may be left unsent:
+    /// ending it early then loses nothing.
+    bool mayLeaveRows = false;
 };
 
 void MySQLClient::State::guard(IssuedStatement &statement) const
@@ -104,11 +108,15 @@ MySQLClient::State::Counts MySQLClient::State::exchange(const IssuedStatement &s
     killedByHand = false;
     StatementStopper stopper(connector, login, connectionID, stop);
     const bool onlyReads = !statement.isWrite() || statement.keyword() == "DO";
+    mayLeaveRows = onlyReads && !connector.inTransaction();
     Counts counts;
     try {
         connector.send(statement.bytes());
         counts = read();
-        connector.skipResults();
+        if (counts.leftRows)
+            abandonResults(stopper);
+        else
+            connector.skipResults();
     } catch (...) {
         if (connector.hasMoreToRead()) {
             abandonResults(stopper);
@@ -127,7 +135,8 @@ MySQLClient::State::Counts MySQLClient::State::exchange(const IssuedStatement &s
     stopper.finish();
 
     // SLEEP and GET_LOCK answer a kill with a value instead of an error.
-    if ((stopper.sentKill() || killedByHand) && onlyReads && (counts.rows || statement.keyword() == "DO"))
+    if ((stopper.sentKill() || killedByHand) && onlyReads && (counts.rows || statement.keyword() == "DO")
+        && !counts.leftRows)
         throw TovraError::interrupted();
     return counts;
 }
@@ -167,10 +176,14 @@ QueryResult MySQLClient::State::readResult(const QString &sql, qsizetype rowLimi
     if (!result.isResultSet())
         result.affectedRows = connector.affectedRows();
     while (const auto row = connector.nextRow()) {
-        if (result.rowCount() < rowLimit)
+        if (result.rowCount() < rowLimit) {
             result.appendRow(*row);
-        else
-            result.truncated = true;
+            continue;
+        }
+        result.truncated = true;
+        // The server is stopped rather than made to send what would be thrown away.
+        if (mayLeaveRows)
+            break;
     }
     return result;
 }
@@ -316,6 +329,11 @@ std::optional<qint64> MySQLClient::connectionID() const
     return m_state->connectionID;
 }
 
+bool MySQLClient::isEncrypted() const
+{
+    return m_state->connector.cipher().has_value();
+}
+
 const QString &MySQLClient::currentDatabase() const
 {
     return m_state->database;
@@ -355,11 +373,13 @@ std::vector<QueryResult> MySQLClient::queryAll(const QString &sql, qsizetype row
 {
     std::vector<QueryResult> results;
     const double elapsed = m_state->run(sql.toUtf8(), [&] {
-        do
+        bool leftRows = false;
+        do {
             results.push_back(m_state->readResult(sql, rowLimit));
-        while (m_state->connector.nextResult());
+            leftRows = results.back().truncated && m_state->mayLeaveRows;
+        } while (!leftRows && m_state->connector.nextResult());
         const QueryResult &first = results.front();
-        return first.isResultSet() ? State::Counts{.rows = first.rowCount()}
+        return first.isResultSet() ? State::Counts{.rows = first.rowCount(), .leftRows = leftRows}
                                    : State::Counts{.affected = first.affectedRows};
     });
     for (QueryResult &result : results)

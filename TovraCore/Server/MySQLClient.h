@@ -58,6 +58,8 @@ public:
     /// Whether the server ignores letter case in database and table names.
     bool foldsNameCase() const;
     std::optional<qint64> connectionID() const;
+    /// Whether this end of the connection runs it in TLS, as the connector negotiated it; never the server's word.
+    bool isEncrypted() const;
     /// Follows USE, and is empty once that database was dropped through this client.
     const QString &currentDatabase() const;
     /// As of the last statement; stays true after the connection was lost inside a transaction.

@@ -14,36 +14,57 @@ using namespace tovra;
 
 namespace {
 
-/// 500 tables of 4 to 20 columns, and 600 foreign keys among them: a chain, and every fifth table pointing further.
-std::vector<TableInfo> shopOf500()
+/// `count` tables of 4 to 20 columns, and 6/5 as many foreign keys among them: a chain, and every fifth table
+/// pointing further.
+std::vector<TableInfo> shopOf(int count)
 {
-    std::vector<TableInfo> tables(500);
-    for (int i = 0; i < 500; ++i) {
+    const int keyCount = count * 6 / 5;
+    std::vector<TableInfo> tables(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
         TableInfo &table = tables[size_t(i)];
-        table = {"bench", QString("table_%1").arg(i, 3, 10, QChar('0')), false, i * 1013};
+        table = {"bench", QString("table_%1").arg(i, count > 1000 ? 5 : 3, 10, QChar('0')), false, i * 1013};
         table.columns.push_back({.name = "id", .type = "bigint unsigned", .key = "PRI"});
         for (int c = 1; c < 4 + i % 17; ++c)
             table.columns.push_back({.name = "column_" + QString::number(c), .type = "varchar(255)"});
     }
     int keys = 0;
-    for (int i = 1; i < 500 && keys < 600; ++i, ++keys)
+    for (int i = 1; i < count && keys < keyCount; ++i, ++keys)
         tables[size_t(i)].foreignKeys.push_back({.name = "fk_chain_" + QString::number(i),
                                                  .columns = {"column_1"},
                                                  .refTable = tables[size_t(i - 1)].name,
                                                  .refColumns = {"id"}});
-    for (int i = 0; keys < 600; i += 5, ++keys)
-        tables[size_t(i % 500)].foreignKeys.push_back({.name = "fk_far_" + QString::number(i),
-                                                       .columns = {"column_2"},
-                                                       .refTable = tables[size_t((i * 37 + 11) % 500)].name,
-                                                       .refColumns = {"id"}});
+    for (int i = 0; keys < keyCount; i += 5, ++keys)
+        tables[size_t(i % count)].foreignKeys.push_back({.name = "fk_far_" + QString::number(i),
+                                                         .columns = {"column_2"},
+                                                         .refTable = tables[size_t((i * 37 + 11) % count)].name,
+                                                         .refColumns = {"id"}});
     return tables;
 }
 
-void fill(ConnectionSession &session)
+void fill(ConnectionSession &session, int count = 500)
 {
     auto &catalog = const_cast<SchemaCatalog &>(session.catalog());
     catalog.currentSchema = session.schema();
-    catalog.setTables(session.schema(), shopOf500());
+    catalog.setTables(session.schema(), shopOf(count));
+}
+
+/// Opens the diagram and waits until its canvas shows every table. Returns the longest that the main thread was
+/// held meanwhile, the opening itself included, and sets `shown` to the time until then.
+double openUntilShown(AppModel &app, ConnectionSession &session, std::unique_ptr<ERDTab> &tab, size_t tables,
+                      double &shown)
+{
+    QElapsedTimer clock;
+    clock.start();
+    // What the event loop then does is measured step by step.
+    const double opening = bench::milliseconds([&] {
+        tab = std::make_unique<ERDTab>(app, session);
+        tab->setGeometry(QRect(QPoint(40, 40), QSize(1440, 900)));
+        tab->show();
+    });
+    const double waiting = bench::longestStall(
+        [&] { return tab->canvas()->model().tables.size() != tables || tab->canvas()->isArranging(); });
+    shown = double(clock.elapsed());
+    return std::max(opening, waiting);
 }
 
 void send(QWidget *target, QEvent::Type type, QPoint at, Qt::MouseButtons buttons)
@@ -59,11 +80,9 @@ const bench::Benchmark diagram("diagram", [] {
     fill(session);
     std::unique_ptr<ERDTab> tab;
     QPixmap frame(1440, 900);
-    const double first = bench::milliseconds([&] {
-        tab = std::make_unique<ERDTab>(app, session);
-        test::showWindow(*tab, {1440, 900});
-        tab->render(&frame);
-    });
+    double shown = 0;
+    openUntilShown(app, session, tab, 500, shown);
+    const double first = shown + bench::milliseconds([&] { tab->render(&frame); });
     bench::report("diagram-first-paint", first, "ms", 1000);
     if (tab->canvas()->model().tables.size() != 500 || tab->canvas()->model().edges.size() != 600)
         throw Error("The diagram doesn't hold the tables and keys.");
@@ -115,6 +134,21 @@ const bench::Benchmark diagram("diagram", [] {
         throw Error("The card didn't move.");
     std::ranges::sort(steps);
     bench::report("diagram-drag", steps[steps.size() - 2], "ms", 16);
+});
+
+// Ten thousand tables: building, measuring and laying them out keeps the window answering.
+const bench::Benchmark largeDiagram("diagram-10000", [] {
+    for (const int count : {1'000, 10'000}) {
+        AppModel app;
+        ConnectionSession session({.defaultSchema = "bench"});
+        fill(session, count);
+        std::unique_ptr<ERDTab> tab;
+        double shown = 0;
+        const double stall = openUntilShown(app, session, tab, size_t(count), shown);
+        const QString name = "diagram-" + QString::number(count) + "-tables";
+        bench::report(name + "-main-thread-wait", stall, "ms", 100);
+        bench::report(name + "-shown", shown, "ms", 30'000);
+    }
 });
 
 const bench::Benchmark diagramExport("diagram-export", [] {

@@ -51,6 +51,81 @@ const Benchmark typing("typing", [] {
     report("typing-crlf", slowestKeystroke(app.session(), script(1'000'000, "\r\n")), "ms", 16);
 });
 
+// A key costs the same whatever the size of the script.
+const Benchmark typingLarge("typing-large", [] {
+    test::TestDatabase database;
+    database.loadSample();
+    test::AppWindow app(database.profile());
+    for (const auto &[name, size] :
+         {std::pair("typing-1mb", 1'000'000), {"typing-10mb", 10'000'000}, {"typing-100mb", 100'000'000}})
+        report(name, slowestKeystroke(app.session(), script(size, "\n")), "ms", 16);
+});
+
+// Format on a long script: the longest that the window waits, and what it costs in memory beside the text.
+const Benchmark formatLarge("format-large", [] {
+    ConnectionSession session({});
+    for (const auto &[name, size] : {std::pair("format-1mb", 1'000'000), {"format-10mb", 10'000'000}}) {
+        const QString text = script(size, "\n");
+        QueryDocument document(session, text, {}, 1);
+        QueryEditor editor(document);
+        test::showWindow(editor);
+        double stall = 0;
+        const double grownMB = peakMemoryGrowthMB([&] {
+            document.postEditorCommand(EditorCommand::format);
+            stall = longestStall([&] { return editor.isFormatting(); });
+        });
+        if (editor.text() == text)
+            throw Error("The script wasn't formatted.");
+        report(name, stall, "ms", 100);
+        report(QString(name) + "-memory", grownMB * 1024 * 1024 / double(text.size() * 2), "x-text", 8);
+    }
+});
+
+// Find as you type: the longest that the window waits for a key typed in the find field, and for the search it starts.
+const Benchmark findLarge("find-large", [] {
+    ConnectionSession session({});
+    for (const auto &[name, size] :
+         {std::pair("find-1mb", 1'000'000), {"find-10mb", 10'000'000}, {"find-100mb", 100'000'000}}) {
+        // The word is rare, so that each search and count reads the whole script.
+        QString text = script(size, "\n");
+        text.append("SELECT needle;\n");
+        QueryDocument document(session, text, {}, 1);
+        QueryEditor editor(document);
+        test::showWindow(editor);
+        editor.setFocus();
+        // The caret's first visit to the end reads the statements up to there, which is no part of finding.
+        test::press("⌘End");
+        test::press("⌘Home");
+        test::press("⌘F");
+        std::vector<double> times;
+        for (const QChar key : QString("needlx")) {
+            times.push_back(keystroke(key));
+            times.push_back(longestStall([&] { return editor.isSearching(); }));
+        }
+        report(name, std::ranges::max(times), "ms", 16);
+    }
+});
+
+// Opening a long script: the longest that the window waits, and the memory per byte of its text.
+const Benchmark openLarge("open-script-large", [] {
+    ConnectionSession session({});
+    for (const auto &[name, size] : {std::pair("open-script-1mb", 1'000'000),
+                                     {"open-script-10mb", 10'000'000},
+                                     {"open-script-100mb", 100'000'000}}) {
+        const QString text = script(size, "\n");
+        double stall = 0;
+        const double grownMB = peakMemoryGrowthMB([&] {
+            QueryDocument document(session, text, {}, 1);
+            stall = milliseconds([&] {
+                QueryEditor editor(document);
+                test::showWindow(editor);
+            });
+        });
+        report(name, stall, "ms", 100);
+        report(QString(name) + "-memory", grownMB * 1024 * 1024 / double(text.size() * 2), "x-text", 4);
+    }
+});
+
 const Benchmark openScript("open-script", [] {
     ConnectionSession session({});
     const auto showAndType = [](QWidget &editor) {

@@ -1,4 +1,6 @@
 #include "Tovra/DataGrid/DataGrid.h"
+#include "Tovra/DataGrid/ExactTextArea.h"
+#include "Tovra/DataGrid/ValueViewer.h"
 #include "Tovra/Model/ConnectionSession.h"
 #include "bench/Benchmark.h"
 #include "tests/support/widgets/Driver.h"
@@ -56,6 +58,36 @@ const bench::Benchmark grid("grid", [] {
         draw();
     };
     bench::report("grid-scroll", bench::medianMilliseconds(201, scroll), "ms", 16);
+});
+
+} // namespace
+
+namespace {
+
+// A long binary value in the viewer: the longest that the window waits from the opening until its start is shown, and
+// the memory that showing it takes beside the value's own.
+const bench::Benchmark valueViewer("value-viewer", [] {
+    QWidget window;
+    test::showWindow(window);
+    for (const auto &[name, size] : {std::pair("value-viewer-1mb", 1'000'000),
+                                     {"value-viewer-10mb", 10'000'000},
+                                     {"value-viewer-100mb", 100'000'000}}) {
+        QByteArray bytes(size, '\x01');
+        bytes[0] = '\0';
+        double stall = 0;
+        const double grownMB = bench::peakMemoryGrowthMB([&] {
+            ValueViewer *viewer = nullptr;
+            const double opening = bench::milliseconds([&] {
+                viewer = new ValueViewer(&window, {"value", "blob", Cell{bytes, ValueType::binary}, false});
+                viewer->open();
+            });
+            const auto *shown = viewer->findChild<ExactTextArea *>("valueText");
+            stall = std::max(opening, bench::longestStall([&] { return shown->exactText().isEmpty(); }));
+            delete viewer;
+        });
+        bench::report(name, stall, "ms", 100);
+        bench::report(QString(name) + "-memory", grownMB, "MB", 50);
+    }
 });
 
 } // namespace

@@ -14,6 +14,7 @@ using namespace std::chrono_literals;
 using namespace test;
 
 constexpr auto bareWindow = "bench/bin/bare-window";
+constexpr auto floorWindow = "bench/bin/floor-window";
 constexpr auto application = "bin/Tovra";
 
 /// A program, from its launch until its first picture has gone to the screen, which Qt's own log tells.
@@ -99,7 +100,9 @@ const Benchmark memory("memory", [] {
     const QString connections = "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = DATABASE()";
     if (!eventually([&] { return database.value(connections) == "2"; }))
         throw Error("Tovra didn't connect.");
-    report("memory", ours.idleMemoryMB() / PaintedProgram(bareWindow).idleMemoryMB(), "x-bare-window", 3);
+    const double oursMB = ours.idleMemoryMB();
+    report("memory", oursMB / PaintedProgram(bareWindow).idleMemoryMB(), "x-bare-window", 3);
+    report("memory-floor", oursMB / PaintedProgram(floorWindow).idleMemoryMB(), "x-floor-window", 1.15);
 });
 
 const Benchmark stall("stall", [] {

@@ -60,7 +60,7 @@ class Dump:
             self.compression, self.level = storage.compression(options.get("compression", "zstd"))
         except ValueError as error:
             raise Failure(str(error)) from error
-        self.checksums, self.data_bytes = {}, 0
+        self.checksums, self.file_bytes, self.data_bytes = {}, {}, 0
         self.storage = storage.open_storage(location, options)
         if self.storage.names():
             raise Failure(f"Cannot proceed with the dump, '{location}' already exists and is not empty.")
@@ -87,7 +87,9 @@ class Dump:
         self.write_json(CONTENTS, contents)
         if self.options.get("checksum"):
             self.write_json("@.checksums.json", self.checksums)
-        self.write_json("@.done.json", {"end": now(), "dataBytes": self.data_bytes, "tableDataBytes": table_bytes})
+        # As MySQL Shell does, the completion file names each data file with its size.
+        self.write_json("@.done.json", {"end": now(), "dataBytes": self.data_bytes, "tableDataBytes": table_bytes,
+                                        "chunkFileBytes": self.file_bytes})
 
     def write_json(self, name, value):
         self.session.check_interrupt()
@@ -153,7 +155,9 @@ class Dump:
     def write_chunk(self, content):
         self.session.check_interrupt()
         name = f"@.data@{len(self.checksums)}.sql" + storage.SUFFIXES[self.compression]
-        self.storage.write(name, storage.compress(self.compression, self.level, content))
+        stored = storage.compress(self.compression, self.level, content)
+        self.storage.write(name, stored)
+        self.file_bytes[name] = len(stored)
         self.checksums[name] = hashlib.sha256(content).hexdigest()
         self.data_bytes += len(content)
         return name

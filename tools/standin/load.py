@@ -1,5 +1,9 @@
 """util.loadDump and util.importTable."""
 import json
+import os
+import signal
+import sys
+import time
 from pathlib import Path
 
 import pymysql
@@ -17,6 +21,9 @@ IMPORT_OPTIONS = ["schema", "table", "dialect", "skipRows", "threads", "showProg
 DIALECTS = {"default": ("\t", "", "\\", "\n"), "csv": (",", '"', "\\", "\r\n"), "csv-unix": (",", '"', "\\", "\n"),
             "tsv": ("\t", '"', "\\", "\r\n"), "json": ("\n", "", "", "\n")}
 NO_SUCH_TABLE = 1146
+# For the tests: after this many data files a load dies, as it would with the server or the shell killed, or waits
+# to be interrupted, as it would behind a stalled server.
+KILL_AFTER, HOLD_AFTER = "TOVRA_STANDIN_KILL_AFTER", "TOVRA_STANDIN_HOLD_AFTER"
 
 
 def prepare(session):
@@ -200,8 +207,17 @@ class Load:
                     byte_count += self.load_chunk(chunk)
                 chunks_done += 1
                 progress.show(chunks_done / total, byte_count, tables_done)
+                self.after_chunk(chunks_done)
         progress.show(1, byte_count, len(tables))
         say("")
+
+    def after_chunk(self, count):
+        if os.environ.get(KILL_AFTER) == str(count):
+            sys.stdout.flush()
+            os.kill(os.getpid(), signal.SIGKILL)
+        while os.environ.get(HOLD_AFTER) == str(count):
+            self.session.check_interrupt()
+            time.sleep(0.02)
 
     def load_chunk(self, name):
         statement = storage.decompress(name, self.storage.read(name))

@@ -56,6 +56,29 @@ TEST_F(Activity, AScheduledRunShowsInTheHistoryWithItsLog)
     EXPECT_TRUE(HistoryTable::logFile(record).endsWith("-retry.log")) << HistoryTable::logFile(record);
     EXPECT_EQ(HistoryTable::logFile({}), "");
     snapshot(app->window(), "backups-history");
+
+    // The log button hands the file to the desktop, and says so when no program took it.
+    const struct
+    {
+        const char *opener;
+        const char *toast;
+    } openers[] = {
+        {"exit 0", ""},
+        {"echo 'xdg-open: no method available for opening' >&2; exit 3", "xdg-open: no method available for opening"}};
+    for (const auto &[opener, toast] : openers) {
+        model().dismissToast();
+        const FakeProgram xdgOpen("xdg-open", opener);
+        click(history()->viewport(), history()->actionRect(0, HistoryTable::Action::log).center());
+        ASSERT_TRUE(eventually([&] { return xdgOpen.calls().size() == 1; }));
+        EXPECT_THAT(xdgOpen.calls().front(), Has("-retry.log"));
+        if (*toast) {
+            EXPECT_TRUE(toasts("Couldn't open the log " + HistoryTable::logFile(record) + ": " + toast));
+            EXPECT_TRUE(model().toast()->isError);
+        } else {
+            QTest::qWait(200);
+            EXPECT_EQ(app->toast(), "");
+        }
+    }
 }
 
 TEST_F(Activity, ARunningBackupHasACardAboveTheHistoryUntilItEnds)

@@ -1,6 +1,7 @@
 #include "Tovra/Backups/ActivityView.h"
 #include "Tovra/Backups/HistoryTable.h"
 #include "Tovra/Backups/ShellBanner.h"
+#include "Tovra/Workspace/Hub.h"
 #include "TovraCore/Platform/Files.h"
 #include "TovraCore/Store/Stores.h"
 #include "tests/Tovra/Backups/BackupsFixture.h"
@@ -27,6 +28,11 @@ TEST_F(Backups, AJobMadeInTheEditorKeepsTheNewestTwoOfThreeRuns)
     click(view(), "New Backup");
     const QPointer<JobEditor> editor = dynamic_cast<JobEditor *>(awaitSheet().data());
     ASSERT_TRUE(editor);
+    // The empty page promises the threads that the new job takes.
+    click(editor, "advanced");
+    const QString threads = find<NumberField>(editor, "threads")->specialValueText().section('(', 1).section(')', 0, 0);
+    EXPECT_TRUE(shows(view(), "sensible defaults — " + threads.section(' ', 0, 0) + " threads,"));
+    click(editor, "advanced");
     const QString name = database.profile().displayName() + " nightly";
     EXPECT_EQ(find<TextField>(editor, "name")->text(), name);
     EXPECT_EQ(find<Label>(editor, "folder")->text(), folder.path());
@@ -64,6 +70,69 @@ TEST_F(Backups, AJobMadeInTheEditorKeepsTheNewestTwoOfThreeRuns)
     EXPECT_EQ(completeDumps(job).size(), 2u);
     EXPECT_TRUE(shows(card(name), "Size"));
     snapshot(app->window(), "backups-card");
+}
+
+TEST_F(Backups, ANewJobWithTypedInputIsDroppedOnlyAfterAsking)
+{
+    launch();
+    const auto openNew = [&] {
+        click(view(), "New Backup");
+        return QPointer<JobEditor>(dynamic_cast<JobEditor *>(awaitSheet().data()));
+    };
+    QPointer<JobEditor> editor = openNew();
+    press("Esc"); // nothing typed yet
+    EXPECT_FALSE(editor);
+
+    editor = openNew();
+    EXPECT_EQ(focused(), find(editor, "name"));
+    type(" weekly");
+    // Escape, or Return on the question's Cancel, keeps the sheet; Discard drops it.
+    for (const char *answer : {"Esc", "↩"}) {
+        press("Esc");
+        const QPointer<Sheet> question = awaitSheet();
+        ASSERT_NE(question.data(), editor.data()) << answer;
+        EXPECT_TRUE(shows(question, "Discard the new backup job?"));
+        EXPECT_EQ(focused(), button(question, "Cancel"));
+        press(answer);
+        EXPECT_FALSE(question) << answer;
+        ASSERT_TRUE(editor) << answer;
+        EXPECT_THAT(find<TextField>(editor, "name")->text().toStdString(), testing::EndsWith(" weekly"));
+    }
+    find<QWidget>(editor, "cancel")->setFocus(Qt::TabFocusReason);
+    press("↩");
+    const QPointer<Sheet> question = awaitSheet();
+    snapshot(app->window(), "backups-editor-drop");
+    press("Tab");
+    press("↩");
+    EXPECT_FALSE(question);
+    EXPECT_TRUE(eventually([&] { return !editor; }));
+    EXPECT_TRUE(model().jobs().empty());
+}
+
+TEST_F(Backups, BackUpNowAndPickingItsDumpKeepTheFocusOnThePage)
+{
+    launch();
+    const BackupJob job = addJob("Nightly");
+    ASSERT_TRUE(eventually([&] { return button(card("Nightly"), "backUpNow")->isEnabled(); }));
+    button(card("Nightly"), "backUpNow")->setFocus(Qt::TabFocusReason);
+    press("↩");
+    awaitIdle(job);
+    ASSERT_TRUE(eventually([&] { return model().lastRun(job).has_value(); }));
+    settle();
+    EXPECT_TRUE(view()->isAncestorOf(focused())) << focused()->objectName().toStdString();
+
+    openSection(BackupSection::restore);
+    auto *recent = find<RowList>(app->window(), "recentBackups");
+    ASSERT_TRUE(eventually([&] { return recent->isVisible() && recent->count() > 0; }));
+    recent->setFocus(Qt::TabFocusReason);
+    press("Down");
+    press("↩");
+    QWidget *restore = app->page<Hub>();
+    ASSERT_TRUE(eventually([&] { return !recent->isVisible(); }));
+    settle();
+    EXPECT_TRUE(restore->isAncestorOf(focused())) << focused()->objectName().toStdString();
+    EXPECT_NE(focused()->objectName(), "hubSections");
+    snapshot(app->window(), "restore-focus-after-pick");
 }
 
 TEST_F(Backups, StopOnARunningBackupLeavesNoDump)
@@ -105,6 +174,34 @@ TEST_F(Backups, PausingDuringARunAndSavingTheStillOpenEditorLeavesItPaused)
     EXPECT_FALSE(stored(job.id).enabled);
     EXPECT_TRUE(shows(card("Nightly"), "Paused"));
     snapshot(app->window(), "backups-paused");
+}
+
+/// A pointer passing over the editor's controls on the way down changes none of them; a control with the focus
+/// takes the wheel.
+TEST_F(Backups, TheWheelChangesOnlyTheControlWithTheFocus)
+{
+    launch();
+    addJob("Nightly", Schedule{Schedule::Daily{.hour = 2, .minute = 30}});
+    const QPointer<JobEditor> editor = openEditor("Nightly");
+    click(editor, "advanced");
+    const auto value = [&](const char *name) {
+        QWidget *control = find(editor, name);
+        if (auto *box = qobject_cast<QAbstractSpinBox *>(control))
+            return box->text();
+        return qobject_cast<QComboBox *>(control)->currentText();
+    };
+    for (const char *name : {"time", "keep", "schedule", "threads", "compression", "chunkSize"}) {
+        find(editor, "name")->setFocus();
+        const QString before = value(name);
+        // Up raises a number; down goes on to the next item.
+        const int notches = qobject_cast<QComboBox *>(find(editor, name)) ? -1 : 1;
+        turnWheel(find(editor, name), notches);
+        EXPECT_EQ(value(name), before) << name << " changed under a passing pointer";
+        find(editor, name)->setFocus();
+        turnWheel(find(editor, name), notches);
+        EXPECT_NE(value(name), before) << name << " ignores the wheel with the focus";
+    }
+    click(editor, "Cancel");
 }
 
 TEST_F(Backups, ASecondJobCannotTakeTheFirstOnesFolder)

@@ -1,3 +1,4 @@
+#include "Tovra/Backups/ProgressCard.h"
 #include "Tovra/Backups/RestoreView.h"
 #include "Tovra/Model/Preferences.h"
 #include "TovraCore/Backup/BackupCatalog.h"
@@ -5,9 +6,11 @@
 #include "TovraCore/Backup/RestoreEngine.h"
 #include "TovraCore/SQL/Quoting.h"
 #include "tests/support/Dumps.h"
+#include "tests/support/FakeProgram.h"
 #include "tests/support/Paths.h"
 #include "tests/support/PrivateServer.h"
 #include "tests/support/SmallDisk.h"
+#include "tests/support/TestBucket.h"
 #include "tests/support/widgets/AppWindow.h"
 
 #include <QScrollBar>
@@ -118,6 +121,14 @@ protected:
 
     void pickConflict(RestoreConflict conflict) { click(find(view(), "conflict." + rawValue(conflict))); }
 
+    /// Chooses to replace the existing database of that name.
+    void replaceDatabase(const QString &name)
+    {
+        pick(find(view(), "targetMode"), "Existing database");
+        pickDatabase(name);
+        pickConflict(RestoreConflict::replace);
+    }
+
     QTemporaryDir folder;
     TestDatabase database{"CREATE TABLE t (word TEXT); INSERT INTO t VALUES ('dumped')"};
     std::optional<AppWindow> app;
@@ -151,6 +162,15 @@ TEST_F(RestoreScreen, ANewNameRestoresAndAStoppedRestoreResumesIntoTheSameDataba
     }));
     database.run("FLUSH TABLES WITH READ LOCK");
     snapshot(app->window(), "restore-running");
+    // The running card's words are read whole: none is cut short to make room.
+    const auto *running = findVisible<ProgressCard>(view(), "progressCard");
+    ASSERT_TRUE(running);
+    EXPECT_THAT(cutLabels(running), testing::IsEmpty());
+    for (const Label *label : running->findChildren<Label *>()) {
+        if (label->isVisible() && label->isEliding()) {
+            EXPECT_LE(label->sizeHint().width(), label->width()) << label->text();
+        }
+    }
     click(find(view(), "stop"));
     ASSERT_TRUE(restoreEnds());
     database.run("UNLOCK TABLES");
@@ -171,6 +191,57 @@ TEST_F(RestoreScreen, ANewNameRestoresAndAStoppedRestoreResumesIntoTheSameDataba
     EXPECT_EQ(find<TextField>(view(), "newName")->text(), copy + "_2");
     EXPECT_FALSE(state().canResume());
     database.run(dropCopy);
+}
+
+/// Newer local dumps don't hide the cloud's, and a backup that ends while the screen is open is offered at once.
+TEST_F(RestoreScreen, CloudBackupsHaveASectionOfTheirOwnAndANewBackupShowsAtOnce)
+{
+    const FakeProgram systemctl("systemctl");
+    TestBucket bucket;
+    BackupJob local = backupJob(database, folder.path());
+    for (int day = 1; day <= 9; ++day)
+        writeDumpMetadata(local.jobFolder() + QString("/2025-01-%1T02-00-00").arg(day, 2, 10, QChar('0')),
+                          QString("2025-01-%1 02:00:00").arg(day, 2, 10, QChar('0')));
+    BackupJob offsite = backupJob(database, folder.path());
+    offsite.id = QUuid::createUuid();
+    offsite.name = "Offsite";
+    offsite.cloud = bucket.target();
+    launch();
+    local = app->model().save(local);
+    offsite = app->model().save(offsite);
+    EXPECT_TRUE(shows(find(view(), "cloudSection"), "No backups in the bucket yet."));
+    snapshot(app->window(), "restore-cloud-empty");
+
+    const QString prefix = bucket.target().jobPrefix(offsite.slug()) + '/';
+    const auto put = [&](const QString &folder, const QString &begin, bool complete) {
+        bucket.put(prefix + folder + "/@.json", "{\"begin\": \"" + begin.toUtf8() + "\"}");
+        if (complete)
+            bucket.put(prefix + folder + "/@.done.json", "{}");
+    };
+    put("2020-01-01T02-00-00", "2020-01-01 02:00:00", true);
+    put("2020-01-02T02-00-00", "2020-01-02 02:00:00", false);
+    click(view(), "refreshCloud");
+    auto *cloud = view()->findChild<RowList *>("cloudBackups");
+    ASSERT_TRUE(eventually([&] { return cloud->isVisible() && cloud->count() == 2; })) << visibleText(view());
+    EXPECT_THAT(visibleText(find(view(), "cloudSection")), testing::Not(Has("No backups in the bucket yet.")));
+    EXPECT_TRUE(cloud->row(0).dimmed) << "an incomplete dump can't be picked";
+    EXPECT_THAT(cloud->row(0).trailing, Has("incomplete"));
+    EXPECT_THAT(cloud->row(1).subtitle, Has(bucket.target().bucket));
+    auto *recent = find<RowList>(view(), "recentBackups");
+    EXPECT_EQ(recent->count(), 8) << "the newest eight local dumps";
+    EXPECT_EQ(recent->row(0).symbol, "shippingbox");
+    snapshot(app->window(), "restore-cloud");
+
+    app->model().runBackup(local);
+    ASSERT_TRUE(eventually([&] { return !app->model().operation(local) && app->model().lastRun(local); }));
+    ASSERT_EQ(app->model().lastRun(local)->status, RunRecord::Status::succeeded);
+    const DumpInfo made = BackupCatalog::dumps(local.jobFolder()).front();
+    EXPECT_TRUE(eventually([&] {
+        return recent->row(0).subtitle.startsWith(QLocale().toString(made.date.toLocalTime(), QLocale::ShortFormat));
+    })) << recent->row(0).subtitle;
+
+    click(cloud->viewport(), cloud->visualRect(cloud->model()->index(1, 0)).center());
+    ASSERT_TRUE(eventually([&] { return state().dump() && state().dump()->location.isCloud(); }));
 }
 
 TEST_F(RestoreScreen, AMergeKeepsATableThatIsThereAndAddsTheOthers)
@@ -208,9 +279,7 @@ TEST_F(RestoreScreen, ReplacingOneDatabaseNeedsItsExactNameAndLeavesItsTwinWhole
     launch();
     openDump(dump);
 
-    pick(find(view(), "targetMode"), "Existing database");
-    pickDatabase(database.name());
-    pickConflict(RestoreConflict::replace);
+    replaceDatabase(database.name());
     EXPECT_EQ(startButton()->title(), "Replace & Restore");
     EXPECT_TRUE(shows(view(), "Saved to " + folder.path() + "/Safety backups."));
     snapshots("restore-replace");
@@ -226,6 +295,10 @@ TEST_F(RestoreScreen, ReplacingOneDatabaseNeedsItsExactNameAndLeavesItsTwinWhole
     snapshot(sheet, "restore-replace-confirm");
     click(find<Button>(sheet, "confirm"));
     ASSERT_TRUE(restoreEnds());
+    // Its note on where the replaced data went is read as success, not as a failure.
+    ASSERT_TRUE(eventually([&] { return app->toast().startsWith("Restore finished"); })) << app->toast();
+    EXPECT_FALSE(app->model().toast()->isError);
+    EXPECT_THAT(app->toast(), Has("Safety backups"));
 
     EXPECT_EQ(database.value("SELECT word FROM t"), "dumped");
     EXPECT_THAT(twin.rows("SELECT n FROM a"), testing::ElementsAre("1"));
@@ -249,15 +322,64 @@ TEST_F(RestoreScreen, ATablesOnlyReplaceKeepsTheDatabasesOtherTables)
     launch();
     openDump(dump);
 
-    pick(find(view(), "targetMode"), "Existing database");
-    pickDatabase(database.name());
-    pickConflict(RestoreConflict::replace);
+    replaceDatabase(database.name());
     EXPECT_TRUE(shows(view(), "Replaces 1 table of `" + database.name() + "`"));
     EXPECT_TRUE(shows(view(), "its other tables stay"));
     startAndConfirm(database.name());
     ASSERT_TRUE(restoreEnds());
     EXPECT_EQ(database.value("SELECT word FROM t"), "dumped");
     EXPECT_THAT(database.rows("SELECT n FROM other"), testing::ElementsAre("5"));
+}
+
+TEST_F(RestoreScreen, AReplaceWithoutACopyThatDiesIsFinishedAndNothingToAddCannotStart)
+{
+    database.run("CREATE TABLE big (n INT PRIMARY KEY, filler TEXT);"
+                 "INSERT INTO big SELECT seq, REPEAT('x', 100) FROM seq_1_to_3000");
+    const DumpLocation dump = makeDump(database, folder.path());
+    database.run("UPDATE t SET word = 'current'");
+    launch();
+    openDump(dump);
+    replaceDatabase(database.name());
+    click(find(view(), "backupFirst"));
+    const QString empty = "A load that fails leaves `" + database.name() + "` empty.";
+    EXPECT_TRUE(shows(view(), empty));
+
+    // The load dies after its first data file, with the database already dropped.
+    awaitReady();
+    click(startButton());
+    QPointer<Sheet> sheet = awaitSheet();
+    EXPECT_TRUE(shows(sheet, empty));
+    fill(find(sheet, "typed"), database.name());
+    snapshot(sheet, "restore-replace-no-copy-confirm");
+    {
+        const ScopedVariable kill("TOVRA_STANDIN_KILL_AFTER", "1");
+        click(find<Button>(sheet, "confirm"));
+        ASSERT_TRUE(restoreEnds());
+    }
+    EXPECT_TRUE(shows(app->window(), "Progress was saved — you can resume."));
+
+    // What is there is the restore's own, so the next start finishes it, dropping and backing up nothing.
+    EXPECT_TRUE(shows(view(), "A previous restore was interrupted — it will resume."));
+    EXPECT_EQ(startButton()->title(), "Resume Restore");
+    EXPECT_TRUE(shows(view(), "Finishes the interrupted replacing restore into `" + database.name() + "`"));
+    EXPECT_TRUE(shows(view(), "The data that was there before was deleted without a copy."));
+    EXPECT_FALSE(state().plan().options.replaceExisting);
+    awaitReady();
+    EXPECT_THAT(visibleText(view()), testing::Not(Has("already exists")));
+    EXPECT_FALSE(findVisible(view(), "backupFirst"));
+    snapshots("restore-finish");
+    startAndConfirm();
+    ASSERT_TRUE(restoreEnds());
+    EXPECT_EQ(database.value("SELECT word FROM t"), "dumped");
+    EXPECT_EQ(database.value("SELECT COUNT(*) FROM big"), "3000");
+
+    // Every table of the backup is there now.
+    pick(find(view(), "targetMode"), "Existing database");
+    pickDatabase(database.name());
+    pickConflict(RestoreConflict::merge);
+    EXPECT_TRUE(shows(view(), "Nothing to add — every table of the backup is already in `" + database.name() + "`"));
+    EXPECT_FALSE(startButton()->isEnabled());
+    snapshots("restore-nothing-to-add");
 }
 
 TEST_F(RestoreScreen, TheFixAsksFirstAndAReadOnlyTargetCannotStart)
@@ -406,9 +528,7 @@ TEST_F(RestoreScreen, TooLittleRoomForTheSafetyBackupCannotStart)
     Settings::shared().set(Preferences::lastBackupFolder, disk.path());
     launch();
     openDump(dump);
-    pick(find(view(), "targetMode"), "Existing database");
-    pickDatabase(database.name());
-    pickConflict(RestoreConflict::replace);
+    replaceDatabase(database.name());
     ASSERT_TRUE(eventually([&] { return settled() && state().plan().destructive; }));
     EXPECT_TRUE(shows(view(), "Too little space for the safety backup"));
     EXPECT_FALSE(startButton()->isEnabled());

@@ -8,6 +8,7 @@
 
 #include <QPlainTextEdit>
 #include <QScopeGuard>
+#include <QScrollArea>
 
 namespace tovra::test {
 namespace {
@@ -125,6 +126,31 @@ TEST_F(Compare, ApplyingEveryChangeLeavesIdenticalStructureAndKeepsTheTargetsDef
                      + target.name() + "'"),
         "CASCADE");
     snapshot(page, "schema-compare-identical");
+}
+
+TEST_F(Compare, TheKeysCompareAndTickOneChangeAtATime)
+{
+    target.run("CREATE TABLE p (id INT PRIMARY KEY, name VARCHAR(40) NOT NULL, extra INT); CREATE TABLE gone (id INT)");
+    QWidget *page = show(SyncSection::structure);
+    pickDatabase(page, "target", target.name());
+    CompareState &state = app.session().compare();
+    findVisible(page, "compare")->setFocus(Qt::TabFocusReason);
+    press("↩");
+    ASSERT_TRUE(eventually([&] { return state.result().has_value(); }));
+    auto *changes = find<RowList>(page, "changes");
+    ASSERT_TRUE(eventually([&] { return focused() == changes; }));
+    snapshot(page, "schema-compare-focus-row");
+
+    const auto chosenAt = [&](int row) { return state.isChosen(state.changes()[size_t(row)].id()); };
+    for (const char *key : {"Space", "↩"}) {
+        const int row = changes->currentRow();
+        const bool before = chosenAt(row);
+        press(key);
+        EXPECT_NE(chosenAt(row), before) << key;
+        press(key);
+        EXPECT_EQ(chosenAt(row), before) << key;
+        press("Down");
+    }
 }
 
 TEST_F(Compare, RemovesWhatACutOffSaveLeftBehindAndSaysSo)
@@ -421,9 +447,17 @@ TEST_F(Compare, AStoppedCopyShowsNoSuccessAndTheRailMarksTheCopyWhileItRuns)
     click(findVisible(page, "allTables"));
     EXPECT_TRUE(eventually([&] { return find<Button>(page, "copyTables")->isEnabled(); }));
     snapshot(page, "transfer");
+    // Pressed at the foot of a page scrolled down, the copy shows its progress and Stop.
+    app.window()->resize(960, 600);
+    auto *scroll = find<QScrollArea>(page);
+    scroll->ensureWidgetVisible(find(page, "copyTables"));
+    settle();
     click(findVisible(page, "copyTables"));
     TransferRun *run = app.session().transfer();
     ASSERT_TRUE(run && run->isRunning());
+    settle();
+    EXPECT_EQ(find(page, "runCard")->visibleRegion().boundingRect(), find(page, "runCard")->rect());
+    EXPECT_TRUE(find(page, "stopTransfer")->isVisible());
     auto *rail = find(app.window(), "rail");
     const auto railEntry = [&] {
         for (auto *entry : rail->findChildren<RailButton *>()) {
@@ -438,7 +472,12 @@ TEST_F(Compare, AStoppedCopyShowsNoSuccessAndTheRailMarksTheCopyWhileItRuns)
     EXPECT_FALSE(railEntry()->hasBadge());
     ASSERT_TRUE(run->result());
     EXPECT_TRUE(run->result()->cancelled);
-    EXPECT_TRUE(shows(page, "Stopped —"));
+    // What the target holds, not what was read: the rows of a page under way when Stop came never arrived.
+    // A stop that came before the table was made leaves none.
+    const QString held =
+        target.rows("SHOW TABLES LIKE 'big'").isEmpty() ? QString("0") : target.value("SELECT COUNT(*) FROM big");
+    EXPECT_EQ(run->result()->totalRows(), held.toLongLong());
+    EXPECT_TRUE(shows(page, "Stopped — " + counted(held.toLongLong(), "row") + " copied"));
     EXPECT_THAT(app.toast().toStdString(), testing::Not(HasSubstr("Copied")));
     snapshot(page, "transfer-stopped");
 }

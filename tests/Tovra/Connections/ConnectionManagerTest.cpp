@@ -135,6 +135,40 @@ TEST(ConnectionManager, AURLThatAsksForTLSNeverLeavesItToChance)
     EXPECT_THAT(visibleText(manager), testing::Not(Has("Verify certificate:")));
 }
 
+TEST(ConnectionManager, SaysWhatEachTLSModeKeepsThePasswordFrom)
+{
+    AppWindow app;
+    QPointer<Sheet> manager = awaitSheet();
+    auto *tls = find<SegmentedControl>(manager, "tls");
+    const struct
+    {
+        ConnectionProfile::TLSMode mode;
+        const char *says;
+    } cases[] = {
+        {ConnectionProfile::TLSMode::preferred, "Only Verify certificate keeps the password from it."},
+        {ConnectionProfile::TLSMode::disabled, "Nothing is encrypted"},
+        {ConnectionProfile::TLSMode::verifyIdentity, "certificate is trusted and names this host"},
+    };
+    EXPECT_EQ(tls->currentIndex(), int(ConnectionProfile::TLSMode::preferred)) << "the default";
+    EXPECT_THAT(visibleText(manager), Has(cases[0].says));
+    snapshot(manager, "tls-preferred");
+    for (const auto &row : cases) {
+        click(tls, tls->segmentRect(int(row.mode)).center());
+        EXPECT_THAT(visibleText(manager), Has(row.says)) << int(row.mode);
+    }
+}
+
+TEST(ConnectionManager, ThePreferredNoteFitsTheSmallestWindow)
+{
+    Settings::shared().set(Preferences::appTextScale, 1.3);
+    AppWindow app(QSize(960, 600));
+    QPointer<Sheet> manager = awaitSheet();
+    EXPECT_TRUE(shows(manager, "Only Verify certificate keeps the password from it."));
+    snapshot(manager, "tls-preferred-small");
+    EXPECT_THAT(cutLabels(manager), testing::IsEmpty());
+    Settings::shared().set(Preferences::appTextScale, 1.0);
+}
+
 TEST(ConnectionManager, TestsTheTypedPasswordAndKeepsTheStoredOneUntilSaved)
 {
     TestDatabase database;

@@ -1,3 +1,4 @@
+#include "Tovra/DataGrid/ExactTextArea.h"
 #include "Tovra/DataGrid/JSONTree.h"
 #include "Tovra/DataGrid/PendingChangesBar.h"
 #include "Tovra/DataGrid/ValueViewer.h"
@@ -181,6 +182,37 @@ TEST_F(ValueViewerTest, SavesTheRestOfAnEditedTextByteForByte)
     EXPECT_THAT(visibleText(viewer), testing::Not(Has("Save")));
     click(viewer, "Set NULL");
     EXPECT_THAT(saved, ElementsAre(std::nullopt));
+}
+
+TEST_F(ValueViewerTest, ALongValueShowsItsStartConvertedAloneAndCopiesAllOfIt)
+{
+    showWindow(window);
+    QByteArray binary(3'000'000, '\0');
+    for (qsizetype i = 0; i < binary.size(); ++i)
+        binary[i] = char(i % 251);
+    // A three-byte character lies across where the start of the text is cut.
+    const QByteArray text = "a" + QString("€").repeated(1'500'000).toUtf8();
+    for (const auto &[bytes, type, start] :
+         {std::tuple(binary, ValueType::binary, QString("0x000102030405")), {text, ValueType::text, QString("a€€€")}}) {
+        auto *viewer = new ValueViewer(&window, {"value", "blob", Cell{bytes, type}, true});
+        viewer->open();
+        auto *shown = find<ExactTextArea>(viewer, "valueText");
+        ASSERT_TRUE(eventually([&] { return !shown->exactText().isEmpty(); }));
+        EXPECT_TRUE(shown->exactText().startsWith(start));
+        EXPECT_TRUE(shown->exactText().endsWith("…"));
+        EXPECT_FALSE(shown->exactText().contains(QChar::ReplacementCharacter));
+        EXPECT_LE(shown->exactText().size(), 50'001);
+        EXPECT_TRUE(shows(viewer, "Only the start of this value is shown."));
+        EXPECT_THAT(visibleText(viewer), testing::Not(Has("Save")));
+        snapshot(viewer, type == ValueType::binary ? "viewer-long-binary" : "viewer-long-text");
+
+        QGuiApplication::clipboard()->clear();
+        click(viewer, "Copy");
+        const QString whole =
+            type == ValueType::binary ? "0x" + QString::fromLatin1(bytes.toHex().toUpper()) : QString::fromUtf8(bytes);
+        EXPECT_TRUE(eventually([&] { return QGuiApplication::clipboard()->text() == whole; }));
+        press("Esc");
+    }
 }
 
 TEST_F(ValueViewerTest, ShowsJSONAsATreeAndSavesOnlyAValidChange)

@@ -74,6 +74,12 @@ TEST_F(DesignerTest, CreatesATableThenRenamesItAndChangesItWithItsRowsIntact)
     applyAndConfirm(designer);
     EXPECT_TRUE(fails(designer, "errno: 150"));
     EXPECT_THAT(db.rows("SELECT id, customer_id FROM orders"), ElementsAre("10|1", "11|2"));
+    // Revert puts the design back as the server holds it, and the refusal goes with the edits.
+    const TableDesign refused = designer->state().design();
+    click(designer, "Revert");
+    EXPECT_THAT(status(designer), testing::Not(Has("errno: 150")));
+    EXPECT_TRUE(designer->state().error().isEmpty());
+    designer->state().setDesign(refused);
     section(designer, "Columns");
     editCell(columns, 3, typeCell, "bigint");
     applyAndConfirm(designer);
@@ -220,6 +226,12 @@ TEST_F(DesignerTest, TheReviewSaysWhatTheApplyWillRoundBeforeItsRunDoesIt)
         return losses->text() == "Rounds amount from decimal(5,2) to decimal(5,1): 1 of 3 rows changes";
     })) << losses->text();
     snapshot(review, "designer-review-rounds");
+    // Return closes the review rather than running what writes.
+    press("↩");
+    EXPECT_TRUE(eventually([&] { return !review || !review->isVisible(); }));
+    EXPECT_THAT(db.rows("SELECT amount FROM prices ORDER BY id"), ElementsAre("1.25", "2.50", "NULL"));
+    click(designer, "Preview SQL");
+    review = awaitSheet();
     click(review, "confirm");
     EXPECT_TRUE(toasts("Saved prices"));
     EXPECT_THAT(db.rows("SELECT amount FROM prices ORDER BY id"), ElementsAre("1.3", "2.5", "NULL"));
@@ -378,4 +390,67 @@ TEST_F(DesignerTest, TheSidebarOpensDesignsAndTheReviewRunsWhatItShows)
     EXPECT_TRUE(eventually([&] { return rowTitles(objects).contains("No tables in " + db.name() + " yet."); }));
     clickRow(objects, "No tables in " + db.name() + " yet.");
     EXPECT_EQ(session().selectedTab()->kind, WorkspaceTab::Kind::newTable);
+}
+
+TEST_F(DesignerTest, TheKeyboardEditsATypeCancelsItAndLeavesTheGrid)
+{
+    launch();
+    TableDesigner *designer = design("items");
+    DesignList *columns = list(designer, "columns");
+    const DesignRows &rows = *columns->rows();
+    const auto type = [&] { return rows.text(1, typeCell); };
+    const auto canApply = [&] { return find(designer, "apply")->isEnabled(); };
+    columns->setFocus();
+    ASSERT_EQ(columns->currentIndex(), rows.index(0, nameCell));
+    press("Down");
+    press("Right");
+    ASSERT_EQ(columns->currentIndex(), rows.index(1, typeCell));
+
+    // Space opens the cell as it stands; Escape puts back what was there, also after typing.
+    press("Space");
+    EXPECT_EQ(focused()->objectName(), "cellEditor");
+    EXPECT_EQ(type(), "varchar(40)");
+    tovra::test::type("varchar(");
+    EXPECT_EQ(type(), "varchar(");
+    snapshot(designer, "designer-type-editing");
+    press("Esc");
+    EXPECT_EQ(type(), "varchar(40)");
+    EXPECT_EQ(status(designer), "No changes");
+    EXPECT_EQ(focused(), columns);
+
+    // A type that doesn't parse stays marked, and keeps Apply off.
+    for (const char *half : {"varchar(", " ", "enum('a'"}) {
+        press("↩");
+        tovra::test::type(half);
+        press("↩");
+        EXPECT_EQ(type(), half);
+        EXPECT_FALSE(canApply()) << half;
+    }
+    snapshot(designer, "designer-type-malformed");
+    press("↩");
+    tovra::test::type("varchar(80)\n");
+    EXPECT_TRUE(canApply());
+
+    // Tab leaves the grid for each button in reading order, and Revert is pressed by keys.
+    QStringList reached;
+    for (int step = 0; step < 8 && reached.size() < 5; ++step) {
+        press("Tab");
+        if (auto *button = qobject_cast<Button *>(focused()))
+            reached << button->title();
+    }
+    EXPECT_THAT(reached, ElementsAre("Add Column", "Remove", "Revert", "Preview SQL", "Apply"));
+    while (focused() != button(designer, "Revert"))
+        press("⇧Tab");
+    snapshot(designer, "designer-focus-revert");
+    press("↩");
+    EXPECT_EQ(type(), "varchar(40)");
+
+    // ⌥⌘A adds a column and puts the focus in its first cell, drawn as such.
+    columns->setFocus();
+    press("⌥⌘A");
+    ASSERT_EQ(rows.rowCount(), 5);
+    EXPECT_EQ(focused(), columns);
+    EXPECT_EQ(columns->currentIndex().column(), nameCell);
+    EXPECT_EQ(rows.text(columns->currentIndex().row(), nameCell), "column_5");
+    snapshot(designer, "designer-focus-cell");
 }

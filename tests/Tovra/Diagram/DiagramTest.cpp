@@ -32,7 +32,15 @@ protected:
         auto *tab = app->page<ERDTab>();
         EXPECT_TRUE(eventually([&] { return tab->canvas()->model().tables.size() == tables; }))
             << tab->canvas()->model().tables.size();
+        arranged(tab->canvas());
         return tab;
+    }
+
+    /// Waits until the canvas shows what it was last given.
+    static void arranged(const ERDCanvas *canvas)
+    {
+        EXPECT_TRUE(eventually([&] { return !canvas->isArranging(); }));
+        settle();
     }
 
     /// Drags the card by its header, as the mouse would.
@@ -76,7 +84,7 @@ TEST_F(DiagramTest, EachDatabaseKeepsItsLayoutOverARestart)
                          "customer_id INT, FOREIGN KEY (customer_id) REFERENCES customers (id))");
     app.emplace(shop.profile());
     ERDTab *tab = openDiagram(3); // no view, no sequence
-    EXPECT_TRUE(shows(tab, "3 tables · 1 relationships"));
+    EXPECT_TRUE(shows(tab, "3 tables · 1 relationship"));
     const QPointF before = tab->canvas()->positions().value("notes");
     drag(tab->canvas(), "notes", {200, 120});
     const QPointF shopNotes = tab->canvas()->positions().value("notes");
@@ -85,7 +93,7 @@ TEST_F(DiagramTest, EachDatabaseKeepsItsLayoutOverARestart)
 
     use(archive.name());
     EXPECT_TRUE(eventually([&] { return tab->canvas()->model().tables.size() == 2; }));
-    EXPECT_TRUE(shows(tab, "2 tables · 1 relationships"));
+    EXPECT_TRUE(shows(tab, "2 tables · 1 relationship"));
     // The other database's card of the same name stands where its own layout puts it.
     EXPECT_NE(tab->canvas()->positions().value("customers"), QPointF(-1, -1));
     drag(tab->canvas(), "customers", {0, 300});
@@ -117,6 +125,7 @@ TEST_F(DiagramTest, ADragWhileFocusedKeepsTheOtherTablesPlaces)
 
     choose(contextMenu(canvas, canvas->cardPoint("orders")), {"Focus on orders and Related"});
     EXPECT_TRUE(shows(tab, "Focused on orders — show all"));
+    arranged(canvas);
     EXPECT_EQ(canvas->model().tables.size(), 2u);
     drag(canvas, "orders", {40, 260});
     const QPointF orders = canvas->positions().value("orders");
@@ -124,6 +133,7 @@ TEST_F(DiagramTest, ADragWhileFocusedKeepsTheOtherTablesPlaces)
     EXPECT_EQ(stored(shop.name()).value("orders"), orders);
 
     click(find(tab, "unfocus"));
+    arranged(canvas);
     EXPECT_EQ(canvas->model().tables.size(), 3u);
     EXPECT_EQ(canvas->positions().value("notes"), notes);
     EXPECT_EQ(canvas->positions().value("orders"), orders);
@@ -131,6 +141,7 @@ TEST_F(DiagramTest, ADragWhileFocusedKeepsTheOtherTablesPlaces)
     // Find focuses the first table whose name holds the text; zoom steps stay within their bounds.
     fill(find(tab, "findTable"), "CUST\n");
     EXPECT_TRUE(shows(tab, "Focused on customers — show all"));
+    arranged(canvas);
     // The smallest window with the largest text keeps every tool whole, the focused table's button giving way.
     Settings::shared().set(Preferences::appTextScale, 1.3);
     app->window()->resize(960, 600);
@@ -152,6 +163,7 @@ TEST_F(DiagramTest, ADragWhileFocusedKeepsTheOtherTablesPlaces)
     click(tab, "Auto Layout");
     EXPECT_TRUE(stored(shop.name()).isEmpty());
     click(find(tab, "unfocus"));
+    arranged(canvas);
     EXPECT_NE(canvas->positions().value("notes"), notes);
 
     // A double-click opens the table's rows; the menu also opens its structure.
@@ -237,5 +249,28 @@ TEST_F(DiagramTest, ACardIsAsWideAsItsLongestColumnAtEveryTextScale)
     }
     EXPECT_GT(widths().at("bookings"), plain.at("bookings"));
     EXPECT_EQ(plain.at("notes"), ERDLayout::cardWidth);
+    Settings::shared().set(Preferences::appTextScale, 1.0);
+    settle();
+
+    // Cards that were placed by hand, side by side, still stand apart once the text grows, and keep their order.
+    drag(canvas, "notes", {0, 40});
+    const QHash<QString, QPointF> placed = canvas->positions();
+    Settings::shared().set(Preferences::appTextScale, 1.3);
+    settle();
+    std::vector<std::pair<QString, QRectF>> cards;
+    for (const TableInfo &table : canvas->model().tables) {
+        cards.emplace_back(table.name, QRectF(canvas->positions().value(table.name),
+                                              QSizeF(canvas->cardWidth(table.name), ERDDrawing::cardHeight(table))));
+    }
+    for (size_t a = 0; a < cards.size(); ++a) {
+        for (size_t b = a + 1; b < cards.size(); ++b) {
+            EXPECT_FALSE(cards[a].second.intersects(cards[b].second)) << cards[a].first << ' ' << cards[b].first;
+            const QString &one = cards[a].first, &other = cards[b].first;
+            EXPECT_EQ(placed[one].x() < placed[other].x(),
+                      canvas->positions()[one].x() < canvas->positions()[other].x());
+        }
+    }
+    EXPECT_EQ(stored(shop.name()), canvas->positions()) << "what is shown is kept";
+    snapshot(app->window(), "diagram-placed-large");
     Settings::shared().set(Preferences::appTextScale, 1.0);
 }

@@ -108,6 +108,49 @@ TEST(QueryEditorTest, FollowsItsDocumentAndTakesEachCommandOnce)
     EXPECT_EQ(QList<QVariantList>(runs), (QList<QVariantList>{{"SELECT 2", false}, {document.text(), true}}));
 }
 
+TEST(QueryEditorTest, AKeyHandsTheDocumentNoCopyOfTheText)
+{
+    ConnectionSession session({});
+    QueryDocument document(session, "SELECT 1 FROM t;\n" + QString("SELECT 2;\n").repeated(1000), {}, 1);
+    QueryEditor editor(document);
+    showWindow(editor);
+    editor.setFocus();
+    const QString &held = editor.textView().buffer().content();
+    for (const char *key : {"x", "Backspace", "⌘End", "y"}) {
+        if (QString(key).size() == 1)
+            type(key);
+        else
+            press(key);
+        // Were the text shared with another string, the next key would copy all of it.
+        EXPECT_TRUE(held.isDetached()) << key;
+    }
+    EXPECT_TRUE(document.text().endsWith("SELECT 2;\ny"));
+    EXPECT_EQ(document.title(), "Query · t");
+    press("⌘Home");
+    type("SELECT 3 FROM u; ");
+    EXPECT_EQ(document.title(), "Query · u");
+}
+
+TEST(QueryEditorTest, TheDocumentKeepsTheTextOfAnEditorThatIsGone)
+{
+    ConnectionSession session({});
+    QueryDocument document(session, "SELECT 1", {}, 1);
+    {
+        QueryEditor editor(document);
+        showWindow(editor);
+        editor.setFocus();
+        press("⌘End");
+        type(" + 1");
+        document.holdUntilEdited();
+        EXPECT_TRUE(document.isHeld());
+        type(" ");
+        EXPECT_FALSE(document.isHeld());
+    }
+    EXPECT_EQ(document.text(), "SELECT 1 + 1 ");
+    document.append("SELECT 2");
+    EXPECT_EQ(QueryEditor(document).text(), "SELECT 1 + 1 \n\nSELECT 2");
+}
+
 TEST(SQLReviewSheetTest, CopiesHandsOnOrRuns)
 {
     Surface window;
@@ -130,8 +173,12 @@ TEST(SQLReviewSheetTest, CopiesHandsOnOrRuns)
     open();
     press("Esc");
     EXPECT_EQ(runs, 0);
+    // Run writes: Return closes the review, and only Run itself runs it.
     open();
     press("↩");
+    EXPECT_EQ(runs, 0);
+    EXPECT_FALSE(topSheet());
+    click(open(), "confirm");
     EXPECT_EQ(runs, 1);
     EXPECT_FALSE(topSheet());
 }

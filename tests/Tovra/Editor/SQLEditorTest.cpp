@@ -211,6 +211,24 @@ TEST_F(SQLEditorTest, FormatIsOneUndoStepBetweenTypingAndKeepsTheCaretWithItsWor
     EXPECT_FALSE(view.document()->isUndoAvailable());
 }
 
+TEST_F(SQLEditorTest, ALongScriptIsFormattedOnAWorkerAndTakesNoKeysMeanwhile)
+{
+    const QString script = QString("select a,b from t where x=1;\n").repeated(20'000);
+    load("|" + script);
+    editor.format();
+    EXPECT_TRUE(editor.isFormatting());
+    type("z");
+    editor.format();
+    ASSERT_TRUE(eventually([&] { return !editor.isFormatting(); }));
+    EXPECT_TRUE(editor.text().startsWith("SELECT a, b\nFROM t\nWHERE x = 1;"));
+    EXPECT_EQ(editor.text().count("FROM t"), 20'000);
+    type("z");
+    EXPECT_TRUE(editor.text().startsWith("z"));
+    press("⌘Z");
+    press("⌘Z");
+    EXPECT_EQ(editor.text(), script);
+}
+
 TEST_F(SQLEditorTest, LineKeysIndentAndComment)
 {
     load("  a,|");
@@ -259,6 +277,33 @@ TEST_F(SQLEditorTest, FindsWrapsAndReplaces)
     EXPECT_FALSE(findVisible(&editor, "findBar"));
     press("⌘Z");
     EXPECT_EQ(editor.text(), script);
+}
+
+TEST_F(SQLEditorTest, FindsAndCountsInALongScriptASliceAtATime)
+{
+    // Matches on every side of where a search breaks off, including across such a place.
+    QString script = QString("-- filler tab\n").repeated(100'000);
+    for (const qsizetype at :
+         {qsizetype(10), qsizetype(249'998), qsizetype(250'010), qsizetype(500'001), script.size() - 4})
+        script.replace(at, 3, "abc");
+    editor.load(script);
+    editor.setCaret(300'000);
+    press("⌘F");
+    type("ab");
+    type("c");
+    ASSERT_TRUE(eventually([&] { return !editor.isSearching(); }));
+    EXPECT_TRUE(shows(&editor, "4 of 5"));
+    EXPECT_EQ(view.selection(), (TextSpan{500'001, 500'004}));
+
+    press("⇧↩");
+    ASSERT_TRUE(eventually([&] { return !editor.isSearching(); }));
+    EXPECT_EQ(view.selection(), (TextSpan{250'010, 250'013}));
+    press("⇧↩");
+    press("⇧↩");
+    press("⇧↩");
+    ASSERT_TRUE(eventually([&] { return !editor.isSearching(); }));
+    EXPECT_EQ(view.selection(), (TextSpan{script.size() - 4, script.size() - 1}));
+    EXPECT_TRUE(shows(&editor, "5 of 5"));
 }
 
 } // namespace

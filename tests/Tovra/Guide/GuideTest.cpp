@@ -5,6 +5,9 @@
 #include "Tovra/Workspace/MenuBar.h"
 #include "tests/support/widgets/AppWindow.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
+
 using namespace tovra;
 using namespace tovra::test;
 using testing::ElementsAre;
@@ -49,7 +52,7 @@ TEST(GuideContent, KeepsThePromisesThatTheGuideWindowReliesOn)
     EXPECT_EQ(ids.size(), 12);
     EXPECT_EQ(GuideContent::section("privacy")->title, "Privacy & security");
     EXPECT_EQ(GuideContent::section("tour"), nullptr);
-    EXPECT_EQ(GuideContent::section("shortcuts")->features.size(), 32U);
+    EXPECT_EQ(GuideContent::section("shortcuts")->features.size(), 34U);
 
     const auto &tour = GuideContent::tour();
     ASSERT_EQ(tour.size(), size_t(GuideState::tourLength));
@@ -75,7 +78,8 @@ TEST(GuideContent, EveryKeyChipIsOneThatTheApplicationBinds)
             bound.insert(keys.toString());
     }
     // Keys that belong to a widget rather than to the menu bar.
-    const QSet<QString> local{"⌘↩", "⇧⌘↩", "⌘.", "⇧⌘S", "⌘S", "⌘J", "⌘Z", "⇧⌘Z", "↩", "⇥", "Space"};
+    const QSet<QString> local{"⌘↩",  "⇧⌘↩", "⌘.", "⇧⌘S",   "⌘S",  "⌘J",  "⌘Z",
+                              "⇧⌘Z", "↩",   "⇥",  "Space", "⌥⌘↓", "⌥⌘↑", "⌥⌘A"};
     for (const GuideSection &section : GuideContent::sections()) {
         for (const GuideFeature &feature : section.features) {
             if (!feature.shortcut)
@@ -138,6 +142,19 @@ TEST(Guide, WalksTheTourAndKeepsItsStepWhileItStaysOpen)
     press("↩");
     press("↩");
     EXPECT_EQ(tourStep(guide), "Step 3 of 6");
+    // The arrows walk the steps, and Return after them still goes on rather than closing the guide.
+    const struct
+    {
+        const char *key;
+        const char *step;
+    } walk[] = {{"Right", "Step 4 of 6"}, {"Left", "Step 3 of 6"}, {"Left", "Step 2 of 6"},
+                {"Right", "Step 3 of 6"}, {"↩", "Step 4 of 6"},    {"Left", "Step 3 of 6"}};
+    for (const auto &[key, step] : walk) {
+        press(key);
+        ASSERT_TRUE(guide->isVisible()) << key;
+        EXPECT_EQ(tourStep(guide), step) << key;
+        EXPECT_NE(focused(), find(guide, "done")) << key;
+    }
     click(guide, "Skip tour");
     EXPECT_EQ(guide->shownPage(), "connections");
     EXPECT_TRUE(shows(guide, "Connection manager"));
@@ -230,4 +247,23 @@ TEST(Guide, TheKeysItNamesForTheConsoleAndTheBackupsOpenThem)
     EXPECT_EQ(app.session().sections().server, ServerSection::console);
     press("⇧⌘B");
     EXPECT_EQ(app.session().selectedTab()->kind, WorkspaceTab::Kind::backups);
+}
+
+TEST(Guide, ALongPageIsReadToItsEndByKeys)
+{
+    AppWindow app;
+    closeConnectionManager();
+    emit AppEvents::shared().openGuide("shortcuts");
+    GuideView *guide = awaitGuide();
+    auto *body = find<QScrollArea>(guide, "guideBody");
+    QScrollBar *bar = body->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    for (int step = 0; step < 12 && focused() != body; ++step)
+        press("Tab");
+    ASSERT_EQ(focused(), body);
+    snapshot(app.window(), "guide-focus-body");
+    for (int step = 0; step < 40 && bar->value() < bar->maximum(); ++step)
+        press("PgDown");
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(shows(guide, "Settings · Guide"));
 }

@@ -1,4 +1,5 @@
 #include "Tovra/Kit/EndpointCard.h"
+#include "Tovra/Kit/EnvironmentPill.h"
 #include "TovraCore/Platform/Files.h"
 #include "tests/support/widgets/Driver.h"
 
@@ -34,6 +35,28 @@ TEST(PlainText, OutsideTextIsNeitherMarkupNorMnemonicNorReworded)
     menu.add(name, [] {});
     menu.add("Save ⌘S", [] {});
     EXPECT_EQ(menuTitles(&menu), (QStringList{name, "Save Ctrl+S"}));
+}
+
+/// Says each of where a connection leads and what it is for once.
+TEST(EnvironmentPill, NamesTheEnvironmentAndTheLocationOnce)
+{
+    using enum ConnectionEnvironment;
+    const struct
+    {
+        ConnectionEnvironment environment;
+        const char *host;
+        const char *text;
+    } cases[] = {
+        {none, "127.0.0.1", "LOCAL"},
+        {local, "127.0.0.1", "LOCAL"},
+        {local, "db.example.com", "LOCAL · ONLINE"},
+        {production, "localhost", "PRODUCTION · LOCAL"},
+        {staging, "db.example.com", "STAGING · ONLINE"},
+    };
+    for (const auto &[environment, host, text] : cases) {
+        const ConnectionProfile profile{.host = host, .environment = environment};
+        EXPECT_EQ(EnvironmentPill(profile).text(), text) << host;
+    }
 }
 
 TEST(TextField, HoldsLongValuesWhole)
@@ -100,19 +123,20 @@ TEST(RowList, IsWalkedFromItsSearchFieldPastHeadings)
     EXPECT_EQ(picked, (QList<int>{1, 3, 1, 1}));
 }
 
-TEST(Sheet, ReturnNeverConfirmsWhatDestroys)
+TEST(Sheet, ReturnNeverConfirmsWhatDestroysOrWrites)
 {
     QWidget window;
     showWindow(window);
     QStringList log;
-    const auto ask = [&](bool destructive) {
+    const auto ask = [&](bool destructive, bool writes = true) {
         return confirm(
             &window,
             {.title = "Drop orders?",
              .message = "This cannot be undone.",
              .code = "DROP TABLE `orders`",
              .action = "Drop",
-             .destructive = destructive},
+             .destructive = destructive,
+             .writes = writes},
             [&] { log << "yes"; }, [&] { log << "no"; });
     };
 
@@ -121,6 +145,9 @@ TEST(Sheet, ReturnNeverConfirmsWhatDestroys)
     press("↩");
     click(ask(true), "Drop");
     ask(false);
+    EXPECT_EQ(focused()->objectName(), "cancel");
+    press("↩");
+    ask(false, false);
     press("↩");
     ask(false)->setBusy(true);
     press("Esc");
@@ -128,8 +155,75 @@ TEST(Sheet, ReturnNeverConfirmsWhatDestroys)
     topSheet()->setBusy(false);
     press("Esc");
 
-    EXPECT_EQ(log, (QStringList{"no", "yes", "yes", "no"}));
+    EXPECT_EQ(log, (QStringList{"no", "yes", "no", "yes", "no"}));
     EXPECT_TRUE(window.findChildren<QWidget *>().isEmpty());
+}
+
+TEST(Focus, ShowsOnEveryKindOfControlInEveryAppearance)
+{
+    QWidget window;
+    auto *list = new RowList;
+    list->setRows({{.title = "orders"}, {.title = "customers"}});
+    list->setFixedHeight(70);
+    auto *primary = new Button("Apply", Role::primary);
+    auto *red = new Button("Drop", Role::destructive);
+    auto *secondary = new Button("Cancel");
+    auto *ticked = new CheckBox("Ticked", true);
+    auto *unticked = new CheckBox("Unticked");
+    Column{Row{secondary, primary, red}.spacing(12), Row{ticked, unticked}.spacing(12), list}
+        .spacing(12)
+        .margins(20)
+        .attachTo(&window);
+    showWindow(window, {420, 220});
+    list->setCurrentRow(0);
+    press("Tab"); // from the keyboard, so the focus shows
+
+    const std::pair<QWidget *, const char *> controls[] = {{primary, "primary"},     {red, "red"},
+                                                           {secondary, "secondary"}, {ticked, "ticked"},
+                                                           {unticked, "unticked"},   {list, "row"}};
+    for (const AppAppearance appearance : {AppAppearance::light, AppAppearance::dark, AppAppearance::black}) {
+        Palette::setMode(appearance);
+        for (const auto &[control, name] : controls) {
+            window.setFocus();
+            settle();
+            const QImage plain = control->grab().toImage();
+            control->setFocus(Qt::TabFocusReason);
+            settle();
+            ASSERT_TRUE(control->hasFocus()) << name;
+            const QImage focused = control->grab().toImage();
+            EXPECT_NE(plain, focused) << name << " in " << rawValue(appearance).toStdString();
+            if (appearance == AppAppearance::light)
+                snapshot(&window, QString("focus-") + name);
+        }
+    }
+    Palette::setMode(AppAppearance::light);
+}
+
+TEST(Focus, AControlThatTakesItIsScrolledIntoView)
+{
+    QWidget window;
+    auto *form = new QWidget;
+    Column fields;
+    std::vector<TextField *> all;
+    for (int index = 0; index < 30; ++index)
+        fields.add(all.emplace_back(named(new TextField, "field" + QString::number(index))));
+    fields.attachTo(form);
+    auto *scroll = new ScrollArea(form);
+    Column{grow(scroll)}.attachTo(&window);
+    showWindow(window, {300, 200});
+
+    // Given by the program, as when work ends, and by the keyboard.
+    for (TextField *field : {all.back(), all.front(), all[20]}) {
+        field->setFocus(Qt::OtherFocusReason);
+        settle();
+        EXPECT_TRUE(
+            scroll->viewport()->rect().contains(QRect(field->mapTo(scroll->viewport(), QPoint()), field->size())))
+            << field->objectName().toStdString();
+    }
+    press("Tab");
+    EXPECT_EQ(focused(), all[21]);
+    EXPECT_TRUE(
+        scroll->viewport()->rect().contains(QRect(all[21]->mapTo(scroll->viewport(), QPoint()), all[21]->size())));
 }
 
 TEST(Popover, SurvivesItsOwnSheetAndClosesOnAClickOutside)

@@ -2,9 +2,12 @@
 
 #include "TovraCore/Platform/Keychain.h"
 #include "TovraCore/Store/Stores.h"
+#include "tests/support/FakeProgram.h"
 #include "tests/support/Paths.h"
 #include "tests/support/Test.h"
 #include "tests/support/TestDatabase.h"
+
+#include <thread>
 
 using namespace tovra;
 using namespace tovra::test;
@@ -156,4 +159,40 @@ TEST(AppModel, RunsABackupOnceIntoAFolderOfItsOwn)
     EXPECT_EQ(model.lastRun(job)->status, RunRecord::Status::succeeded) << model.lastRun(job)->message.value_or("");
     EXPECT_THAT(model.lastRun(job)->path, Has("/shop-2/"));
     EXPECT_EQ(model.operations().front()->progress().fraction, 1.0);
+}
+
+TEST(AppModel, QuittingRightAfterManyQuickRunsKeepsEveryRun)
+{
+    // A full history makes each save slow, so the runs come faster than the file could be rewritten for each.
+    QueryHistory::Entries full;
+    for (int i = 0; i < QueryHistory::limit; ++i)
+        full.push_back({.sql = QString("SELECT %1 FROM earlier").arg(i)});
+    QueryHistory::save(full);
+    AppModel model;
+    ASSERT_TRUE(eventually([&] { return model.queryHistory().size() == full.size(); }));
+
+    constexpr int runs = 1000;
+    for (int i = 0; i < runs; ++i)
+        model.editQueryHistory([i](QueryHistory::Entries &history) {
+            history = QueryHistory::adding({.sql = QString("SELECT %1").arg(i)}, std::move(history));
+        });
+    EXPECT_TRUE(model.shutDown());
+
+    const QueryHistory::Entries kept = QueryHistory::load();
+    ASSERT_EQ(kept.size(), full.size());
+    for (int i = 0; i < runs; ++i)
+        EXPECT_EQ(kept.at(runs - 1 - i).sql, QString("SELECT %1").arg(i));
+}
+
+TEST(AppModel, AsksMySQLShellOnlyOnceAScreenNeedsIt)
+{
+    const FakeShell shell(R"(echo "mysqlsh   Ver 8.4.0 for Linux")");
+    AppModel model;
+    // Time for a check that started with the model to have run the program.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(shell.calls().isEmpty());
+
+    EXPECT_EQ(model.shellStatus().state, AppModel::ShellStatus::State::checking);
+    EXPECT_TRUE(eventually([&] { return model.shellStatus().state == AppModel::ShellStatus::State::ready; }));
+    EXPECT_FALSE(shell.calls().isEmpty());
 }

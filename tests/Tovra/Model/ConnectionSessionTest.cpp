@@ -1,6 +1,8 @@
 #include "Tovra/Model/ConnectionSession.h"
 
 #include "Tovra/Model/AppEvents.h"
+#include "TovraCore/Platform/ChildProcess.h"
+#include "tests/support/Paths.h"
 #include "tests/support/Test.h"
 #include "tests/support/TestDatabase.h"
 
@@ -257,4 +259,24 @@ TEST(ReadOnlySession, EndsAConnectionThatAJobLeftWritable)
     EXPECT_THAT(ask("SELECT a FROM v"), Has("no longer read-only, so the connection was closed"));
     EXPECT_NE(ask("SELECT CONNECTION_ID()"), firstID);
     EXPECT_EQ(ask("SELECT @@tx_read_only"), "1");
+}
+
+TEST(SessionEncryption, IsTheClientsOwnAndNotWhatTheServerSays)
+{
+    ChildProcess server({"/usr/bin/python3", {sourcePath("tests/support/boasting-server")}});
+    QByteArray output;
+    ASSERT_TRUE(eventually([&] {
+        server.readFor(std::chrono::milliseconds(10), [&](QByteArrayView bytes) { output += bytes; });
+        return output.endsWith('\n');
+    }));
+    for (const auto mode : {ConnectionProfile::TLSMode::disabled, ConnectionProfile::TLSMode::preferred}) {
+        ConnectionProfile profile = sandboxProfile();
+        profile.port = output.trimmed().toInt();
+        profile.tls = mode;
+        ConnectionSession session(profile);
+        session.connectToServer();
+        ASSERT_TRUE(eventually([&] { return session.state() == ConnectionSession::State::connected; }))
+            << session.failure();
+        EXPECT_FALSE(session.isEncrypted()) << "a plain-text server that claims a cipher, TLS " << int(mode);
+    }
 }

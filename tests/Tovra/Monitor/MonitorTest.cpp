@@ -1,15 +1,20 @@
 #include "Tovra/DataGrid/DataGrid.h"
+#include "Tovra/Model/Preferences.h"
 #include "Tovra/Model/QueryRunner.h"
 #include "Tovra/Monitor/ConsolePage.h"
 #include "Tovra/Monitor/DashboardPage.h"
 #include "Tovra/Monitor/KeyValuePage.h"
 #include "Tovra/Monitor/ProcessListPage.h"
 #include "Tovra/Workspace/Hub.h"
+#include "TovraCore/Platform/Settings.h"
 #include "TovraCore/SQL/Quoting.h"
 #include "tests/support/widgets/GridDriver.h"
 
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QToolTip>
 
 #include <future>
 
@@ -86,6 +91,26 @@ TEST_F(Monitor, KillEndsOnlyTheSelectedThreadEvenOneOfAQueryTab)
     snapshot(app.window(), "processes");
 }
 
+/// With larger text, the cells grow as the headers do.
+TEST_F(Monitor, TheProcessGridGrowsWithTheText)
+{
+    auto *page = show<ProcessListPage>(ServerSection::processes);
+    ASSERT_TRUE(eventually([&] { return page->state().shownCount() > 0; }));
+    auto *grid = find<DataGrid>(page, "processGrid");
+    const auto measure = [&] {
+        settle();
+        const QRect cell = grid->visualRect(grid->model()->index(0, 1));
+        return std::pair(cell.height(), grid->horizontalHeader()->height());
+    };
+    Settings::shared().set(Preferences::appTextScale, 1.0);
+    const auto [row, header] = measure();
+    Settings::shared().set(Preferences::appTextScale, 1.3);
+    const auto [largeRow, largeHeader] = measure();
+    Settings::shared().set(Preferences::appTextScale, 1.0);
+    EXPECT_GT(largeHeader, header);
+    EXPECT_NEAR(double(largeRow) / row, double(largeHeader) / header, 0.12) << row << " → " << largeRow;
+}
+
 TEST_F(Monitor, KillConnectionNamesTheThreadsAndSkipsTheServersOwn)
 {
     const auto victim = MySQLClient::connect(database.profile());
@@ -110,6 +135,11 @@ TEST_F(Monitor, KillConnectionNamesTheThreadsAndSkipsTheServersOwn)
     ASSERT_TRUE(eventually([&] { return rowWith(state, "Id", victimID) < 0; }));
     EXPECT_EQ(state.killError(), std::nullopt);
     EXPECT_NE(errorOf([&] { victim->query("SELECT 1"); }), "");
+    // With the killed thread gone no row is selected, and neither button offers a kill that would do nothing.
+    ASSERT_TRUE(eventually([&] { return !state.isKilling(); }));
+    settle();
+    for (const char *name : {"killQuery", "killConnection"})
+        EXPECT_FALSE(find<Button>(page, name)->isEnabled()) << name;
 
     for (const auto &[user, command, isSystem] : {std::tuple{"event_scheduler", "Daemon", true},
                                                   {"system user", "Slave_SQL", true},
@@ -131,6 +161,8 @@ TEST_F(Monitor, AFailedSetGlobalStaysOnScreen)
     ASSERT_NE(row, state.shown().end());
     page->edit(row - state.shown().begin());
     QPointer<Sheet> sheet = awaitSheet();
+    // The sandbox is MariaDB, which has no SYSTEM_VARIABLES_ADMIN.
+    EXPECT_THAT(find<Label>(sheet, "privilegeNote")->text(), Has("Requires SUPER."));
     fill(find<TextField>(sheet, "value"), "maybe");
     snapshot(app.window(), "variables-set");
     click(sheet, "set");
@@ -306,6 +338,40 @@ TEST_F(Monitor, TheConsoleFiltersByOriginConnectionAndText)
     EXPECT_TRUE(shows(page, "Nothing logged yet"));
     EXPECT_TRUE(shows(page, "0 of"));
     snapshot(app.window(), "console-empty");
+}
+
+/// The mark of a statement that writes says what it means when the pointer rests on it, and only there.
+TEST_F(Monitor, TheConsolesWriteMarkExplainsItself)
+{
+    app.session().execute(nullptr, {"CREATE TABLE marked (a INT)", "SELECT 1 AS reads_nothing"}, false, {});
+    auto *page = show<ConsolePage>(ServerSection::console);
+    ConsoleState &state = page->state();
+    const auto row = [&](const QString &sql) {
+        const auto &shown = state.shown();
+        const auto at = std::ranges::find_if(shown, [&](qsizetype i) { return state.entries()[size_t(i)].sql == sql; });
+        return at == shown.end() ? -1 : int(at - shown.begin());
+    };
+    ASSERT_TRUE(
+        eventually([&] { return row("CREATE TABLE marked (a INT)") >= 0 && row("SELECT 1 AS reads_nothing") >= 0; }));
+    settle();
+    auto *list = find<QListView>(page);
+    // The tips that resting along a row's first line brings up.
+    const auto tipsAlong = [&](int index) {
+        QSet<QString> tips;
+        const QRect rect = list->visualRect(list->model()->index(index, 0));
+        for (int x = rect.left(); x < rect.left() + rect.width() / 2; x += 2) {
+            const QPoint point(x, rect.top() + scaled(4) + scaled(9));
+            QHelpEvent event(QEvent::ToolTip, point, list->viewport()->mapToGlobal(point));
+            QApplication::sendEvent(list->viewport(), &event);
+            if (QToolTip::isVisible())
+                tips << QToolTip::text();
+            QToolTip::hideText();
+        }
+        return tips;
+    };
+    // A tip fades out after it is hidden, so the row without one goes first.
+    EXPECT_TRUE(tipsAlong(row("SELECT 1 AS reads_nothing")).isEmpty());
+    EXPECT_EQ(tipsAlong(row("CREATE TABLE marked (a INT)")), QSet<QString>{"Changes data or structure"});
 }
 
 TEST_F(Monitor, TheDashboardPollsItsOwnConnectionAndSaysWhyDigestsAreMissing)

@@ -7,6 +7,7 @@
 #include "TovraCore/Platform/Keychain.h"
 #include "TovraCore/Platform/Settings.h"
 #include "TovraCore/SQL/Quoting.h"
+#include "TovraCore/Server/ServerFlavor.h"
 #include "tests/support/widgets/AppWindow.h"
 
 namespace tovra::test {
@@ -59,6 +60,9 @@ TEST_F(ObjectEditing, AProcedureOfSeveralStatementsSavesAndKeepsAnotherAccountsE
 {
     ObjectEditor *editor = open(ObjectKind::procedure, "p");
     EXPECT_TRUE(shows(editor, "Procedure p"));
+    // The sandbox is MariaDB, where a save under the same name replaces the procedure in place.
+    ASSERT_TRUE(ServerFlavor::parse(app->session().serverVersion()).isMariaDB);
+    EXPECT_THAT(find<Label>(editor, "saveNote")->text(), Has("Saved with CREATE OR REPLACE"));
     EXPECT_FALSE(button(editor, "apply")->isEnabled());
     apply(editor, "CREATE PROCEDURE p(IN n INT)\nBEGIN\n  DECLARE x INT DEFAULT n;\n  SET x = x * 3;\n"
                   "  SELECT x AS answer;\nEND");
@@ -99,6 +103,8 @@ TEST_F(ObjectEditing, BadTextOrADefinerItMayNotUseLeavesTheProcedureCallable)
     snapshot(app->window(), "object-editor-error");
     click(editor, "revert");
     EXPECT_FALSE(document.isDirty());
+    EXPECT_EQ(document.error(), std::nullopt) << "the refusal was of the text that is gone";
+    EXPECT_THAT(visibleText(editor), testing::Not(Has("Unknown system variable")));
 }
 
 TEST(ObjectEditingAccount, ADefinerTheAccountMayNotUseIsRefusedAndTheProcedureStays)

@@ -284,6 +284,24 @@ TEST_F(QueryTabTest, EditedResultCommitsAfterAskingAndIsReadAgain)
     EXPECT_TRUE(shows(window(), "Read-only: include id in the SELECT to edit"));
 }
 
+TEST_F(QueryTabTest, KeysMoveBetweenTheTextAndItsResult)
+{
+    run("SELECT id FROM customers ORDER BY id");
+    auto *grid = find<DataGrid>(window());
+    const auto inGrid = [&] { return focused() == grid || grid->isAncestorOf(focused()); };
+    QWidget *editor = focused();
+    ASSERT_TRUE(app.page<QueryTab>()->isAncestorOf(editor));
+    ASSERT_FALSE(inGrid());
+
+    press("Tab"); // which indents, and stays
+    EXPECT_EQ(focused(), editor);
+    press("⌥⌘↓");
+    EXPECT_TRUE(inGrid());
+    snapshot(window(), "query-focus-result");
+    press("⌥⌘↑");
+    EXPECT_EQ(focused(), editor);
+}
+
 TEST_F(QueryTabTest, ForeignKeyInAJoinLeadsToItsRow)
 {
     run("SELECT o.customer_id AS buyer, i.quantity FROM orders o JOIN order_items i ON i.order_id = o.id WHERE o.id = "

@@ -50,6 +50,18 @@ protected:
     }
 };
 
+TEST_F(Actions, TheNewMenuSaysWhatItCreatesAndOpensByKeys)
+{
+    launch();
+    QAbstractButton *create = button(sidebar(), "New");
+    EXPECT_EQ(create->toolTip(), "Create a table, view, routine, trigger, event or database");
+    create->setFocus(Qt::TabFocusReason);
+    press("↩");
+    QMenu *menu = openMenu();
+    EXPECT_THAT(menuTitles(menu), testing::IsSupersetOf({"New Table", "New Query", "New View", "New Database…"}));
+    press("Esc");
+}
+
 TEST_F(Actions, TruncateNeedsTheExactNameAndHitsTheTableItWasOpenedFor)
 {
     TestDatabase twin(people);

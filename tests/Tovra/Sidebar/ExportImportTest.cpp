@@ -59,8 +59,13 @@ TEST_F(ExportImport, WhatWasExportedImportsAgainWithEveryRow)
         EXPECT_EQ(find<Picker>(sheet, "format")->currentText(), dialect);
         EXPECT_THAT(visibleText(sheet), testing::Not(Has("Not in table")));
         clickOnceEnabled(sheet, "Import");
+        // The import goes on in the Activity tab, which the sheet leaves open.
+        ASSERT_TRUE(app->session().selectedTab());
+        EXPECT_EQ(app->session().selectedTab()->kind, WorkspaceTab::Kind::backups);
+        EXPECT_EQ(app->session().sections().backup, BackupSection::history);
         ASSERT_TRUE(toasts("Import finished"));
         EXPECT_EQ(rows("target"), rows("source")) << format;
+        app->session().openDataWorkspace();
     }
 }
 

@@ -466,3 +466,52 @@ TEST_F(TableTabTest, FitsASmallWindowWithLargeText)
     snapshot(tab, "table-small-inspector");
     EXPECT_THAT(cutLabels(app->window()), testing::IsEmpty());
 }
+
+TEST_F(TableTabTest, ReturnNeverWritesAndTheCloseQuestionCommitsOnlyAfterSafeModeAsks)
+{
+    start("items", [](ConnectionProfile &profile) { profile.safeMode = true; });
+    click(grid, cellPoint(grid, 1, "name"));
+    press("⌫");
+    const auto untilClosed = [&] { return !app->tabTitles().contains("items"); };
+
+    // After ⌘W: Return on the first question; Commit there, then Return or Escape on the safe-mode question.
+    for (const char *keys : {"↩", "Tab ↩ ↩", "Tab ↩ Esc"}) {
+        press("⌘W");
+        EXPECT_TRUE(shows(awaitSheet(), "Commit changes to items?"));
+        for (const QString &key : QString(keys).split(' '))
+            press(key.toUtf8());
+        settle();
+        EXPECT_THAT(visibleText(app->window()), Not(Has("Saving"))) << keys;
+        EXPECT_FALSE(topSheet()) << keys;
+        EXPECT_EQ(stored(), untouched) << keys;
+        EXPECT_TRUE(app->tabTitles().contains("items")) << keys;
+    }
+    press("⌘W");
+    awaitSheet();
+    press("Tab");
+    press("↩");
+    QPointer<Sheet> safeMode = awaitSheet();
+    EXPECT_TRUE(shows(safeMode, "Safe mode is on for"));
+    EXPECT_EQ(focused(), button(safeMode, "Cancel"));
+    snapshot(safeMode, "close-safe-mode");
+    press("Tab");
+    press("↩");
+    ASSERT_TRUE(eventually(untilClosed));
+    EXPECT_THAT(stored(), ElementsAre("1|tent|1", "3|lamp|3"));
+}
+
+TEST_F(TableTabTest, TheFocusStaysInTheTabAfterCommitOrDiscardByKeys)
+{
+    start("items");
+    for (const char *title : {"Commit", "Discard"}) {
+        typeIntoCell(grid, 0, "name", QString("by ") + title + '\n');
+        QAbstractButton *pressed = button(tab, title);
+        pressed->setFocus(Qt::TabFocusReason);
+        press("↩");
+        idle();
+        settle();
+        EXPECT_FALSE(tab->state().edits().hasChanges()) << title;
+        EXPECT_TRUE(tab->isAncestorOf(focused())) << title << " left it on " << focused()->objectName().toStdString();
+    }
+    EXPECT_EQ(db.value("SELECT name FROM items WHERE id = 1"), "by Commit");
+}

@@ -7,6 +7,7 @@
 #include "Tovra/Users/AddAccessPopover.h"
 #include "Tovra/Users/PrivilegeGrid.h"
 #include "Tovra/Users/ReviewSheet.h"
+#include "TovraCore/Base/Text.h"
 #include "TovraCore/Platform/Settings.h"
 #include "TovraCore/SQL/Quoting.h"
 #include "tests/support/widgets/AppWindow.h"
@@ -138,7 +139,17 @@ TEST_F(UsersViewTest, AUserIsCreatedLogsInIsLockedUnlockedGrantedAndDropped)
     click(editor(), "pendingSQL.copy");
     EXPECT_EQ(QApplication::clipboard()->text(), pending) << "what is copied is what is shown";
     section("Account");
-    EXPECT_EQ(reviewAndRun("users-review"), nullptr) << "success closes the review";
+    // Success closes the review, and the password, which the server keeps only as a hash, is offered once.
+    QPointer<Sheet> created = reviewAndRun("users-review");
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->objectName(), "createdPassword");
+    EXPECT_TRUE(shows(created, "can't be shown again"));
+    EXPECT_THAT(visibleText(created), Not(Has(password)));
+    click(created, "copyPassword");
+    EXPECT_EQ(QApplication::clipboard()->text(), password);
+    snapshot(app.window(), "users-created-password");
+    click(created, "done");
+    EXPECT_TRUE(eventually([&] { return !topSheet(); }));
     ASSERT_TRUE(logIn(user));
     EXPECT_EQ(users().selected(), (AccountName{user, "%"}));
     EXPECT_TRUE(shows(editor(), "No changes"));
@@ -194,6 +205,47 @@ TEST_F(UsersViewTest, AUserIsCreatedLogsInIsLockedUnlockedGrantedAndDropped)
     EXPECT_EQ(database.value("SELECT COUNT(*) FROM mysql.user WHERE User = " + SQL::literal(user)), "0");
     EXPECT_FALSE(users().draft());
     EXPECT_TRUE(shows(page(), "Select a user or role"));
+}
+
+TEST_F(UsersViewTest, ANewUserIsFilledInAndCreatedByKeysInReadingOrder)
+{
+    click(page(), "newUser");
+    ASSERT_TRUE(shows(editor(), "Create User…"));
+    find(editor(), "userSections")->setFocus(Qt::TabFocusReason);
+    QStringList order;
+    for (int step = 0; step < 40 && !order.contains("reviewAndApply"); ++step) {
+        press("Tab");
+        order << focused()->objectName();
+    }
+    for (const char *field : {"userName", "password"}) {
+        ASSERT_TRUE(order.contains(field)) << order.join(", ").toStdString();
+        EXPECT_LT(order.indexOf(field), order.indexOf("revert")) << order.join(", ").toStdString();
+    }
+
+    const QString user = uniqueName("keys");
+    find(editor(), "userName")->setFocus(Qt::TabFocusReason);
+    type(user);
+    find(editor(), "password")->setFocus(Qt::TabFocusReason);
+    type(password);
+    while (focused()->objectName() != "reviewAndApply")
+        press("Tab");
+    press("↩");
+    QPointer<Sheet> review = awaitSheet();
+    for (int step = 0; step < 10 && focused()->objectName() != "confirm"; ++step)
+        press("Tab");
+    snapshot(app.window(), "users-review-focus");
+    press("↩");
+    idle();
+    ASSERT_TRUE(eventually([&] { return !review; }));
+    ASSERT_TRUE(logIn(user));
+    // The password is offered once to copy; Return closes that, and the focus goes back to the page.
+    QPointer<Sheet> created = awaitSheet();
+    ASSERT_EQ(focused()->objectName(), "done");
+    press("↩");
+    ASSERT_TRUE(eventually([&] { return !created; }));
+    settle();
+    EXPECT_TRUE(page()->isAncestorOf(focused()))
+        << focused()->objectName().toStdString() << " " << focused()->metaObject()->className();
 }
 
 TEST_F(UsersViewTest, AHalfFailedPlanShowsWhereItStoppedAndARetryFinishesIt)
@@ -254,7 +306,7 @@ TEST_F(UsersViewTest, TheListFiltersCountsAndMarksTheConnectedAccount)
     fill(find<TextField>(page(), "userSearch"), "no such account at all");
     EXPECT_THAT(rowTitles(list), testing::ElementsAre("USERS  0", "No matches"));
     fill(find<TextField>(page(), "userSearch"), "");
-    EXPECT_EQ(find<Label>(page(), "userCount")->text(), QString::number(users().userCount()) + " users");
+    EXPECT_EQ(find<Label>(page(), "userCount")->text(), counted(users().userCount(), "user"));
     const AccountName you = *users().snapshot()->currentUser;
     for (int row = 0; row < list->count(); ++row) {
         const ListRow shown = list->row(row);
@@ -363,6 +415,27 @@ TEST_F(UsersViewTest, EverySectionOfARealAccountFitsWithLargeText)
     EXPECT_TRUE(whole("hostNote"));
     snapshot(app.window(), "users-large-new-host");
     Settings::shared().set(Preferences::appTextScale, 1.0);
+}
+
+/// The question before dropping the connected account is read whole, its first words too, in either window.
+TEST_F(UsersViewTest, DroppingYourOwnAccountAsksInWords)
+{
+    const AccountName you = *users().snapshot()->currentUser;
+    database.run("CREATE PROCEDURE kept_by_you() SELECT 1; CREATE VIEW seen_by_you AS SELECT 1 AS a");
+    for (const auto &[size, scale] : {std::pair(QSize(1280, 800), 1.0), {QSize(960, 600), 1.3}}) {
+        Settings::shared().set(Preferences::appTextScale, scale);
+        app.window()->resize(size);
+        openAccount(you.user);
+        action("Drop User…");
+        QPointer<Sheet> question = awaitSheet();
+        EXPECT_TRUE(shows(question, "This is the account Tovra is connected as"));
+        EXPECT_THAT(cutLabels(question), testing::IsEmpty()) << scale;
+        snapshot(app.window(), scale > 1 ? "users-drop-yourself-large" : "users-drop-yourself");
+        click(question, "cancel");
+        settle();
+    }
+    Settings::shared().set(Preferences::appTextScale, 1.0);
+    EXPECT_FALSE(users().confirmDrop());
 }
 
 /// A new user's form, with its generated password and the line that says to copy it, stays within the window.

@@ -150,6 +150,18 @@ TEST_F(Backup, PruningSparesTheNewDumpIncompleteOnesAndWhatLinksPointAt)
     EXPECT_THAT(test::entries(elsewhere), ElementsAre("@.done.json", "@.json"));
 }
 
+TEST_F(Backup, OlderDumpsStayWhileTheNewOneDoesNotReadBack)
+{
+    test::writeDumpMetadata(job.jobFolder() + "/2020-01-01T00-00-00", "2020-01-01 00:00:00");
+    job.retention.keepLast = 1;
+    // The dump ends whole, but one of its data files is not what it recorded.
+    const test::FakeShell damaging(QString(realDump) + "; status=$?; for f in " + job.jobFolder()
+                                   + R"(/*/@.data@*; do printf x >> "$f"; done; exit $status)");
+    const RunRecord record = run();
+    EXPECT_THAT(record.message, Optional(Has("Old backups weren't pruned: the new backup doesn't read back")));
+    EXPECT_EQ(dumpNames().size(), 2);
+}
+
 TEST_F(Backup, JobsThatShareAPlacePruneNothing)
 {
     job.retention.keepLast = 1;

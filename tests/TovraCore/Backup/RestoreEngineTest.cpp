@@ -3,9 +3,11 @@
 #include "TovraCore/Backup/BackupCatalog.h"
 #include "TovraCore/Backup/BackupEngine.h"
 #include "TovraCore/Backup/DumpInspector.h"
+#include "TovraCore/Backup/DumpReading.h"
 #include "TovraCore/Backup/Preflight.h"
 #include "TovraCore/Backup/RestorePlan.h"
 #include "TovraCore/Backup/RestorePlanner.h"
+#include "TovraCore/Platform/Files.h"
 #include "TovraCore/Platform/Keychain.h"
 #include "TovraCore/SQL/Quoting.h"
 #include "tests/support/Dumps.h"
@@ -64,6 +66,16 @@ protected:
     }
 
     QString word() { return database.value("SELECT word FROM " + SQL::qualified(database.name(), "t")); }
+
+    /// Dumps the database again with a table of 3000 rows in several data files, and changes `t` after.
+    void dumpWithBigTable(const QString &filler)
+    {
+        database.run("UPDATE t SET word = 'dumped'; CREATE TABLE big (n INT PRIMARY KEY, filler TEXT);"
+                     "INSERT INTO big SELECT seq, "
+                     + filler + " FROM seq_1_to_3000");
+        dump = test::makeDump(database, folder.path());
+        database.run("UPDATE t SET word = 'current'");
+    }
 
     DumpLocation safetyDump() const
     {
@@ -148,7 +160,8 @@ TEST_F(Restore, PreflightNamesWhatIsInTheWay)
 
     Files::writeAtomically(dump.path + "/@.json", R"({"serverVersion": "8.0.36"})");
     options.targetSchema = database.name().toUpper();
-    EXPECT_THAT(findings(), ElementsAre(Has("Connected"), "local_infile is ON", Has("Version change 8.0.36 → 1")));
+    EXPECT_THAT(findings(),
+                ElementsAre(Has("Connected"), "local_infile is ON", Has("Version change MySQL 8.0.36 → MariaDB 1")));
 
     QFile::remove(dump.path + "/@.done.json");
     const test::ScopedVariable noShell("TOVRA_MYSQLSH", std::nullopt);
@@ -190,6 +203,12 @@ TEST_F(ReplacingRestore, DropsNothingUnlessTheDumpCanTakeItsPlace)
         EXPECT_THAT(record.message, Optional(Has(reason)));
         ASSERT_EQ(word(), "current") << reason;
     };
+    {
+        // A safety dump that doesn't read back could undo nothing.
+        const test::FakeShell damaging(R"("$TOVRA_MYSQLSH" "$@"; status=$?; for f in )" + options.safetyBackupFolder
+                                       + R"(/*/*/@.data@*; do printf x >> "$f"; done; exit $status)");
+        expectRefusal("doesn't read back, so nothing was replaced: `@.data@0.sql.zst` holds");
+    }
     options.safetyBackupFolder = "/dev/null/safety";
     expectRefusal("Safety backup failed, so nothing was replaced: Couldn't create /dev/null");
     options.safetyBackupFolder.clear();
@@ -220,6 +239,7 @@ TEST_F(ReplacingRestore, DropsNothingAfterAnEarlyCancel)
     const RunRecord record = runAndStopAt("Dropping");
     EXPECT_EQ(record.status, cancelled);
     EXPECT_THAT(record.message, Optional(Has(safetyDump().path)));
+    EXPECT_THAT(record.message, Optional(Not(Has("resume"))));
 
     options.safetyBackupFolder.clear();
     std::stop_source stop;
@@ -232,8 +252,173 @@ TEST_F(ReplacingRestore, AFailedLoadStillSaysWhereTheOldDataIs)
 {
     const test::FakeShell shell(R"(grep -q loadDump "$script" || exec "$TOVRA_MYSQLSH" "$@")");
     const RunRecord record = run();
-    EXPECT_EQ(record.message,
-              "Restore failed. Previous data was backed up to " + safetyDump().path + " before replacing.");
+    EXPECT_TRUE(
+        record.message->startsWith("Restore failed. Loading back the data backed up before replacing failed too "
+                                   "(Restore failed.): the previous data is in "
+                                   + safetyDump().path + '.'))
+        << record.message->toStdString();
+    EXPECT_THAT(record.message, Optional(Not(Has("resume"))));
+}
+
+TEST_F(ReplacingRestore, ALoadKilledAfterTheDropPutsTheOldDataBack)
+{
+    dumpWithBigTable("REPEAT('x', 100)");
+    database.run("DELETE FROM big WHERE n > 10");
+    const QString kill = "export TOVRA_STANDIN_KILL_AFTER=1; exec \"$TOVRA_MYSQLSH\" \"$@\"";
+    {
+        // Only the load of the dump dies; the safety dump loads back.
+        const test::FakeShell shell("grep -q /safety/ \"$script\" || " + kill);
+        const RunRecord record = run();
+        EXPECT_EQ(record.status, failed);
+        EXPECT_THAT(record.message, Optional(Has("loaded back, so `" + database.name() + "` is as it was.")));
+        EXPECT_THAT(record.message, Optional(Not(Has("resume"))));
+        EXPECT_EQ(word(), "current");
+        EXPECT_EQ(database.value("SELECT COUNT(*) FROM big"), "10");
+        EXPECT_TRUE(RestoreEngine::savedProgress(dump, profile).isEmpty());
+    }
+    {
+        // Without a copy there is nothing to put back, and the load is the one to finish.
+        options.safetyBackupFolder.clear();
+        const test::FakeShell shell(kill);
+        const RunRecord record = run();
+        EXPECT_THAT(record.message, Optional(Has("deleted without a copy, so `" + database.name()
+                                                 + "` is left with what the load had reached.")));
+        EXPECT_TRUE(record.message->endsWith("Progress was saved — you can resume.")) << record.message->toStdString();
+        EXPECT_EQ(RestoreEngine::savedProgress(dump, profile).value(""), (RestoreOptions{.replaceExisting = true}));
+    }
+    options.replaceExisting = false;
+    const RunRecord finished = run();
+    ASSERT_EQ(finished.status, succeeded) << finished.message.value_or("");
+    EXPECT_EQ(database.value("SELECT COUNT(*) FROM big"), "3000");
+
+    options = {.replaceExisting = true, .safetyBackupFolder = folder.filePath("safety")};
+    {
+        const test::FakeShell shell("grep -q loadDump \"$script\" && grep -q /safety/ \"$script\" && exit 1; " + kill);
+        const RunRecord record = run();
+        EXPECT_THAT(record.message, Optional(Has("Loading back the data backed up before replacing failed too")));
+        EXPECT_THAT(record.message, Optional(Has("the previous data is in " + options.safetyBackupFolder)));
+        EXPECT_THAT(record.message, Optional(Not(Has("resume"))));
+    }
+}
+
+TEST_F(ReplacingRestore, DropsNothingWhereTheDumpCannotBeReadThrough)
+{
+    dumpWithBigTable("MD5(seq)");
+    const QDir files(dump.path);
+    const QString chunk = files.entryList({"@.data@*"}, QDir::Files, QDir::Size).value(0);
+    const QByteArray whole = Files::read(files.filePath(chunk));
+    const QByteArray contents = Files::read(files.filePath("@.contents.json"));
+
+    struct Case
+    {
+        std::function<void()> damage;
+        QString finding;
+    };
+    const std::vector<Case> cases{
+        {[&] {
+             Files::writeAtomically(files.filePath(chunk),
+                                    QByteArray(whole).replace(whole.size() / 2, 8, QByteArray(8, 'x')));
+         },
+         '`' + chunk + "` doesn't decode"},
+        {[&] { Files::writeAtomically(files.filePath(chunk), whole.chopped(10)); },
+         '`' + chunk + "` holds " + QString::number(whole.size() - 10) + " bytes where the dump recorded "
+             + QString::number(whole.size())},
+        {[&] { QFile::remove(files.filePath(chunk)); }, '`' + chunk + "` is missing"},
+        {[&] { Files::writeAtomically(files.filePath("@.contents.json"), contents.chopped(5)); },
+         "`@.contents.json` isn't readable"},
+    };
+    for (const Case &c : cases) {
+        c.damage();
+        const RunRecord record = run();
+        EXPECT_EQ(record.status, failed);
+        EXPECT_THAT(record.message, Optional(Has("Nothing was replaced: Dump is damaged. " + c.finding)));
+        EXPECT_EQ(word(), "current") << c.finding;
+        Files::writeAtomically(files.filePath(chunk), whole);
+        Files::writeAtomically(files.filePath("@.contents.json"), contents);
+    }
+    EXPECT_EQ(run().status, succeeded);
+}
+
+TEST_F(ReplacingRestore, AMySQL8DumpIntoMariaDBIsRefusedBeforeAnythingIsDropped)
+{
+    // What a dump from MySQL 8 records: its version, and collations that MariaDB doesn't have.
+    static const QRegularExpression collation("utf8mb4_[a-z0-9_]+_ci");
+    const QString contents = QString::fromUtf8(Files::read(dump.path + "/@.contents.json"));
+    ASSERT_TRUE(contents.contains(collation));
+    Files::writeAtomically(dump.path + "/@.contents.json",
+                           QString(contents).replace(collation, "utf8mb4_0900_ai_ci").toUtf8());
+    QJsonObject meta = QJsonDocument::fromJson(Files::read(dump.path + "/@.json")).object();
+    meta["serverVersion"] = "8.0.36";
+    Files::writeAtomically(dump.path + "/@.json", QJsonDocument(meta).toJson());
+
+    EXPECT_THAT(findings(), Contains(Has("Version change MySQL 8.0.36 → MariaDB 1")));
+    EXPECT_THAT(findings(), Contains("Collation missing: utf8mb4_0900_ai_ci"));
+    options.ignoreVersion = true;
+    const RunRecord record = run();
+    EXPECT_THAT(record.message, Optional(Has("Nothing was replaced: Collation missing: utf8mb4_0900_ai_ci.")));
+    EXPECT_EQ(word(), "current");
+}
+
+TEST(ServerCollations, KnowWhatTheServerCallsByOtherNames)
+{
+    const ServerCollations server = ServerCollations::fromRows({{"utf8mb3_general_ci", "utf8mb3"},
+                                                                {"utf8mb4_bin", "utf8mb4"},
+                                                                {"binary", "binary"},
+                                                                {"uca1400_ai_ci", std::nullopt}});
+    for (const char *name : {"utf8_general_ci", "UTF8MB4_BIN", "utf8mb4_uca1400_ai_ci", "binary"})
+        EXPECT_TRUE(server.hasCollation(name)) << name;
+    for (const char *name : {"utf8mb4_0900_ai_ci", "latin1_uca1400_ai_ci", "uca1400", "utf8mb4"})
+        EXPECT_FALSE(server.hasCollation(name)) << name;
+    EXPECT_TRUE(server.hasCharacterSet("utf8"));
+    EXPECT_FALSE(server.hasCharacterSet("latin1"));
+}
+
+TEST(DumpReading, ReadsTheFilesOfMySQLShellsOwnLayout)
+{
+    // A database of two tables: the second lost its files, and the first one's data ends early.
+    const QByteArray whole("\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\x33\xe4\x4c\x2f\x4a\x4d\xcd\xe3\x32\xe2\x4c"
+                           "\xca\x29\x4d\xe5\x02\x00\x21\xa3\x90\x84\x0f\x00\x00\x00",
+                           35);
+    const QTemporaryDir folder;
+    const QDir dump(folder.path());
+    const std::pair<const char *, QByteArray> files[] = {
+        {"@.json", R"({"schemas": ["shop"], "basenames": {"shop": "shop"}})"},
+        {"@.done.json", R"({"chunkFileBytes": {"shop@t@@0.tsv.gz": 30, "shop@u@@0.tsv.gz": 12}})"},
+        {"@.users.sql", "CREATE USER a@b; -- CHARSET koi9"},
+        {"shop.json", R"({"tables": ["t", "u"], "includesDdl": true})"},
+        {"shop.sql", "CREATE DATABASE shop DEFAULT CHARACTER SET utf8mb4 COLLATE utf8mb4_0900_ai_ci;"},
+        {"shop@t.json", "{"},
+        {"shop@t.sql", "CREATE TABLE t (n INT, c TEXT COLLATE latin1_bin);"},
+        {"shop@t@@0.tsv.gz", whole.first(30)},
+    };
+    for (const auto &[name, content] : files)
+        Files::writeAtomically(dump.filePath(name), content);
+
+    const DumpReading reading = DumpReading::read({folder.path()}, {});
+    EXPECT_THAT(reading.damage,
+                UnorderedElementsAre(Has("`shop@t.json` isn't readable"), "`shop@u@@0.tsv.gz` is missing.",
+                                     "`shop@u.json` is missing.", "`shop@u.sql` is missing.",
+                                     "`shop@t@@0.tsv.gz` ends before its data does."));
+    EXPECT_THAT(reading.collations, UnorderedElementsAre("utf8mb4_0900_ai_ci", "latin1_bin"));
+    EXPECT_THAT(reading.characterSets, UnorderedElementsAre("utf8mb4"));
+
+    Files::writeAtomically(dump.filePath("shop@t@@0.tsv.gz"), whole);
+    Files::writeAtomically(dump.filePath("@.done.json"), R"({"chunkFileBytes": {"shop@t@@0.tsv.gz": 35}})");
+    Files::writeAtomically(dump.filePath("shop.json"), R"({"tables": ["t"]})");
+    Files::writeAtomically(dump.filePath("shop@t.json"), "{}");
+    EXPECT_THAT(DumpReading::read({folder.path()}, {}).damage, IsEmpty());
+}
+
+TEST(DumpReading, FindsTheNamesWhereverDefinitionsPutThem)
+{
+    DumpReading reading;
+    reading.collectNames("CREATE TABLE t (a TEXT CHARACTER SET latin1 COLLATE latin1_bin, b CHAR(1) CHARSET ascii) "
+                         "DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_0900_ai_ci; "
+                         "/*!50003 SET character_set_client = cp1251 */; /*!50003 SET collation_connection = "
+                         "koi8r_general_ci */; SET NAMES `big5`; SELECT _ujis'x', 'charset', @saved_cs_client; "
+                         "SET character_set_client = @saved_cs_client; -- COLLATE commented_ci");
+    EXPECT_THAT(reading.characterSets, UnorderedElementsAre("latin1", "ascii", "utf8mb4", "cp1251", "big5", "ujis"));
+    EXPECT_THAT(reading.collations, UnorderedElementsAre("latin1_bin", "utf8mb4_0900_ai_ci", "koi8r_general_ci"));
 }
 
 TEST_F(ReplacingRestore, ANameInOtherLetterCaseIsAnotherDatabase)
@@ -409,4 +594,51 @@ TEST_F(Restore, PreflightBlocksATargetThatCannotBeWritten)
     EXPECT_TRUE(std::ranges::any_of(checks, [](const PreflightCheck &check) {
         return check.title == "Server is read-only" && check.level == PreflightCheck::Level::blocker;
     }));
+}
+
+TEST_F(ReplacingRestore, AnInterruptedReplaceIsFinishedWithoutASecondSafetyBackup)
+{
+    dumpWithBigTable("REPEAT('x', 100)");
+    const DumpInfo info = DumpInspector::inspect(dump.path);
+    options = planInto(info, database.client(), database.name(), RestoreConflict::replace, options.safetyBackupFolder);
+
+    RunRecord record;
+    {
+        const test::ScopedVariable hold("TOVRA_STANDIN_HOLD_AFTER", "1");
+        bool dropped = false;
+        record = runAndStopWhen([&](const ShellProgress &progress) {
+            dropped |= progress.phase.startsWith("Dropping");
+            return dropped && progress.fraction > 0;
+        });
+    }
+    EXPECT_EQ(record.status, cancelled);
+    EXPECT_EQ(database.value("SELECT COUNT(*) FROM t"), "0");
+    const QString backedUp = "Previous data was backed up to " + safetyDump().path + " before replacing.";
+    EXPECT_EQ(record.message, "Stopped. Progress was saved — resume any time. " + backedUp);
+    EXPECT_EQ(RestoreEngine::savedProgress(dump, profile).value(database.name()).safetyBackupFolder, safetyDump().path);
+
+    // The screen's next plan finishes that load, and names the backup of what was there before.
+    const TargetSchemas schemas = RestorePlanner::schemas(database.client());
+    const RestoreRequest request{.dump = &info,
+                                 .schemas = &schemas,
+                                 .choices = {.mode = RestoreTargetMode::existing,
+                                             .existingName = database.name(),
+                                             .conflict = RestoreConflict::replace},
+                                 .safetyFolder = options.safetyBackupFolder,
+                                 .savedProgress = [&](const QString &target) -> std::optional<RestoreOptions> {
+                                     return RestoreEngine::savedProgress(dump, profile).value(target);
+                                 }};
+    const RestorePlan plan = RestorePlan::make(request);
+    EXPECT_TRUE(plan.resumes);
+    EXPECT_FALSE(plan.destructive);
+    EXPECT_THAT(plan.summary, Has(safetyDump().path));
+
+    options = plan.options;
+    record = run();
+    ASSERT_EQ(record.status, succeeded) << record.message.value_or("");
+    EXPECT_EQ(record.message, backedUp);
+    EXPECT_EQ(word(), "dumped");
+    EXPECT_EQ(database.value("SELECT COUNT(*) FROM big"), "3000");
+    const QDir safety(request.safetyFolder);
+    EXPECT_EQ(BackupCatalog::dumps(safety.filePath(test::entries(safety.path()).value(0))).size(), 1u);
 }

@@ -154,7 +154,7 @@ TEST_F(Plan, AReplaceSaysWhatGoesAndWhetherACopyIsKept)
     RestorePlan made = plan();
     EXPECT_TRUE(made.destructive);
     EXPECT_EQ(made.summary, "Replaces `shop` on Orders (Production) (3 tables) with the backup. The current data is "
-                            "backed up first.");
+                            "backed up first, and put back if the load fails.");
     EXPECT_EQ(made.options, (RestoreOptions{.threads = 3,
                                             .targetSchema = "shop",
                                             .replaceExisting = true,
@@ -162,14 +162,17 @@ TEST_F(Plan, AReplaceSaysWhatGoesAndWhetherACopyIsKept)
 
     choices.backupFirst = false;
     made = plan();
-    EXPECT_TRUE(made.summary.endsWith("The current data will be permanently deleted.")) << made.summary;
+    EXPECT_TRUE(made.summary.endsWith("The current data will be permanently deleted. A load that fails leaves "
+                                      "`shop` empty."))
+        << made.summary;
     EXPECT_EQ(made.options.safetyBackupFolder, "");
 
     dump->dumpType = "dumpTables";
     dump->tables["shop"] = QStringList{"orders", "users"};
     choices.backupFirst = true;
     EXPECT_EQ(plan().summary, "Replaces 2 tables of `shop` on Orders (Production) (orders, users) with the backup; "
-                              "its other tables stay. The current data is backed up first.");
+                              "its other tables stay. The current data is backed up first, and put back if the "
+                              "load fails.");
 }
 
 TEST_F(Plan, SeveralDatabasesRestoreWhatIsTickedInTheDumpsOrder)
@@ -198,7 +201,7 @@ TEST_F(Plan, SeveralDatabasesRestoreWhatIsTickedInTheDumpsOrder)
 
     made = planFor(replace, {"crm", "new"});
     EXPECT_EQ(made.summary, "Restores 2 databases (crm, new) to Orders (Production). Replaces crm after backing "
-                            "them up.");
+                            "them up, and puts them back if the load fails.");
     EXPECT_TRUE(made.destructive);
     EXPECT_EQ(made.confirmPhrase(request()), "REPLACE");
     EXPECT_EQ(made.options.safetyBackupFolder, "/backups/Safety backups");
@@ -225,8 +228,38 @@ TEST_F(Plan, AnInterruptedRestoreResumesWithItsOwnOptions)
     options.startOver = true;
     EXPECT_FALSE(plan().resumes);
     EXPECT_THAT(plan().problem, Optional(Has("already exists")));
+}
 
-    options.startOver = false;
-    saved["shop"].replaceExisting = true;
-    EXPECT_FALSE(plan().resumes);
+TEST_F(Plan, AnInterruptedReplaceIsFinishedWithoutASecondBackup)
+{
+    // The half-loaded database is the restore's own: finishing it drops nothing and backs nothing up.
+    saved.insert("shop", {.targetSchema = "shop",
+                          .replaceExisting = true,
+                          .safetyBackupFolder = "/backups/Safety backups/before-restore-shop/2026-01-01_02-00-00"});
+    choices = {.mode = existing, .existingName = "shop", .conflict = replace};
+    const RestorePlan made = plan();
+    EXPECT_TRUE(made.resumes);
+    EXPECT_FALSE(made.destructive);
+    EXPECT_EQ(made.summary, "Finishes the interrupted replacing restore into `shop` on Orders (Production). The data "
+                            "that was there before is in /backups/Safety backups/before-restore-shop/"
+                            "2026-01-01_02-00-00.");
+    EXPECT_EQ(made.options, (RestoreOptions{.threads = 3, .targetSchema = "shop"}));
+
+    saved["shop"].safetyBackupFolder.clear();
+    EXPECT_THAT(plan().summary, Has("The data that was there before was deleted without a copy."));
+}
+
+TEST_F(Plan, NothingToAddCannotBeStarted)
+{
+    choices = {.mode = existing, .existingName = "shop", .conflict = merge};
+    dump->tables["shop"] = QStringList{"orders", "users"};
+    EXPECT_EQ(plan().problem, "Nothing to add — every table of the backup is already in `shop`");
+
+    dump = severalDatabases();
+    schemas.all.push_back({"crm", 2, 20, {"leads", "deals"}});
+    choices = {.conflict = merge, .selected = {"shop", "crm"}};
+    dump->tables["shop"] = QStringList{"orders", "users"};
+    EXPECT_EQ(plan().problem, "Nothing to add — every table of the backup is already on Orders (Production)");
+    choices.selected << "new";
+    EXPECT_EQ(plan().problem, std::nullopt);
 }

@@ -1,6 +1,7 @@
 #include "TovraCore/Data/DataTransfer.h"
 
 #include "TovraCore/Platform/Keychain.h"
+#include "TovraCore/SQL/Quoting.h"
 #include "tests/support/HostileTable.h"
 #include "tests/support/PrivateServer.h"
 #include "tests/support/Test.h"
@@ -134,6 +135,27 @@ TEST(DataTransfer, AStopEndsAfterThePageUnderWay)
                                         "Creating b 0", "Copying b 0", "Copying b 1000", "Copying b 2000"}));
         EXPECT_EQ(target.value("SELECT COUNT(*) FROM b"), "2000");
     }
+}
+
+/// A stop that cuts off a page the target was still writing counts only the rows the target kept.
+TEST(DataTransfer, AStoppedCopyCountsTheRowsTheTargetHolds)
+{
+    TestDatabase source("CREATE TABLE t (id INT PRIMARY KEY) SELECT seq AS id FROM seq_1_to_3500");
+    TestDatabase target("CREATE TABLE t (id INT PRIMARY KEY)");
+    // Another session holds the first row, so the first page waits until the stop cuts it off.
+    const auto holder = MySQLClient::connect(target.profile());
+    holder->query("START TRANSACTION");
+    holder->query("INSERT INTO " + SQL::qualified(target.name(), "t") + " VALUES (1)");
+    std::stop_source stop;
+    const TransferResult result =
+        DataTransfer::run(plan(source, target, {"t"}, append), stop.get_token(), [&](const TransferProgress &now) {
+            if (now.rows >= 1000)
+                stop.request_stop();
+        });
+    holder->query("ROLLBACK");
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_EQ(target.value("SELECT COUNT(*) FROM t"), "0");
+    EXPECT_EQ(result.tables, (Tables{{"t", 0, "Stopped part-way"}}));
 }
 
 TEST(DataTransfer, AStopEndsEvenWhenTheTargetNoLongerAnswers)

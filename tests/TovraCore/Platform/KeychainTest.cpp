@@ -45,6 +45,30 @@ TEST_F(KeychainTest, SecretsPassBetweenProcesses)
     EXPECT_EQ(secretTool({"lookup"}, "ours"), "");
 }
 
+TEST_F(KeychainTest, KeptItemsGoBackAsTheyStoodBeforeTheFirstChange)
+{
+    secretTool({"store", "--label=x"}, "changed", "before");
+    secretTool({"store", "--label=x"}, "removed", "kept");
+    Keychain::setPassword("unnoted", service, "earlier");
+    Keychain::keepItems();
+    Keychain::setPassword("new", service, "created");
+    Keychain::setPassword("one", service, "changed");
+    Keychain::setPassword("two", service, "changed");
+    Keychain::remove(service, "removed");
+    Keychain::setPassword("again", service, "removed");
+    Keychain::putItemsBack();
+    EXPECT_EQ(secretTool({"lookup"}, "created"), "");
+    EXPECT_EQ(secretTool({"lookup"}, "changed"), "before");
+    EXPECT_EQ(secretTool({"lookup"}, "removed"), "kept");
+    EXPECT_EQ(secretTool({"lookup"}, "earlier"), "unnoted") << "changed before anything was kept";
+    EXPECT_EQ(Keychain::password(service, "created"), std::nullopt);
+
+    // Once put back, changes are not noted any more.
+    Keychain::setPassword("later", service, "created");
+    Keychain::putItemsBack();
+    EXPECT_EQ(secretTool({"lookup"}, "created"), "later");
+}
+
 TEST_F(KeychainTest, WithoutAServiceAWriteFailsVisiblyAndLastsForTheProcess)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

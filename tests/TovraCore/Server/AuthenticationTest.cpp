@@ -81,7 +81,8 @@ TEST_F(Login, SendsThePasswordOnlyWhereTheRulesAllow)
 {
     using enum Route;
     constexpr auto none = "none", accepted = "Access denied by the test server",
-                   verifyFirst = "choose \"Verify certificate\"", notEncrypted = "this connection isn't encrypted";
+                   verifyFirst = "choose \"Verify certificate\"", notEncrypted = "this connection isn't encrypted",
+                   oldScramble = "The server asked to log in with mysql_old_password, whose answer can be cracked";
     struct Case
     {
         const char *greets, *switches;
@@ -123,13 +124,19 @@ TEST_F(Login, SendsThePasswordOnlyWhereTheRulesAllow)
         {"caching_sha2_password", "mysql_native_password", plain, accepted, false},
         {"mysql_native_password", "client_ed25519", plain, accepted, false},
         {"caching_sha2_password", "fast", plain, "", false}, // let in by the scramble alone
-        // Never: a crackable scramble, or a plugin nobody vetted.
-        {"mysql_old_password", none, plain, "mysql_old_password, whose answer can be cracked", false},
-        {"mysql_native_password", "mysql_old_password", plain, "mysql_old_password, whose answer can be cracked",
+        // Never: a crackable scramble, or a plugin nobody vetted; the refusal names the method asked for, whole.
+        {"mysql_old_password", none, plain, oldScramble, false},
+        {"mysql_native_password", "mysql_old_password", plain, oldScramble, false},
+        {"mysql_native_password", "mysql_old_password", verified, oldScramble, false},
+        {"mysql_native_password", "bare", plain, oldScramble, false},
+        {"caching_sha2_password", "mysql_old_password", unverified, oldScramble, false},
+        {"caching_sha2_password", "auth_gssapi_client", verified, "with auth_gssapi_client, which Tovra doesn't use",
          false},
-        {"mysql_native_password", "mysql_old_password", verified, "mysql_old_password, whose answer can be cracked",
+        {"mysql_native_password", "auth_gssapi_client", verified, "with auth_gssapi_client, which Tovra doesn't use",
          false},
-        {"mysql_native_password", "auth_gssapi_client", verified, "Tovra doesn't use", false},
+        {"mysql_native_password", "authentication_kerberos_client", plain,
+         "with authentication_kerberos_client, which Tovra doesn't use", false},
+        {"auth_gssapi_client", none, plain, "with auth_gssapi_client, which Tovra doesn't use", false},
     };
     for (const Case &row : cases) {
         const Conversation conversation = converse(row.greets, row.switches, row.route);

@@ -61,6 +61,36 @@ TEST(MySQLClient, CapsRowsAndCountsChanges)
     EXPECT_THAT(client.query("SELECT a FROM t WHERE FALSE").columnNames(), ElementsAre("a"));
 }
 
+TEST(MySQLClient, StopsAReadAtItsRowLimitButReadsAStatementWithEffectsToItsEnd)
+{
+    TestDatabase db("CREATE TABLE t (a INT)");
+    MySQLClient &client = db.client();
+    client.query("CREATE PROCEDURE p() BEGIN SELECT seq FROM seq_1_to_100000; INSERT INTO t VALUES (1); END");
+    // How far the server got: the variable follows each row it made.
+    const QString counted = "SELECT seq, @made := seq FROM seq_1_to_10000000";
+    const auto made = [&] { return client.scalar("SELECT @made").value_or("").toLongLong(); };
+
+    const QueryResult cut = client.query(counted, 10);
+    EXPECT_EQ(cut.rowCount(), 10);
+    EXPECT_TRUE(cut.truncated);
+    EXPECT_EQ(lastLogged().rows, 10);
+    EXPECT_EQ(lastLogged().error, std::nullopt);
+    EXPECT_LT(made(), 10'000'000);
+    EXPECT_EQ(client.scalar("SELECT 5"), "5");
+
+    const auto results = client.queryAll("CALL p()", 10);
+    EXPECT_TRUE(results.at(0).truncated);
+    EXPECT_FALSE(results.back().isResultSet());
+    EXPECT_EQ(client.scalar("SELECT COUNT(*) FROM t"), "1");
+
+    // Inside a transaction, where a connection that had to be cut would take the transaction with it.
+    client.query("BEGIN");
+    EXPECT_TRUE(client.query("SELECT seq, @made := seq FROM seq_1_to_100000", 10).truncated);
+    EXPECT_EQ(made(), 100'000);
+    EXPECT_TRUE(client.inTransaction());
+    client.query("ROLLBACK");
+}
+
 TEST(MySQLClient, ReadsEveryResultOfACallAndStaysInStep)
 {
     TestDatabase db;

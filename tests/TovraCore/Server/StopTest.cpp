@@ -52,7 +52,8 @@ TEST(Stop, EndsALongStatementAndLeavesTheConnectionUsable)
     TestDatabase db;
     const auto client = MySQLClient::connect(db.profile());
     for (const char *sql : {"SELECT SLEEP(1000)", "DO SLEEP(1000)", "SELECT BENCHMARK(1e12, MD5('a'))", endlessRows}) {
-        Running running(*client, [&] { client->query(sql, 10); });
+        // No row limit, which would end the endless read by itself.
+        Running running(*client, [&] { client->query(sql, std::numeric_limits<qsizetype>::max()); });
         running.awaitServer(db.client(), sql);
         EXPECT_EQ(running.stop(), stopped) << sql;
         EXPECT_EQ(QueryLog::shared().entries().back().error, "Stopped");

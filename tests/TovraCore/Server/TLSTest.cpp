@@ -54,7 +54,9 @@ protected:
             profile.ssh = sshd.config();
         try {
             const auto client = MySQLClient::connect(profile, std::nullopt, SSHServer::passphrase);
-            return field(client->strings("SHOW STATUS LIKE 'Ssl_cipher'").at(0), 1).isEmpty() ? "plain" : "encrypted";
+            const bool serverSays = !field(client->strings("SHOW STATUS LIKE 'Ssl_cipher'").at(0), 1).isEmpty();
+            EXPECT_EQ(client->isEncrypted(), serverSays) << "the client and the real server disagree";
+            return serverSays ? "encrypted" : "plain";
         } catch (const Error &error) {
             return error.message();
         }

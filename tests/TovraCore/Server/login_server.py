@@ -1,6 +1,7 @@
 """login_server.py PLUGIN SWITCH TLS KEYFILE [PASSWORD]: greets one client like a MySQL server and prints what it learns.
 
 It greets with the login plugin PLUGIN and, unless SWITCH is "none", switches the client to that plugin. With SWITCH
+"bare" it sends the oldest switch request, a lone 0xFE that asks for mysql_old_password. With SWITCH
 "fast" it lets a caching_sha2_password client in by its scramble, if that proves PASSWORD, and refuses every statement. TLS "offer"
 offers TLS with the key and certificate in KEYFILE; "none" offers none. It prints its port, then one line
 "<step> <hex>" for each packet it receives ("rsa" for what it decrypted with its key), and "end" once the client is
@@ -107,7 +108,7 @@ def converse(link):
     if switch not in ("none", "fast"):
         current, scramble = switch, scrambles[1]
         data = {"dialog": b"\x04Password: ", "client_ed25519": scramble + scramble[:12]}.get(switch, scramble + b"\0")
-        link.send(b"\xfe" + switch.encode() + b"\0" + data)
+        link.send(b"\xfe" if switch == "bare" else b"\xfe" + switch.encode() + b"\0" + data)
         answer = link.receive()
         report("switch", answer)
 

@@ -31,6 +31,7 @@ using drive::settle;
 using drive::showWindow;
 using drive::topPopover;
 using drive::topSheet;
+using drive::turnWheel;
 using drive::type;
 using drive::visibleText;
 
