@@ -128,7 +128,7 @@ TEST(ShellRun, AProgressDisplayThatOnlyRepeatsItselfIsAStall)
                   stalls)
             << line;
     }
-    Settings::shared().set(MySQLShell::stallLimitSetting, MySQLShell::stallLimitSetting.fallback);
+    Settings::shared().set(MySQLShell::stallLimitSetting, MySQLShell::stallLimitSetting.fallback());
 }
 
 // Otherwise a misspelt option would pass every test.
