@@ -2,6 +2,7 @@
 
 #include "Tovra/Model/Assign.h"
 #include "Tovra/Model/ConnectionSession.h"
+#include "TovraCore/SQL/Redaction.h"
 
 namespace tovra {
 
@@ -105,6 +106,7 @@ void ProcessListState::showRows()
 {
     const auto command = column("Command");
     const auto id = column("Id");
+    const auto info = column("Info");
     QueryResult shown;
     shown.sql = m_all.sql;
     shown.columns = m_all.columns;
@@ -120,6 +122,12 @@ void ProcessListState::showRows()
         }
         for (qsizetype column = 0; column < m_all.columnCount(); ++column)
             cells[size_t(column) + 1] = m_all.bytes(row, column);
+        // The server shows another session's statement as it was sent, password and all.
+        QByteArray maskedInfo;
+        if (const CellView statement = info ? m_all.bytes(row, *info) : std::nullopt) {
+            maskedInfo = SQL::redactingSecrets(QString::fromUtf8(*statement)).toUtf8();
+            cells[size_t(*info) + 1] = CellView(maskedInfo);
+        }
         const bool isOwn = id && m_ownIDs.contains(m_all.text(row, *id).value_or(QString()).toLongLong());
         cells.front() = isOwn ? CellView(tovra) : CellView(QByteArrayView());
         shown.appendRow(cells);

@@ -51,30 +51,74 @@ QString plain(Flavor flavor, QString text)
     return text;
 }
 
+/// The percent-encoded text with its escapes in lower case, as some servers write them.
+QByteArray withLowerEscapes(QByteArray encoded)
+{
+    for (qsizetype at = encoded.indexOf('%'); at >= 0 && at + 2 < encoded.size(); at = encoded.indexOf('%', at + 1)) {
+        encoded[at + 1] = char(std::tolower(encoded[at + 1]));
+        encoded[at + 2] = char(std::tolower(encoded[at + 2]));
+    }
+    return encoded;
+}
+
+/// The longest stretch of `text` from `start` that stands somewhere in one of `secrets`.
+qsizetype quotedLength(QByteArrayView text, qsizetype start, const QByteArrayList &secrets)
+{
+    qsizetype longest = 0;
+    for (const QByteArray &secret : secrets) {
+        for (qsizetype from = 0; from + longest < secret.size(); ++from) {
+            qsizetype length = 0;
+            while (start + length < text.size() && from + length < secret.size()
+                   && text[start + length] == secret[from + length])
+                ++length;
+            longest = std::max(longest, length);
+        }
+    }
+    return longest;
+}
+
 /// Servers like to quote the path they were asked for, or a piece of it, and that is the secret part of the address.
-/// Each of the path's segments and the query's values is masked as well as the whole, in every spelling.
+/// Each of the path's segments, the query's values and the account is masked as well as the whole, in every spelling,
+/// and so is any long enough stretch of them, such as the start or the end of a token.
 QByteArray withoutAddress(QByteArray answer, const QUrl &url)
 {
     // Shorter pieces, such as "api" or "v1", are no secret, and masking them would garble the answer.
     constexpr qsizetype shortestSecret = 4;
+    // A stretch this long of a piece is taken for a quote of it.
+    constexpr qsizetype shortestQuote = 8;
+    // More than is ever shown of an answer.
+    constexpr qsizetype longestAnswer = 4096;
     QByteArrayList secrets;
     for (const auto form : {QUrl::FullyEncoded, QUrl::FullyDecoded}) {
         const QString path = url.path(form), query = url.query(form);
-        QStringList parts{path.mid(1), query, url.userName(form), url.password(form)};
+        QStringList parts{path.mid(1), query, url.userName(form), url.password(form), url.fragment(form)};
         parts += path.split('/');
         for (const QString &pair : query.split('&'))
             parts += pair.section('=', 1);
         for (const QString &part : std::as_const(parts)) {
             const QByteArray bytes = part.toUtf8();
-            secrets << bytes << QByteArray(bytes).replace('/', "\\/");
+            const QByteArray encoded = QUrl::toPercentEncoding(QUrl::fromPercentEncoding(bytes));
+            secrets << bytes << QByteArray(bytes).replace('/', "\\/") << encoded << withLowerEscapes(encoded);
         }
     }
     std::ranges::sort(secrets, std::greater(), &QByteArray::size);
+
+    QByteArray masked;
+    answer.truncate(longestAnswer);
+    for (qsizetype start = 0; start < answer.size();) {
+        const qsizetype length = quotedLength(answer, start, secrets);
+        if (length >= shortestQuote) {
+            masked += "…";
+            start += length;
+        } else {
+            masked += answer[start++];
+        }
+    }
     for (const QByteArray &secret : std::as_const(secrets)) {
         if (secret.size() >= shortestSecret)
-            answer.replace(secret, "…");
+            masked.replace(secret, "…");
     }
-    return answer;
+    return masked;
 }
 
 void postWebhook(const QString &address, const QJsonObject &payload, std::stop_token stop)

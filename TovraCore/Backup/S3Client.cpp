@@ -48,8 +48,7 @@ S3Client::S3Client(CloudTarget target, const std::optional<QString> &secret, std
                        .value_or(QString())
                        .toUtf8();
     } catch (const Error &error) {
-        throw TovraError::preflight("The cloud secret key could not be read from the keyring (" + error.message()
-                                    + ").");
+        throw TovraError::preflight(Keychain::unreadablePassword(error.message(), CloudTarget::secretKeyName));
     }
     if (m_secret.isEmpty())
         throw TovraError::preflight("The cloud secret key is missing. Enter it in the backup job.");

@@ -27,6 +27,26 @@ public:
 
     void heard() { m_lastSign = Clock::now(); }
 
+    /// Output is a sign of life unless it only repeats the line before, as a progress display does while the
+    /// server it waits on is frozen.
+    void heard(QByteArrayView chunk)
+    {
+        for (const char byte : chunk) {
+            if (byte != '\n' && byte != '\r') {
+                m_line += byte;
+            } else if (!m_line.isEmpty()) {
+                if (m_line != m_lastLine)
+                    heard();
+                m_lastLine = std::exchange(m_line, {});
+            }
+        }
+        // A line that has not ended yet is news once it leaves the one before.
+        if (!m_lastLine.startsWith(m_line) || m_line.size() > longestLine)
+            heard();
+        if (m_line.size() > longestLine)
+            m_lastLine = std::exchange(m_line, {});
+    }
+
     bool isStalled()
     {
         if (Clock::now() - m_lastSign < m_limit)
@@ -44,6 +64,8 @@ private:
     std::function<std::optional<qint64>()> m_writtenBytes;
     Clock::time_point m_lastSign = Clock::now();
     std::optional<qint64> m_lastWritten;
+    static constexpr qsizetype longestLine = 4096;
+    QByteArray m_line, m_lastLine;
 };
 
 } // namespace
@@ -66,7 +88,7 @@ ShellRun::Result ShellRun::run(std::stop_token stop, const ProgressSink &onProgr
     StallWatch watch(stallLimit, writtenBytes);
     LineCollector collector(onProgress);
     const auto take = [&](QByteArrayView chunk) {
-        watch.heard();
+        watch.heard(chunk);
         // A log that cannot be written is no reason to give up the run.
         log.write(chunk.data(), chunk.size());
         collector.feed(chunk);

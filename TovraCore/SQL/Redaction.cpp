@@ -118,11 +118,14 @@ private:
     bool m_isTableOption = false;
 };
 
-/// Where the secret that begins with `first` ends. An unescaped quote in a password must not let the rest show.
-qsizetype endOfSecret(const Token &first, SQLScanner scanner)
+/// Where the secret that begins with `first` ends, at the latest at `limit`. An unescaped quote in a password must not
+/// let the rest show.
+qsizetype endOfSecret(const Token &first, SQLScanner scanner, qsizetype limit)
 {
     qsizetype end = first.end();
     while (const auto token = scanner.next()) {
+        if (token->location >= limit)
+            break;
         const bool isGlued = token->location == end && !token->isTrivia() && !isOneOf(token->text, {",", ";", ")"});
         if (isGlued || token->kind == Kind::string)
             end = token->end();
@@ -163,8 +166,17 @@ std::vector<Secret> secretsOf(QStringView sql, int nesting)
         return secrets;
     SecretContext context;
     SQLScanner scanner(sql);
+    // Where the code comment being read closes: its "*/" is no part of the statement.
+    qsizetype codeEnd = sql.size();
     while (const auto token = scanner.next()) {
+        if (token->location == codeEnd) {
+            scanner.seek(codeEnd + 2);
+            codeEnd = sql.size();
+            continue;
+        }
         if (token->isCodeComment()) {
+            if (token->text.endsWith(u"*/"))
+                codeEnd = token->end() - 2;
             scanner.seek(token->location + token->text.indexOf(u'!') + 1);
             continue;
         }
@@ -172,7 +184,8 @@ std::vector<Secret> secretsOf(QStringView sql, int nesting)
         if (introducesLiteral(*token, scanner))
             continue;
         if (!token->isTrivia() && context.expectsSecret(*token)) {
-            secrets.push_back({token->location, endOfSecret(*token, scanner), u'\'' + bullets.toString() + u'\''});
+            secrets.push_back(
+                {token->location, endOfSecret(*token, scanner, codeEnd), u'\'' + bullets.toString() + u'\''});
             scanner.seek(secrets.back().end);
         } else if (token->kind == Kind::comment || token->kind == Kind::string) {
             if (const auto masked = redactedContent(*token, nesting + 1))

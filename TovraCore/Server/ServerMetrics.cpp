@@ -1,5 +1,6 @@
 #include "TovraCore/Server/ServerMetrics.h"
 
+#include "TovraCore/SQL/Redaction.h"
 #include "TovraCore/Server/MySQLClient.h"
 
 namespace tovra::ServerMetrics {
@@ -100,9 +101,16 @@ std::vector<TableSize> largestTables(MySQLClient &client, int limit)
 
 std::vector<TextRow> longRunning(MySQLClient &client, int seconds)
 {
-    return client.strings("SELECT ID, USER, DB, TIME, STATE, LEFT(INFO, 300) FROM information_schema.PROCESSLIST\n"
-                          "WHERE COMMAND NOT IN ('Sleep', 'Daemon', 'Binlog Dump') AND TIME >= "
-                          + QString::number(seconds) + " AND ID <> CONNECTION_ID()\nORDER BY TIME DESC LIMIT 50");
+    std::vector<TextRow> rows =
+        client.strings("SELECT ID, USER, DB, TIME, STATE, LEFT(INFO, 300) FROM information_schema.PROCESSLIST\n"
+                       "WHERE COMMAND NOT IN ('Sleep', 'Daemon', 'Binlog Dump') AND TIME >= "
+                       + QString::number(seconds) + " AND ID <> CONNECTION_ID()\nORDER BY TIME DESC LIMIT 50");
+    // The server shows another session's statement as it was sent, password and all.
+    for (TextRow &row : rows) {
+        if (row.size() > 5 && row[5])
+            row[5] = SQL::redactingSecrets(*row[5]);
+    }
+    return rows;
 }
 
 std::optional<QMap<QString, QString>> replication(MySQLClient &client)

@@ -17,7 +17,7 @@ void CloudTarget::setSecret(const QString &value) const
 QMap<QString, QString> CloudTarget::shellEnvironment() const
 {
     return {{"AWS_ACCESS_KEY_ID", accessKeyID},
-            {"AWS_SECRET_ACCESS_KEY", secret().value_or(QString())},
+            {"AWS_SECRET_ACCESS_KEY", Keychain::loginSecret(keychainService, uuidText(id), secretKeyName).password},
             {"AWS_REGION", resolvedRegion()}};
 }
 

@@ -13,6 +13,8 @@ struct CloudTarget
     enum class Provider { s3, r2, b2, custom };
 
     static constexpr auto keychainService = "app.tovra.cloud";
+    /// What the secret is called in a message that it could not be read.
+    static constexpr auto secretKeyName = "cloud secret key";
 
     QUuid id = QUuid::createUuid();
     Provider provider = Provider::s3;
@@ -25,6 +27,8 @@ struct CloudTarget
     /// These three use the keychain, so they may block.
     std::optional<QString> secret() const;
     void setSecret(const QString &value) const;
+    /// What MySQL Shell needs to reach the bucket. Throws TovraError::preflight when the secret is stored but can't be
+    /// read, so that no run goes to the bucket without it. Blocks on the keyring.
     QMap<QString, QString> shellEnvironment() const;
 
     bool isConfigured() const;

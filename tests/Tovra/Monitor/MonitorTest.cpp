@@ -16,6 +16,8 @@
 #include <QPlainTextEdit>
 #include <QToolTip>
 
+#include <future>
+
 namespace tovra::test {
 namespace {
 
@@ -174,6 +176,22 @@ TEST_F(Monitor, AFailedSetGlobalStaysOnScreen)
     EXPECT_FALSE(findVisible(status, "edit"));
     snapshot(app.window(), "status");
     EXPECT_FALSE(status->state().isEditable());
+}
+
+TEST_F(Monitor, AnotherSessionsPasswordIsMaskedInTheListAndTheKillSheet)
+{
+    const auto sleeper = MySQLClient::connect(database.profile());
+    const QString id = QString::number(*sleeper->connectionID());
+    const auto sleeping = std::async(
+        std::launch::async, [&] { errorOf([&] { sleeper->query("SELECT SLEEP(1000), PASSWORD('hunter2')"); }); });
+    ProcessListState &state = show<ProcessListPage>(ServerSection::processes)->state();
+    ASSERT_TRUE(eventually([&] { return rowWith(state, "Id", id) >= 0; }));
+    EXPECT_TRUE(eventually([&] { return rowWith(state, "Info", "SELECT SLEEP(1000), PASSWORD('••••••')") >= 0; }));
+    state.setSelectedIDs({id});
+    const auto plan = state.plan(true);
+    ASSERT_EQ(plan.targets.size(), 1u);
+    EXPECT_THAT(plan.targets[0].description, testing::Not(Has("hunter2")));
+    sleeper->abort();
 }
 
 TEST(ProcessListState, HidesOnlyIdleThreadsAndKillsOnlyThoseWithAnId)

@@ -130,6 +130,30 @@ TEST(Alerts, AnAnswerThatQuotesPiecesOfTheAddressShowsNoneOfThem)
     }
 }
 
+TEST(Alerts, AnAnswerThatQuotesTheAddressInPartOrEncodedShowsNoneOfIt)
+{
+    // A token's start or end, the address as a query value, escapes in lower case, the account of the address.
+    const std::function<QByteArray(const QByteArray &address)> quotes[] = {
+        [](const QByteArray &) { return "invalid token 0a1b2c3d4e5f... for 3f2504e0-4f89"; },
+        [](const QByteArray &) { return "token ending 4e5f6789aa11 revoked"; },
+        [](const QByteArray &address) { return "see /retry?next=" + QUrl::toPercentEncoding(address); },
+        [](const QByteArray &address) {
+            return QUrl::toPercentEncoding(address).replace("%40", "%40").replace("%2F", "%2f").replace("%3A", "%3a");
+        },
+        [](const QByteArray &) { return "user hookuser with password pa55word is locked"; },
+    };
+    const QByteArray path = "/webhookb2/3f2504e0-4f89-11d3@72f988bf-86f1/0a1b2c3d4e5f6789aa11?sig=Zm9vYmFyYmF6&v=1";
+    for (const auto &quote : quotes) {
+        QByteArray address;
+        const test::LoopbackHTTPServer quoting([&](const auto &, auto &reply) { reply.send(400, quote(address)); });
+        address = quoting.url().toUtf8().replace("://", "://hookuser:pa55word@") + path;
+        const auto problem = Alerts::sendTest({address, false});
+        ASSERT_TRUE(problem && problem->startsWith("Webhook: HTTP 400: ")) << problem.value_or("nothing");
+        for (const char *secret : {"0a1b2c3d", "4e5f6789", "3f2504e0", "72f988bf", "Zm9vYmFy", "pa55word", "hookuser"})
+            EXPECT_THAT(*problem, Not(Has(secret))) << quote(address).toStdString();
+    }
+}
+
 TEST(AlertSettings, ArePrivateAndSurviveAPartialOrDamagedFile)
 {
     const AlertSettings settings{"https://example.com/hook", false, true, true};

@@ -1,5 +1,7 @@
 #include "TovraCore/Backup/S3Client.h"
 
+#include "TovraCore/Platform/Keychain.h"
+#include "tests/support/PrivateKeyring.h"
 #include "tests/support/Test.h"
 #include "tests/support/TestBucket.h"
 
@@ -62,6 +64,30 @@ TEST(S3Client, SaysWhatIsWrongNamingTheBucketAndItsEndpoint)
 
     EXPECT_EQ(S3Client::S3Error(400, "<Code>A</Code><Message>B</Message>").message(), "Cloud storage said 400: B");
     EXPECT_EQ(S3Client::S3Error(502, QString(300, 'x')).message(), "Cloud storage said 502: " + QString(200, 'x'));
+}
+
+TEST(S3Client, ALockedSecretKeyStopsEveryWayToTheBucketAndIsNamed)
+{
+    // A process of its own, whose keyring calls all go to a keyring that the others don't share.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const test::PrivateKeyring keyring;
+    const CloudTarget target{.provider = CloudTarget::Provider::custom,
+                             .bucket = "backups",
+                             .endpoint = "http://127.0.0.1:1",
+                             .accessKeyID = "key"};
+    keyring.store(CloudTarget::keychainService, uuidText(target.id), "secret");
+    keyring.lock();
+    EXPECT_EXIT(
+        {
+            qputenv("DBUS_SESSION_BUS_ADDRESS", keyring.busAddress().toUtf8());
+            // Our own requests, and the environment of MySQL Shell's dumps and loads.
+            std::cerr << test::errorOf([&] { S3Client(target).check(); }).toStdString() << '\n'
+                      << test::errorOf([&] { target.shellEnvironment(); }).toStdString();
+            _exit(0);
+        },
+        testing::ExitedWithCode(0),
+        R"(^(The cloud secret key could not be read from the keyring \(the keyring is locked\)\.
+?){2}$)");
 }
 
 TEST(ListParser, SkipsWhatRealServicesAdd)

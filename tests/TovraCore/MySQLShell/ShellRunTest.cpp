@@ -109,6 +109,28 @@ TEST(ShellRun, AStopInterruptsTheShellAndIsNeverASuccess)
     EXPECT_THAT(test::entries(TovraPaths::scripts()), IsEmpty());
 }
 
+TEST(ShellRun, AProgressDisplayThatOnlyRepeatsItselfIsAStall)
+{
+    Settings::shared().set(MySQLShell::stallLimitSetting, 1);
+    // Each says the same for three times the limit, then claims success.
+    const std::pair<const char *, bool> cases[] = {
+        {R"(echo "1 thds loading - 40% (2 rows / ~5 rows), 0.00 rows/s")", true},
+        {R"(printf '\r40%% (2 rows / ~5 rows)')", true},
+        {R"(printf 40%%; sleep 0.05; printf ' (2 rows)\n')", true},
+        {R"(echo "$n rows loaded")", false},
+    };
+    for (const auto &[line, stalls] : cases) {
+        const QString script = QString("for n in $(seq 30); do %1; sleep 0.1; done; echo TOVRA_RESULT_OK").arg(line);
+        const test::FakeShell shell(script);
+        const ShellRun::Result result = ShellRun{"x", {}, "log"}.run({}, {});
+        EXPECT_EQ(result.succeeded, !stalls) << line;
+        EXPECT_EQ(result.errorMessage.value_or("").startsWith(ShellRun::stalledMessage(std::chrono::seconds(1))),
+                  stalls)
+            << line;
+    }
+    Settings::shared().set(MySQLShell::stallLimitSetting, MySQLShell::stallLimitSetting.fallback());
+}
+
 // Otherwise a misspelt option would pass every test.
 TEST(StandIn, RefusesWhatItDoesNotKnow)
 {

@@ -17,6 +17,8 @@ TEST(Redaction, MasksEveryFormOfPassword)
              "SET PASSWORD = PASSWORD(§)",
              "CHANGE MASTER TO MASTER_USER='u', MASTER_PASSWORD=§",
              "/*!50700 CREATE USER a IDENTIFIED BY § */",
+             "CREATE USER a /*!IDENTIFIED BY §*/, b /*M!100000 IDENTIFIED BY §*/",
+             "CREATE USER a IDENTIFIED /*!BY*/ §",
              "SELECT 1 -- CREATE USER a IDENTIFIED BY §",
              "CREATE USER a IDENTIFED BY §",
              "CREATE USER a IDENTIFIED BU §",

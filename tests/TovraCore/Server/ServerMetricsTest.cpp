@@ -65,4 +65,21 @@ TEST(ServerMetrics, ReadsDigestsSizesRunningStatementsAndTheReplicaStatus)
     sleeper->abort();
 }
 
+TEST(ServerMetrics, ARunningStatementIsShownWithItsPasswordMasked)
+{
+    TestDatabase db;
+    const auto sleeper = MySQLClient::connect(db.profile());
+    const QString id = QString::number(*sleeper->connectionID());
+    const auto sleeping = std::async(std::launch::async, [&] {
+        errorOf([&] { sleeper->query("SELECT SLEEP(1000), PASSWORD('hunter2'), PASSWORD(\"hunter3\")"); });
+    });
+    EXPECT_TRUE(eventually([&] {
+        const auto running = ServerMetrics::longRunning(db.client(), 0);
+        return std::ranges::any_of(running, [&](const TextRow &row) {
+            return row.at(0) == id && row.at(5) == "SELECT SLEEP(1000), PASSWORD('••••••'), PASSWORD('••••••')";
+        });
+    }));
+    sleeper->abort();
+}
+
 } // namespace tovra::test
