@@ -326,17 +326,63 @@ TEST_F(ReplacingRestore, DropsNothingWhereTheDumpCannotBeReadThrough)
         {[&] { QFile::remove(files.filePath(chunk)); }, '`' + chunk + "` is missing"},
         {[&] { Files::writeAtomically(files.filePath("@.contents.json"), contents.chopped(5)); },
          "`@.contents.json` isn't readable"},
+        {[&] { QFile::remove(files.filePath("@.contents.json")); }, "`@.contents.json` is missing"},
+        {[&] { Files::writeAtomically(files.filePath(chunk), {}); },
+         '`' + chunk + "` holds 0 bytes where the dump recorded " + QString::number(whole.size())},
+        {[&] { Files::writeAtomically(files.filePath(chunk), whole + whole); },
+         '`' + chunk + "` holds " + QString::number(2 * whole.size()) + " bytes where the dump recorded "
+             + QString::number(whole.size())},
+        // What the loader can't open, whoever runs it.
+        {[&] {
+             QFile::remove(files.filePath(chunk));
+             QFile::link(files.filePath("gone"), files.filePath(chunk));
+         },
+         '`' + chunk + "` isn't a file"},
     };
     for (const Case &c : cases) {
         c.damage();
         const RunRecord record = run();
         EXPECT_EQ(record.status, failed);
-        EXPECT_THAT(record.message, Optional(Has("Nothing was replaced: Dump is damaged. " + c.finding)));
+        EXPECT_THAT(record.message, Optional(Has("Nothing was replaced: Dump is damaged. ")));
+        EXPECT_THAT(record.message, Optional(Has(c.finding)));
         EXPECT_EQ(word(), "current") << c.finding;
+        QFile::remove(files.filePath(chunk));
         Files::writeAtomically(files.filePath(chunk), whole);
         Files::writeAtomically(files.filePath("@.contents.json"), contents);
     }
     EXPECT_EQ(run().status, succeeded);
+}
+
+TEST_F(ReplacingRestore, DamageInADatabaseThatIsNotRestoredStopsNothing)
+{
+    test::TestDatabase other("CREATE TABLE t (word TEXT); INSERT INTO t VALUES ('other')");
+    database.run("UPDATE t SET word = 'dumped'");
+    BackupJob job = test::backupJob(database, folder.path());
+    job.scope = {BackupScope::Schemas{{database.name(), other.name()}}};
+    dump = {BackupEngine::run(job, profile, false).path};
+    database.run("UPDATE t SET word = 'current'");
+    other.run("UPDATE t SET word = 'changed'");
+
+    // The stand-in's data files are named by number; its list of definitions says whose each is.
+    QString chunk;
+    for (const QJsonValue &schema : QJsonDocument::fromJson(Files::read(dump.path + "/@.contents.json")).array()) {
+        for (const QJsonValue &object : schema["objects"].toArray()) {
+            if (schema["name"] == other.name() && !object["chunks"].toArray().isEmpty())
+                chunk = object["chunks"][0].toString();
+        }
+    }
+    ASSERT_FALSE(chunk.isEmpty());
+    Files::writeAtomically(dump.path + '/' + chunk, "damaged");
+
+    options.includeSchemas = {other.name()};
+    EXPECT_THAT(run().message, Optional(Has("Nothing was replaced: Dump is damaged. `" + chunk + '`')));
+    EXPECT_EQ(other.value("SELECT word FROM t"), "changed");
+
+    options.includeSchemas = {database.name()};
+    const RunRecord record = run();
+    ASSERT_EQ(record.status, RunRecord::Status::succeeded) << record.message.value_or("");
+    EXPECT_EQ(word(), "dumped");
+    EXPECT_EQ(other.value("SELECT word FROM t"), "changed");
 }
 
 TEST_F(ReplacingRestore, AMySQL8DumpIntoMariaDBIsRefusedBeforeAnythingIsDropped)
@@ -407,6 +453,44 @@ TEST(DumpReading, ReadsTheFilesOfMySQLShellsOwnLayout)
     Files::writeAtomically(dump.filePath("shop.json"), R"({"tables": ["t"]})");
     Files::writeAtomically(dump.filePath("shop@t.json"), "{}");
     EXPECT_THAT(DumpReading::read({folder.path()}, {}).damage, IsEmpty());
+}
+
+TEST(DumpReading, NeedsTheMetadataOfEachDatabaseItRestoresAndOfNoOther)
+{
+    const QTemporaryDir folder;
+    const QDir dump(folder.path());
+    const std::pair<const char *, QByteArray> files[] = {
+        {"@.json", R"({"schemas": ["shop", "crm", "hr"]})"},
+        {"@.done.json", "{}"},
+        {"shop.json", R"({"tables": ["t"], "views": ["v"]})"},
+        {"shop@t.json", "{}"},
+        {"shop@t.sql", "CREATE TABLE t (n INT);"},
+        {"crm.json", R"({"tables": [], "includesDdl": true})"},
+        {"crm.sql", "CREATE DATABASE crm;"},
+        {"hr.json", "{"},
+    };
+    for (const auto &[name, content] : files)
+        Files::writeAtomically(dump.filePath(name), content);
+    QFile::link(dump.filePath("gone"), dump.filePath("crm@v.sql"));
+
+    // A database without its metadata is one whose tables the loader can't know.
+    EXPECT_THAT(DumpReading::read({folder.path()}, {"shop"}).damage,
+                UnorderedElementsAre("`shop.sql` is missing.", "`shop@v.sql` is missing."));
+    EXPECT_THAT(DumpReading::read({folder.path()}, {"crm"}).damage, ElementsAre("`crm@v.sql` isn't a file."));
+    EXPECT_THAT(DumpReading::read({folder.path()}, {"hr"}).damage, ElementsAre(Has("`hr.json` isn't readable")));
+    QFile::remove(dump.filePath("hr.json"));
+    EXPECT_THAT(DumpReading::read({folder.path()}, {"hr"}).damage, ElementsAre("`hr.json` is missing."));
+}
+
+TEST(DumpReading, FindsNamesInConversionsOtherLiteralsAndMariaDBsComments)
+{
+    DumpReading reading;
+    reading.collectNames("CREATE VIEW v AS SELECT CONVERT(a USING koi8u), CONVERT(b, CHAR), _cp1250 'x', _greek X'41', "
+                         "_hebrew 0x41, _tis620 b'1', _ascii"
+                         " /*M!100316 COLLATE utf8mb4_uca1400_ai_ci */ FROM t JOIN u USING (id) "
+                         "WHERE (SELECT 1 FROM w JOIN z USING (k)) AND _col = 1");
+    EXPECT_THAT(reading.characterSets, UnorderedElementsAre("koi8u", "cp1250", "greek", "hebrew", "tis620"));
+    EXPECT_THAT(reading.collations, UnorderedElementsAre("utf8mb4_uca1400_ai_ci"));
 }
 
 TEST(DumpReading, FindsTheNamesWhereverDefinitionsPutThem)
