@@ -245,7 +245,13 @@ private:
         return name.startsWith("@.") || DumpInspector::isOwnFile(name, m_stems.values());
     }
 
-    void fault(const QString &name, const QString &what) { m_reading.damage << quotedFile(name) + ' ' + what + '.'; }
+    /// Once, though two checks may find it.
+    void fault(const QString &name, const QString &what)
+    {
+        const QString sentence = quotedFile(name) + ' ' + what + '.';
+        if (!m_reading.damage.contains(sentence))
+            m_reading.damage << sentence;
+    }
 
     /// The file as JSON, or nothing after noting why it can't be.
     std::optional<QJsonDocument> json(const QString &name)
@@ -526,7 +532,7 @@ bool ServerCollations::hasCharacterSet(const QString &name) const
 bool ServerCollations::hasCollation(const QString &name) const
 {
     const QString lower = name.toLower();
-    if (collations.contains(lower) || collations.contains(otherUtf8Spelling(lower)))
+    if (collations.contains(lower) || collations.contains(otherUtf8Spelling(lower)) || anyCharacterSet.contains(lower))
         return true;
     // "utf8mb4_uca1400_ai_ci" is "uca1400_ai_ci" for the character set utf8mb4.
     for (const QString &shared : anyCharacterSet) {

@@ -323,7 +323,9 @@ TEST_F(ReplacingRestore, DropsNothingWhereTheDumpCannotBeReadThrough)
         {[&] { Files::writeAtomically(files.filePath(chunk), whole.chopped(10)); },
          '`' + chunk + "` holds " + QString::number(whole.size() - 10) + " bytes where the dump recorded "
              + QString::number(whole.size())},
-        {[&] { QFile::remove(files.filePath(chunk)); }, '`' + chunk + "` is missing"},
+        // Named once, though both the list of definitions and the completion file name it.
+        {[&] { QFile::remove(files.filePath(chunk)); },
+         "Dump is damaged. `" + chunk + "` is missing. Loading it would stop part-way."},
         {[&] { Files::writeAtomically(files.filePath("@.contents.json"), contents.chopped(5)); },
          "`@.contents.json` isn't readable"},
         {[&] { QFile::remove(files.filePath("@.contents.json")); }, "`@.contents.json` is missing"},
@@ -411,7 +413,7 @@ TEST(ServerCollations, KnowWhatTheServerCallsByOtherNames)
                                                                 {"utf8mb4_bin", "utf8mb4"},
                                                                 {"binary", "binary"},
                                                                 {"uca1400_ai_ci", std::nullopt}});
-    for (const char *name : {"utf8_general_ci", "UTF8MB4_BIN", "utf8mb4_uca1400_ai_ci", "binary"})
+    for (const char *name : {"utf8_general_ci", "UTF8MB4_BIN", "utf8mb4_uca1400_ai_ci", "binary", "uca1400_ai_ci"})
         EXPECT_TRUE(server.hasCollation(name)) << name;
     for (const char *name : {"utf8mb4_0900_ai_ci", "latin1_uca1400_ai_ci", "uca1400", "utf8mb4"})
         EXPECT_FALSE(server.hasCollation(name)) << name;
