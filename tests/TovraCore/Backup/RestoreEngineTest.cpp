@@ -301,6 +301,27 @@ TEST_F(ReplacingRestore, ALoadKilledAfterTheDropPutsTheOldDataBack)
     }
 }
 
+TEST_F(ReplacingRestore, APutBackIsJudgedByItsStoredProgramsToo)
+{
+    dumpWithBigTable("REPEAT('x', 100)");
+    database.run("CREATE PROCEDURE p() SELECT 1");
+    // The load of the dump dies; the safety dump loads back, and then the procedure is lost.
+    const test::FakeShell shell(R"(if grep -q loadDump "$script"; then
+  if grep -q /safety/ "$script"; then
+    "$TOVRA_MYSQLSH" "$@" || exit
+    exec mariadb -h 127.0.0.1 -P "$TOVRA_TEST_PORT" -u "$TOVRA_TEST_USER" -p"$TOVRA_TEST_PASSWORD" -e "DROP PROCEDURE )"
+                                + database.name() + R"(.p"
+  fi
+  export TOVRA_STANDIN_KILL_AFTER=1
+fi
+exec "$TOVRA_MYSQLSH" "$@")");
+    const RunRecord record = run();
+    EXPECT_THAT(record.message, Optional(Has("loaded back, but the server doesn't hold all of it: the previous data is "
+                                             "in "
+                                             + safetyDump().path)));
+    EXPECT_EQ(word(), "current");
+}
+
 TEST_F(ReplacingRestore, DropsNothingWhereTheDumpCannotBeReadThrough)
 {
     dumpWithBigTable("MD5(seq)");
