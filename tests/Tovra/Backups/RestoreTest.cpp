@@ -408,7 +408,7 @@ TEST_F(RestoreScreen, DamageInADatabaseLeftOutStopsNothingAndTickingItChecksAgai
     auto *list = find<RowList>(view(), "dumpDatabases");
     clickRow(list, damaged.name());
     awaitReady();
-    EXPECT_FALSE(shows(view(), "Dump is damaged"));
+    EXPECT_FALSE(visibleText(view()).contains("Dump is damaged"));
     clickRow(list, damaged.name());
     ASSERT_TRUE(eventually([&] { return settled() && shows(view(), "Dump is damaged"); }));
     EXPECT_FALSE(startButton()->isEnabled());
