@@ -749,3 +749,35 @@ TEST_F(ReplacingRestore, AnInterruptedReplaceIsFinishedWithoutASecondSafetyBacku
     const QDir safety(request.safetyFolder);
     EXPECT_EQ(BackupCatalog::dumps(safety.filePath(test::entries(safety.path()).value(0))).size(), 1u);
 }
+
+TEST_F(ReplacingRestore, AReplaceThatReachesFartherThanAnInterruptedOneBacksUpWhatThatOneLeftAlone)
+{
+    test::TestDatabase other("CREATE TABLE t (word TEXT); INSERT INTO t VALUES ('dumped')");
+    database.run("UPDATE t SET word = 'dumped'; CREATE TABLE big (n INT PRIMARY KEY, filler TEXT);"
+                 "INSERT INTO big SELECT seq, REPEAT('x', 100) FROM seq_1_to_3000");
+    BackupJob job = test::backupJob(database, folder.path());
+    job.scope = {BackupScope::Schemas{{database.name(), other.name()}}};
+    dump = {BackupEngine::run(job, profile, false).path};
+    database.run("UPDATE t SET word = 'current'");
+    other.run("UPDATE t SET word = 'mine'");
+
+    // A replace of the first database alone is stopped part-way.
+    options.includeSchemas = {database.name()};
+    {
+        const test::ScopedVariable hold("TOVRA_STANDIN_HOLD_AFTER", "1");
+        bool dropped = false;
+        ASSERT_EQ(runAndStopWhen([&](const ShellProgress &progress) {
+                      dropped |= progress.phase.startsWith("Dropping");
+                      return dropped && progress.fraction > 0;
+                  }).status,
+                  RunRecord::Status::cancelled);
+    }
+    // Starting over with both, the second one's data is backed up first.
+    options = {.startOver = true, .replaceExisting = true, .safetyBackupFolder = options.safetyBackupFolder};
+    const RunRecord record = run();
+    ASSERT_EQ(record.status, RunRecord::Status::succeeded) << record.message.value_or("");
+    static const QRegularExpression backedUp("backed up to (.+) before replacing");
+    const QString safety = backedUp.match(record.message.value_or("")).captured(1);
+    EXPECT_THAT(DumpInspector::inspect(safety).schemas, Contains(other.name()));
+    EXPECT_EQ(other.value("SELECT word FROM t"), "dumped");
+}
