@@ -231,15 +231,16 @@ QString RestoreState::preflightKey() const
     const QString targets = targetsKey();
     if (targets.isEmpty())
         return {};
-    // What the preflight reads of the plan, so that a change to any of it checks again: what becomes of existing
-    // tables decides whether they are in the way; where the safety backup goes, and of which databases, whether
-    // there is room for it.
+    // What the preflight reads of the plan, so that a change to any of it checks again: the databases restored
+    // decide which files of the dump are read through; what becomes of existing tables whether they are in the way;
+    // where the safety backup goes, and of which databases, whether there is room for it.
     const RestoreOptions options = plan().options;
     QStringList key{targets, options.targetSchema};
+    key << options.includeSchemas;
     if (options.ignoreExistingObjects)
         key << "ignore";
     if (options.replaceExisting)
-        key << "replace" << options.safetyBackupFolder << options.includeSchemas;
+        key << "replace" << options.safetyBackupFolder;
     return key.join('|');
 }
 

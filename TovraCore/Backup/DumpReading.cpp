@@ -212,31 +212,46 @@ public:
         if (!meta)
             return std::move(m_reading);
         readStems(*meta);
+        // The stand-in names itself as the dumper.
+        if (m_files.sizes().contains(contentsFile) || meta->object()["dumper"].toString().contains("stand-in"))
+            readContents();
+        else
+            readSchemaFiles();
         // A completion file that doesn't parse makes the dump incomplete, which the preflight says on its own.
         m_parsed.insert(DumpInspector::completionFile);
         const QByteArray done = m_files.read(DumpInspector::completionFile).value_or(QByteArray());
         checkRecordedSizes(QJsonDocument::fromJson(done).object()["chunkFileBytes"].toObject());
-        if (m_files.sizes().contains(contentsFile))
-            readContents();
-        else
-            readSchemaFiles();
         // The metadata of each database and table; of the global files, only those read above and the checksums
         // are single documents.
         for (const QString &name : m_files.sizes().keys()) {
-            const bool metadata = name.startsWith("@.") ? name == DumpInspector::checksumsFile
-                                                        : DumpInspector::isOwnFile(name, m_allStems);
+            const bool metadata = name.startsWith("@.") ? name == DumpInspector::checksumsFile : isRestored(name);
             if (name.endsWith(".json") && metadata && !m_parsed.contains(name))
                 json(name);
         }
         if (m_files.isLocal())
-            decodeChunks();
+            checkLocalFiles();
         return std::move(m_reading);
     }
 
 private:
     bool wanted(const QString &schema) const { return m_schemas.isEmpty() || m_schemas.contains(schema); }
 
-    void fault(const QString &name, const QString &what) { m_reading.damage << quotedFile(name) + ' ' + what + '.'; }
+    /// Whether the load reads the file: a global one, or one of a database that is restored. The data files of the
+    /// stand-in's layout are global by name, and belong to the database whose definitions name them.
+    bool isRestored(const QString &name) const
+    {
+        if (m_allChunks.contains(name))
+            return m_chunks.contains(name);
+        return name.startsWith("@.") || DumpInspector::isOwnFile(name, m_stems.values());
+    }
+
+    /// Once, though two checks may find it.
+    void fault(const QString &name, const QString &what)
+    {
+        const QString sentence = quotedFile(name) + ' ' + what + '.';
+        if (!m_reading.damage.contains(sentence))
+            m_reading.damage << sentence;
+    }
 
     /// The file as JSON, or nothing after noting why it can't be.
     std::optional<QJsonDocument> json(const QString &name)
@@ -265,7 +280,6 @@ private:
         for (const QJsonValue &schema : start["schemas"].toArray()) {
             const QString name = schema.toString();
             const QString stem = basenames[name].isString() ? basenames[name].toString() : name;
-            m_allStems << stem;
             if (wanted(name))
                 m_stems.insert(name, stem);
         }
@@ -280,6 +294,8 @@ private:
     void checkRecordedSizes(const QJsonObject &recorded)
     {
         for (auto file = recorded.begin(); file != recorded.end(); ++file) {
+            if (!isRestored(file.key()))
+                continue;
             const auto size = m_files.sizes().find(file.key());
             if (size == m_files.sizes().end())
                 fault(file.key(), "is missing");
@@ -292,18 +308,23 @@ private:
     /// The stand-in's one file of definitions, which names the data files of each table.
     void readContents()
     {
+        require(contentsFile);
         const auto contents = json(contentsFile);
         if (!contents)
             return;
         for (const QJsonValue &schema : contents->array()) {
-            if (!wanted(schema["name"].toString()))
-                continue;
-            m_reading.collectNames(schema["defaults"].toString());
+            const bool restored = wanted(schema["name"].toString());
+            if (restored)
+                m_reading.collectNames(schema["defaults"].toString());
             for (const QJsonValue &object : schema["objects"].toArray()) {
-                m_reading.collectNames(object["sql"].toString());
+                if (restored)
+                    m_reading.collectNames(object["sql"].toString());
                 for (const QJsonValue &chunk : object["chunks"].toArray()) {
-                    m_chunks.insert(chunk.toString());
-                    require(chunk.toString());
+                    m_allChunks.insert(chunk.toString());
+                    if (restored) {
+                        m_chunks.insert(chunk.toString());
+                        require(chunk.toString());
+                    }
                 }
             }
         }
@@ -314,39 +335,55 @@ private:
     void readSchemaFiles()
     {
         for (auto schema = m_stems.begin(); schema != m_stems.end(); ++schema) {
+            // Without it the loader knows nothing of the database's tables.
             const QString file = *schema + ".json";
-            if (!m_files.sizes().contains(file))
-                continue;
+            require(file);
             const auto meta = json(file);
             if (!meta)
                 continue;
             const QJsonObject object = meta->object();
+            const bool ddl = object["includesDdl"].toBool(true);
+            if (ddl)
+                require(*schema + ".sql");
             const QJsonObject basenames = object["basenames"].toObject();
             for (const QJsonValue &table : object["tables"].toArray()) {
                 const QString name = table.toString();
                 const QString stem = *schema + '@' + (basenames[name].isString() ? basenames[name].toString() : name);
                 require(stem + ".json");
-                if (object["includesDdl"].toBool(true))
+                if (ddl)
                     require(stem + ".sql");
+            }
+            for (const QJsonValue &view : object["views"].toArray()) {
+                const QString name = view.toString();
+                if (ddl)
+                    require(*schema + '@' + (basenames[name].isString() ? basenames[name].toString() : name) + ".sql");
             }
         }
         for (const QString &name : m_files.sizes().keys()) {
-            if (!name.endsWith(".sql") || name == DumpInspector::usersFile || m_chunks.contains(name))
-                continue;
-            const bool global = name.startsWith("@.");
-            if (!global && !DumpInspector::isOwnFile(name, m_stems.values()))
+            if (!name.endsWith(".sql") || name == DumpInspector::usersFile || !isRestored(name))
                 continue;
             m_files.throwIfStopped();
-            m_reading.collectNames(QString::fromUtf8(m_files.read(name).value_or(QByteArray())));
+            // One that can't be read is a fault that the check of the files names.
+            if (const auto text = m_files.read(name))
+                m_reading.collectNames(QString::fromUtf8(*text));
         }
     }
 
-    void decodeChunks()
+    /// Every file the load reads opens, and each compressed data file decodes to its end.
+    void checkLocalFiles()
     {
         for (const QString &name : m_files.sizes().keys()) {
-            if (!DumpInspector::isOwnFile(name, m_allStems))
+            if (!isRestored(name))
                 continue;
-            if (const auto failure = decodingFault(name, m_files))
+            // Opening a pipe would wait for a writer.
+            if (!QFileInfo(m_files.path(name)).isFile()) {
+                fault(name, "isn't a file");
+                continue;
+            }
+            QFile file(m_files.path(name));
+            if (!file.open(QIODevice::ReadOnly))
+                fault(name, "can't be read: " + file.errorString());
+            else if (const auto failure = decodingFault(name, m_files))
                 fault(name, *failure);
         }
     }
@@ -354,9 +391,9 @@ private:
     DumpFiles m_files;
     const QStringList m_schemas;
     QMap<QString, QString> m_stems; ///< of the databases wanted
-    QStringList m_allStems;
     QSet<QString> m_parsed;
-    QSet<QString> m_chunks;
+    QSet<QString> m_chunks;    ///< the data files of the databases wanted, in the stand-in's layout
+    QSet<QString> m_allChunks; ///< and those of every database
     DumpReading m_reading;
 };
 
@@ -379,6 +416,22 @@ std::optional<QString> nameAt(const std::vector<SQLToken> &tokens, size_t at)
 size_t valueAt(const std::vector<SQLToken> &tokens, size_t at)
 {
     return at < tokens.size() && tokens[at].isSymbol("=") ? at + 1 : at;
+}
+
+/// What an introducer can stand before: a string, X'…' or B'…', or a number in 0x or 0b notation.
+bool isLiteralAt(const std::vector<SQLToken> &tokens, size_t at)
+{
+    if (at >= tokens.size())
+        return false;
+    const SQLToken &token = tokens[at];
+    if (token.kind == SQLToken::Kind::string)
+        return true;
+    if ((token.isWord("X") || token.isWord("B")) && at + 1 < tokens.size()
+        && tokens[at + 1].kind == SQLToken::Kind::string && tokens[at + 1].location == token.end())
+        return true;
+    const QString text = token.text.toLower();
+    return (token.kind == SQLToken::Kind::number || token.kind == SQLToken::Kind::word)
+           && (text.startsWith("0x") || text.startsWith("0b")) && text.size() > 2;
 }
 
 /// "utf8" is another name of "utf8mb3", in either direction, depending on the server's version.
@@ -404,8 +457,10 @@ void DumpReading::collectNames(const QString &sql)
     std::vector<SQLToken> plain;
     for (const SQLToken &token : tokens) {
         // Dumps wrap session settings in comments that the server runs: "/*!50003 SET character_set_client = x */".
-        if (token.kind == SQLToken::Kind::comment && token.text.startsWith("/*!")) {
-            QString inner = token.text.mid(3).chopped(token.text.endsWith("*/") ? 2 : 0);
+        // And MariaDB's own: "/*M!100316 COLLATE utf8mb4_uca1400_ai_ci */".
+        const qsizetype opening = token.text.startsWith("/*!") ? 3 : token.text.startsWith("/*M!") ? 4 : 0;
+        if (token.kind == SQLToken::Kind::comment && opening > 0) {
+            QString inner = token.text.mid(opening).chopped(token.text.endsWith("*/") ? 2 : 0);
             qsizetype digits = 0;
             while (digits < inner.size() && inner[digits].isDigit())
                 ++digits;
@@ -414,9 +469,15 @@ void DumpReading::collectNames(const QString &sql)
             plain.push_back(token);
         }
     }
+    // For each open parenthesis, whether it is CONVERT's, whose "USING" names a character set.
+    std::vector<bool> converts;
     for (size_t i = 0; i < plain.size(); ++i) {
         const SQLToken &token = plain[i];
         std::optional<QString> set, collation;
+        if (token.isSymbol("("))
+            converts.push_back(i > 0 && plain[i - 1].isWord("CONVERT"));
+        else if (token.isSymbol(")") && !converts.empty())
+            converts.pop_back();
         if (token.isWord("CHARSET"))
             set = nameAt(plain, valueAt(plain, i + 1));
         else if ((token.isWord("CHARACTER") || token.isWord("CHAR")) && i + 1 < plain.size()
@@ -432,9 +493,10 @@ void DumpReading::collectNames(const QString &sql)
         else if (token.isWord("collation_connection") || token.isWord("collation_database")
                  || token.isWord("collation_server"))
             collation = nameAt(plain, valueAt(plain, i + 1));
+        else if (token.isWord("USING") && !converts.empty() && converts.back())
+            set = nameAt(plain, i + 1);
         else if (token.kind == SQLToken::Kind::word && token.text.size() > 1 && token.text.startsWith('_')
-                 && i + 1 < plain.size() && plain[i + 1].kind == SQLToken::Kind::string
-                 && plain[i + 1].location == token.end())
+                 && isLiteralAt(plain, i + 1))
             set = token.text.mid(1).toLower();
         if (set && !set->isEmpty())
             characterSets.insert(*set);
@@ -470,7 +532,7 @@ bool ServerCollations::hasCharacterSet(const QString &name) const
 bool ServerCollations::hasCollation(const QString &name) const
 {
     const QString lower = name.toLower();
-    if (collations.contains(lower) || collations.contains(otherUtf8Spelling(lower)))
+    if (collations.contains(lower) || collations.contains(otherUtf8Spelling(lower)) || anyCharacterSet.contains(lower))
         return true;
     // "utf8mb4_uca1400_ai_ci" is "uca1400_ai_ci" for the character set utf8mb4.
     for (const QString &shared : anyCharacterSet) {

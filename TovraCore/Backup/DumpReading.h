@@ -15,13 +15,15 @@ struct DumpReading
     QSet<QString> collations;
 
     /// Reads the dump as far as that is cheap and certain: its metadata files parse, every file they name is there
-    /// with the size they recorded, and each compressed data file decodes to its end (not in a bucket, where that
-    /// would mean downloading the whole dump). Collects the names from the definitions of `schemas`, or of every
-    /// database when that is empty. Blocks, and throws only when the files can't be listed or the stop is requested.
+    /// with the size they recorded, and in a folder each file opens and each compressed data file decodes to its end
+    /// (not in a bucket, where that would mean downloading the whole dump). Only the files that a load of `schemas`
+    /// reads count, or those of every database when that is empty; the names come from the same definitions. Blocks,
+    /// and throws only when the files can't be listed or the stop is requested.
     static DumpReading read(const DumpLocation &dump, const QStringList &schemas, std::stop_token stop = {});
 
     /// Adds the character sets and collations that these statements name: in CHARACTER SET, CHARSET, COLLATE,
-    /// SET NAMES, the session's character set and collation variables, and a string's introducer.
+    /// SET NAMES, CONVERT(… USING), the session's character set and collation variables, and a literal's introducer,
+    /// also inside the comments that a server runs.
     void collectNames(const QString &sql);
 };
 

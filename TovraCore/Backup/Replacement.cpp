@@ -71,16 +71,13 @@ Replacement::Replacement(const DumpInfo &dump, ConnectionProfile profile, const 
         return;
     }
     for (const QString &name : RestorePlanner::targetSchemas(dump.schemas, options)) {
-        if (const auto schema = existing.find(name)) {
+        if (const auto schema = existing.find(name))
             m_schemas << schema->name;
-            for (const QString &table : schema->tableNames)
-                m_before << SQL::qualified(schema->name, table);
-        } else {
+        else
             m_added << name;
-        }
     }
     m_schemas.removeDuplicates();
-    m_before.sort();
+    m_before = present();
 }
 
 QString Replacement::backUp() const
@@ -126,7 +123,8 @@ void Replacement::clearFailedLoad() const
 
 QStringList Replacement::present() const
 {
-    const TargetSchemas now = RestorePlanner::schemas(*RestorePlanner::connect(m_profile, m_context.stop));
+    const auto client = RestorePlanner::connect(m_profile, m_context.stop);
+    const TargetSchemas now = RestorePlanner::schemas(*client);
     QStringList names;
     for (const QString &name : m_schemas) {
         const auto schema = now.find(name);
@@ -136,6 +134,23 @@ QStringList Replacement::present() const
             if (m_level == Level::databases || m_tables.contains(table))
                 names << SQL::qualified(schema->name, table);
         }
+    }
+    // And the stored programs that go with them: a database's routines, events and triggers, or the triggers of
+    // the tables. information_schema compares names without regard to case, so they are told apart here.
+    const QString programs =
+        "SELECT TRIGGER_SCHEMA, 'TRIGGER', TRIGGER_NAME, EVENT_OBJECT_TABLE FROM information_schema.TRIGGERS"
+        + QString(m_level == Level::tables
+                      ? ""
+                      : " UNION ALL SELECT ROUTINE_SCHEMA, ROUTINE_TYPE, ROUTINE_NAME, NULL FROM "
+                        "information_schema.ROUTINES UNION ALL SELECT EVENT_SCHEMA, 'EVENT', EVENT_NAME, NULL FROM "
+                        "information_schema.EVENTS");
+    for (const TextRow &row : client->strings(programs)) {
+        const QString schema = row[0].value_or(QString());
+        const bool isOurs = m_level == Level::tables
+                                ? schema == m_schemas.value(0) && m_tables.contains(row[3].value_or(QString()))
+                                : m_schemas.contains(schema);
+        if (isOurs)
+            names << row[1].value_or(QString()) + ' ' + SQL::qualified(schema, row[2].value_or(QString()));
     }
     names.sort();
     return names;

@@ -25,7 +25,8 @@ public:
     /// Drops what a failed load left in their place, and the databases it had begun to add, so that the safety
     /// dump can be loaded back.
     void clearFailedLoad() const;
-    /// Whether the server holds again what was in the way, table for table, as read back from it.
+    /// Whether the server holds again what was in the way, table for table and with the same routines, events and
+    /// triggers, as read back from it.
     bool isAsBefore() const;
     /// "`shop` is", "`shop`, `crm` are", "the tables orders, users of `shop` are"
     QString subject() const;
@@ -39,14 +40,14 @@ public:
 
 private:
     void run(const QStringList &statements) const;
-    /// The names of what is in the way, as the server now holds them.
+    /// The names of what is in the way and its stored programs, as the server now holds them.
     QStringList present() const;
 
     Level m_level = Level::databases;
     QStringList m_tables;
     QStringList m_added;      ///< databases the load creates, which the server didn't hold
     QStringList m_dumpTables; ///< with `Level::tables`, every table the load writes
-    QStringList m_before;     ///< what was in the way, table for table
+    QStringList m_before;     ///< what was in the way, table for table and stored program for stored program
     ConnectionProfile m_profile;
     RunContext m_context;
     QString m_safetyFolder;

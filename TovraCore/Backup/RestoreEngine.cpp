@@ -179,8 +179,10 @@ void restore(const DumpLocation &dump, const ConnectionProfile &profile, Restore
     QString safetyDump = interrupted ? interrupted->safetyBackupFolder : QString();
     std::optional<Replacement> replacement;
     if (options.replaceExisting) {
-        replacement.emplace(inspect(dump, context.stop), profile, options, context);
-        if (!interrupted)
+        const DumpInfo info = inspect(dump, context.stop);
+        replacement.emplace(info, profile, options, context);
+        // A database that the interrupted replace didn't reach holds the user's data, which its copy lacks.
+        if (!interrupted || !RestorePlanner::replacedBefore(replacement->schemas(), info.schemas, *interrupted))
             safetyDump = replacement->backUp();
         appendNote(record, backedUpNote(safetyDump));
         forgetProgress(progress);

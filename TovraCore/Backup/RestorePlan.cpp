@@ -112,12 +112,16 @@ private:
                    : "The data that was there before is in " + interrupted.safetyBackupFolder + '.';
     }
 
-    /// The interrupted replacing load into the plan's target, whose safety dump holds what was there before it.
+    /// The interrupted replacing load into the plan's target, whose safety dump holds what was there before it;
+    /// nothing when this replace drops a database that that load had left alone, whose data is the user's.
     std::optional<RestoreOptions> interruptedReplace() const
     {
         const auto saved =
             m_request.savedProgress ? m_request.savedProgress(m_plan.options.targetSchema) : std::nullopt;
-        return saved && saved->replaceExisting ? saved : std::nullopt;
+        if (!saved || !saved->replaceExisting
+            || !RestorePlanner::replacedBefore(m_replaced, m_request.dump->schemas, *saved))
+            return std::nullopt;
+        return saved;
     }
 
     void replace(const QString &what)
@@ -184,11 +188,13 @@ private:
                              + counted(schema->tables, "existing table") + (schema->tables == 1 ? " is" : " are")
                              + " left untouched.";
         } else if (holdsTablesOnly(*m_request.dump)) {
+            m_replaced = {schema->name};
             const QStringList tables = m_request.dump->tables.value(source);
             replace("Replaces " + counted(tables.size(), "table") + " of " + name + " on " + m_target + " ("
                     + listed(tables) + ") with the backup; its other tables stay. "
                     + backupSentence("those tables of " + name));
         } else {
+            m_replaced = {schema->name};
             replace("Replaces " + name + " on " + m_target + " (" + counted(schema->tables, "table")
                     + ") with the backup. " + backupSentence(name));
         }
@@ -236,6 +242,7 @@ private:
                 break;
             }
             case RestoreConflict::replace:
+                m_replaced = existing;
                 replace({});
                 suffix = " Replaces " + listed(existing)
                          + (interruptedReplace()  ? ". " + backupSentence({})
@@ -258,6 +265,7 @@ private:
     const RestoreRequest &m_request;
     const QString m_target;
     RestorePlan m_plan;
+    QStringList m_replaced; ///< the databases that a replace drops
 };
 
 } // namespace

@@ -80,6 +80,13 @@ QStringList RestorePlanner::targetSchemas(const QStringList &dumpSchemas, const 
     return options.includeSchemas.isEmpty() ? dumpSchemas : options.includeSchemas;
 }
 
+bool RestorePlanner::replacedBefore(const QStringList &replaced, const QStringList &dumpSchemas,
+                                    const RestoreOptions &interrupted)
+{
+    const QStringList earlier = targetSchemas(dumpSchemas, interrupted);
+    return std::ranges::all_of(replaced, [&](const QString &name) { return earlier.contains(name); });
+}
+
 QString RestorePlanner::suggestedName(const QString &name, const QStringList &existing)
 {
     QString candidate = name;

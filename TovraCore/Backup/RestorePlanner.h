@@ -55,6 +55,10 @@ QStringList existingTables(const QStringList &dumped, const QString &source, con
 /// The databases that a restore with these options writes.
 QStringList targetSchemas(const QStringList &dumpSchemas, const RestoreOptions &options);
 
+/// Whether each of the databases `replaced` was among those that the interrupted replace with these options
+/// dropped, so that what it holds now is that restore's own and the safety dump of that replace its copy.
+bool replacedBefore(const QStringList &replaced, const QStringList &dumpSchemas, const RestoreOptions &interrupted);
+
 /// `name`, or "<name>_restored" with a number if need be: the first that differs by more than letter case from all.
 QString suggestedName(const QString &name, const QStringList &existing);
 bool isValidName(const QString &name);

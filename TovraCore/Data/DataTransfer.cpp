@@ -93,6 +93,10 @@ private:
         report("Creating ", 0, 0);
         const bool exists = m_existing.contains(table, m_nameCase);
         const bool appends = exists && m_plan.existing == append;
+        if (exists && !appends && m_plan.copyData) {
+            if (auto replaced = replaceWithCopy(table, report))
+                return std::move(*replaced);
+        }
         if (!appends)
             create(table, exists);
         if (!m_plan.copyData)
@@ -104,16 +108,75 @@ private:
         return {table, rows, stopped ? std::optional<QString>("Stopped part-way") : std::nullopt};
     }
 
-    void create(const QString &table, bool replaces)
+    /// As bytes, since a binary default stands in it unescaped.
+    QByteArray sourceDefinition(const QString &table)
     {
-        // As bytes, since a binary default stands in it unescaped.
         const QueryResult answer = m_source->query(TableOps::showCreate(m_plan.sourceDB, table));
         const QByteArray createSQL = answer.bytes(0, 1).value_or("").toByteArray();
         if (!createSQL.startsWith("CREATE TABLE"))
             throw TovraError::notFound("Table " + table);
         m_target->query(QString("SET sql_mode = '%1'").arg(RowStatements::exactMode));
+        return createSQL;
+    }
+
+    /// Creates the table and copies its rows under a scratch name, and only then drops the old one and gives the copy
+    /// its name and foreign keys, so that rows the target refuses, or a stop, leave the old table as it is. Nothing
+    /// where the definition can't be put under another name.
+    template <class Report>
+    std::optional<TransferResult::Table> replaceWithCopy(const QString &table, const Report &report)
+    {
+        const QByteArray createSQL = sourceDefinition(table);
+        const auto proof = prove(createSQL, table);
+        if (!proof)
+            return std::nullopt;
+        const QString scratch = SQL::qualified(m_plan.targetDB, proof->name);
+        CopyOutcome copied;
+        try {
+            copied = copyRows(
+                m_plan, table, false, *m_source, *m_target, m_stop,
+                [&](qint64 rows, qint64 total) { report("Copying ", rows, total); }, proof->name);
+        } catch (const std::exception &error) {
+            if (!endedByStop(error, m_stop)) {
+                dropQuietly(scratch);
+                throw Error("The target refused the rows of " + table
+                            + ", which was left as it is: " + errorText(error));
+            }
+            copied.stopped = true;
+        }
+        if (copied.stopped) {
+            m_result.cancelled = true;
+            dropQuietly(scratch);
+            return TransferResult::Table{table, 0, "Stopped — left as it was"};
+        }
+        m_target->query(TableOps::drop(m_plan.targetDB, table, false));
+        try {
+            m_target->query("RENAME TABLE " + scratch + " TO " + SQL::qualified(m_plan.targetDB, table));
+        } catch (const std::exception &error) {
+            throw Error(table + " was dropped, and its copy stays in " + proof->name + ": " + errorText(error));
+        }
+        if (!proof->foreignKeys.isEmpty())
+            m_target->execute("ALTER TABLE " + SQL::qualified(m_plan.targetDB, table).toUtf8() + " ADD "
+                              + proof->foreignKeys.join(", ADD "));
+        if (createSQL.contains('?') || createSQL.contains("` float"))
+            repairDefaults(table);
+        return TransferResult::Table{table, copied.rows};
+    }
+
+    void dropQuietly(const QString &qualified)
+    {
+        try {
+            m_target->query("DROP TABLE IF EXISTS " + qualified);
+        } catch (const std::exception &) {
+            // The connection that failed may be gone; the scratch table is named as ours.
+        }
+    }
+
+    void create(const QString &table, bool replaces)
+    {
+        const QByteArray createSQL = sourceDefinition(table);
         if (replaces) {
-            prove(createSQL, table);
+            if (const auto proof = prove(createSQL, table))
+                m_target->query(TableOps::drop(m_plan.targetDB, proof->name, false));
             m_target->query(TableOps::drop(m_plan.targetDB, table, false));
             try {
                 m_target->execute(createSQL);
@@ -127,27 +190,38 @@ private:
             repairDefaults(table);
     }
 
+    /// A table created under a scratch name, and the foreign keys it was created without.
+    struct Proof
+    {
+        QString name;
+        QByteArrayList foreignKeys;
+    };
+
     /// Has the target create the table under a scratch name, without its foreign keys, whose names only one table
     /// of a database may use, so that a CREATE the target refuses fails while the table it replaces is still there.
-    void prove(const QByteArray &createSQL, const QString &table)
+    /// Nothing where the definition doesn't begin with the table's name.
+    std::optional<Proof> prove(const QByteArray &createSQL, const QString &table)
     {
         const QByteArray name = SQL::ident(table).toUtf8();
         if (!createSQL.startsWith("CREATE TABLE " + name))
-            return;
-        const QString scratch = "tovra_proof_" + uuidFileName(QUuid::createUuid()).left(12);
+            return std::nullopt;
+        Proof proof{"tovra_proof_" + uuidFileName(QUuid::createUuid()).left(12), {}};
         QByteArrayList lines;
         for (const QByteArray &line : createSQL.mid(13 + name.size()).split('\n')) {
-            if (!line.trimmed().startsWith("CONSTRAINT ") || !line.contains(" FOREIGN KEY "))
+            const QByteArray clause = line.trimmed();
+            if (clause.startsWith("CONSTRAINT ") && line.contains(" FOREIGN KEY "))
+                proof.foreignKeys << (clause.endsWith(',') ? clause.chopped(1) : clause);
+            else
                 lines << line;
         }
         QByteArray body = lines.join('\n');
         body.replace(",\n)", "\n)");
         try {
-            m_target->execute("CREATE TABLE " + SQL::ident(scratch).toUtf8() + body);
+            m_target->execute("CREATE TABLE " + SQL::ident(proof.name).toUtf8() + body);
         } catch (const std::exception &error) {
             throw Error("The target refused to create " + table + ", which was left as it is: " + errorText(error));
         }
-        m_target->query(TableOps::drop(m_plan.targetDB, scratch, false));
+        return proof;
     }
 
     /// SHOW CREATE TABLE has '?' for an emoji in a default, and rounds that of a FLOAT.

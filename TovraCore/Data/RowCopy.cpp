@@ -95,9 +95,9 @@ bool mayLackChoices(const ColumnInfo &column)
 class RowCopy
 {
 public:
-    RowCopy(const TransferPlan &plan, const QString &table, bool appends, MySQLClient &source, MySQLClient &target,
-            std::stop_token stop, const CopyProgress &progress)
-        : m_plan(plan), m_table(table), m_source(source), m_stop(std::move(stop)), m_progress(progress),
+    RowCopy(const TransferPlan &plan, const QString &table, const QString &into, bool appends, MySQLClient &source,
+            MySQLClient &target, std::stop_token stop, const CopyProgress &progress)
+        : m_plan(plan), m_table(table), m_into(into), m_source(source), m_stop(std::move(stop)), m_progress(progress),
           m_columns(loadTableColumns(source, plan.sourceDB, table).columns), m_writer(target, appends)
     {
         if (m_columns.empty())
@@ -154,7 +154,7 @@ private:
         const auto start = [this](const std::vector<QueryResult::Column> &columns) {
             m_types = columns;
             if (!m_statements) {
-                m_statements.emplace(RowStatements::Target{SQL::qualified(m_plan.targetDB, m_table), columns},
+                m_statements.emplace(RowStatements::Target{SQL::qualified(m_plan.targetDB, m_into), columns},
                                      [this](QByteArray sql) {
                                          const qint64 sent = m_statements->rowsSent();
                                          m_writer.send(std::move(sql), sent - std::exchange(m_rowsSent, sent));
@@ -224,6 +224,7 @@ private:
 
     const TransferPlan &m_plan;
     const QString &m_table;
+    const QString m_into;
     MySQLClient &m_source;
     std::stop_token m_stop;
     const CopyProgress &m_progress;
@@ -241,11 +242,12 @@ private:
 } // namespace
 
 CopyOutcome copyRows(const TransferPlan &plan, const QString &table, bool appends, MySQLClient &source,
-                     MySQLClient &target, std::stop_token stop, const CopyProgress &progress)
+                     MySQLClient &target, std::stop_token stop, const CopyProgress &progress, const QString &into)
 {
     if (plan.batchRows < 1)
         throw Error("A page must hold at least one row.");
-    return RowCopy(plan, table, appends, source, target, std::move(stop), progress).run();
+    return RowCopy(plan, table, into.isEmpty() ? table : into, appends, source, target, std::move(stop), progress)
+        .run();
 }
 
 } // namespace tovra::DataTransfer

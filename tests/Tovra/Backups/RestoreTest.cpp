@@ -4,6 +4,7 @@
 #include "TovraCore/Backup/BackupCatalog.h"
 #include "TovraCore/Backup/BackupEngine.h"
 #include "TovraCore/Backup/RestoreEngine.h"
+#include "TovraCore/Platform/Files.h"
 #include "TovraCore/SQL/Quoting.h"
 #include "tests/support/Dumps.h"
 #include "tests/support/FakeProgram.h"
@@ -13,6 +14,9 @@
 #include "tests/support/TestBucket.h"
 #include "tests/support/widgets/AppWindow.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QScrollBar>
 #include <QTemporaryDir>
 
@@ -446,6 +450,34 @@ TEST_F(RestoreScreen, ADumpOfSeveralDatabasesSkipsThoseThatHoldTablesUnlessToldO
     EXPECT_EQ(database.value("SELECT n FROM " + SQL::qualified(fresh.name(), "f")), "9");
     EXPECT_TRUE(eventually([&] { return rowTitles(find<RowList>(view(), "dumpDatabases")).size() == 3 && settled(); }));
     database.run("DROP DATABASE IF EXISTS " + SQL::ident(fresh.name()));
+}
+
+TEST_F(RestoreScreen, DamageInADatabaseLeftOutStopsNothingAndTickingItChecksAgain)
+{
+    TestDatabase sound("CREATE TABLE s (n INT); INSERT INTO s VALUES (1)"),
+        damaged("CREATE TABLE d (n INT); INSERT INTO d VALUES (2)");
+    BackupJob job = backupJob(database, folder.path());
+    job.scope = {BackupScope::Schemas{{sound.name(), damaged.name()}}};
+    const DumpLocation dump{BackupEngine::run(job, database.profile(), false).path};
+    for (const TestDatabase *gone : {&sound, &damaged})
+        database.run("DROP DATABASE " + SQL::ident(gone->name()));
+    // The stand-in's data files are named by number; its list of definitions says whose each is.
+    for (const QJsonValue &schema : QJsonDocument::fromJson(Files::read(dump.path + "/@.contents.json")).array()) {
+        if (schema["name"] == damaged.name())
+            Files::writeAtomically(dump.path + '/' + schema["objects"][0]["chunks"][0].toString(), "damaged");
+    }
+    launch();
+    openDump(dump);
+    EXPECT_TRUE(shows(view(), "Dump is damaged"));
+    EXPECT_FALSE(startButton()->isEnabled());
+
+    auto *list = find<RowList>(view(), "dumpDatabases");
+    clickRow(list, damaged.name());
+    awaitReady();
+    EXPECT_FALSE(visibleText(view()).contains("Dump is damaged"));
+    clickRow(list, damaged.name());
+    ASSERT_TRUE(eventually([&] { return settled() && shows(view(), "Dump is damaged"); }));
+    EXPECT_FALSE(startButton()->isEnabled());
 }
 
 TEST_F(RestoreScreen, ADumpHandedInThroughTheSessionOpensAtOnce)

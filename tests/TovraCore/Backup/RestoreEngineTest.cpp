@@ -301,6 +301,27 @@ TEST_F(ReplacingRestore, ALoadKilledAfterTheDropPutsTheOldDataBack)
     }
 }
 
+TEST_F(ReplacingRestore, APutBackIsJudgedByItsStoredProgramsToo)
+{
+    dumpWithBigTable("REPEAT('x', 100)");
+    database.run("CREATE PROCEDURE p() SELECT 1");
+    // The load of the dump dies; the safety dump loads back, and then the procedure is lost.
+    const test::FakeShell shell(R"(if grep -q loadDump "$script"; then
+  if grep -q /safety/ "$script"; then
+    "$TOVRA_MYSQLSH" "$@" || exit
+    exec mariadb -h 127.0.0.1 -P "$TOVRA_TEST_PORT" -u "$TOVRA_TEST_USER" -p"$TOVRA_TEST_PASSWORD" -e "DROP PROCEDURE )"
+                                + database.name() + R"(.p"
+  fi
+  export TOVRA_STANDIN_KILL_AFTER=1
+fi
+exec "$TOVRA_MYSQLSH" "$@")");
+    const RunRecord record = run();
+    EXPECT_THAT(record.message, Optional(Has("loaded back, but the server doesn't hold all of it: the previous data is "
+                                             "in "
+                                             + safetyDump().path)));
+    EXPECT_EQ(word(), "current");
+}
+
 TEST_F(ReplacingRestore, DropsNothingWhereTheDumpCannotBeReadThrough)
 {
     dumpWithBigTable("MD5(seq)");
@@ -323,20 +344,68 @@ TEST_F(ReplacingRestore, DropsNothingWhereTheDumpCannotBeReadThrough)
         {[&] { Files::writeAtomically(files.filePath(chunk), whole.chopped(10)); },
          '`' + chunk + "` holds " + QString::number(whole.size() - 10) + " bytes where the dump recorded "
              + QString::number(whole.size())},
-        {[&] { QFile::remove(files.filePath(chunk)); }, '`' + chunk + "` is missing"},
+        // Named once, though both the list of definitions and the completion file name it.
+        {[&] { QFile::remove(files.filePath(chunk)); },
+         "Dump is damaged. `" + chunk + "` is missing. Loading it would stop part-way."},
         {[&] { Files::writeAtomically(files.filePath("@.contents.json"), contents.chopped(5)); },
          "`@.contents.json` isn't readable"},
+        {[&] { QFile::remove(files.filePath("@.contents.json")); }, "`@.contents.json` is missing"},
+        {[&] { Files::writeAtomically(files.filePath(chunk), {}); },
+         '`' + chunk + "` holds 0 bytes where the dump recorded " + QString::number(whole.size())},
+        {[&] { Files::writeAtomically(files.filePath(chunk), whole + whole); },
+         '`' + chunk + "` holds " + QString::number(2 * whole.size()) + " bytes where the dump recorded "
+             + QString::number(whole.size())},
+        // What the loader can't open, whoever runs it.
+        {[&] {
+             QFile::remove(files.filePath(chunk));
+             QFile::link(files.filePath("gone"), files.filePath(chunk));
+         },
+         '`' + chunk + "` isn't a file"},
     };
     for (const Case &c : cases) {
         c.damage();
         const RunRecord record = run();
         EXPECT_EQ(record.status, failed);
-        EXPECT_THAT(record.message, Optional(Has("Nothing was replaced: Dump is damaged. " + c.finding)));
+        EXPECT_THAT(record.message, Optional(Has("Nothing was replaced: Dump is damaged. ")));
+        EXPECT_THAT(record.message, Optional(Has(c.finding)));
         EXPECT_EQ(word(), "current") << c.finding;
+        QFile::remove(files.filePath(chunk));
         Files::writeAtomically(files.filePath(chunk), whole);
         Files::writeAtomically(files.filePath("@.contents.json"), contents);
     }
     EXPECT_EQ(run().status, succeeded);
+}
+
+TEST_F(ReplacingRestore, DamageInADatabaseThatIsNotRestoredStopsNothing)
+{
+    test::TestDatabase other("CREATE TABLE t (word TEXT); INSERT INTO t VALUES ('other')");
+    database.run("UPDATE t SET word = 'dumped'");
+    BackupJob job = test::backupJob(database, folder.path());
+    job.scope = {BackupScope::Schemas{{database.name(), other.name()}}};
+    dump = {BackupEngine::run(job, profile, false).path};
+    database.run("UPDATE t SET word = 'current'");
+    other.run("UPDATE t SET word = 'changed'");
+
+    // The stand-in's data files are named by number; its list of definitions says whose each is.
+    QString chunk;
+    for (const QJsonValue &schema : QJsonDocument::fromJson(Files::read(dump.path + "/@.contents.json")).array()) {
+        for (const QJsonValue &object : schema["objects"].toArray()) {
+            if (schema["name"] == other.name() && !object["chunks"].toArray().isEmpty())
+                chunk = object["chunks"][0].toString();
+        }
+    }
+    ASSERT_FALSE(chunk.isEmpty());
+    Files::writeAtomically(dump.path + '/' + chunk, "damaged");
+
+    options.includeSchemas = {other.name()};
+    EXPECT_THAT(run().message, Optional(Has("Nothing was replaced: Dump is damaged. `" + chunk + '`')));
+    EXPECT_EQ(other.value("SELECT word FROM t"), "changed");
+
+    options.includeSchemas = {database.name()};
+    const RunRecord record = run();
+    ASSERT_EQ(record.status, RunRecord::Status::succeeded) << record.message.value_or("");
+    EXPECT_EQ(word(), "dumped");
+    EXPECT_EQ(other.value("SELECT word FROM t"), "changed");
 }
 
 TEST_F(ReplacingRestore, AMySQL8DumpIntoMariaDBIsRefusedBeforeAnythingIsDropped)
@@ -365,7 +434,7 @@ TEST(ServerCollations, KnowWhatTheServerCallsByOtherNames)
                                                                 {"utf8mb4_bin", "utf8mb4"},
                                                                 {"binary", "binary"},
                                                                 {"uca1400_ai_ci", std::nullopt}});
-    for (const char *name : {"utf8_general_ci", "UTF8MB4_BIN", "utf8mb4_uca1400_ai_ci", "binary"})
+    for (const char *name : {"utf8_general_ci", "UTF8MB4_BIN", "utf8mb4_uca1400_ai_ci", "binary", "uca1400_ai_ci"})
         EXPECT_TRUE(server.hasCollation(name)) << name;
     for (const char *name : {"utf8mb4_0900_ai_ci", "latin1_uca1400_ai_ci", "uca1400", "utf8mb4"})
         EXPECT_FALSE(server.hasCollation(name)) << name;
@@ -407,6 +476,44 @@ TEST(DumpReading, ReadsTheFilesOfMySQLShellsOwnLayout)
     Files::writeAtomically(dump.filePath("shop.json"), R"({"tables": ["t"]})");
     Files::writeAtomically(dump.filePath("shop@t.json"), "{}");
     EXPECT_THAT(DumpReading::read({folder.path()}, {}).damage, IsEmpty());
+}
+
+TEST(DumpReading, NeedsTheMetadataOfEachDatabaseItRestoresAndOfNoOther)
+{
+    const QTemporaryDir folder;
+    const QDir dump(folder.path());
+    const std::pair<const char *, QByteArray> files[] = {
+        {"@.json", R"({"schemas": ["shop", "crm", "hr"]})"},
+        {"@.done.json", "{}"},
+        {"shop.json", R"({"tables": ["t"], "views": ["v"]})"},
+        {"shop@t.json", "{}"},
+        {"shop@t.sql", "CREATE TABLE t (n INT);"},
+        {"crm.json", R"({"tables": [], "includesDdl": true})"},
+        {"crm.sql", "CREATE DATABASE crm;"},
+        {"hr.json", "{"},
+    };
+    for (const auto &[name, content] : files)
+        Files::writeAtomically(dump.filePath(name), content);
+    QFile::link(dump.filePath("gone"), dump.filePath("crm@v.sql"));
+
+    // A database without its metadata is one whose tables the loader can't know.
+    EXPECT_THAT(DumpReading::read({folder.path()}, {"shop"}).damage,
+                UnorderedElementsAre("`shop.sql` is missing.", "`shop@v.sql` is missing."));
+    EXPECT_THAT(DumpReading::read({folder.path()}, {"crm"}).damage, ElementsAre("`crm@v.sql` isn't a file."));
+    EXPECT_THAT(DumpReading::read({folder.path()}, {"hr"}).damage, ElementsAre(Has("`hr.json` isn't readable")));
+    QFile::remove(dump.filePath("hr.json"));
+    EXPECT_THAT(DumpReading::read({folder.path()}, {"hr"}).damage, ElementsAre("`hr.json` is missing."));
+}
+
+TEST(DumpReading, FindsNamesInConversionsOtherLiteralsAndMariaDBsComments)
+{
+    DumpReading reading;
+    reading.collectNames("CREATE VIEW v AS SELECT CONVERT(a USING koi8u), CONVERT(b, CHAR), _cp1250 'x', _greek X'41', "
+                         "_hebrew 0x41, _tis620 b'1', _ascii"
+                         " /*M!100316 COLLATE utf8mb4_uca1400_ai_ci */ FROM t JOIN u USING (id) "
+                         "WHERE (SELECT 1 FROM w JOIN z USING (k)) AND _col = 1");
+    EXPECT_THAT(reading.characterSets, UnorderedElementsAre("koi8u", "cp1250", "greek", "hebrew", "tis620"));
+    EXPECT_THAT(reading.collations, UnorderedElementsAre("utf8mb4_uca1400_ai_ci"));
 }
 
 TEST(DumpReading, FindsTheNamesWhereverDefinitionsPutThem)
@@ -641,4 +748,36 @@ TEST_F(ReplacingRestore, AnInterruptedReplaceIsFinishedWithoutASecondSafetyBacku
     EXPECT_EQ(database.value("SELECT COUNT(*) FROM big"), "3000");
     const QDir safety(request.safetyFolder);
     EXPECT_EQ(BackupCatalog::dumps(safety.filePath(test::entries(safety.path()).value(0))).size(), 1u);
+}
+
+TEST_F(ReplacingRestore, AReplaceThatReachesFartherThanAnInterruptedOneBacksUpWhatThatOneLeftAlone)
+{
+    test::TestDatabase other("CREATE TABLE t (word TEXT); INSERT INTO t VALUES ('dumped')");
+    database.run("UPDATE t SET word = 'dumped'; CREATE TABLE big (n INT PRIMARY KEY, filler TEXT);"
+                 "INSERT INTO big SELECT seq, REPEAT('x', 100) FROM seq_1_to_3000");
+    BackupJob job = test::backupJob(database, folder.path());
+    job.scope = {BackupScope::Schemas{{database.name(), other.name()}}};
+    dump = {BackupEngine::run(job, profile, false).path};
+    database.run("UPDATE t SET word = 'current'");
+    other.run("UPDATE t SET word = 'mine'");
+
+    // A replace of the first database alone is stopped part-way.
+    options.includeSchemas = {database.name()};
+    {
+        const test::ScopedVariable hold("TOVRA_STANDIN_HOLD_AFTER", "1");
+        bool dropped = false;
+        ASSERT_EQ(runAndStopWhen([&](const ShellProgress &progress) {
+                      dropped |= progress.phase.startsWith("Dropping");
+                      return dropped && progress.fraction > 0;
+                  }).status,
+                  RunRecord::Status::cancelled);
+    }
+    // Starting over with both, the second one's data is backed up first.
+    options = {.startOver = true, .replaceExisting = true, .safetyBackupFolder = options.safetyBackupFolder};
+    const RunRecord record = run();
+    ASSERT_EQ(record.status, RunRecord::Status::succeeded) << record.message.value_or("");
+    static const QRegularExpression backedUp("backed up to (.+) before replacing");
+    const QString safety = backedUp.match(record.message.value_or("")).captured(1);
+    EXPECT_THAT(DumpInspector::inspect(safety).schemas, Contains(other.name()));
+    EXPECT_EQ(other.value("SELECT word FROM t"), "dumped");
 }

@@ -249,6 +249,25 @@ TEST_F(Plan, AnInterruptedReplaceIsFinishedWithoutASecondBackup)
     EXPECT_THAT(plan().summary, Has("The data that was there before was deleted without a copy."));
 }
 
+TEST_F(Plan, AReplaceOfADatabaseThatAnInterruptedReplaceLeftAloneBacksItUp)
+{
+    dump = severalDatabases();
+    schemas.all.push_back({"crm", 2, 20, {"leads", "other"}});
+    saved.insert("", {.includeSchemas = {"crm"},
+                      .replaceExisting = true,
+                      .safetyBackupFolder = "/backups/Safety backups/before-restore-crm/2026-01-01_02-00-00"});
+    options.startOver = true;
+    choices = {.conflict = replace, .selected = {"shop", "crm"}};
+    RestorePlan made = plan();
+    EXPECT_EQ(made.options.safetyBackupFolder, "/backups/Safety backups");
+    EXPECT_THAT(made.summary, Has("Replaces shop, crm after backing them up"));
+
+    choices.selected = {"crm"};
+    made = plan();
+    EXPECT_EQ(made.options.safetyBackupFolder, "");
+    EXPECT_THAT(made.summary, Has("nothing is backed up again"));
+}
+
 TEST_F(Plan, NothingToAddCannotBeStarted)
 {
     choices = {.mode = existing, .existingName = "shop", .conflict = merge};

@@ -211,5 +211,45 @@ TEST(DataTransfer, AReplaceThatTheTargetCannotCreateLeavesTheOldTable)
               "0");
 }
 
+TEST(DataTransfer, AReplaceCopiesTheRowsBeforeTheOldTableGoes)
+{
+    // SHOW CREATE TABLE writes the emoji among the choices as '?', so the target refuses that row.
+    TestDatabase source(
+        "CREATE TABLE t (v ENUM('a', '😀')); INSERT INTO t VALUES ('a'), ('😀');"
+        "CREATE TABLE big (id INT PRIMARY KEY) SELECT seq AS id FROM seq_1_to_3000;"
+        "CREATE TABLE p (id INT PRIMARY KEY) SELECT seq AS id FROM seq_1_to_3;"
+        "CREATE TABLE c (id INT PRIMARY KEY, p INT, CONSTRAINT fk_c FOREIGN KEY (p) REFERENCES p (id))");
+    TestDatabase target(
+        "CREATE TABLE t (v INT); INSERT INTO t VALUES (1), (2), (3);"
+        "CREATE TABLE big (id INT PRIMARY KEY); INSERT INTO big VALUES (7);"
+        "CREATE TABLE p (id INT PRIMARY KEY); INSERT INTO p VALUES (9);"
+        "CREATE TABLE c (id INT PRIMARY KEY, p INT, CONSTRAINT fk_c FOREIGN KEY (p) REFERENCES p (id))");
+    const auto scratchTables = [&] {
+        return target.value("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '" + target.name()
+                            + "' AND TABLE_NAME LIKE 'tovra%'");
+    };
+    EXPECT_THAT(errorOf([&] { DataTransfer::run(plan(source, target, {"t"})); }),
+                Has("The target refused the rows of t, which was left as it is: "));
+    EXPECT_EQ(target.rows("SELECT v FROM t"), QStringList({"1", "2", "3"}));
+
+    std::stop_source stop;
+    TransferPlan paged = plan(source, target, {"big"});
+    paged.batchRows = 1000;
+    const TransferResult stopped = DataTransfer::run(paged, stop.get_token(), [&](const TransferProgress &now) {
+        if (now.rows >= 1000)
+            stop.request_stop();
+    });
+    EXPECT_EQ(stopped.tables, (Tables{{"big", 0, "Stopped — left as it was"}}));
+    EXPECT_EQ(target.rows("SELECT id FROM big"), QStringList{"7"});
+    EXPECT_EQ(scratchTables(), "0");
+
+    // A replaced parent is still the one its children refer to, and a replaced child keeps its foreign key.
+    EXPECT_EQ(DataTransfer::run(plan(source, target, {"p", "c"})).tables, (Tables{{"p", 3}, {"c", 0}}));
+    EXPECT_EQ(target.rows("SELECT id FROM p"), QStringList({"1", "2", "3"}));
+    EXPECT_THAT(errorOf([&] { target.run("INSERT INTO c VALUES (1, 4)"); }), Has("foreign key constraint fails"));
+    target.run("INSERT INTO c VALUES (1, 3)");
+    EXPECT_EQ(scratchTables(), "0");
+}
+
 } // namespace
 } // namespace tovra::test
