@@ -79,16 +79,26 @@ int copySecrets()
 
 int replaceAgents(const QString &cliPath)
 {
-    int count = 0;
+    const QString oldAgent = oldPrefix + ".backup.";
+    QStringList old;
     for (const QString &label : Agents::labels()) {
-        if (label.startsWith(oldPrefix + ".backup.")) {
-            Agents::remove(label);
-            ++count;
-        }
+        if (label.startsWith(oldAgent))
+            old << label;
     }
-    if (count > 0) {
-        for (const BackupJob &job : Stores::jobs().load())
-            succeeds([&] { Scheduler::sync(job, cliPath); });
+    if (old.isEmpty())
+        return 0;
+    // Each job's new agent is installed first, and its old one goes only once that is in place: an install that
+    // fails leaves the old schedule running. An old agent of a job that is gone goes at once.
+    QSet<QString> kept;
+    for (const BackupJob &job : Stores::jobs().load()) {
+        const QString label = oldAgent + uuidFileName(job.id);
+        if (!succeeds([&] { Scheduler::sync(job, cliPath); }))
+            kept << label;
+    }
+    int count = 0;
+    for (const QString &label : old) {
+        if (!kept.contains(label) && succeeds([&] { Agents::remove(label); }))
+            ++count;
     }
     return count;
 }

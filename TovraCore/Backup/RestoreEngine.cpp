@@ -155,8 +155,11 @@ QString putBack(const Replacement &replacement, const QString &safetyDump, const
         forgetProgress(progressFile(safety, profile, again));
         load(safety, profile, again, record, context);
         forgetProgress(progressFile(safety, profile, again));
-        if (replacement.isAsBefore())
-            return "The data backed up before replacing was loaded back, so " + replacement.subject() + " as it was.";
+        if (replacement.isAsBefore()) {
+            const QString subject = replacement.subject();
+            return "The data backed up before replacing was loaded back, so " + subject
+                   + (subject.endsWith(" are") ? " as they were." : " as it was.");
+        }
         return "The data backed up before replacing was loaded back, but the server doesn't hold all of it: the "
                "previous data is in "
                + safetyDump + '.';

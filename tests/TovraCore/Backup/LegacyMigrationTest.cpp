@@ -61,3 +61,22 @@ TEST(LegacyMigration, TakesOverWhatIsMissingOnce)
 
     EXPECT_EQ(LegacyMigration::runIfNeeded("/bin/true"), std::nullopt);
 }
+
+TEST(LegacyMigration, AnOldScheduleStaysUntilItsJobsNewOneIsInPlace)
+{
+    test::sandboxVariable("TOVRA_TEST_PORT");
+    const QTemporaryDir home;
+    const test::ScopedVariable data("XDG_DATA_HOME", home.path()), configuration("XDG_CONFIG_HOME", home.path());
+    const test::ScopedVariable ownFolder("TOVRA_HOME", std::nullopt);
+    // The user's manager refuses every new timer.
+    const test::FakeProgram systemctl("systemctl", "exit 1");
+    const BackupJob job{.schedule = {Schedule::Daily{}}};
+    write(home.filePath("Dorv/jobs.json"), JSON::pretty(QJsonArray{job.toJSON()}));
+    const QString old = "app.dorv.backup." + uuidFileName(job.id);
+    write(Agents::folder() + '/' + old + ".timer", "");
+    write(Agents::folder() + "/app.dorv.backup.gone.timer", "");
+
+    EXPECT_EQ(LegacyMigration::runIfNeeded("/bin/true").value().agents, 1);
+    EXPECT_THAT(Agents::labels(), Contains(old));
+    EXPECT_THAT(Agents::labels(), Not(Contains("app.dorv.backup.gone")));
+}
