@@ -184,8 +184,10 @@ void BackupStorage::applyRetention() const
                                         + m_job.destinationLabel() + ". Rename one of the two.");
     }
     const std::vector<DumpInfo> expired = Retention::expired(m_job.retention, dumps(), m_name.text());
+    if (expired.empty())
+        return;
     // The older backups go only once the new one is known to read back.
-    if (const QStringList damage = DumpReading::read(location(), {}).damage; !expired.empty() && !damage.isEmpty())
+    if (const QStringList damage = DumpReading::read(location(), {}).damage; !damage.isEmpty())
         throw TovraError::preflight("the new backup doesn't read back (" + damage.join(' ')
                                     + "), so the older ones were kept.");
     for (const DumpInfo &dump : expired)
