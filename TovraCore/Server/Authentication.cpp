@@ -116,12 +116,26 @@ QByteArray passwordOf(const MYSQL *mysql)
 }
 
 /// A packet from the server; nothing when it ended the exchange or the connection.
+/// Notes the method that a switch request asks for. The library's reading hands a packet over with its failure only
+/// when it is such a request, which stays in the connection's buffer, always ending in a zero byte; after any other
+/// failure the buffer may be gone, and nothing is handed over.
+void noteSwitch(const uchar *failedPacket)
+{
+    if (const auto *answer = reinterpret_cast<const char *>(failedPacket); answer && *answer == switchRequest) {
+        // A bare request is the oldest one, which asks for the old scramble.
+        const QString name = QString::fromLatin1(answer + 1);
+        switchedTo = name.isEmpty() ? QString("mysql_old_password") : name;
+    }
+}
+
 std::optional<QByteArray> read(MYSQL_PLUGIN_VIO *vio)
 {
     uchar *packet = nullptr;
     const int length = vio->read_packet(vio, &packet);
-    if (length < 0)
+    if (length < 0) {
+        noteSwitch(packet);
         return std::nullopt;
+    }
     return QByteArray(reinterpret_cast<const char *>(packet), length);
 }
 
@@ -275,44 +289,21 @@ int dialog(MYSQL_PLUGIN_VIO *vio, MYSQL *mysql)
 /// Reads the server's answer to the library's native method itself, after the method did its part, and notes the
 /// method that a switch request asks for: the library, which refuses one that isn't allowed, names another in its
 /// message. The library then goes on with the switch that was read, or with the OK.
-/// Notes the method that a switch request asks for, when the packet last read is one. It reads as a failure, and
-/// stays in the connection's buffer, which always ends in a zero byte.
-void noteSwitch(const MYSQL *mysql)
-{
-    if (const auto *answer = reinterpret_cast<const char *>(mysql->net.read_pos); answer && *answer == switchRequest) {
-        // A bare request is the oldest one, which asks for the old scramble.
-        const QString name = QString::fromLatin1(answer + 1);
-        switchedTo = name.isEmpty() ? QString("mysql_old_password") : name;
-    }
-}
-
-int awaitVerdict(MYSQL_PLUGIN_VIO *vio, MYSQL *mysql, int status)
+int awaitVerdict(MYSQL_PLUGIN_VIO *vio, int status)
 {
     if (status != CR_OK)
         return status;
-    uchar *packet = nullptr;
-    if (vio->read_packet(vio, &packet) >= 0)
+    if (read(vio))
         return CR_OK_HANDSHAKE_COMPLETE;
-    noteSwitch(mysql);
     return CR_ERROR; // the library goes on with the switch, or holds the server's error
 }
 
 /// The library's own method for mysql_native_password, which most servers greet with.
 int (*libraryNative)(MYSQL_PLUGIN_VIO *, MYSQL *) = nullptr;
 
-/// Ours read the server's answers themselves, a switch request among them.
-template <int (*authenticate)(MYSQL_PLUGIN_VIO *, MYSQL *)>
-int noticingSwitch(MYSQL_PLUGIN_VIO *vio, MYSQL *mysql)
-{
-    const int status = authenticate(vio, mysql);
-    if (status == CR_ERROR)
-        noteSwitch(mysql);
-    return status;
-}
-
 int nativeWithVerdict(MYSQL_PLUGIN_VIO *vio, MYSQL *mysql)
 {
-    return awaitVerdict(vio, mysql, libraryNative(vio, mysql));
+    return awaitVerdict(vio, libraryNative(vio, mysql));
 }
 
 constexpr LoginPlugin plugin(const char *name, int (*authenticate)(MYSQL_PLUGIN_VIO *, MYSQL *))
@@ -334,10 +325,10 @@ constexpr LoginPlugin plugin(const char *name, int (*authenticate)(MYSQL_PLUGIN_
 /// The library's own forms of these send the password wherever the server asks, or wrap it in a key that the server
 /// itself hands out.
 LoginPlugin ownPlugins[] = {
-    plugin("caching_sha2_password", noticingSwitch<cachingSHA2>),
-    plugin("sha256_password", noticingSwitch<sha256Password>),
-    plugin("mysql_clear_password", noticingSwitch<clearPassword>),
-    plugin("dialog", noticingSwitch<dialog>),
+    plugin("caching_sha2_password", cachingSHA2),
+    plugin("sha256_password", sha256Password),
+    plugin("mysql_clear_password", clearPassword),
+    plugin("dialog", dialog),
 };
 
 /// Ours go first, since the library looks among the registered plugins before it loads one from disk.
