@@ -1,4 +1,3 @@
-#include "Tovra/Model/GuideState.h"
 #include "TovraCore/Store/Stores.h"
 #include "bench/Benchmark.h"
 #include "tests/support/Paths.h"
@@ -33,6 +32,16 @@ public:
                     throw Error(QString(program) + " painted nothing: " + log);
             }
         });
+    }
+
+    /// Ends it as a signal from the desktop would, and waits until it has.
+    void quit()
+    {
+        m_process->terminate();
+        for (const QDeadlineTimer limit(30s); !m_process->readFor(100ms);) {
+            if (limit.hasExpired())
+                throw Error("Tovra didn't quit.");
+        }
     }
 
     double idleMemoryMB()
@@ -104,8 +113,9 @@ const Benchmark memory("memory", [] {
     TestDatabase database;
     database.loadSample();
     remember(database.profile());
-    // A usual start: the tour that a first start offers is a window of its own, with its own picture.
-    Settings::shared().set(GuideState::seen, true);
+    // Measured on a usual start: a first start also moves what an older version left and offers the tour, a window of
+    // its own.
+    PaintedProgram(application).quit();
     PaintedProgram ours(application);
     const QString connections = "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = DATABASE()";
     if (!eventually([&] { return database.value(connections) == "2"; }))
