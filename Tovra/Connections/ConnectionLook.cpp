@@ -16,8 +16,9 @@ QString initials(const ConnectionProfile &profile)
     qsizetype wordStart = -1;
     for (qsizetype at = 0; at <= name.size() && words < 2;) {
         const bool paired = at + 1 < name.size() && name[at].isHighSurrogate() && name[at + 1].isLowSurrogate();
-        const char32_t character =
-            at == name.size() ? 0 : paired ? QChar::surrogateToUcs4(name[at], name[at + 1]) : name[at].unicode();
+        const char32_t character = at == name.size() ? 0
+                                   : paired          ? QChar::surrogateToUcs4(name[at], name[at + 1])
+                                                     : name[at].unicode();
         const bool inside = at < name.size() && inWord(character);
         if (inside && wordStart < 0)
             wordStart = at;

@@ -1,5 +1,5 @@
 // The window of bench/bare, in a program that loads every library that Tovra loads and starts each one as Tovra does
-// at start: the same fonts, an SVG window icon, a local server for the single instance, a call on the session bus, a
+// at start: the same fonts, an SVG window icon, a single instance, a call on the session bus, a
 // password read from the Secret Service and, given a server, one TLS connection whose tables fill the tree. What
 // remains between the two is Tovra's own.
 //
@@ -11,6 +11,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QLocalServer>
+#include <QLocalSocket>
 
 #include <mysql.h>
 
@@ -66,8 +67,12 @@ int main(int argc, char **argv)
     interface.setPixelSize(13);
     QApplication::setFont(interface);
     QApplication::setWindowIcon(QIcon("/usr/share/bootstrap-icons/svg/database.svg"));
+    // One instance: a later launch first asks the one that runs, and else listens itself.
+    QLocalSocket running;
+    running.connectToServer("floor-window");
     QLocalServer instance;
-    instance.listen("floor-window");
+    if (!running.waitForConnected(100))
+        instance.listen("floor-window");
     QDBusConnection::sessionBus().asyncCall(
         QDBusMessage::createMethodCall("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
                                        "org.freedesktop.portal.Settings", "ReadOne"));

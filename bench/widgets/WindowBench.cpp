@@ -47,14 +47,6 @@ public:
     double idleMemoryMB()
     {
         m_process->readFor(2s);
-        if (const QByteArray folder = qgetenv("SMAPS_DUMP"); !folder.isEmpty()) {
-            static int n = 0;
-            QFile in(QString("/proc/%1/smaps").arg(m_process->id()));
-            in.open(QIODevice::ReadOnly);
-            QFile out(QString(folder) + QString("/%1.smaps").arg(n++));
-            out.open(QIODevice::WriteOnly);
-            out.write(in.readAll());
-        }
         return memoryMB(m_process->id(), "VmRSS");
     }
 
