@@ -8,10 +8,27 @@ namespace tovra {
 
 QString initials(const ConnectionProfile &profile)
 {
-    static const QRegularExpression separators(R"([^\p{L}\p{M}\p{N}]+)");
+    // Scanned by hand: the first picture of every start shows initials, and a regular expression would be compiled.
+    const QString name = profile.displayName();
+    const auto inWord = [](char32_t c) { return QChar::isLetterOrNumber(c) || QChar::isMark(c); };
     QString letters;
-    for (const QString &word : profile.displayName().split(separators, Qt::SkipEmptyParts).mid(0, 2))
-        letters += firstCharacters(word, 1);
+    int words = 0;
+    qsizetype wordStart = -1;
+    for (qsizetype at = 0; at <= name.size() && words < 2;) {
+        const bool paired = at + 1 < name.size() && name[at].isHighSurrogate() && name[at + 1].isLowSurrogate();
+        const char32_t character = at == name.size() ? 0
+                                   : paired          ? QChar::surrogateToUcs4(name[at], name[at + 1])
+                                                     : name[at].unicode();
+        const bool inside = at < name.size() && inWord(character);
+        if (inside && wordStart < 0)
+            wordStart = at;
+        if (!inside && wordStart >= 0) {
+            letters += firstCharacters(name.sliced(wordStart, at - wordStart), 1);
+            ++words;
+            wordStart = -1;
+        }
+        at += paired ? 2 : 1;
+    }
     return letters.toUpper();
 }
 

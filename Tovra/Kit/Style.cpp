@@ -224,6 +224,9 @@ QIcon Style::standardIcon(StandardPixmap icon, const QStyleOption *option, const
         {SP_FileDialogNewFolder, "folder.badge.plus"},
         {SP_FileDialogListView, "list.bullet.indent"},
         {SP_FileDialogDetailedView, "list.bullet.rectangle"},
+        // Every menu bar asks for this one; drawn by the toolkit, it would decode a picture at each start.
+        {SP_ToolBarHorizontalExtensionButton, "chevron.right.2"},
+        {SP_ToolBarVerticalExtensionButton, "chevron.down"},
     };
     for (const auto &[standard, symbol] : symbols) {
         if (standard == icon)

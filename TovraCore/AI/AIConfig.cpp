@@ -13,8 +13,11 @@ constexpr auto settingName = "ai.config";
 
 std::optional<AIConfig> AIConfig::load()
 {
+    const QJsonValue stored = Settings::shared().value(settingName);
+    if (stored.isUndefined() || stored.isNull())
+        return std::nullopt;
     try {
-        return JSON::decode<AIConfig>(Settings::shared().value(settingName));
+        return JSON::decode<AIConfig>(stored);
     } catch (const JSON::DecodingError &) {
         return std::nullopt;
     }

@@ -50,7 +50,8 @@ int copyPreferences()
 {
     const QString path = TovraPaths::userConfigFolder() + '/' + oldPrefix + ".app/settings.json";
     QJsonObject old;
-    succeeds([&] { old = JSON::parse(Files::read(path)).toObject(); });
+    if (QFileInfo::exists(path))
+        succeeds([&] { old = JSON::parse(Files::read(path)).toObject(); });
 
     int count = 0;
     for (const QString &key : old.keys()) {

@@ -1,7 +1,5 @@
 #include "TovraCore/Base/NativeText.h"
 
-#include <QRegularExpression>
-
 namespace tovra {
 
 namespace {
@@ -43,6 +41,17 @@ constexpr Replacement modifiers[] = {{"⌘", "Ctrl"}, {"⌃", "Meta"}, {"⌥", "
 constexpr Replacement keys[] = {{"↩", "Enter"},  {"↵", "Enter"}, {"⏎", "Enter"}, {"⌫", "Backspace"},
                                 {"⌦", "Delete"}, {"⎋", "Esc"},   {"⇥", "Tab"}};
 
+constexpr QStringView modifierGlyphs = u"⌘⌃⌥⇧";
+
+/// Whether a key follows the modifiers that end at `end`: not at the end of the text, before a space, or in "⌘-click".
+bool keyFollows(QStringView text, qsizetype end)
+{
+    if (end == text.size() || text[end].isSpace())
+        return false;
+    const auto isWord = [](QChar c) { return c.isLetterOrNumber() || c == '_'; };
+    return !(text[end] == '-' && end + 1 < text.size() && isWord(text[end + 1]));
+}
+
 QString spelledModifiers(QStringView glyphs)
 {
     QStringList names;
@@ -57,16 +66,21 @@ QString spelledModifiers(QStringView glyphs)
 
 QString nativeText(const QString &text)
 {
-    static const QRegularExpression chord("([⌘⌃⌥⇧]+)(?=(-\\w|\\s|$)?)");
+    // Scanned by hand: this runs on the first texts of every start, where a regular expression would be compiled.
     QString result;
     qsizetype copied = 0;
-    for (const QRegularExpressionMatch &match : chord.globalMatch(text)) {
-        result += QStringView(text).sliced(copied, match.capturedStart() - copied);
-        result += spelledModifiers(match.capturedView(1));
-        const bool keyFollows = match.capturedStart(2) < 0;
-        if (keyFollows)
+    for (qsizetype start = 0; start < text.size(); ++start) {
+        if (!modifierGlyphs.contains(text[start]))
+            continue;
+        qsizetype end = start;
+        while (end < text.size() && modifierGlyphs.contains(text[end]))
+            ++end;
+        result += QStringView(text).sliced(copied, start - copied);
+        result += spelledModifiers(QStringView(text).sliced(start, end - start));
+        if (keyFollows(text, end))
             result += '+';
-        copied = match.capturedEnd();
+        copied = end;
+        start = end - 1;
     }
     result += QStringView(text).sliced(copied);
 

@@ -16,6 +16,8 @@ namespace {
 
 std::optional<QJsonObject> readValues(const QString &path)
 {
+    if (!QFileInfo::exists(path))
+        return std::nullopt;
     try {
         return JSON::decode<QJsonObject>(JSON::parse(Files::read(path)));
     } catch (const Error &) {

@@ -55,6 +55,9 @@ public:
 private:
     std::optional<std::vector<Record>> read() const
     {
+        // Most files are missing until first saved, and a throw would cost more than this look.
+        if (!QFileInfo::exists(m_path))
+            return std::nullopt;
         try {
             return JSON::decode<std::vector<Record>>(JSON::parse(Files::read(m_path)));
         } catch (const Error &) {

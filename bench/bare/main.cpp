@@ -4,5 +4,6 @@
 
 int main(int argc, char **argv)
 {
-    return runYardstickWindow(argc, argv);
+    const QApplication application(argc, argv);
+    return runYardstickWindow();
 }

@@ -21,16 +21,27 @@ constexpr auto application = "bin/Tovra";
 class PaintedProgram
 {
 public:
-    explicit PaintedProgram(const char *program)
+    explicit PaintedProgram(const char *program, const QStringList &arguments = {})
     {
         startMilliseconds = milliseconds([&] {
-            m_process.emplace(Command{buildPath(program), {}, {{"QT_LOGGING_RULES", "qt.widgets.painting.info=true"}}});
+            m_process.emplace(
+                Command{buildPath(program), arguments, {{"QT_LOGGING_RULES", "qt.widgets.painting.info=true"}}});
             QByteArray log;
             for (const QDeadlineTimer limit(30s); !log.contains("Flushing");) {
                 if (m_process->readFor(1ms, {}, [&](QByteArrayView text) { log += text; }) || limit.hasExpired())
                     throw Error(QString(program) + " painted nothing: " + log);
             }
         });
+    }
+
+    /// Ends it as a signal from the desktop would, and waits until it has.
+    void quit()
+    {
+        m_process->terminate();
+        for (const QDeadlineTimer limit(30s); !m_process->readFor(100ms);) {
+            if (limit.hasExpired())
+                throw Error("Tovra didn't quit.");
+        }
     }
 
     double idleMemoryMB()
@@ -92,17 +103,27 @@ const Benchmark start("start", [] {
     report("start-silent-server", startRatio(), "x-bare-window", 3);
 });
 
+/// The floor window's arguments, for the same server, database and stored password as the profile's.
+QStringList floorArguments(const ConnectionProfile &profile)
+{
+    return {profile.host, QString::number(profile.port), profile.user, profile.defaultSchema, uuidText(profile.id)};
+}
+
 const Benchmark memory("memory", [] {
     TestDatabase database;
     database.loadSample();
     remember(database.profile());
+    // Measured on a usual start: a first start also moves what an older version left and offers the tour, a window of
+    // its own.
+    PaintedProgram(application).quit();
     PaintedProgram ours(application);
     const QString connections = "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = DATABASE()";
     if (!eventually([&] { return database.value(connections) == "2"; }))
         throw Error("Tovra didn't connect.");
     const double oursMB = ours.idleMemoryMB();
     report("memory", oursMB / PaintedProgram(bareWindow).idleMemoryMB(), "x-bare-window", 3);
-    report("memory-floor", oursMB / PaintedProgram(floorWindow).idleMemoryMB(), "x-floor-window", 1.15);
+    report("memory-floor", oursMB / PaintedProgram(floorWindow, floorArguments(database.profile())).idleMemoryMB(),
+           "x-floor-window", 1.15);
 });
 
 const Benchmark stall("stall", [] {

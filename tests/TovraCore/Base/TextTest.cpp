@@ -9,9 +9,16 @@ using namespace tovra;
 TEST(NativeText, SpellsOutKeysAndRewordsWhatIsFalseHere)
 {
     const std::pair<QString, QString> cases[] = {
-        {"Commit (⌘S)", "Commit (Ctrl+S)"},   {"⇧⌘↩ or ⌥⌘I", "Ctrl+Shift+Enter or Ctrl+Alt+I"},
-        {"⌘- and ⌘+", "Ctrl+- and Ctrl++"},   {"⌘-click with ⇧ held", "Ctrl-click with Shift held"},
-        {"Show in Finder", "Show in Folder"}, {"Passwords stay in your Keychain.", "Passwords stay in your keyring."},
+        {"Commit (⌘S)", "Commit (Ctrl+S)"},
+        {"⇧⌘↩ or ⌥⌘I", "Ctrl+Shift+Enter or Ctrl+Alt+I"},
+        {"⌘- and ⌘+", "Ctrl+- and Ctrl++"},
+        {"⌘-click with ⇧ held", "Ctrl-click with Shift held"},
+        {"Show in Finder", "Show in Folder"},
+        {"Passwords stay in your Keychain.", "Passwords stay in your keyring."},
+        {"Hold ⌥", "Hold Alt"},
+        {"⌃⇧\tthen", "Meta+Shift\tthen"},
+        {"⌘_ or ⌘-", "Ctrl+_ or Ctrl+-"},
+        {"⌘⌥-drag", "Ctrl+Alt-drag"},
     };
     for (const auto &[text, expected] : cases)
         EXPECT_EQ(nativeText(text), expected);
