@@ -85,7 +85,10 @@ ReviewSheet::ReviewSheet(QWidget *owner, ConnectionSession &session)
         .attachTo(this);
     connect(&m_users, &UsersState::reviewChanged, this, &ReviewSheet::refresh);
     refresh();
-    m_run->setFocus();
+    // Run writes, and account statements can't be rolled back: the review opens on Cancel, and Return presses only
+    // the button that has the focus.
+    m_dismiss->setFocus();
+    keepReturnToFocus();
 }
 
 void ReviewSheet::refresh()
