@@ -138,6 +138,9 @@ void ReviewSheet::refresh()
     m_run->setEnabled(!applying);
     m_run->setTitle("Run " + QString::number(statements.size()) + " Statement" + (statements.size() == 1 ? "" : "s"));
     m_spinner->setVisible(applying);
+    // Run has gone with the result: the focus goes to Close, which the keys then answer.
+    if (!applied.empty() && !applying)
+        m_dismiss->setFocus();
 }
 
 } // namespace tovra
