@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -182,7 +183,8 @@ HistoryTable::HistoryTable(AppModel &app) : m_app(app), m_model(new Model(app, t
     setModel(m_model);
     setItemDelegate(new Delegate(*this));
     setSelectionMode(NoSelection);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);
+    setTabKeyNavigation(false);
     setShowGrid(false);
     setWordWrap(false);
     setMouseTracking(true);
@@ -252,6 +254,46 @@ void HistoryTable::mousePressEvent(QMouseEvent *event)
         perform(row, *action);
     else
         QTableView::mousePressEvent(event);
+}
+
+void HistoryTable::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    const bool presses = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+    if (presses && event->modifiers() == Qt::NoModifier && currentIndex().isValid() && !event->isAutoRepeat())
+        return perform(currentIndex().row(), Action::log);
+    QTableView::keyPressEvent(event);
+}
+
+void HistoryTable::paintEvent(QPaintEvent *event)
+{
+    QTableView::paintEvent(event);
+    const int row = currentIndex().row();
+    if (row < 0 || !Painting::showsFocus(*this))
+        return;
+    QPainter painter(viewport());
+    const QRect area = visualRect(m_model->index(row, 0)).united(visualRect(m_model->index(row, columnCount - 1)));
+    Painting::focusRing(painter, area.adjusted(2, 1, -2, -1), Metrics::controlRadius);
+}
+
+void HistoryTable::focusInEvent(QFocusEvent *event)
+{
+    QTableView::focusInEvent(event);
+    if (!currentIndex().isValid() && m_model->rowCount({}) > 0)
+        setCurrentIndex(m_model->index(0, what));
+    viewport()->update();
+}
+
+void HistoryTable::focusOutEvent(QFocusEvent *event)
+{
+    QTableView::focusOutEvent(event);
+    viewport()->update();
+}
+
+void HistoryTable::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    viewport()->update();
 }
 
 void HistoryTable::mouseMoveEvent(QMouseEvent *event)

@@ -10,6 +10,7 @@ class AppModel;
 
 /// Every recorded backup, restore and import run, newest first: its status, what and when, how long it took, its
 /// size, and buttons for its log and its dump. Rows are painted, not made of widgets, so the list can be long.
+/// By keys, the arrows walk the rows, Return or Space opens the log of the focused one, and Tab leaves the list.
 class HistoryTable : public QTableView
 {
     Q_OBJECT
@@ -29,6 +30,11 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     bool viewportEvent(QEvent *event) override;
 

@@ -21,18 +21,21 @@ SQLPreviewSheet::SQLPreviewSheet(QWidget *owner, ResultState &state) : Sheet(own
     auto *copy = (new Button("Copy SQL"))->onClick([sql] { QGuiApplication::clipboard()->setText(sql); });
     auto *commit = named(new Button("Commit", Button::Role::primary), "commit");
     auto *spinner = new Spinner;
+    Button *close = cancelButton(this, "Close");
     Column{
         sheetHeader("doc.text.magnifyingglass", "Changes to " + state.rows().table,
                     "These statements run in a single transaction. If any fails, nothing is saved."),
         state.mayBeSaved() ? new Banner(Banner::Tone::warning, mayBeSavedWarning) : nullptr,
         grow(statements),
-        Row{copy, stretch, spinner, cancelButton(this, "Close"), commit},
+        Row{copy, stretch, spinner, close, commit},
     }
         .spacing(16)
         .attachTo(this);
     setPreferredSize(640, 420);
     spinner->hide();
-    commit->setFocus();
+    // Commit writes: the sheet opens on Close, and Return presses only the button that has the focus.
+    close->setFocus();
+    keepReturnToFocus();
 
     commit->onClick([=, this, &state] {
         const auto finish = [self = QPointer(this), count = state.edits().changeCount()](bool saved) {

@@ -68,7 +68,8 @@ void tabAfter(QWidget *content, const QList<QWidget *> &later)
     for (QWidget *next = content->nextInFocusChain(); next != content; next = next->nextInFocusChain()) {
         if (!content->isAncestorOf(next))
             continue;
-        if (later.contains(next))
+        // Qt orders only after a widget that takes the focus.
+        if (later.contains(next) || next->focusPolicy() == Qt::NoFocus)
             continue;
         last = next;
     }

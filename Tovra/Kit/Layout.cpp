@@ -231,6 +231,21 @@ void replaceContent(QWidget *owner, const Box &content)
         bin->deleteLater();
     }
     content.attachTo(owner);
+    // A widget that joins a window joins the end of its focus chain; these belong where their owner is.
+    std::vector<QWidget *> inside;
+    for (QWidget *next = owner->nextInFocusChain(); next && next != owner; next = next->nextInFocusChain()) {
+        if (owner->isAncestorOf(next) && (next->focusPolicy() & Qt::TabFocus) && !next->focusProxy())
+            inside.push_back(next);
+    }
+    // Qt orders only after a widget that takes the focus: the nearest one before the owner.
+    QWidget *previous = owner;
+    while (previous->focusPolicy() == Qt::NoFocus || owner->isAncestorOf(previous)) {
+        previous = previous->previousInFocusChain();
+        if (!previous || previous == owner || previous->isWindow())
+            return;
+    }
+    for (QWidget *widget : inside)
+        QWidget::setTabOrder(std::exchange(previous, widget), widget);
 }
 
 } // namespace tovra

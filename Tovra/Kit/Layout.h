@@ -142,7 +142,8 @@ void chainFocus(std::initializer_list<QWidget *> parts);
 /// Makes `page` the shown page of `stack`, painted once.
 void showPage(QStackedLayout *stack, QWidget *page);
 
-/// Replaces all that `owner` holds. The old widgets are deleted later, so one of them may be the caller.
+/// Replaces all that `owner` holds. The old widgets are deleted later, so one of them may be the caller. Tab walks
+/// the new controls where `owner` stands, in their reading order, not after everything else of the window.
 void replaceContent(QWidget *owner, const Box &content);
 
 } // namespace tovra

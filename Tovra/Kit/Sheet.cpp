@@ -56,6 +56,14 @@ void Sheet::askBeforeDroppingInput(const UIText &question)
     }
 }
 
+void Sheet::drop()
+{
+    m_typedInto = false;
+    if (m_asking)
+        m_asking->FloatingWindow::reject();
+    FloatingWindow::reject();
+}
+
 void Sheet::reject()
 {
     if (m_busy || m_asking)
@@ -159,6 +167,7 @@ Sheet *askForName(QWidget *owner, const NameRequest &request, std::function<void
            Row{stretch, cancelButton(sheet), action}}
         .spacing(16)
         .attachTo(sheet);
+    sheet->askBeforeDroppingInput("Discard the name you typed?");
 
     const auto name = [field] { return field->text().trimmed(); };
     field->setText(request.name);

@@ -26,6 +26,8 @@ public:
     /// For a form: once the user has typed into one of its fields, Cancel and Escape first ask `question` (such as
     /// "Discard the new backup job?"), and the sheet stays unless they agree. Call after its content is attached.
     void askBeforeDroppingInput(const UIText &question);
+    /// Closes it as rejected without asking: for a sheet whose subject went away.
+    void drop();
 
     void reject() override;
 

@@ -19,6 +19,7 @@ FolderNameSheet::FolderNameSheet(QWidget *owner, const QString &parent, const st
     }
         .spacing(16)
         .attachTo(named(this, "folderName", title));
+    askBeforeDroppingInput("Discard the name you typed?");
 
     commit->setEnabled(false);
     connect(name, &QLineEdit::textChanged, commit,

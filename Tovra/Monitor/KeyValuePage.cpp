@@ -71,6 +71,7 @@ void KeyValuePage::edit(qsizetype shownRow)
     }
         .spacing(12)
         .attachTo(sheet);
+    sheet->askBeforeDroppingInput("Discard the value you typed?");
     set->onClick([this, sheet, set, value, name = pair.name] {
         set->setEnabled(false);
         sheet->setBusy(true);

@@ -61,6 +61,7 @@ ParameterSheet::ParameterSheet(QWidget *owner, QueryRunner::ParameterQuestion qu
     }
         .spacing(16)
         .attachTo(named(this, "parameters", "Query parameters"));
+    askBeforeDroppingInput("Discard the values you typed?");
     connect(this, &QDialog::accepted, this, &ParameterSheet::remember);
     showPreview();
     m_preview->fitLines(6);

@@ -34,22 +34,22 @@ QWidget *makePage(const QString &title, AppModel &app)
 
 SettingsWindow::SettingsWindow(QWidget *owner, AppModel &app)
     : Sheet(owner, 780), m_app(app), m_search(named(new SearchField("Search settings"), "search")),
-      m_list(named(new RowList, "pages")), m_pageArea(named(new QWidget, "page"))
+      m_list(named(new RowList, "pages")), m_pageArea(named(new QWidget, "page")),
+      m_done(named(new Button("Done", Button::Role::primary), "done"))
 {
     setObjectName("settings");
     setAccessibleName("Settings");
     setContentsMargins({});
     setPreferredSize(780, 580);
 
-    auto *done = named(new Button("Done", Button::Role::primary), "done");
-    done->onClick([this] { accept(); });
+    m_done->onClick([this] { accept(); });
     auto *scroll = new ScrollArea(m_pageArea);
     Row{
         withWidth(
             Column{
                 Row{m_search}.margins(12),
                 grow(Row{m_list}.margins(8, 0)),
-                Row{stretch, done}.margins(12),
+                Row{stretch, m_done}.margins(12),
             }
                 .spacing(0)
                 .on(Surface::Level::panel),
@@ -118,6 +118,8 @@ void SettingsWindow::showPage()
     m_shown = title;
     // Made anew each time, so that a page's passing state, such as the alert settings, starts from what is stored.
     replaceContent(m_pageArea, Column{makePage(title, m_app)});
+    // The page's fields come before Done, which ends the sheet.
+    chainFocus({m_search, m_list, m_pageArea, m_done});
 }
 
 } // namespace tovra

@@ -31,6 +31,7 @@ private:
     SearchField *m_search;
     RowList *m_list;
     QWidget *m_pageArea;
+    Button *m_done;
     std::vector<QString> m_listed;
     QString m_shown;
 };

@@ -29,6 +29,7 @@ public:
     {
         named(this, "nameSheet", title);
         setContent(sheetHeader("pencil.line", title), Column{m_name});
+        askBeforeDroppingInput("Discard the name you typed?");
         m_name->onEdit([this, initial](const QString &name) { setReady(!name.isEmpty() && name != initial); });
     }
 
@@ -50,6 +51,7 @@ public:
         auto *warning = new Banner(Banner::Tone::warning, sizeWarning());
         setContent(sheetHeader("plus.square.on.square", accessibleName()),
                    Column{m_name, m_withData, warning}.spacing(12));
+        askBeforeDroppingInput("Discard the name you typed?");
         m_withData->onToggle([this, warning](bool copies) { warning->setText(copies ? sizeWarning() : QString()); });
         m_name->onEdit([this](const QString &name) { setReady(!name.isEmpty()); });
         setReady(true);
@@ -93,6 +95,7 @@ public:
                 Row{m_statement->monospaced()->wrapping()->selectable()}.margins(12, 10).on(Surface::Level::well),
             }
                 .spacing(16));
+        askBeforeDroppingInput("Discard the new database?");
         m_name->onEdit([this](const QString &) { refresh(); });
         for (Picker *picker : {m_charset, m_collation})
             picker->onPick([this](int) { refresh(); });
@@ -127,7 +130,7 @@ private:
 
 void SidebarSheets::present(Sheet *sheet) const
 {
-    QObject::connect(&session, &ConnectionSession::endpointChanged, sheet, &QDialog::reject);
+    QObject::connect(&session, &ConnectionSession::endpointChanged, sheet, &Sheet::drop);
     sheet->open();
 }
 

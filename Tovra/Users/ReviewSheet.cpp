@@ -85,7 +85,10 @@ ReviewSheet::ReviewSheet(QWidget *owner, ConnectionSession &session)
         .attachTo(this);
     connect(&m_users, &UsersState::reviewChanged, this, &ReviewSheet::refresh);
     refresh();
-    m_run->setFocus();
+    // Run writes, and account statements can't be rolled back: the review opens on Cancel, and Return presses only
+    // the button that has the focus.
+    m_dismiss->setFocus();
+    keepReturnToFocus();
 }
 
 void ReviewSheet::refresh()
@@ -135,6 +138,9 @@ void ReviewSheet::refresh()
     m_run->setEnabled(!applying);
     m_run->setTitle("Run " + QString::number(statements.size()) + " Statement" + (statements.size() == 1 ? "" : "s"));
     m_spinner->setVisible(applying);
+    // Run has gone with the result: the focus goes to Close, which the keys then answer.
+    if (!applied.empty() && !applying)
+        m_dismiss->setFocus();
 }
 
 } // namespace tovra

@@ -79,6 +79,24 @@ TEST_F(Activity, AScheduledRunShowsInTheHistoryWithItsLog)
             EXPECT_EQ(app->toast(), "");
         }
     }
+
+    // By keys: the list takes the focus, shows it on a row, opens that row's log by Return or Space, and Tab leaves.
+    for (const char *key : {"↩", "Space"}) {
+        const FakeProgram xdgOpen("xdg-open", "exit 0");
+        find(app->window(), "hubSections")->setFocus(Qt::TabFocusReason);
+        for (int step = 0; step < 20 && focused() != history(); ++step)
+            press("Tab");
+        ASSERT_EQ(focused(), history()) << key;
+        EXPECT_EQ(history()->currentIndex().row(), 0) << key;
+        press(key);
+        ASSERT_TRUE(eventually([&] { return xdgOpen.calls().size() == 1; })) << key;
+        EXPECT_THAT(xdgOpen.calls().front(), Has("-retry.log"));
+    }
+    snapshot(app->window(), "backups-history-focus");
+    press("Tab");
+    EXPECT_NE(focused(), history());
+    press("⇧Tab");
+    EXPECT_EQ(focused(), history());
 }
 
 TEST_F(Activity, ARunningBackupHasACardAboveTheHistoryUntilItEnds)

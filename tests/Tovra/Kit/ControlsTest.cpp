@@ -102,6 +102,27 @@ TEST(Shortcuts, BelongToTheVisibleTabAndAFocusShortcutBeatsTheMenu)
     EXPECT_EQ(log, (QStringList{"first", "window", "second", "focus"}));
 }
 
+TEST(Layout, ReplacedContentIsTabbedWhereItStands)
+{
+    QWidget window;
+    auto *area = new QWidget;
+    Column{named(new TextField, "above"), area, named(new TextField, "below")}.attachTo(&window);
+    showWindow(window);
+    for (const char *round : {"first", "second"}) {
+        replaceContent(area, Row{named(new TextField, "left"), named(new Button("Right"), "right")});
+        settle();
+        find(&window, "above")->setFocus(Qt::TabFocusReason);
+        QStringList order;
+        for (int step = 0; step < 4; ++step) {
+            press("Tab");
+            order << focused()->objectName();
+        }
+        EXPECT_EQ(order, (QStringList{"left", "right", "below", "above"})) << round;
+        press("⇧Tab");
+        EXPECT_EQ(focused()->objectName(), "below") << round;
+    }
+}
+
 TEST(RowList, IsWalkedFromItsSearchFieldPastHeadings)
 {
     QWidget window;

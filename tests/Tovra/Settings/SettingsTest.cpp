@@ -118,6 +118,27 @@ TEST(SettingsWindow, OpensOnThePageShownLastAndOnAppearanceForAnUnknownOne)
     snapshot(app.window(), "settings-storage");
 }
 
+TEST(SettingsWindow, TabWalksEachPagesFieldsBeforeDone)
+{
+    AppWindow app;
+    SettingsWindow *settings = openSettings(app);
+    for (const SettingsSearch::Page &page : SettingsSearch::matching({})) {
+        Settings::shared().set(SettingsSearch::chosenPage, page.title);
+        settle();
+        find(settings, "search")->setFocus(Qt::TabFocusReason);
+        QStringList order;
+        bool fieldAfterDone = false;
+        for (int step = 0; step < 60 && (step == 0 || focused() != find(settings, "search")); ++step) {
+            press("Tab");
+            order << focused()->objectName();
+            if (order.contains("done") && find(settings, "page")->isAncestorOf(focused()))
+                fieldAfterDone = true;
+        }
+        EXPECT_TRUE(order.contains("done")) << page.title.toStdString() << ": " << order.join(", ").toStdString();
+        EXPECT_FALSE(fieldAfterDone) << page.title.toStdString() << ": " << order.join(", ").toStdString();
+    }
+}
+
 TEST(SettingsWindow, EverySettingReachesAnOpenQueryTabAndGridAtOnceAndSurvivesARestart)
 {
     TestDatabase db("CREATE TABLE t (id INT PRIMARY KEY, name TEXT); INSERT INTO t VALUES (1, 'a'), (2, 'b')");

@@ -58,8 +58,51 @@ TEST_F(Actions, TheNewMenuSaysWhatItCreatesAndOpensByKeys)
     create->setFocus(Qt::TabFocusReason);
     press("↩");
     QMenu *menu = openMenu();
-    EXPECT_THAT(menuTitles(menu), testing::IsSupersetOf({"New Table", "New Query", "New View", "New Database…"}));
+    EXPECT_EQ(menuTitles(menu), (QStringList{"New Table", "New Query", "-", "New View", "New Procedure", "New Function",
+                                             "New Trigger", "New Event", "-", "New Database…"}));
     press("Esc");
+}
+
+TEST_F(Actions, AFormThatWasTypedIntoAsksBeforeCancelDropsIt)
+{
+    launch();
+    struct Case
+    {
+        std::function<QPointer<Sheet>()> open;
+        QString question;
+    };
+    for (const Case &form : {
+             Case{[&] { return openCreateDatabase(); }, "Discard the new database?"},
+             Case{[&] { return openSheet("people", "Rename…"); }, "Discard the name you typed?"},
+             Case{[&] { return openSheet("people", "Duplicate…"); }, "Discard the name you typed?"},
+         }) {
+        QPointer<Sheet> sheet = form.open();
+        press("Esc"); // nothing typed yet
+        EXPECT_FALSE(sheet) << form.question;
+
+        sheet = form.open();
+        find<TextField>(sheet)->setFocus(Qt::TabFocusReason);
+        type("x");
+        press("Esc");
+        QPointer<Sheet> question = awaitSheet();
+        ASSERT_NE(question.data(), sheet.data()) << form.question;
+        EXPECT_TRUE(shows(question, form.question));
+        EXPECT_EQ(focused(), button(question, "Cancel")) << form.question;
+        press("Esc");
+        ASSERT_TRUE(sheet) << form.question;
+        click(sheet, "cancel");
+        click(awaitSheet(), "Discard");
+        EXPECT_FALSE(sheet) << form.question;
+    }
+
+    // A sheet whose connection is pointed elsewhere closes without asking.
+    QPointer<Sheet> sheet = openCreateDatabase();
+    find<TextField>(sheet)->setFocus(Qt::TabFocusReason);
+    type("half");
+    ConnectionProfile moved = session().profile();
+    moved.host = "localhost";
+    app->model().save(moved);
+    EXPECT_EQ(topSheet(), nullptr);
 }
 
 TEST_F(Actions, TruncateNeedsTheExactNameAndHitsTheTableItWasOpenedFor)

@@ -193,7 +193,14 @@ TEST_F(TableTabTest, SafeModeAsksAndTheReviewShowsWhatRuns)
     EXPECT_THAT(QGuiApplication::clipboard()->text(), Has("`items` SET `name` = 'it''s' WHERE `id` = 1 LIMIT 1;"));
     EXPECT_EQ(stored(), untouched);
     snapshot(tab, "table-review");
+    // Commit writes: the review opens on Close, so Return leaves the edit pending, and only Commit itself runs it.
+    EXPECT_EQ(focused()->objectName(), "cancel");
     press("↩");
+    EXPECT_FALSE(topSheet());
+    EXPECT_EQ(stored(), untouched);
+    press("⌘S");
+    click(awaitSheet(), "Review SQL…");
+    click(find<SQLPreviewSheet>(app->window()), "commit");
     idle();
     EXPECT_FALSE(topSheet());
     EXPECT_EQ(stored().first(), "1|it's|1");

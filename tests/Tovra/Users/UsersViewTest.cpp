@@ -200,6 +200,14 @@ TEST_F(UsersViewTest, AUserIsCreatedLogsInIsLockedUnlockedGrantedAndDropped)
     EXPECT_TRUE(shows(review, "Dropping can't be undone."));
     EXPECT_TRUE(shows(review, "DROP USER '" + user + "'@'%';"));
     snapshot(app.window(), "users-drop");
+    // Run writes, and can't be undone: the review opens on Cancel, and Return presses only that.
+    EXPECT_EQ(focused()->objectName(), "cancel");
+    press("↩");
+    ASSERT_TRUE(eventually([&] { return !review; }));
+    EXPECT_EQ(database.value("SELECT COUNT(*) FROM mysql.user WHERE User = " + SQL::literal(user)), "1");
+    action("Drop User…");
+    click(awaitSheet(), "confirm");
+    review = awaitSheet();
     click(review, "confirm");
     idle();
     EXPECT_EQ(database.value("SELECT COUNT(*) FROM mysql.user WHERE User = " + SQL::literal(user)), "0");
