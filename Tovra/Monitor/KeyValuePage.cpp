@@ -44,15 +44,15 @@ void KeyValuePage::refresh()
     m_count->setText(grouped(std::ssize(m_state.shown())) + " of " + grouped(std::ssize(m_state.items())));
     // A filter or a reload moves the rows, so the choice follows the name; Edit never opens another one.
     const int current = m_list->currentRow();
-    const QString chosen = current >= 0 && current < m_list->count() ? m_list->row(current).title : QString();
+    const QString chosen = current >= 0 && current < std::ssize(m_shownNames) ? m_shownNames[current] : QString();
+    m_shownNames.clear();
+    for (qsizetype item : m_state.shown())
+        m_shownNames << m_state.items()[size_t(item)].name;
     m_list->setRows(int(m_state.shown().size()), [this](int row) {
         const KeyValueState::Pair &pair = m_state.items()[size_t(m_state.shown()[size_t(row)])];
         return ListRow{.title = pair.name, .trailing = pair.value, .monospaced = true, .toolTip = pair.value};
     });
-    const auto found = std::ranges::find_if(
-        m_state.shown(), [&](qsizetype item) { return m_state.items()[size_t(item)].name == chosen; });
-    m_list->setCurrentRow(chosen.isEmpty() || found == m_state.shown().end() ? -1
-                                                                              : int(found - m_state.shown().begin()));
+    m_list->setCurrentRow(chosen.isEmpty() ? -1 : int(m_shownNames.indexOf(chosen)));
     m_edit->setEnabled(m_list->currentRow() >= 0 && !m_state.isSetting());
 }
 
