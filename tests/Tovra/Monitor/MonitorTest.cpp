@@ -392,14 +392,18 @@ TEST_F(Monitor, TheDashboardPollsItsOwnConnectionAndSaysWhyDigestsAreMissing)
 
     // A statement that runs long shows, and its Kill stops it, after asking since it is one of this process's.
     database.loadSample();
+    // Runs the statement on a connection of its own, and says when it has ended.
+    const auto runElsewhere = [profile = database.profile()](const QString &sql, std::atomic<bool> &isRunning) {
+        return std::jthread([profile, sql, &isRunning] {
+            try {
+                MySQLClient::connect(profile)->query(sql);
+            } catch (const Error &) {
+            }
+            isRunning = false;
+        });
+    };
     std::atomic<bool> isSleeping = true;
-    std::jthread sleeper([&, profile = database.profile()] {
-        try {
-            MySQLClient::connect(profile)->query("SELECT SLEEP(30) AS long_one");
-        } catch (const Error &) {
-        }
-        isSleeping = false;
-    });
+    std::jthread sleeper = runElsewhere("SELECT SLEEP(30) AS long_one", isSleeping);
     ASSERT_TRUE(
         eventually([&] { return !state.longRunning().empty() && !state.tables().empty(); }, std::chrono::seconds(30)));
     auto *list = find<RowList>(page, "longRunning");
@@ -408,13 +412,7 @@ TEST_F(Monitor, TheDashboardPollsItsOwnConnectionAndSaysWhyDigestsAreMissing)
 
     // A second statement takes the first row when the chosen one ends elsewhere: Kill is not moved onto it.
     std::atomic<bool> isWaiting = true;
-    std::jthread waiter([&, profile = database.profile()] {
-        try {
-            MySQLClient::connect(profile)->query("SELECT SLEEP(30) AS other_one");
-        } catch (const Error &) {
-        }
-        isWaiting = false;
-    });
+    std::jthread waiter = runElsewhere("SELECT SLEEP(30) AS other_one", isWaiting);
     ASSERT_TRUE(eventually([&] { return rowTitles(list).size() == 2; }, std::chrono::seconds(30)));
     ASSERT_EQ(list->row(list->currentRow()).title, "SELECT SLEEP(30) AS long_one");
     MySQLClient::connect(database.profile())
