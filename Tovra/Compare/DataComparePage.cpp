@@ -106,7 +106,7 @@ public:
                 if (!script)
                     return;
                 QGuiApplication::clipboard()->setText(withSemicolons(*script));
-                m_app.show("Sync SQL copied (" + QString::number(script->size() - 2) + " statements)");
+                m_app.show("Sync SQL copied (" + counted(script->size() - 2, "statement") + ")");
             });
         });
         m_edit->small()->onClick([this] {

@@ -267,7 +267,7 @@ void ValueViewer::refresh()
     m_minify->setEnabled(!error);
     // JSON opens formatted, which is no change of the user's.
     m_save->setEnabled(!m_editor->isReadOnly() && !error && now != m_original && (m_wasRewritten || now != m_opened));
-    m_length->setText(grouped(characterCount(now)) + " characters");
+    m_length->setText(counted(characterCount(now), "character"));
 }
 
 void ValueViewer::finish(const std::optional<QString> &text)

@@ -99,6 +99,7 @@ LibraryRow HistoryPanel::rowOf(const QueryHistoryEntry &entry)
                     .subtitle = facts.join(" · "),
                     .monospaced = true,
                     .toolTip = entry.error ? *entry.error + "\n\n" + entry.sql.left(4000) : entry.sql}};
+    row.entryID = entry.id;
     row.actions = {{"bookmark", "Save this query", [this, sql = entry.sql] { save(sql); }},
                    {"trash", "Delete from history", [this, id = entry.id] { remove(id); }}};
     return row;

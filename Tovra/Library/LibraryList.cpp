@@ -113,10 +113,15 @@ LibraryList::LibraryList()
 
 void LibraryList::setRows(std::vector<LibraryRow> rows)
 {
-    const int current = currentRow();
+    // Entries come and go above the chosen one, so the choice follows what the row holds: Return never opens another.
+    const auto identity = [](const LibraryRow &row) { return std::tuple(row.entryID, row.queryID, row.folder); };
+    const LibraryRow *current = libraryRow(currentRow());
+    const auto chosen = current ? std::optional(identity(*current)) : std::nullopt;
+    const bool hasIdentity = chosen && chosen != identity(LibraryRow{});
     m_rows = std::move(rows);
     RowList::setRows(int(m_rows.size()), [this](int index) -> ListRow { return m_rows[size_t(index)]; });
-    setCurrentRow(std::min(current, count() - 1));
+    const auto found = std::ranges::find_if(m_rows, [&](const LibraryRow &row) { return identity(row) == chosen; });
+    setCurrentRow(hasIdentity && found != m_rows.end() ? int(found - m_rows.begin()) : -1);
 }
 
 const LibraryRow *LibraryList::libraryRow(int index) const

@@ -23,6 +23,7 @@ struct LibraryRow : ListRow
     std::vector<Action> actions;   ///< buttons at the right end
     std::optional<QUuid> queryID;  ///< with one, the row can be dragged
     std::optional<QString> folder; ///< with one, queries can be dropped on the row
+    std::optional<QUuid> entryID;  ///< a history entry's, which the selection follows as entries come and go
 };
 
 /// The list of saved queries or of history entries. Its rows have buttons, and can be dragged onto folders.

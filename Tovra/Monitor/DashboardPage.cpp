@@ -400,11 +400,16 @@ void DashboardPage::refresh()
 
     m_longCard->setVisible(!state.longRunning().empty());
     const bool mayKill = !state.session().profile().readOnly;
-    const int current = m_long->currentRow();
+    // The list is read again every tick and its rows move as statements end, so the choice follows the thread.
+    const QString chosenID = m_long->currentRow() >= 0 && m_long->currentRow() < std::ssize(m_shownLong)
+                                 ? m_shownLong[size_t(m_long->currentRow())]
+                                 : QString();
+    m_shownLong.clear();
     std::vector<ListRow> longRows;
     for (const TextRow &row : state.longRunning()) {
         const QString info = tovra::field(row, 5).isEmpty() ? tovra::field(row, 4) : tovra::field(row, 5);
         const bool isOwn = state.ownIDs().contains(tovra::field(row, 0).toLongLong());
+        m_shownLong << tovra::field(row, 0);
         longRows.push_back({
             .title = info.simplified(),
             .subtitle = '#' + tovra::field(row, 0) + " · " + tovra::field(row, 1) + " · "
@@ -417,8 +422,7 @@ void DashboardPage::refresh()
         });
     }
     m_long->setRows(std::move(longRows));
-    if (current >= 0 && current < m_long->count())
-        m_long->setCurrentRow(current);
+    m_long->setCurrentRow(chosenID.isEmpty() ? -1 : int(m_shownLong.indexOf(chosenID)));
     const int chosen = m_long->currentRow();
     m_kill->setVisible(mayKill);
     m_kill->setEnabled(chosen >= 0 && chosen < std::ssize(state.longRunning())

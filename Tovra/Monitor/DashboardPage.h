@@ -50,6 +50,8 @@ private:
     Label *m_replicaError;
     QWidget *m_longCard;
     RowList *m_long;
+    /// The thread id of each row of m_long, as last shown.
+    QStringList m_shownLong;
     Button *m_kill;
     Label *m_topNote;
     RowList *m_top;

@@ -42,14 +42,18 @@ void KeyValuePage::refresh()
 {
     m_error->setText(m_state.error().value_or(QString()));
     m_count->setText(grouped(std::ssize(m_state.shown())) + " of " + grouped(std::ssize(m_state.items())));
-    m_edit->setEnabled(m_list->currentRow() >= 0 && !m_state.isSetting());
+    // A filter or a reload moves the rows, so the choice follows the name; Edit never opens another one.
     const int current = m_list->currentRow();
+    const QString chosen = current >= 0 && current < std::ssize(m_shownNames) ? m_shownNames[current] : QString();
+    m_shownNames.clear();
+    for (qsizetype item : m_state.shown())
+        m_shownNames << m_state.items()[size_t(item)].name;
     m_list->setRows(int(m_state.shown().size()), [this](int row) {
         const KeyValueState::Pair &pair = m_state.items()[size_t(m_state.shown()[size_t(row)])];
         return ListRow{.title = pair.name, .trailing = pair.value, .monospaced = true, .toolTip = pair.value};
     });
-    if (current >= 0 && current < m_list->count())
-        m_list->setCurrentRow(current);
+    m_list->setCurrentRow(chosen.isEmpty() ? -1 : int(m_shownNames.indexOf(chosen)));
+    m_edit->setEnabled(m_list->currentRow() >= 0 && !m_state.isSetting());
 }
 
 void KeyValuePage::edit(qsizetype shownRow)

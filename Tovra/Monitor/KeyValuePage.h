@@ -33,6 +33,8 @@ private:
     Label *m_count;
     Button *m_edit;
     RowList *m_list;
+    /// The name on each row of m_list, as last shown.
+    QStringList m_shownNames;
 };
 
 } // namespace tovra

@@ -34,11 +34,9 @@ AlertSettingsView::AlertSettingsView()
       m_manualRuns(named(new Switch("Also for backups started by hand"), "manualRuns")),
       m_test(named(new Button("Send Test Alert", Button::Role::secondary, "paperplane"), "sendTest")),
       m_spinner(new Spinner), m_resultSymbol(new SymbolView({}, {}, 14)),
-      m_result(named(new Label({}, TextStyle::callout), "testResult"))
+      m_result(named((new Label({}, TextStyle::callout))->wrapping(), "testResult"))
 {
     setObjectName("alertSettings");
-    m_result->setWordWrap(true);
-    m_result->setMaximumHeight(QFontMetrics(Font::kStyle(TextStyle::callout)).lineSpacing() * 2 + 2);
 
     Column{
         settingsSection("When a backup fails",

@@ -168,6 +168,28 @@ TEST_F(DataGridTest, ThePendingChangesShrinkToIconsWhenRoomIsShort)
     EXPECT_EQ(visibleText(&footer), "");
 }
 
+/// The count under the text reads as a sentence at one, and follows the edit.
+TEST_F(ValueViewerTest, CountsTheCharactersInTheSingularAtOne)
+{
+    const struct
+    {
+        QString text;
+        const char *count;
+        const char *afterTyping;
+    } cases[] = {
+        {"", "0 characters", "1 character"},
+        {"x", "1 character", "2 characters"},
+        {"\U0001F600", "1 character", "2 characters"},
+    };
+    for (const auto &[text, count, afterTyping] : cases) {
+        ValueViewer *viewer = open(text);
+        EXPECT_EQ(find<Label>(viewer, "length")->text(), count) << text;
+        type("!");
+        EXPECT_EQ(find<Label>(viewer, "length")->text(), afterTyping) << text;
+        viewer->reject();
+    }
+}
+
 TEST_F(ValueViewerTest, SavesTheRestOfAnEditedTextByteForByte)
 {
     for (const QString text : {"a\r\nb\r\n", "a\nb\r\nc\r", "no\u00A0break\u2028\t", "\uFEFFmarked"}) {

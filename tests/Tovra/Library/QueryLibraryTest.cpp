@@ -260,6 +260,26 @@ TEST_F(QueryLibraryTest, HistoryIsSearchedSavedDeletedAndInserted)
     EXPECT_FALSE(topPopover());
 }
 
+/// A statement run while the history is open puts a row above the chosen one: Return still inserts the chosen one.
+TEST_F(QueryLibraryTest, TheChosenHistoryEntryStaysChosenAsEntriesArrive)
+{
+    app.editQueryHistory([id = profile.id](QueryHistory::Entries &entries) {
+        entries = {{.sql = "SELECT 1 AS newest", .connectionID = id}, {.sql = "SELECT 2 AS older", .connectionID = id}};
+    });
+    pick(find(open(), "libraryTab"), "History");
+    find(topPopover(), "search")->setFocus();
+    press("Down");
+    press("Down");
+    ASSERT_EQ(list()->row(list()->currentRow()).title, "SELECT 2 AS older");
+    app.editQueryHistory([id = profile.id](QueryHistory::Entries &entries) {
+        entries.insert(entries.begin(), {.sql = "SELECT 0 AS arrived", .connectionID = id});
+    });
+    ASSERT_TRUE(eventually([&] { return list()->count() == 3; }));
+    EXPECT_EQ(list()->row(list()->currentRow()).title, "SELECT 2 AS older");
+    press("Return");
+    EXPECT_EQ(document.text(), "SELECT 2 AS older");
+}
+
 } // namespace
 
 } // namespace tovra::test

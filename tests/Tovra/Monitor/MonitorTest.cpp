@@ -150,6 +150,27 @@ TEST_F(Monitor, KillConnectionNamesTheThreadsAndSkipsTheServersOwn)
     }
 }
 
+/// A filter moves the rows under the chosen variable: Edit stays on it, or turns off when it is filtered away.
+TEST_F(Monitor, TheVariableToEditFollowsTheFilter)
+{
+    auto *page = show<KeyValuePage>(ServerSection::variables);
+    ASSERT_TRUE(eventually([&] { return !page->state().items().empty(); }));
+    auto *list = find<RowList>(page, "pairs");
+    fill(find<TextField>(page, "filter"), "auto");
+    clickRow(list, "autocommit");
+    const struct
+    {
+        const char *filter;
+        const char *chosen;
+    } cases[] = {{"autocommit", "autocommit"}, {"commit", "autocommit"}, {"nothing_is_named_so", ""}, {"auto", ""}};
+    for (const auto &[filter, chosen] : cases) {
+        fill(find<TextField>(page, "filter"), filter);
+        const int row = list->currentRow();
+        EXPECT_EQ(row >= 0 ? list->row(row).title : QString(), chosen) << filter;
+        EXPECT_EQ(find<Button>(page, "edit")->isEnabled(), row >= 0) << filter;
+    }
+}
+
 TEST_F(Monitor, AFailedSetGlobalStaysOnScreen)
 {
     auto *page = show<KeyValuePage>(ServerSection::variables);
@@ -389,22 +410,39 @@ TEST_F(Monitor, TheDashboardPollsItsOwnConnectionAndSaysWhyDigestsAreMissing)
 
     // A statement that runs long shows, and its Kill stops it, after asking since it is one of this process's.
     database.loadSample();
+    // Runs the statement on a connection of its own, and says when it has ended.
+    const auto runElsewhere = [profile = database.profile()](const QString &sql, std::atomic<bool> &isRunning) {
+        return std::jthread([profile, sql, &isRunning] {
+            try {
+                MySQLClient::connect(profile)->query(sql);
+            } catch (const Error &) {
+            }
+            isRunning = false;
+        });
+    };
     std::atomic<bool> isSleeping = true;
-    std::jthread sleeper([&, profile = database.profile()] {
-        try {
-            MySQLClient::connect(profile)->query("SELECT SLEEP(30) AS long_one");
-        } catch (const Error &) {
-        }
-        isSleeping = false;
-    });
+    std::jthread sleeper = runElsewhere("SELECT SLEEP(30) AS long_one", isSleeping);
     ASSERT_TRUE(
         eventually([&] { return !state.longRunning().empty() && !state.tables().empty(); }, std::chrono::seconds(30)));
     auto *list = find<RowList>(page, "longRunning");
     clickRow(list, rowTitles(list).front());
     snapshot(app.window(), "dashboard-long");
+
+    // A second statement takes the first row when the chosen one ends elsewhere: Kill is not moved onto it.
+    std::atomic<bool> isWaiting = true;
+    std::jthread waiter = runElsewhere("SELECT SLEEP(30) AS other_one", isWaiting);
+    ASSERT_TRUE(eventually([&] { return rowTitles(list).size() == 2; }, std::chrono::seconds(30)));
+    ASSERT_EQ(list->row(list->currentRow()).title, "SELECT SLEEP(30) AS long_one");
+    MySQLClient::connect(database.profile())
+        ->query("KILL QUERY " + tovra::field(state.longRunning()[size_t(list->currentRow())], 0));
+    ASSERT_TRUE(eventually([&] { return !isSleeping && rowTitles(list).size() == 1; }, std::chrono::seconds(20)));
+    EXPECT_EQ(list->currentRow(), -1);
+    EXPECT_FALSE(find<Button>(page, "kill")->isEnabled());
+
+    clickRow(list, "SELECT SLEEP(30) AS other_one");
     click(page, "kill");
     click(awaitSheet(), "confirm");
-    ASSERT_TRUE(eventually([&] { return !isSleeping; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(eventually([&] { return !isWaiting; }, std::chrono::seconds(20)));
     EXPECT_TRUE(eventually([&] { return state.longRunning().empty(); }, std::chrono::seconds(10)));
 
     click(page, "pause");

@@ -1,6 +1,7 @@
 #include "Tovra/DataGrid/DataGrid.h"
 #include "Tovra/Editor/SQLTextView.h"
 #include "Tovra/Model/AppEvents.h"
+#include "Tovra/Model/Preferences.h"
 #include "Tovra/Model/SettingsSearch.h"
 #include "Tovra/Settings/AboutView.h"
 #include "Tovra/Settings/AlertSettingsView.h"
@@ -273,6 +274,24 @@ TEST(AlertSettings, AWebhookGetsTheTestAlertAndAFailureShowsItsText)
     clickRow(find<RowList>(settings, "pages"), "Alerts");
     EXPECT_TRUE(find<QCheckBox>(settings, "onSuccess")->isChecked());
     EXPECT_FALSE(findVisible<Label>(settings, "testResult"));
+}
+
+/// The longest failure the webhook's answer can give is read whole in the smallest window at the largest text.
+TEST(AlertSettings, ALongFailureOfTheTestAlertIsShownWhole)
+{
+    const QString answer = "upstream connect error or disconnect/reset before headers. retried and the latest reset "
+                           "reason: remote connection failure, transport failure reason: delayed connect error: 111 "
+                           "while proxying the request to the channel";
+    const LoopbackHTTPServer hook([&](const auto &, auto &reply) { reply.send(503, answer.toUtf8()); });
+    Settings::shared().set(Preferences::appTextScale, 1.3);
+    AppWindow app({960, 600});
+    Settings::shared().set(SettingsSearch::chosenPage, "Alerts");
+    SettingsWindow *settings = openSettings(app);
+    fill(find(settings, "webhookURL"), hook.url() + "/alert");
+    click(find(settings, "sendTest"));
+    ASSERT_TRUE(eventually([&] { return testResult(settings).contains("HTTP 503"); }));
+    snapshot(app.window(), "settings-alerts-failed-long");
+    EXPECT_THAT(cutLabels(settings), ElementsAre());
 }
 
 TEST(AlertSettings, AFailedWriteShowsInPlaceAndKeepsTheEdit)
