@@ -1,5 +1,6 @@
 #include "Tovra/Editor/ScriptBuffer.h"
 
+#include <QElapsedTimer>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -12,6 +13,9 @@ constexpr int breakMark = QTextFormat::UserProperty;
 constexpr qsizetype tokenStartSpacing = 1024;
 /// How far past its end a token's scan can look.
 constexpr qsizetype scannerLookahead = 3;
+/// A text up to this long is loaded at once; a longer one this much at a time, for a few milliseconds between events.
+constexpr qsizetype loadSliceLength = 32 * 1024;
+constexpr std::chrono::milliseconds loadBudget{8};
 
 /// What a text document turns into the end of a paragraph. The last two are its own frame markers.
 bool isBreak(QChar unit)
@@ -31,6 +35,9 @@ bool partsAPair(QStringView text, qsizetype offset)
 
 ScriptBuffer::ScriptBuffer(QTextDocument &document) : QObject(&document), m_document(document)
 {
+    m_nextSlice.setSingleShot(true);
+    m_nextSlice.setInterval(0);
+    connect(&m_nextSlice, &QTimer::timeout, this, &ScriptBuffer::loadSlice);
     connect(&document, &QTextDocument::contentsChange, this,
             [this](int position, int, int added) { mirror(position, added); });
     connect(&document, &QTextDocument::contentsChanged, this, [this] {
@@ -66,15 +73,56 @@ int ScriptBuffer::position(qsizetype offset) const
 
 void ScriptBuffer::load(const QString &text)
 {
+    m_nextSlice.stop();
+    m_loading = text.size() > loadSliceLength ? text : QString();
     m_document.setUndoRedoEnabled(false);
     QTextCursor everything(&m_document);
     everything.select(QTextCursor::Document);
-    insert(everything, text);
+    if (!isLoading()) {
+        insert(everything, text);
+        m_document.setUndoRedoEnabled(true);
+        return;
+    }
+    everything.removeSelectedText();
+    // The view sizes its line numbers for the whole text at once: each change of its width would lay out every line.
+    const auto breaks = std::ranges::count_if(text, [](QChar unit) { return unit == u'\n' || unit == u'\r'; });
+    m_loadingLines = breaks + 1;
+    m_loadedLength = 0;
+    m_content.reserve(text.size());
+    loadSlice();
+}
+
+void ScriptBuffer::loadSlice()
+{
+    QElapsedTimer clock;
+    clock.start();
+    QTextCursor end(&m_document);
+    end.movePosition(QTextCursor::End);
+    do {
+        qsizetype next = std::min(m_loading.size(), m_loadedLength + loadSliceLength);
+        while (partsAPair(m_loading, next))
+            --next;
+        insert(end, m_loading.sliced(m_loadedLength, next - m_loadedLength));
+        m_loadedLength = next;
+    } while (m_loadedLength < m_loading.size() && clock.elapsed() < loadBudget.count());
+    if (m_loadedLength < m_loading.size())
+        return m_nextSlice.start();
+    m_loading = QString();
     m_document.setUndoRedoEnabled(true);
+    emit loaded();
+}
+
+qsizetype ScriptBuffer::lineCount() const
+{
+    return std::max<qsizetype>(m_document.blockCount(), isLoading() ? m_loadingLines : 0);
 }
 
 std::optional<int> ScriptBuffer::replace(const QString &text)
 {
+    if (isLoading()) {
+        load(text);
+        return 0;
+    }
     const QString old = this->text();
     if (old == text)
         return std::nullopt;
@@ -168,7 +216,7 @@ void ScriptBuffer::mirror(int position, int added)
         m_tokenStarts.pop_back();
     m_statements.invalidate(position);
     m_lastFound.reset();
-    m_hasChanged = true;
+    m_hasChanged = !isLoading();
 }
 
 std::optional<SQL::StatementRange> ScriptBuffer::statementAt(qsizetype position)
@@ -177,6 +225,17 @@ std::optional<SQL::StatementRange> ScriptBuffer::statementAt(qsizetype position)
     if (!m_lastFound || position < m_lastFound->codeLocation || position >= m_lastFound->end())
         m_lastFound = m_statements.at(position, m_content);
     return m_lastFound;
+}
+
+bool ScriptBuffer::knowsStatementAt(qsizetype position) const
+{
+    const bool isLastFound = m_lastFound && position >= m_lastFound->codeLocation && position < m_lastFound->end();
+    return isLastFound || m_statements.reaches(position);
+}
+
+bool ScriptBuffer::readStatementsTowards(qsizetype position, std::chrono::milliseconds budget)
+{
+    return m_statements.readTowards(position, m_content, std::chrono::steady_clock::now() + budget);
 }
 
 SQLScanner ScriptBuffer::scannerNear(qsizetype position)

@@ -3,6 +3,7 @@
 #include "TovraCore/SQL/Splitter.h"
 
 #include <QObject>
+#include <QTimer>
 
 class QTextCursor;
 class QTextDocument;
@@ -33,15 +34,22 @@ public:
 
     /// The text, position for position with the document: a CR LF is only its LF here.
     const QString &content() const { return m_content; }
-    QString text() const { return text({0, m_content.size()}); }
+    /// The whole text, also while it is still being loaded.
+    QString text() const { return isLoading() ? m_loading : text({0, m_content.size()}); }
     QString text(TextSpan span) const;
     /// The document's position for an offset into `text`, and the reverse.
     int position(qsizetype offset) const;
     qsizetype offset(qsizetype position) const;
 
-    /// Starts anew, with nothing to undo.
+    /// Starts anew, with nothing to undo. A long text goes into the document a slice at a time between events, so
+    /// that the window stays responsive; `loaded` tells when it is all in. Meanwhile `content` holds what is in, and
+    /// nothing but another `load` may change the document.
     void load(const QString &text);
+    bool isLoading() const { return !m_loading.isNull(); }
+    /// How many lines the text has, or will have once it is loaded.
+    qsizetype lineCount() const;
     /// Replaces what differs, as an undo step of its own. Returns the position after it; nothing if all is the same.
+    /// During a load it loads the text anew.
     std::optional<int> replace(const QString &text);
     void insert(QTextCursor &cursor, const QString &text);
     /// Keeps the next edit out of the undo step before it.
@@ -51,13 +59,20 @@ public:
     SQLScanner scannerNear(qsizetype position);
     /// Chooses as `SQL::statement` does.
     std::optional<SQL::StatementRange> statementAt(qsizetype position);
+    /// Whether `statementAt` answers without reading the statements before the position.
+    bool knowsStatementAt(qsizetype position) const;
+    /// Reads the statements up to the position for about the time given, and returns whether it got there.
+    bool readStatementsTowards(qsizetype position, std::chrono::milliseconds budget);
     SQL::StatementFinder &statements() { return m_statements; }
 
 signals:
+    /// The text was edited. A load that takes slices tells through `loaded` instead.
     void changed();
+    void loaded();
 
 private:
     void mirror(int position, int added);
+    void loadSlice();
 
     QTextDocument &m_document;
     QString m_content;
@@ -65,6 +80,10 @@ private:
     std::vector<qsizetype> m_tokenStarts{0}; ///< some of them, as far as the text has been scanned
     SQL::StatementFinder m_statements;
     std::optional<SQL::StatementRange> m_lastFound;
+    QString m_loading; ///< the whole text of a load under way; null when none is
+    qsizetype m_loadedLength = 0;
+    qsizetype m_loadingLines = 0;
+    QTimer m_nextSlice;
     bool m_hasMarks = false;
     bool m_hasChanged = false;
 };

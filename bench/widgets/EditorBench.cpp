@@ -106,9 +106,14 @@ const Benchmark findLarge("find-large", [] {
     }
 });
 
-// Opening a long script: the longest that the window waits, and the memory per byte of its text.
+// Opening a long script: the longest that the window waits until all of it is in, and the memory per byte of its
+// text. An editor shown before counts the memory that the first window takes, which no text causes.
 const Benchmark openLarge("open-script-large", [] {
     ConnectionSession session({});
+    {
+        QueryEditor first(*new QueryDocument(session, "SELECT 1", {}, 1));
+        test::showWindow(first);
+    }
     for (const auto &[name, size] : {std::pair("open-script-1mb", 1'000'000),
                                      {"open-script-10mb", 10'000'000},
                                      {"open-script-100mb", 100'000'000}}) {
@@ -116,13 +121,35 @@ const Benchmark openLarge("open-script-large", [] {
         double stall = 0;
         const double grownMB = peakMemoryGrowthMB([&] {
             QueryDocument document(session, text, {}, 1);
+            std::unique_ptr<QueryEditor> editor;
             stall = milliseconds([&] {
-                QueryEditor editor(document);
-                test::showWindow(editor);
+                editor = std::make_unique<QueryEditor>(document);
+                test::showWindow(*editor);
             });
+            stall = std::max(stall, longestStall([&] { return editor->isLoading(); }));
+            if (editor->text() != text || document.text() != text)
+                throw Error("The script didn't load whole.");
         });
         report(name, stall, "ms", 100);
         report(QString(name) + "-memory", grownMB * 1024 * 1024 / double(text.size() * 2), "x-text", 4);
+    }
+});
+
+// The caret's first visit to the end of a long script, whose statement box reads every statement before it.
+const Benchmark caretEnd("caret-end", [] {
+    ConnectionSession session({});
+    for (const auto &[name, size] :
+         {std::pair("caret-end-1mb", 1'000'000), {"caret-end-10mb", 10'000'000}, {"caret-end-100mb", 100'000'000}}) {
+        QueryDocument document(session, script(size, "\n"), {}, 1);
+        QueryEditor editor(document);
+        test::showWindow(editor);
+        editor.setFocus();
+        longestStall([&] { return editor.isLoading(); });
+        const double key = milliseconds([] { test::press("⌘End"); });
+        const double stall = longestStall([&] { return editor.textView().isReadingStatements(); });
+        if (!editor.textView().currentStatement())
+            throw Error("The box found no statement at the end.");
+        report(name, std::max(key, stall), "ms", 100);
     }
 });
 
