@@ -154,7 +154,7 @@ void SQLTextView::paintUnderlay(QPainter &painter, const VisibleRows &rows)
     paintStatementBox(painter, rows);
 
     const TextSpan visible{rows.front().span.start, rows.back().span.end};
-    if (!textCursor().hasSelection()) {
+    if (!textCursor().hasSelection() && buffer().scansReach(visible.start)) {
         for (const TextSpan parenthesis : Highlighting::matchingParentheses(buffer(), selection().start, visible)) {
             for (const QRectF &area : areasOf(parenthesis, rows))
                 Painting::box(painter, area.toAlignedRect(), 2, Palette::fill(), Palette::border());

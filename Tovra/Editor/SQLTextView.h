@@ -26,8 +26,9 @@ public:
     std::optional<TextSpan> currentStatementSpan() const;
     /// Lights the box up for a moment.
     void flashCurrentStatement();
-    /// Whether the statements up to the caret are still being read, a slice at a time, for the box.
-    bool isReadingStatements() const { return m_readStatements.isActive(); }
+    /// Whether the script up to the caret and the screen is still being read, a slice at a time, for the box and
+    /// the colours.
+    bool isReadingAhead() const { return m_readStatements.isActive() || isScanningAhead(); }
 
     /// Marks every occurrence of the text. An empty one marks nothing.
     void markMatches(const QString &text, Qt::CaseSensitivity sensitivity);

@@ -10,7 +10,6 @@ namespace tovra {
 namespace {
 
 constexpr int breakMark = QTextFormat::UserProperty;
-constexpr qsizetype tokenStartSpacing = 1024;
 /// How far past its end a token's scan can look.
 constexpr qsizetype scannerLookahead = 3;
 /// A text up to this long is loaded at once; a longer one this much at a time, for a few milliseconds between events.
@@ -214,6 +213,7 @@ void ScriptBuffer::mirror(int position, int added)
 
     while (m_tokenStarts.size() > 1 && m_tokenStarts.back() + scannerLookahead > position)
         m_tokenStarts.pop_back();
+    m_hasScannedAll = false;
     m_statements.invalidate(position);
     m_lastFound.reset();
     m_hasChanged = !isLoading();
@@ -238,17 +238,26 @@ bool ScriptBuffer::readStatementsTowards(qsizetype position, std::chrono::millis
     return m_statements.readTowards(position, m_content, std::chrono::steady_clock::now() + budget);
 }
 
-SQLScanner ScriptBuffer::scannerNear(qsizetype position)
+bool ScriptBuffer::scanTowards(qsizetype position, std::chrono::milliseconds budget)
 {
+    QElapsedTimer clock;
+    clock.start();
     SQLScanner scanner(m_content);
     scanner.seek(m_tokenStarts.back());
-    while (m_tokenStarts.back() + tokenStartSpacing <= position) {
+    while (!scansReach(position) && clock.elapsed() < budget.count()) {
         const auto token = scanner.next();
         if (!token)
-            break;
+            return m_hasScannedAll = true;
         if (token->location >= m_tokenStarts.back() + tokenStartSpacing)
             m_tokenStarts.push_back(token->location);
     }
+    return scansReach(position);
+}
+
+SQLScanner ScriptBuffer::scannerNear(qsizetype position)
+{
+    scanTowards(position, std::chrono::milliseconds::max());
+    SQLScanner scanner(m_content);
     scanner.seek(std::ranges::upper_bound(m_tokenStarts, position)[-1]);
     return scanner;
 }

@@ -57,6 +57,13 @@ public:
 
     /// A scanner of `content` that stands at or a little before the position. It is good until the next edit.
     SQLScanner scannerNear(qsizetype position);
+    /// Whether `scannerNear` comes without reading the tokens before the position.
+    bool scansReach(qsizetype position) const
+    {
+        return m_hasScannedAll || m_tokenStarts.back() + tokenStartSpacing > position;
+    }
+    /// Reads the tokens up to the position for about the time given, and returns whether it got there.
+    bool scanTowards(qsizetype position, std::chrono::milliseconds budget);
     /// Chooses as `SQL::statement` does.
     std::optional<SQL::StatementRange> statementAt(qsizetype position);
     /// Whether `statementAt` answers without reading the statements before the position.
@@ -71,6 +78,8 @@ signals:
     void loaded();
 
 private:
+    static constexpr qsizetype tokenStartSpacing = 1024;
+
     void mirror(int position, int added);
     void loadSlice();
 
@@ -84,6 +93,7 @@ private:
     qsizetype m_loadedLength = 0;
     qsizetype m_loadingLines = 0;
     QTimer m_nextSlice;
+    bool m_hasScannedAll = false; ///< since the last edit
     bool m_hasMarks = false;
     bool m_hasChanged = false;
 };

@@ -146,7 +146,7 @@ const Benchmark caretEnd("caret-end", [] {
         editor.setFocus();
         longestStall([&] { return editor.isLoading(); });
         const double key = milliseconds([] { test::press("⌘End"); });
-        const double stall = longestStall([&] { return editor.textView().isReadingStatements(); });
+        const double stall = longestStall([&] { return editor.textView().isReadingAhead(); });
         if (!editor.textView().currentStatement())
             throw Error("The box found no statement at the end.");
         report(name, std::max(key, stall), "ms", 100);
