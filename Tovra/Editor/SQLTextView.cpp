@@ -149,7 +149,9 @@ std::vector<QRectF> SQLTextView::areasOf(TextSpan span, const VisibleRows &rows)
 
 void SQLTextView::paintUnderlay(QPainter &painter, const VisibleRows &rows)
 {
-    if (!buffer().knowsStatementAt(statementProbe()))
+    // A short script is read within the paint.
+    if (!buffer().knowsStatementAt(statementProbe())
+        && !buffer().readStatementsTowards(statementProbe(), statementReadingBudget))
         m_readStatements.start();
     paintStatementBox(painter, rows);
 

@@ -186,7 +186,9 @@ void SQLView::scanAhead()
 void SQLView::paintEvent(QPaintEvent *event)
 {
     // Far into a long script the colours wait for the tokens before them to be read.
-    if (const VisibleRows rows = visibleRows(); !rows.empty() && !m_buffer.scansReach(rows.front().span.start))
+    // A short script is read within the paint.
+    if (const VisibleRows rows = visibleRows();
+        !rows.empty() && !m_buffer.scanTowards(rows.front().span.start, scanBudget))
         m_scanAhead.start();
     else if (!rows.empty())
         colorLines(rows.front().lineNumber, rows.back().lineNumber);

@@ -3,8 +3,8 @@
 #include "Tovra/Editor/ScriptBuffer.h"
 
 #include <QPlainTextEdit>
-#include <QTimer>
 #include <QTextLine>
+#include <QTimer>
 
 namespace tovra {
 

@@ -240,6 +240,8 @@ bool ScriptBuffer::readStatementsTowards(qsizetype position, std::chrono::millis
 
 bool ScriptBuffer::scanTowards(qsizetype position, std::chrono::milliseconds budget)
 {
+    if (scansReach(position))
+        return true;
     QElapsedTimer clock;
     clock.start();
     SQLScanner scanner(m_content);

@@ -294,12 +294,13 @@ void StatementFinder::invalidate(qsizetype position)
 
 bool StatementFinder::reaches(qsizetype cursor) const
 {
-    return m_hasReadAll || (m_known.size() >= 2 && m_known[m_known.size() - 2].end() >= cursor);
+    return m_hasReadAll || (!m_known.empty() && m_known.back().end() >= cursor);
 }
 
 bool StatementFinder::readTowards(qsizetype cursor, QStringView script, std::chrono::steady_clock::time_point until)
 {
-    if (reaches(cursor))
+    // The last one is read again unless the one before reaches the cursor: one statement's work.
+    if (m_hasReadAll || (m_known.size() >= 2 && m_known[m_known.size() - 2].end() >= cursor))
         return true;
     Splitter splitter(script, m_backslashEscapes);
     if (!m_known.empty()) {
