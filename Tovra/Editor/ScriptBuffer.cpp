@@ -5,6 +5,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <cstring>
+
 namespace tovra {
 
 namespace {
@@ -28,6 +30,23 @@ bool partsAPair(QStringView text, qsizetype offset)
 {
     return offset > 0 && offset < text.size()
            && (text[offset].isLowSurrogate() || (text[offset - 1] == u'\r' && text[offset] == u'\n'));
+}
+
+/// How many line feeds and carriage returns the text holds, read four units at a time, since a script can be long.
+qsizetype countBreaks(QStringView text)
+{
+    constexpr quint64 low = 0x7FFF'7FFF'7FFF'7FFF, high = ~low, lanes = 0x0001'0001'0001'0001;
+    // A lane's top bit is set when the lane is zero; the product sums the four of them in its top lane.
+    const auto zeroLanes = [](quint64 units) {
+        return (((~((((units & low) + low) | units)) & high) >> 15) * lanes) >> 48;
+    };
+    qsizetype count = 0, i = 0;
+    for (; i + 4 <= text.size(); i += 4) {
+        quint64 units;
+        std::memcpy(&units, text.utf16() + i, sizeof units);
+        count += qsizetype(zeroLanes(units ^ 0x000A'000A'000A'000A) + zeroLanes(units ^ 0x000D'000D'000D'000D));
+    }
+    return count + std::ranges::count_if(text.sliced(i), [](QChar unit) { return unit == u'\n' || unit == u'\r'; });
 }
 
 } // namespace
@@ -84,8 +103,7 @@ void ScriptBuffer::load(const QString &text)
     }
     everything.removeSelectedText();
     // The view sizes its line numbers for the whole text at once: each change of its width would lay out every line.
-    const auto breaks = std::ranges::count_if(text, [](QChar unit) { return unit == u'\n' || unit == u'\r'; });
-    m_loadingLines = breaks + 1;
+    m_loadingLines = countBreaks(text) + 1;
     m_loadedLength = 0;
     m_content.reserve(text.size());
     loadSlice();
@@ -209,7 +227,11 @@ void ScriptBuffer::mirror(int position, int added)
                                          std::ranges::lower_bound(m_pairs, position + removed));
     std::for_each(following, m_pairs.end(), [&](qsizetype &pair) { pair += added - removed; });
     m_pairs.insert(following, pairs.begin(), pairs.end());
-    m_content.replace(position, removed, piece);
+    // Inserting keeps to the room that a load reserved.
+    if (removed == 0)
+        m_content.insert(position, piece);
+    else
+        m_content.replace(position, removed, piece);
 
     while (m_tokenStarts.size() > 1 && m_tokenStarts.back() + scannerLookahead > position)
         m_tokenStarts.pop_back();

@@ -69,6 +69,7 @@ const Benchmark formatLarge("format-large", [] {
         QueryDocument document(session, text, {}, 1);
         QueryEditor editor(document);
         test::showWindow(editor);
+        longestStall([&] { return editor.isLoading(); });
         double stall = 0;
         const double grownMB = peakMemoryGrowthMB([&] {
             document.postEditorCommand(EditorCommand::format);
