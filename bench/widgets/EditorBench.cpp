@@ -17,6 +17,13 @@ QString script(qsizetype length, const char *lineEnd)
     return statement.repeated(length / statement.size());
 }
 
+/// Lets the window run while the editor loads or reads ahead, which is measured apart.
+void waitWhile(const std::function<bool()> &busy)
+{
+    if (!drive::waitFor([&] { return !busy(); }, std::chrono::minutes(5)))
+        throw Error("The editor didn't settle.");
+}
+
 /// A key from the press until it is on screen.
 double keystroke(QChar key)
 {
@@ -28,6 +35,7 @@ double slowestKeystroke(ConnectionSession &session, const QString &text)
     QueryEditor editor(*new QueryDocument(session, text, session.schema(), 1));
     test::showWindow(editor);
     editor.setFocus();
+    waitWhile([&] { return editor.isLoading(); });
 
     // Each key counts with its median over several statements, since a busy machine interrupts single ones.
     const QString typed = "SELECT o.to, 'x' FROM orders o JOIN cu";
@@ -35,6 +43,7 @@ double slowestKeystroke(ConnectionSession &session, const QString &text)
     for (int round = 0; round < 7; ++round) {
         editor.setCaret(editor.text().indexOf("-- Who", editor.caret() > 0 ? editor.caret() + 400 : text.size() / 2));
         test::settle();
+        waitWhile([&] { return editor.textView().isReadingAhead(); });
         for (qsizetype i = 0; i < typed.size(); ++i)
             times[i].push_back(keystroke(typed[i]));
         if (!editor.textView().completer().isOpen())
@@ -94,8 +103,10 @@ const Benchmark findLarge("find-large", [] {
         QueryEditor editor(document);
         test::showWindow(editor);
         editor.setFocus();
+        waitWhile([&] { return editor.isLoading(); });
         // The caret's first visit to the end reads the statements up to there, which is no part of finding.
         test::press("⌘End");
+        waitWhile([&] { return editor.textView().isReadingAhead(); });
         test::press("⌘Home");
         test::press("⌘F");
         std::vector<double> times;
