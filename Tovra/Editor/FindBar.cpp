@@ -62,13 +62,16 @@ FindBar::FindBar(SQLTextView &view)
     m_recount.setSingleShot(true);
     m_recount.setInterval(150);
     connect(&m_recount, &QTimer::timeout, this, &FindBar::showCount);
-    connect(&view.buffer(), &ScriptBuffer::changed, this, [this] {
+    const auto recount = [this] {
         // What a scan found so far may have moved.
         m_scan.reset();
         m_nextSlice.stop();
         if (!isHidden())
             m_recount.start();
-    });
+    };
+    connect(&view.buffer(), &ScriptBuffer::changed, this, recount);
+    // What was counted while the script loaded covered only a part of it.
+    connect(&view.buffer(), &ScriptBuffer::loaded, this, recount);
     m_nextSlice.setSingleShot(true);
     connect(&m_nextSlice, &QTimer::timeout, this, &FindBar::scanSlice);
 }
@@ -263,6 +266,9 @@ void FindBar::showTotal(const Scan &scan)
 
 void FindBar::replaceOne()
 {
+    // The editor takes no edits while it loads or formats.
+    if (m_view.isReadOnly())
+        return;
     if (isOnMatch()) {
         QTextCursor cursor = m_view.textCursor();
         m_view.buffer().insert(cursor, m_replacement->text());
@@ -273,7 +279,7 @@ void FindBar::replaceOne()
 
 void FindBar::replaceAll()
 {
-    if (m_find->text().isEmpty())
+    if (m_find->text().isEmpty() || m_view.isReadOnly())
         return;
     const qsizetype caret = m_view.selection().start;
     m_view.buffer().replace(m_view.text().replace(m_find->text(), m_replacement->text(), sensitivity()));

@@ -47,6 +47,7 @@ SQLEditor::SQLEditor(const QString &text)
     load(text);
 
     connect(&m_view->buffer(), &ScriptBuffer::changed, this, &SQLEditor::textChanged);
+    connect(&m_view->buffer(), &ScriptBuffer::loaded, this, &SQLEditor::finishLoading);
     connect(m_view, &SQLTextView::cursorPositionChanged, this, &SQLEditor::cursorMoved);
 
     addFocusShortcut(m_view, "⌘↩", [this] { run(EditorCommand::runSelection); });
@@ -72,11 +73,33 @@ void SQLEditor::load(const QString &text)
 {
     m_view->buffer().load(text);
     // A script is read from its top, and a single line is typed on.
-    setCaret(text.contains(u'\n') ? 0 : text.size());
+    const qsizetype caret = text.contains(u'\n') ? 0 : text.size();
+    setCaret(caret);
+    if (isLoading()) {
+        m_caretAfterLoading = caret;
+        m_view->setReadOnly(true);
+    }
+}
+
+bool SQLEditor::isLoading() const
+{
+    return m_view->buffer().isLoading();
+}
+
+void SQLEditor::finishLoading()
+{
+    m_view->setReadOnly(false);
+    if (const auto caret = std::exchange(m_caretAfterLoading, std::nullopt))
+        setCaret(*caret);
+    emit loaded();
+    for (const EditorCommand command : std::exchange(m_afterLoading, {}))
+        run(command);
 }
 
 void SQLEditor::setText(const QString &text)
 {
+    if (isLoading())
+        return load(text);
     const QString before = this->text();
     const qsizetype offset = caret();
     const auto end = m_view->buffer().replace(text);
@@ -112,6 +135,8 @@ qsizetype SQLEditor::caret() const
 
 void SQLEditor::setCaret(qsizetype offset)
 {
+    if (isLoading())
+        m_caretAfterLoading = offset;
     const int position = m_view->buffer().position(offset);
     m_view->select({position, position});
 }
@@ -132,6 +157,8 @@ QString SQLEditor::currentSQL() const
 
 void SQLEditor::run(EditorCommand command)
 {
+    if (isLoading())
+        return m_afterLoading.push_back(command);
     if (command == EditorCommand::format) {
         format();
         return;

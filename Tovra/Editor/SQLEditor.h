@@ -25,8 +25,10 @@ public:
     /// Changes what differs, as one undo step, and puts the caret behind it. After a mere change of layout the caret
     /// stays with its word.
     void setText(const QString &text);
-    /// Starts anew with the text, and with nothing to undo.
+    /// Starts anew with the text, and with nothing to undo. A long script loads a slice at a time between events,
+    /// taking no keys meanwhile; commands given until it is in are carried out then.
     void load(const QString &text);
+    bool isLoading() const;
     /// A long script is laid out on a worker, and takes no keys until it is done.
     void format();
     bool isFormatting() const { return m_formatting.isRunning(); }
@@ -47,16 +49,21 @@ public:
 
 signals:
     void textChanged();
+    /// A load that took slices is done.
+    void loaded();
     void cursorMoved();
     /// A script is yet to be split. Otherwise it is one statement, whatever semicolons it holds.
     void runRequested(const QString &sql, bool isScript);
 
 private:
     bool hasScriptSelected() const;
+    void finishLoading();
 
     SQLTextView *m_view;
     FindBar *m_findBar;
     Task m_formatting;
+    std::optional<qsizetype> m_caretAfterLoading;
+    std::vector<EditorCommand> m_afterLoading;
 };
 
 } // namespace tovra

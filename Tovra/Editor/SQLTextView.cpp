@@ -15,6 +15,8 @@ namespace {
 
 constexpr int textMargin = 10;
 constexpr int gutterPadding = 6;
+/// How long the box reads statements for between events.
+constexpr std::chrono::milliseconds statementReadingBudget{8};
 
 } // namespace
 
@@ -61,7 +63,15 @@ SQLTextView::SQLTextView() : SQLView(Bare{}), m_gutter(new Gutter(*this)), m_com
     m_flash.setEasingCurve(QEasingCurve::InQuad);
     connect(&m_flash, &QVariantAnimation::valueChanged, viewport(), qOverload<>(&QWidget::update));
 
+    m_readStatements.setSingleShot(true);
+    m_readStatements.setInterval(0);
+    connect(&m_readStatements, &QTimer::timeout, this, &SQLTextView::readStatements);
+
     connect(this, &SQLTextView::blockCountChanged, this, &SQLTextView::fitGutter);
+    connect(&buffer(), &ScriptBuffer::loaded, this, [this] {
+        fitGutter();
+        refresh();
+    });
     // One edit can recolour every line below it, and one move can shift the box.
     connect(&buffer(), &ScriptBuffer::changed, this, &SQLTextView::refresh);
     connect(this, &SQLTextView::cursorPositionChanged, this, &SQLTextView::refresh);
@@ -72,15 +82,30 @@ void SQLTextView::refresh()
 {
     viewport()->update();
     m_gutter->update();
+    if (!buffer().knowsStatementAt(statementProbe()))
+        m_readStatements.start();
 }
 
-std::optional<SQL::StatementRange> SQLTextView::currentStatement() const
+void SQLTextView::readStatements()
+{
+    if (buffer().readStatementsTowards(statementProbe(), statementReadingBudget))
+        viewport()->update();
+    else
+        m_readStatements.start();
+}
+
+qsizetype SQLTextView::statementProbe() const
 {
     const QString &script = buffer().content();
     const qsizetype caret = selection().start;
     const bool leadsAWord = caret < script.size() && !script[caret].isSpace();
     const bool looksAhead = caret == 0 || (leadsAWord && script[caret - 1].isSpace());
-    return buffer().statementAt(looksAhead ? caret : caret - 1);
+    return looksAhead ? caret : caret - 1;
+}
+
+std::optional<SQL::StatementRange> SQLTextView::currentStatement() const
+{
+    return buffer().statementAt(statementProbe());
 }
 
 std::optional<TextSpan> SQLTextView::currentStatementSpan() const
@@ -124,10 +149,14 @@ std::vector<QRectF> SQLTextView::areasOf(TextSpan span, const VisibleRows &rows)
 
 void SQLTextView::paintUnderlay(QPainter &painter, const VisibleRows &rows)
 {
+    // A short script is read within the paint.
+    if (!buffer().knowsStatementAt(statementProbe())
+        && !buffer().readStatementsTowards(statementProbe(), statementReadingBudget))
+        m_readStatements.start();
     paintStatementBox(painter, rows);
 
     const TextSpan visible{rows.front().span.start, rows.back().span.end};
-    if (!textCursor().hasSelection()) {
+    if (!textCursor().hasSelection() && buffer().scansReach(visible.start)) {
         for (const TextSpan parenthesis : Highlighting::matchingParentheses(buffer(), selection().start, visible)) {
             for (const QRectF &area : areasOf(parenthesis, rows))
                 Painting::box(painter, area.toAlignedRect(), 2, Palette::fill(), Palette::border());
@@ -145,6 +174,9 @@ void SQLTextView::paintUnderlay(QPainter &painter, const VisibleRows &rows)
 
 void SQLTextView::paintStatementBox(QPainter &painter, const VisibleRows &rows) const
 {
+    // Far into a long script the box waits for the statements before it to be read.
+    if (!buffer().knowsStatementAt(statementProbe()))
+        return;
     const auto span = currentStatementSpan();
     if (!span)
         return;
@@ -180,7 +212,7 @@ void SQLTextView::paintLineNumbers(QPainter &painter) const
 
 void SQLTextView::fitGutter()
 {
-    const qsizetype digits = std::max(qsizetype(3), QString::number(blockCount()).size());
+    const qsizetype digits = std::max(qsizetype(3), QString::number(buffer().lineCount()).size());
     const int width = fontMetrics().horizontalAdvance(QString(digits, u'0')) + 2 * gutterPadding;
     if (width != viewportMargins().left())
         setViewportMargins(width, 0, 0, 0);

@@ -3,6 +3,7 @@
 #include "Tovra/Editor/SQLView.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QVariantAnimation>
 
 namespace tovra {
@@ -25,6 +26,9 @@ public:
     std::optional<TextSpan> currentStatementSpan() const;
     /// Lights the box up for a moment.
     void flashCurrentStatement();
+    /// Whether the script up to the caret and the screen is still being read, a slice at a time, for the box and
+    /// the colours.
+    bool isReadingAhead() const { return m_readStatements.isActive() || isScanningAhead(); }
 
     /// Marks every occurrence of the text. An empty one marks nothing.
     void markMatches(const QString &text, Qt::CaseSensitivity sensitivity);
@@ -47,11 +51,15 @@ private:
     void paintLineNumbers(QPainter &painter) const;
     void fitGutter();
     void refresh();
+    /// Where the statement at the caret is looked for.
+    qsizetype statementProbe() const;
+    void readStatements();
     bool editLines(const QKeyEvent &event);
 
     Gutter *m_gutter;
     Completer *m_completer;
     QVariantAnimation m_flash;
+    QTimer m_readStatements;
     QString m_marked;
     Qt::CaseSensitivity m_markedSensitivity = Qt::CaseInsensitive;
     QElapsedTimer m_sinceDoubleClick;

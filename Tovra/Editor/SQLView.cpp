@@ -17,11 +17,16 @@ namespace {
 /// The rest of a longer line stays plain, since a line is laid out as a whole.
 constexpr int coloredLineLength = 10'000;
 constexpr QMargins wellMargins{6, 4, 6, 4};
+/// How long the tokens ahead are read for between events.
+constexpr std::chrono::milliseconds scanBudget{8};
 
 } // namespace
 
 SQLView::SQLView(Bare) : m_buffer(*new ScriptBuffer(*document()))
 {
+    m_scanAhead.setSingleShot(true);
+    m_scanAhead.setInterval(0);
+    connect(&m_scanAhead, &QTimer::timeout, this, &SQLView::scanAhead);
     setFrameShape(NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
@@ -170,9 +175,22 @@ bool SQLView::event(QEvent *event)
     return true;
 }
 
+void SQLView::scanAhead()
+{
+    if (m_buffer.scanTowards(firstVisibleBlock().position(), scanBudget))
+        viewport()->update();
+    else
+        m_scanAhead.start();
+}
+
 void SQLView::paintEvent(QPaintEvent *event)
 {
-    if (const VisibleRows rows = visibleRows(); !rows.empty())
+    // Far into a long script the colours wait for the tokens before them to be read.
+    // A short script is read within the paint.
+    if (const VisibleRows rows = visibleRows();
+        !rows.empty() && !m_buffer.scanTowards(rows.front().span.start, scanBudget))
+        m_scanAhead.start();
+    else if (!rows.empty())
         colorLines(rows.front().lineNumber, rows.back().lineNumber);
     // Colouring lays the lines out anew.
     if (const VisibleRows rows = visibleRows(); !rows.empty()) {

@@ -4,6 +4,7 @@
 
 #include <QPlainTextEdit>
 #include <QTextLine>
+#include <QTimer>
 
 namespace tovra {
 
@@ -22,6 +23,8 @@ public:
     SQLView *fitLines(int most);
 
     ScriptBuffer &buffer() const { return m_buffer; }
+    /// Whether it is still reading the script up to what is on screen, a slice at a time, to colour it.
+    bool isScanningAhead() const { return m_scanAhead.isActive(); }
     TextSpan selection() const;
     void select(TextSpan span);
 
@@ -56,11 +59,13 @@ protected:
 
 private:
     void colorLines(int first, int last);
+    void scanAhead();
     /// How many rows the text takes at the present width, counting no further than `most`.
     int wrappedRows(int most) const;
     void fit();
 
     ScriptBuffer &m_buffer;
+    QTimer m_scanAhead;
     bool m_isInWell = false;
     int m_fitLines = 0;
 };

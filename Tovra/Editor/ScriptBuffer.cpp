@@ -1,17 +1,22 @@
 #include "Tovra/Editor/ScriptBuffer.h"
 
+#include <QElapsedTimer>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+
+#include <cstring>
 
 namespace tovra {
 
 namespace {
 
 constexpr int breakMark = QTextFormat::UserProperty;
-constexpr qsizetype tokenStartSpacing = 1024;
 /// How far past its end a token's scan can look.
 constexpr qsizetype scannerLookahead = 3;
+/// A text up to this long is loaded at once; a longer one this much at a time, for a few milliseconds between events.
+constexpr qsizetype loadSliceLength = 32 * 1024;
+constexpr std::chrono::milliseconds loadBudget{8};
 
 /// What a text document turns into the end of a paragraph. The last two are its own frame markers.
 bool isBreak(QChar unit)
@@ -27,10 +32,30 @@ bool partsAPair(QStringView text, qsizetype offset)
            && (text[offset].isLowSurrogate() || (text[offset - 1] == u'\r' && text[offset] == u'\n'));
 }
 
+/// How many line feeds and carriage returns the text holds, read four units at a time, since a script can be long.
+qsizetype countBreaks(QStringView text)
+{
+    constexpr quint64 low = 0x7FFF'7FFF'7FFF'7FFF, high = ~low, lanes = 0x0001'0001'0001'0001;
+    // A lane's top bit is set when the lane is zero; the product sums the four of them in its top lane.
+    const auto zeroLanes = [](quint64 units) {
+        return (((~((((units & low) + low) | units)) & high) >> 15) * lanes) >> 48;
+    };
+    qsizetype count = 0, i = 0;
+    for (; i + 4 <= text.size(); i += 4) {
+        quint64 units;
+        std::memcpy(&units, text.utf16() + i, sizeof units);
+        count += qsizetype(zeroLanes(units ^ 0x000A'000A'000A'000A) + zeroLanes(units ^ 0x000D'000D'000D'000D));
+    }
+    return count + std::ranges::count_if(text.sliced(i), [](QChar unit) { return unit == u'\n' || unit == u'\r'; });
+}
+
 } // namespace
 
 ScriptBuffer::ScriptBuffer(QTextDocument &document) : QObject(&document), m_document(document)
 {
+    m_nextSlice.setSingleShot(true);
+    m_nextSlice.setInterval(0);
+    connect(&m_nextSlice, &QTimer::timeout, this, &ScriptBuffer::loadSlice);
     connect(&document, &QTextDocument::contentsChange, this,
             [this](int position, int, int added) { mirror(position, added); });
     connect(&document, &QTextDocument::contentsChanged, this, [this] {
@@ -66,15 +91,55 @@ int ScriptBuffer::position(qsizetype offset) const
 
 void ScriptBuffer::load(const QString &text)
 {
+    m_nextSlice.stop();
+    m_loading = text.size() > loadSliceLength ? text : QString();
     m_document.setUndoRedoEnabled(false);
     QTextCursor everything(&m_document);
     everything.select(QTextCursor::Document);
-    insert(everything, text);
+    if (!isLoading()) {
+        insert(everything, text);
+        m_document.setUndoRedoEnabled(true);
+        return;
+    }
+    everything.removeSelectedText();
+    // The view sizes its line numbers for the whole text at once: each change of its width would lay out every line.
+    m_loadingLines = countBreaks(text) + 1;
+    m_loadedLength = 0;
+    m_content.reserve(text.size());
+    loadSlice();
+}
+
+void ScriptBuffer::loadSlice()
+{
+    QElapsedTimer clock;
+    clock.start();
+    QTextCursor end(&m_document);
+    end.movePosition(QTextCursor::End);
+    do {
+        qsizetype next = std::min(m_loading.size(), m_loadedLength + loadSliceLength);
+        while (partsAPair(m_loading, next))
+            --next;
+        insert(end, m_loading.sliced(m_loadedLength, next - m_loadedLength));
+        m_loadedLength = next;
+    } while (m_loadedLength < m_loading.size() && clock.elapsed() < loadBudget.count());
+    if (m_loadedLength < m_loading.size())
+        return m_nextSlice.start();
+    m_loading = QString();
     m_document.setUndoRedoEnabled(true);
+    emit loaded();
+}
+
+qsizetype ScriptBuffer::lineCount() const
+{
+    return std::max<qsizetype>(m_document.blockCount(), isLoading() ? m_loadingLines : 0);
 }
 
 std::optional<int> ScriptBuffer::replace(const QString &text)
 {
+    if (isLoading()) {
+        load(text);
+        return 0;
+    }
     const QString old = this->text();
     if (old == text)
         return std::nullopt;
@@ -162,13 +227,18 @@ void ScriptBuffer::mirror(int position, int added)
                                          std::ranges::lower_bound(m_pairs, position + removed));
     std::for_each(following, m_pairs.end(), [&](qsizetype &pair) { pair += added - removed; });
     m_pairs.insert(following, pairs.begin(), pairs.end());
-    m_content.replace(position, removed, piece);
+    // Inserting keeps to the room that a load reserved.
+    if (removed == 0)
+        m_content.insert(position, piece);
+    else
+        m_content.replace(position, removed, piece);
 
     while (m_tokenStarts.size() > 1 && m_tokenStarts.back() + scannerLookahead > position)
         m_tokenStarts.pop_back();
+    m_hasScannedAll = false;
     m_statements.invalidate(position);
     m_lastFound.reset();
-    m_hasChanged = true;
+    m_hasChanged = !isLoading();
 }
 
 std::optional<SQL::StatementRange> ScriptBuffer::statementAt(qsizetype position)
@@ -179,17 +249,39 @@ std::optional<SQL::StatementRange> ScriptBuffer::statementAt(qsizetype position)
     return m_lastFound;
 }
 
-SQLScanner ScriptBuffer::scannerNear(qsizetype position)
+bool ScriptBuffer::knowsStatementAt(qsizetype position) const
 {
+    const bool isLastFound = m_lastFound && position >= m_lastFound->codeLocation && position < m_lastFound->end();
+    return isLastFound || m_statements.reaches(position);
+}
+
+bool ScriptBuffer::readStatementsTowards(qsizetype position, std::chrono::milliseconds budget)
+{
+    return m_statements.readTowards(position, m_content, std::chrono::steady_clock::now() + budget);
+}
+
+bool ScriptBuffer::scanTowards(qsizetype position, std::chrono::milliseconds budget)
+{
+    if (scansReach(position))
+        return true;
+    QElapsedTimer clock;
+    clock.start();
     SQLScanner scanner(m_content);
     scanner.seek(m_tokenStarts.back());
-    while (m_tokenStarts.back() + tokenStartSpacing <= position) {
+    while (!scansReach(position) && clock.elapsed() < budget.count()) {
         const auto token = scanner.next();
         if (!token)
-            break;
+            return m_hasScannedAll = true;
         if (token->location >= m_tokenStarts.back() + tokenStartSpacing)
             m_tokenStarts.push_back(token->location);
     }
+    return scansReach(position);
+}
+
+SQLScanner ScriptBuffer::scannerNear(qsizetype position)
+{
+    scanTowards(position, std::chrono::milliseconds::max());
+    SQLScanner scanner(m_content);
     scanner.seek(std::ranges::upper_bound(m_tokenStarts, position)[-1]);
     return scanner;
 }

@@ -3,6 +3,7 @@
 #include "TovraCore/SQL/Splitter.h"
 
 #include <QObject>
+#include <QTimer>
 
 class QTextCursor;
 class QTextDocument;
@@ -33,15 +34,22 @@ public:
 
     /// The text, position for position with the document: a CR LF is only its LF here.
     const QString &content() const { return m_content; }
-    QString text() const { return text({0, m_content.size()}); }
+    /// The whole text, also while it is still being loaded.
+    QString text() const { return isLoading() ? m_loading : text({0, m_content.size()}); }
     QString text(TextSpan span) const;
     /// The document's position for an offset into `text`, and the reverse.
     int position(qsizetype offset) const;
     qsizetype offset(qsizetype position) const;
 
-    /// Starts anew, with nothing to undo.
+    /// Starts anew, with nothing to undo. A long text goes into the document a slice at a time between events, so
+    /// that the window stays responsive; `loaded` tells when it is all in. Meanwhile `content` holds what is in, and
+    /// nothing but another `load` may change the document.
     void load(const QString &text);
+    bool isLoading() const { return !m_loading.isNull(); }
+    /// How many lines the text has, or will have once it is loaded.
+    qsizetype lineCount() const;
     /// Replaces what differs, as an undo step of its own. Returns the position after it; nothing if all is the same.
+    /// During a load it loads the text anew.
     std::optional<int> replace(const QString &text);
     void insert(QTextCursor &cursor, const QString &text);
     /// Keeps the next edit out of the undo step before it.
@@ -49,15 +57,31 @@ public:
 
     /// A scanner of `content` that stands at or a little before the position. It is good until the next edit.
     SQLScanner scannerNear(qsizetype position);
+    /// Whether `scannerNear` comes without reading the tokens before the position.
+    bool scansReach(qsizetype position) const
+    {
+        return m_hasScannedAll || m_tokenStarts.back() + tokenStartSpacing > position;
+    }
+    /// Reads the tokens up to the position for about the time given, and returns whether it got there.
+    bool scanTowards(qsizetype position, std::chrono::milliseconds budget);
     /// Chooses as `SQL::statement` does.
     std::optional<SQL::StatementRange> statementAt(qsizetype position);
+    /// Whether `statementAt` answers without reading the statements before the position.
+    bool knowsStatementAt(qsizetype position) const;
+    /// Reads the statements up to the position for about the time given, and returns whether it got there.
+    bool readStatementsTowards(qsizetype position, std::chrono::milliseconds budget);
     SQL::StatementFinder &statements() { return m_statements; }
 
 signals:
+    /// The text was edited. A load that takes slices tells through `loaded` instead.
     void changed();
+    void loaded();
 
 private:
+    static constexpr qsizetype tokenStartSpacing = 1024;
+
     void mirror(int position, int added);
+    void loadSlice();
 
     QTextDocument &m_document;
     QString m_content;
@@ -65,6 +89,11 @@ private:
     std::vector<qsizetype> m_tokenStarts{0}; ///< some of them, as far as the text has been scanned
     SQL::StatementFinder m_statements;
     std::optional<SQL::StatementRange> m_lastFound;
+    QString m_loading; ///< the whole text of a load under way; null when none is
+    qsizetype m_loadedLength = 0;
+    qsizetype m_loadingLines = 0;
+    QTimer m_nextSlice;
+    bool m_hasScannedAll = false; ///< since the last edit
     bool m_hasMarks = false;
     bool m_hasChanged = false;
 };

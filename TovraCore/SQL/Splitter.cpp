@@ -289,23 +289,40 @@ void StatementFinder::invalidate(qsizetype position)
     // The last one is always read again, since where it ends can depend on what follows it.
     while (!m_known.empty() && m_known.back().end() + m_known.back().delimiter.size() >= position)
         m_known.pop_back();
+    m_hasReadAll = false;
+}
+
+bool StatementFinder::reaches(qsizetype cursor) const
+{
+    return m_hasReadAll || (!m_known.empty() && m_known.back().end() >= cursor);
+}
+
+bool StatementFinder::readTowards(qsizetype cursor, QStringView script, std::chrono::steady_clock::time_point until)
+{
+    // The last one is read again unless the one before reaches the cursor: one statement's work.
+    if (m_hasReadAll || (m_known.size() >= 2 && m_known[m_known.size() - 2].end() >= cursor))
+        return true;
+    Splitter splitter(script, m_backslashEscapes);
+    if (!m_known.empty()) {
+        splitter.resume(m_known.back());
+        m_known.pop_back();
+    }
+    while (m_known.empty() || m_known.back().end() < cursor) {
+        const auto range = splitter.next();
+        if (!range) {
+            m_hasReadAll = true;
+            break;
+        }
+        m_known.push_back(*range);
+        if (std::chrono::steady_clock::now() >= until)
+            return reaches(cursor);
+    }
+    return true;
 }
 
 std::optional<StatementRange> StatementFinder::at(qsizetype cursor, QStringView script)
 {
-    if (m_known.size() < 2 || m_known[m_known.size() - 2].end() < cursor) {
-        Splitter splitter(script, m_backslashEscapes);
-        if (!m_known.empty()) {
-            splitter.resume(m_known.back());
-            m_known.pop_back();
-        }
-        while (m_known.empty() || m_known.back().end() < cursor) {
-            const auto range = splitter.next();
-            if (!range)
-                break;
-            m_known.push_back(*range);
-        }
-    }
+    readTowards(cursor, script, std::chrono::steady_clock::time_point::max());
     if (m_known.empty())
         return std::nullopt;
 

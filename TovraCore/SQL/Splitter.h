@@ -2,6 +2,7 @@
 
 #include "TovraCore/SQL/Scanner.h"
 
+#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -79,10 +80,15 @@ public:
     void invalidate(qsizetype position);
     /// Chooses as `SQL::statement` does.
     std::optional<StatementRange> at(qsizetype cursor, QStringView script);
+    /// Whether `at` answers for the cursor reading no more than the last statement it knows.
+    bool reaches(qsizetype cursor) const;
+    /// Reads on towards the cursor until the time given, a statement at a time, and returns whether it got there.
+    bool readTowards(qsizetype cursor, QStringView script, std::chrono::steady_clock::time_point until);
 
 private:
     std::vector<StatementRange> m_known;
     bool m_backslashEscapes;
+    bool m_hasReadAll = false; ///< since the last change
 };
 
 } // namespace tovra::SQL

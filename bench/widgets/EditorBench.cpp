@@ -17,6 +17,13 @@ QString script(qsizetype length, const char *lineEnd)
     return statement.repeated(length / statement.size());
 }
 
+/// Lets the window run while the editor loads or reads ahead, which is measured apart.
+void waitWhile(const std::function<bool()> &busy)
+{
+    if (!drive::waitFor([&] { return !busy(); }, std::chrono::minutes(5)))
+        throw Error("The editor didn't settle.");
+}
+
 /// A key from the press until it is on screen.
 double keystroke(QChar key)
 {
@@ -28,6 +35,7 @@ double slowestKeystroke(ConnectionSession &session, const QString &text)
     QueryEditor editor(*new QueryDocument(session, text, session.schema(), 1));
     test::showWindow(editor);
     editor.setFocus();
+    waitWhile([&] { return editor.isLoading(); });
 
     // Each key counts with its median over several statements, since a busy machine interrupts single ones.
     const QString typed = "SELECT o.to, 'x' FROM orders o JOIN cu";
@@ -35,6 +43,7 @@ double slowestKeystroke(ConnectionSession &session, const QString &text)
     for (int round = 0; round < 7; ++round) {
         editor.setCaret(editor.text().indexOf("-- Who", editor.caret() > 0 ? editor.caret() + 400 : text.size() / 2));
         test::settle();
+        waitWhile([&] { return editor.textView().isReadingAhead(); });
         for (qsizetype i = 0; i < typed.size(); ++i)
             times[i].push_back(keystroke(typed[i]));
         if (!editor.textView().completer().isOpen())
@@ -69,6 +78,7 @@ const Benchmark formatLarge("format-large", [] {
         QueryDocument document(session, text, {}, 1);
         QueryEditor editor(document);
         test::showWindow(editor);
+        longestStall([&] { return editor.isLoading(); });
         double stall = 0;
         const double grownMB = peakMemoryGrowthMB([&] {
             document.postEditorCommand(EditorCommand::format);
@@ -93,8 +103,10 @@ const Benchmark findLarge("find-large", [] {
         QueryEditor editor(document);
         test::showWindow(editor);
         editor.setFocus();
+        waitWhile([&] { return editor.isLoading(); });
         // The caret's first visit to the end reads the statements up to there, which is no part of finding.
         test::press("⌘End");
+        waitWhile([&] { return editor.textView().isReadingAhead(); });
         test::press("⌘Home");
         test::press("⌘F");
         std::vector<double> times;
@@ -106,9 +118,14 @@ const Benchmark findLarge("find-large", [] {
     }
 });
 
-// Opening a long script: the longest that the window waits, and the memory per byte of its text.
+// Opening a long script: the longest that the window waits until all of it is in, and the memory per byte of its
+// text. An editor shown before counts the memory that the first window takes, which no text causes.
 const Benchmark openLarge("open-script-large", [] {
     ConnectionSession session({});
+    {
+        QueryEditor first(*new QueryDocument(session, "SELECT 1", {}, 1));
+        test::showWindow(first);
+    }
     for (const auto &[name, size] : {std::pair("open-script-1mb", 1'000'000),
                                      {"open-script-10mb", 10'000'000},
                                      {"open-script-100mb", 100'000'000}}) {
@@ -116,13 +133,35 @@ const Benchmark openLarge("open-script-large", [] {
         double stall = 0;
         const double grownMB = peakMemoryGrowthMB([&] {
             QueryDocument document(session, text, {}, 1);
+            std::unique_ptr<QueryEditor> editor;
             stall = milliseconds([&] {
-                QueryEditor editor(document);
-                test::showWindow(editor);
+                editor = std::make_unique<QueryEditor>(document);
+                test::showWindow(*editor);
             });
+            stall = std::max(stall, longestStall([&] { return editor->isLoading(); }));
+            if (editor->text() != text || document.text() != text)
+                throw Error("The script didn't load whole.");
         });
         report(name, stall, "ms", 100);
         report(QString(name) + "-memory", grownMB * 1024 * 1024 / double(text.size() * 2), "x-text", 4);
+    }
+});
+
+// The caret's first visit to the end of a long script, whose statement box reads every statement before it.
+const Benchmark caretEnd("caret-end", [] {
+    ConnectionSession session({});
+    for (const auto &[name, size] :
+         {std::pair("caret-end-1mb", 1'000'000), {"caret-end-10mb", 10'000'000}, {"caret-end-100mb", 100'000'000}}) {
+        QueryDocument document(session, script(size, "\n"), {}, 1);
+        QueryEditor editor(document);
+        test::showWindow(editor);
+        editor.setFocus();
+        longestStall([&] { return editor.isLoading(); });
+        const double key = milliseconds([] { test::press("⌘End"); });
+        const double stall = longestStall([&] { return editor.textView().isReadingAhead(); });
+        if (!editor.textView().currentStatement())
+            throw Error("The box found no statement at the end.");
+        report(name, std::max(key, stall), "ms", 100);
     }
 });
 

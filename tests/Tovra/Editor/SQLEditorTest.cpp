@@ -279,6 +279,33 @@ TEST_F(SQLEditorTest, FindsWrapsAndReplaces)
     EXPECT_EQ(editor.text(), script);
 }
 
+TEST_F(SQLEditorTest, LoadsALongScriptBetweenEventsTakingNoKeysUntilItIsIn)
+{
+    const QString script = QString("SELECT 'a\r\nb';\r\n\r\n").repeated(100'000) + "SELECT last;";
+    std::vector<QString> runs;
+    QObject::connect(&editor, &SQLEditor::runRequested, [&](const QString &sql, bool) { runs.push_back(sql); });
+    editor.load(script);
+    ASSERT_TRUE(editor.isLoading());
+    EXPECT_LT(view.buffer().content().size(), script.size());
+    EXPECT_EQ(editor.text(), script);
+    type("x");
+    press("⌘↩");
+    EXPECT_TRUE(runs.empty());
+
+    ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+    EXPECT_EQ(editor.text(), script);
+    EXPECT_EQ(runs, std::vector<QString>{"SELECT 'a\r\nb'"});
+    press("⌘Z");
+    EXPECT_EQ(editor.text(), script);
+
+    // The box at the end waits for the statements before it, which are read between events.
+    press("⌘End");
+    ASSERT_TRUE(eventually([&] { return !view.isReadingAhead(); }));
+    EXPECT_EQ(editor.currentSQL(), "SELECT last");
+    type("x");
+    EXPECT_EQ(editor.text(), script + "x");
+}
+
 TEST_F(SQLEditorTest, FindsAndCountsInALongScriptASliceAtATime)
 {
     // Matches on every side of where a search breaks off, including across such a place.
@@ -287,6 +314,7 @@ TEST_F(SQLEditorTest, FindsAndCountsInALongScriptASliceAtATime)
          {qsizetype(10), qsizetype(249'998), qsizetype(250'010), qsizetype(500'001), script.size() - 4})
         script.replace(at, 3, "abc");
     editor.load(script);
+    ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
     editor.setCaret(300'000);
     press("⌘F");
     type("ab");
