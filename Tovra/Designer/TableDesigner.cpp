@@ -33,7 +33,6 @@ TableDesigner::TableDesigner(DesignState &state, bool embedded)
     m_content->addWidget(new ForeignKeysEditor(state));
     m_content->addWidget(new OptionsEditor(state));
     m_status->selectable();
-    m_status->setMaximumHeight(m_status->fontMetrics().lineSpacing() * 2 + 4);
     m_status->wrapping();
 
     m_revert->small()->onClick([this] { m_state.revert(); });

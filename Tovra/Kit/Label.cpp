@@ -25,6 +25,8 @@ struct Label::Measure
     {
         qsizetype from, to;
         qreal x, ink, overhang;
+        /// Whether it is a word broken where it doesn't fit, or what is left of one.
+        bool broken = false;
     };
 
     /// Whether Qt's own measuring must serve for the text: what this doesn't imitate.
@@ -73,29 +75,84 @@ struct Label::Measure
         }
     }
 
-    /// The lines of a paragraph as Qt breaks them within `width` (none: unbroken), as [first piece, last piece].
+    /// The lines of a paragraph as Qt breaks them within `width` (none: unbroken), as [first piece, last piece]. A
+    /// word wider than the line is broken between characters, as many to a line as fit, so that all of it shows.
     template <typename Each>
-    static void lines(const std::vector<Piece> &pieces, std::optional<qreal> width, Each each)
+    void lines(size_t paragraph, std::optional<qreal> width, bool breaksWords, Each each)
     {
+        const std::vector<Piece> &pieces = paragraphs[paragraph];
+        const auto fits = [&](const Piece &from, const Piece &to) { return to.ink + to.overhang - from.x <= *width; };
         for (size_t first = 0; first < pieces.size();) {
+            Piece start = pieces[first];
+            if (width && breaksWords && !fits(start, start)) {
+                const std::vector<Piece> &parts = characters(paragraph, first);
+                const auto rest = [&](size_t at) {
+                    return Piece{parts[at].from, start.to, parts[at].x, start.ink, start.overhang, true};
+                };
+                for (size_t at = 0; at < parts.size();) {
+                    size_t last = at;
+                    while (last + 1 < parts.size() && fits(parts[at], parts[last + 1]))
+                        ++last;
+                    if (last + 1 == parts.size()) {
+                        start = rest(at);
+                        break;
+                    }
+                    each(parts[at], parts[last]);
+                    at = last + 1;
+                    start = rest(at);
+                    if (fits(start, start))
+                        break;
+                }
+            }
             size_t last = width ? first : pieces.size() - 1;
-            while (last + 1 < pieces.size()
-                   && pieces[last + 1].ink + pieces[last + 1].overhang - pieces[first].x <= *width)
+            while (last + 1 < pieces.size() && fits(start, pieces[last + 1]))
                 ++last;
-            each(pieces[first], pieces[last]);
+            each(start, pieces[last]);
             first = last + 1;
         }
     }
 
-    /// As the font's metrics would bound the text within `width`, aligned to the top left.
-    QSize bounds(int width, bool wraps)
+    /// The characters of a piece up to its last that isn't a space, each as a piece, found when a line is too
+    /// narrow for the piece and kept.
+    const std::vector<Piece> &characters(size_t paragraph, size_t index)
     {
-        const int key = wraps ? std::max(width, 0) : -1;
+        const std::vector<Piece> &pieces = paragraphs[paragraph];
+        const Piece &piece = pieces[index];
+        if (const auto known = m_characters.find(piece.from); known != m_characters.end())
+            return known->second;
+        std::vector<Piece> &parts = m_characters[piece.from];
+        const qsizetype start = pieces.front().from;
+        const QString line = text.sliced(start, pieces.back().to - start);
+        QTextLayout layout(line, font);
+        layout.beginLayout();
+        const QTextLine whole = layout.createLine();
+        layout.endLayout();
+        const QFontMetricsF metrics(font);
+        qsizetype inked = piece.to - start;
+        while (inked > piece.from - start && line[inked - 1].isSpace())
+            --inked;
+        QTextBoundaryFinder ends(QTextBoundaryFinder::Grapheme, line);
+        ends.setPosition(int(piece.from - start));
+        qreal x = piece.x;
+        for (qsizetype from = piece.from - start, to = ends.toNextBoundary(); to > 0 && to <= inked;
+             from = to, to = ends.toNextBoundary()) {
+            const qreal end = whole.cursorToX(int(to));
+            parts.push_back(
+                {start + from, start + to, x, end, std::max(-metrics.rightBearing(line[to - 1]), 0.0), true});
+            x = end;
+        }
+        return parts;
+    }
+
+    /// As the font's metrics would bound the text within `width`, aligned to the top left.
+    QSize bounds(int width, bool wraps, bool breaksWords)
+    {
+        const int key = !wraps ? -1 : breaksWords ? std::max(width, 0) : -2 - std::max(width, 0);
         if (const auto known = m_bounds.find(key); known != m_bounds.end())
             return known->second;
         qreal widest = 0, height = -leading;
-        for (const std::vector<Piece> &pieces : paragraphs) {
-            lines(pieces, wraps ? std::optional<qreal>(std::max(width, 0)) : std::nullopt,
+        for (size_t paragraph = 0; paragraph < paragraphs.size(); ++paragraph) {
+            lines(paragraph, wraps ? std::optional<qreal>(std::max(width, 0)) : std::nullopt, breaksWords,
                   [&](const Piece &first, const Piece &last) {
                       widest = std::max(widest, last.ink - first.x);
                       // Qt sets each line on a whole pixel.
@@ -121,13 +178,18 @@ struct Label::Measure
             return *m_drawn;
         std::vector<Line> shown;
         qreal height = -leading;
-        for (const std::vector<Piece> &pieces : paragraphs) {
-            lines(pieces, width ? std::optional<qreal>(std::max(*width, 0)) : std::nullopt,
+        for (size_t paragraph = 0; paragraph < paragraphs.size(); ++paragraph) {
+            lines(paragraph, width ? std::optional<qreal>(std::max(*width, 0)) : std::nullopt, true,
                   [&](const Piece &first, const Piece &last) {
                       QStringView line = QStringView(text).sliced(first.from, last.to - first.from);
                       while (!line.isEmpty() && line.back().isSpace())
                           line.chop(1);
-                      Line &drawn = shown.emplace_back(Line{QStaticText(line.toString()), last.ink - first.x, 0});
+                      // A line that breaks a word is shaped apart from the rest of the word, so it is as wide
+                      // as it is on its own.
+                      const qreal width = first.broken || last.broken
+                                              ? QFontMetricsF(font).horizontalAdvance(line.toString())
+                                              : last.ink - first.x;
+                      Line &drawn = shown.emplace_back(Line{QStaticText(line.toString()), width, 0});
                       drawn.text.setTextFormat(Qt::PlainText);
                       drawn.text.prepare({}, font);
                       drawn.top = std::ceil(height + leading);
@@ -145,6 +207,7 @@ struct Label::Measure
 
 private:
     std::map<int, QSize> m_bounds;
+    std::map<qsizetype, std::vector<Piece>> m_characters; ///< of the pieces too wide for a line, by where they start
     std::optional<std::pair<std::vector<Line>, qreal>> m_drawn;
     std::optional<int> m_drawnWidth;
 };
@@ -187,7 +250,7 @@ const Label::Measure *Label::measure() const
     return m_measure.get();
 }
 
-QSize Label::sizeFor(const Measure &measure, int width) const
+QSize Label::sizeFor(const Measure &measure, int width, bool breaksWords) const
 {
     // As Qt's label does: without a width, a text that wraps tries 80 characters, then half and a quarter of it
     // while it would take few lines.
@@ -201,12 +264,12 @@ QSize Label::sizeFor(const Measure &measure, int width) const
         width = 2000;
     width -= margins.left() + margins.right();
     auto &known = const_cast<Measure &>(measure);
-    QSize bounds = known.bounds(width, wordWrap());
+    QSize bounds = known.bounds(width, wordWrap(), breaksWords);
     const int lineSpacing = fontMetrics().lineSpacing();
     if (tries && bounds.height() < 4 * lineSpacing && bounds.width() > width / 2)
-        bounds = known.bounds(width / 2, true);
+        bounds = known.bounds(width / 2, true, breaksWords);
     if (tries && bounds.height() < 2 * lineSpacing && bounds.width() > width / 4)
-        bounds = known.bounds(width / 4, true);
+        bounds = known.bounds(width / 4, true, breaksWords);
     return bounds.grownBy(margins).expandedTo(minimumSize());
 }
 
@@ -306,7 +369,7 @@ QSize Label::minimumSizeHint() const
     ensurePolished();
     if (const Measure *known = measure())
         // As Qt's label: its longest word, on as few lines as the text has.
-        least = {sizeFor(*known, 0).width(),
+        least = {sizeFor(*known, 0, false).width(),
                  std::min(sizeFor(*known, QWIDGETSIZE_MAX).height(), sizeFor(*known, -1).height())};
     else
         least = QLabel::minimumSizeHint();

@@ -32,6 +32,9 @@ public:
     /// Its text can be selected and copied with the mouse.
     Label *selectable();
     bool isEliding() const { return m_elide != Qt::ElideNone; }
+    /// Whether, wrapping, it breaks a word too long for its width between characters; Qt's own measuring, which
+    /// serves while the text is selected, lets such a word run past the edge.
+    bool breaksLongWords() const { return wordWrap() && measure(); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -51,8 +54,9 @@ private:
     bool isSelectableNow() const;
     /// The text measured for its font, or null when Qt's own measuring must serve.
     const Measure *measure() const;
-    /// As Qt's label sizes itself for a width (-1: the width it would like).
-    QSize sizeFor(const Measure &measure, int width) const;
+    /// As Qt's label sizes itself for a width (-1: the width it would like), breaking words too wide for it
+    /// unless told not to.
+    QSize sizeFor(const Measure &measure, int width, bool breaksWords = true) const;
 
     mutable std::unique_ptr<Measure> m_measure;
     mutable std::map<int, int> m_heights; ///< of the text as Qt wraps it, by width, while it is selectable

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QMenuBar>
 #include <QTest>
+#include <QTextBoundaryFinder>
 #include <QtTest/qtestspontaneevent.h>
 
 namespace tovra::drive {
@@ -186,6 +187,23 @@ void doubleClick(QWidget *widget, QPoint point)
     settle();
 }
 
+namespace {
+
+/// Whether the label's longest word, where no line may end, is wider than the room it has for its text.
+bool overruns(const QLabel *label)
+{
+    const QString &text = label->text();
+    QTextBoundaryFinder ends(QTextBoundaryFinder::Line, text);
+    for (qsizetype from = 0, to = ends.toNextBoundary(); to > 0; from = to, to = ends.toNextBoundary()) {
+        const QString word = text.sliced(from, to - from).trimmed();
+        if (label->fontMetrics().horizontalAdvance(word) > label->contentsRect().width())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 QStringList cutLabels(const QWidget *root)
 {
     settle();
@@ -195,8 +213,10 @@ QStringList cutLabels(const QWidget *root)
         if (!label->isVisible() || label->text().isEmpty() || dynamic_cast<const Hint *>(label)
             || (ours && ours->isEliding()) || label->visibleRegion().isEmpty())
             continue;
-        // A text that wraps is cut when it is given fewer lines than it takes at its width.
+        // A text that wraps is cut when it is given fewer lines than it takes at its width, or when it has a word
+        // wider than the label that runs past its edge, unbroken.
         if (label->wordWrap() ? label->heightForWidth(label->width()) > label->height()
+                                    || (!(ours && ours->breaksLongWords()) && overruns(label))
                               : label->sizeHint().width() > label->width() + 1)
             cut << label->text();
     }

@@ -355,6 +355,21 @@ TEST_F(DesignerTest, EverySectionFitsTheSmallestWindowWithTheLargestText)
     snapshot(app->window(), "designer-small-options");
 }
 
+TEST_F(DesignerTest, AnErrorQuotingALongNameShowsWholeInTheSmallestWindow)
+{
+    launch();
+    Settings::shared().set(Preferences::appTextScale, 1.3);
+    app->window()->resize(960, 600);
+    TableDesigner *designer = design("items");
+    click(designer, "Add Column");
+    const QString type = "no_such_type_that_exists_in_any_version_of_the_server_at_all";
+    editCell(list(designer, "columns"), 4, typeCell, type);
+    applyAndConfirm(designer);
+    EXPECT_TRUE(fails(designer, type));
+    EXPECT_THAT(cutLabels(app->window()), testing::IsEmpty());
+    snapshot(app->window(), "designer-small-long-error");
+}
+
 TEST_F(DesignerTest, TheSidebarOpensDesignsAndTheReviewRunsWhatItShows)
 {
     launch();

@@ -2,12 +2,37 @@
 
 #include <QStyleFactory>
 #include <QTest>
+#include <QTextLayout>
 
 namespace tovra::test {
 namespace {
 
 const QString longParagraph = "Restores 150 databases (shop_1, shop_3, shop_5, shop_7, shop_9, shop_11, shop_13, "
                               "shop_15 and 142 more) to Staging. Existing tables are left untouched.";
+
+/// The text on the lines where Qt's layout breaks it within `width`.
+QString brokenText(const QString &text, const QFont &font, int width,
+                   QTextOption::WrapMode mode = QTextOption::WrapAtWordBoundaryOrAnywhere)
+{
+    QStringList lines;
+    for (const QString &paragraph : text.split(u'\n')) {
+        QTextLayout layout(paragraph, font);
+        QTextOption option;
+        option.setWrapMode(mode);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            // Spaces at the end of a line take no room, as on a line the label breaks itself.
+            QString shown = paragraph.mid(line.textStart(), line.textLength());
+            while (shown.endsWith(u' '))
+                shown.chop(1);
+            lines << shown;
+        }
+        layout.endLayout();
+    }
+    return lines.join(u'\n');
+}
 
 QImage picture(QWidget &widget)
 {
@@ -37,6 +62,14 @@ TEST(Label, SizesAndDrawsAsQtsLabel)
         {"/a/path/that/has/no/place/to/break/it/anywhere/along/its/length.json and more", TextStyle::callout, true,
          Qt::AlignLeft | Qt::AlignVCenter},
         {"“Quoted” — with a dash, an ellipsis… and ✓ ⚠ signs", TextStyle::subheadline, true, Qt::AlignHCenter},
+        // Words that are wider than the line is are broken between characters.
+        {"Unknown data type: 'no_such_type_that_exists_in_any_version_of_the_server'", TextStyle::body, true,
+         Qt::AlignLeft | Qt::AlignVCenter},
+        {"https://example.com/downloads/a_very_long_file_name_without_spaces.tar.gz  then\n"
+         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 ok",
+         TextStyle::caption, true, Qt::AlignCenter},
+        {"ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff jjjjjjjjjjjjjjjjjjjjjjjjjjjjjj",
+         TextStyle::title, true, Qt::AlignRight | Qt::AlignTop},
     };
     for (const auto &[text, style, wraps, alignment] : cases) {
         Surface window;
@@ -60,22 +93,55 @@ TEST(Label, SizesAndDrawsAsQtsLabel)
             EXPECT_NEAR(size.width(), expected.width(), 1) << context.toStdString();
             EXPECT_EQ(size.height(), expected.height()) << context.toStdString();
         };
-        nearly(ours->sizeHint(), qts->sizeHint());
-        EXPECT_EQ(ours->minimumSizeHint(),
-                  qts->minimumSizeHint().boundedTo({wraps ? scaled(80) : QWIDGETSIZE_MAX, QWIDGETSIZE_MAX}))
-            << context.toStdString();
+        // Without a width, a label that wraps tries 80 characters, then a half and a quarter of that.
+        const int tried = ours->fontMetrics().averageCharWidth() * 80;
+        const bool wordsFit = !wraps || std::ranges::all_of(std::array{tried, tried / 2, tried / 4}, [&](int width) {
+            return brokenText(text, ours->font(), width)
+                   == brokenText(text, ours->font(), width, QTextOption::WordWrap);
+        });
+        const QSize least = qts->minimumSizeHint().boundedTo({wraps ? scaled(80) : QWIDGETSIZE_MAX, QWIDGETSIZE_MAX});
+        if (wordsFit) {
+            nearly(ours->sizeHint(), qts->sizeHint());
+            EXPECT_EQ(ours->minimumSizeHint(), least) << context.toStdString();
+        } else {
+            // Where Qt's label would let a word run past its end, the size it likes holds the words broken.
+            const QSize liked = ours->sizeHint();
+            EXPECT_LT(liked.width(), qts->sizeHint().width()) << context.toStdString();
+            EXPECT_EQ(ours->heightForWidth(liked.width()), liked.height()) << context.toStdString();
+            EXPECT_EQ(ours->minimumSizeHint(),
+                      QSize(least.width(), std::min(liked.height(), ours->heightForWidth(QWIDGETSIZE_MAX))))
+                << context.toStdString();
+        }
+        // Qt's label lets a word wider than the line run past its end; where one is, the label is compared with
+        // one that is given the text on the lines Qt's layout gives it when it breaks such words anywhere.
+        auto *broken = new QLabel;
+        broken->setTextFormat(Qt::PlainText);
+        broken->setFont(ours->font());
+        broken->setPalette(ours->palette());
+        broken->setWordWrap(wraps);
+        broken->setAlignment(alignment);
+        // Apart, so that the window's layout doesn't give it its size.
+        Surface apart;
+        broken->setParent(&apart);
+        apart.setEnabled(window.isEnabled());
         for (const int width : {0, 40, 97, 160, 233, 301, 480, 1000}) {
-            EXPECT_EQ(ours->heightForWidth(width), qts->heightForWidth(width)) << context.toStdString() << width;
-            const int height = std::max(qts->heightForWidth(width), 1);
+            broken->setText(wraps ? brokenText(text, ours->font(), width) : text);
+            QLabel *expected =
+                !wraps || broken->text() == brokenText(text, ours->font(), width, QTextOption::WordWrap) ? qts : broken;
+            EXPECT_EQ(ours->heightForWidth(width), expected->heightForWidth(width)) << context.toStdString() << width;
+            const int height = std::max(expected->heightForWidth(width), 1);
             ours->resize(width, height + 7);
-            qts->resize(width, height + 7);
-            EXPECT_EQ(picture(*ours), picture(*qts)) << context.toStdString() << width;
+            expected->resize(width, height + 7);
+            EXPECT_EQ(picture(*ours), picture(*expected)) << context.toStdString() << width;
         }
         // A text that changes is measured anew.
-        ours->setText(text + " and then some more words");
-        qts->setText(text + " and then some more words");
-        EXPECT_EQ(ours->heightForWidth(160), qts->heightForWidth(160)) << context.toStdString();
-        nearly(ours->sizeHint(), qts->sizeHint());
+        const QString changed = text + " and then some more words";
+        ours->setText(changed);
+        qts->setText(changed);
+        broken->setText(wraps ? brokenText(changed, ours->font(), 160) : changed);
+        EXPECT_EQ(ours->heightForWidth(160), (wordsFit ? qts : broken)->heightForWidth(160)) << context.toStdString();
+        if (wordsFit)
+            nearly(ours->sizeHint(), qts->sizeHint());
     }
 }
 
@@ -154,6 +220,28 @@ TEST(Label, SelectableTextSelectsWithTheMouse)
     QTest::mouseMove(label, {label->sizeHint().width() - 2, y});
     QTest::mouseRelease(label, Qt::LeftButton, {}, {label->sizeHint().width() - 2, y});
     EXPECT_EQ(label->selectedText(), "Another message");
+}
+
+/// A wrapping label breaks a word too wide for it, so that all of it shows; one that lets such a word run past its
+/// edge counts as cut.
+TEST(Label, LongWordsShowWholeOrCountAsCut)
+{
+    const QString error = "Unknown data type: 'no_such_type_that_exists_in_any_version_of_the_server'";
+    Surface window;
+    auto *ours = (new Label(error))->wrapping();
+    auto *qts = new QLabel(error);
+    qts->setWordWrap(true);
+    auto *selected = (new Label(error + " "))->wrapping()->selectable();
+    Column{ours, qts, selected}.attachTo(&window);
+    window.setFixedWidth(scaled(200));
+    showWindow(window);
+    click(selected);
+    EXPECT_GE(ours->height(), 3 * ours->fontMetrics().lineSpacing());
+    // Qt's own measuring serves while the text is selected, and lets the word run past.
+    EXPECT_THAT(cutLabels(&window), testing::ElementsAre(error, error + " "));
+    // Wide enough for it, no label is cut.
+    window.setFixedWidth(scaled(700));
+    EXPECT_THAT(cutLabels(&window), testing::IsEmpty());
 }
 
 } // namespace
