@@ -26,8 +26,11 @@ bool differOnlyInLayout(QStringView one, QStringView other)
                               other | std::views::filter(survivesFormatting), {}, folded, folded);
 }
 
-qsizetype offsetAfterFormatting(QStringView before, qsizetype offset, QStringView after)
+/// After a mere change of layout the caret stays with its word.
+std::optional<qsizetype> caretAfter(QStringView before, qsizetype offset, QStringView after)
 {
+    if (!differOnlyInLayout(before, after))
+        return std::nullopt;
     qsizetype left = std::ranges::count_if(before.left(offset), survivesFormatting);
     const bool leadsAWord = offset < before.size() && survivesFormatting(before[offset])
                             && (offset == 0 || !survivesFormatting(before[offset - 1]));
@@ -91,6 +94,8 @@ void SQLEditor::finishLoading()
     m_view->setReadOnly(false);
     if (const auto caret = std::exchange(m_caretAfterLoading, std::nullopt))
         setCaret(*caret);
+    else if (const auto end = std::exchange(m_positionAfterLoading, std::nullopt))
+        m_view->select({*end, *end});
     emit loaded();
     for (const EditorCommand command : std::exchange(m_afterLoading, {}))
         run(command);
@@ -98,15 +103,33 @@ void SQLEditor::finishLoading()
 
 void SQLEditor::setText(const QString &text)
 {
-    if (isLoading())
+    ScriptBuffer &buffer = m_view->buffer();
+    if (isLoading() && !buffer.isReplacing())
         return load(text);
     const QString before = this->text();
-    const qsizetype offset = caret();
-    const auto end = m_view->buffer().replace(text);
-    if (end && differOnlyInLayout(before, text))
-        setCaret(offsetAfterFormatting(before, offset, text));
-    else if (end)
+    replaceText(text, caretAfter(before, caret(), text));
+}
+
+void SQLEditor::replaceText(const QString &text, std::optional<qsizetype> caret)
+{
+    ScriptBuffer &buffer = m_view->buffer();
+    const auto end = buffer.replace(text);
+    if (!end)
+        return;
+    if (buffer.isReplacing()) {
+        m_view->setReadOnly(true);
+        m_caretAfterLoading.reset();
+        m_positionAfterLoading = end;
+    }
+    if (caret)
+        setCaret(*caret);
+    else if (!buffer.isReplacing())
         m_view->select({*end, *end});
+}
+
+bool SQLEditor::isFormatting() const
+{
+    return m_formatting.isRunning() || m_view->buffer().isReplacing();
 }
 
 void SQLEditor::format()
@@ -119,13 +142,19 @@ void SQLEditor::format()
         return;
     }
     m_view->setReadOnly(true);
-    const auto work = [script] { return SQLFormatter::format(script); };
-    m_formatting = runInBackground(this, work, [this, script](Outcome<QString> formatted) {
-        m_view->setReadOnly(false);
-        // Only the document's own commands could have changed it meanwhile, and those win.
-        if (formatted && text() == script)
-            setText(*formatted);
-    });
+    // Comparing the two texts to place the caret takes as long as a long script's slices, so the worker does it.
+    const auto work = [script, offset = caret()] {
+        QString formatted = SQLFormatter::format(script);
+        const auto caret = caretAfter(script, offset, formatted);
+        return std::pair(std::move(formatted), caret);
+    };
+    m_formatting =
+        runInBackground(this, work, [this, script](Outcome<std::pair<QString, std::optional<qsizetype>>> formatted) {
+            m_view->setReadOnly(false);
+            // Only the document's own commands could have changed it meanwhile, and those win.
+            if (formatted && text() == script)
+                replaceText(formatted->first, formatted->second);
+        });
 }
 
 qsizetype SQLEditor::caret() const

@@ -29,9 +29,10 @@ public:
     /// taking no keys meanwhile; commands given until it is in are carried out then.
     void load(const QString &text);
     bool isLoading() const;
-    /// A long script is laid out on a worker, and takes no keys until it is done.
+    /// A long script is laid out on a worker and goes back in a slice at a time, as one undo step; it takes no keys
+    /// until it is done.
     void format();
-    bool isFormatting() const { return m_formatting.isRunning(); }
+    bool isFormatting() const;
     /// Whether the find bar is still reading the script, which it does a slice at a time.
     bool isSearching() const;
 
@@ -58,11 +59,14 @@ signals:
 private:
     bool hasScriptSelected() const;
     void finishLoading();
+    /// As `setText`, with the caret at the offset given, or else behind the change.
+    void replaceText(const QString &text, std::optional<qsizetype> caret);
 
     SQLTextView *m_view;
     FindBar *m_findBar;
     Task m_formatting;
     std::optional<qsizetype> m_caretAfterLoading;
+    std::optional<int> m_positionAfterLoading; ///< where a change that goes in by slices ends
     std::vector<EditorCommand> m_afterLoading;
 };
 

@@ -55,7 +55,7 @@ ScriptBuffer::ScriptBuffer(QTextDocument &document) : QObject(&document), m_docu
 {
     m_nextSlice.setSingleShot(true);
     m_nextSlice.setInterval(0);
-    connect(&m_nextSlice, &QTimer::timeout, this, &ScriptBuffer::loadSlice);
+    connect(&m_nextSlice, &QTimer::timeout, this, [this] { isReplacing() ? replaceSlice(loadBudget) : loadSlice(); });
     connect(&document, &QTextDocument::contentsChange, this,
             [this](int position, int, int added) { mirror(position, added); });
     connect(&document, &QTextDocument::contentsChanged, this, [this] {
@@ -92,6 +92,12 @@ int ScriptBuffer::position(qsizetype offset) const
 void ScriptBuffer::load(const QString &text)
 {
     m_nextSlice.stop();
+    if (isReplacing()) {
+        m_hasFollowed = true;
+        m_replacing.endEditBlock();
+        m_hasFollowed = false;
+        m_replacing = QTextCursor();
+    }
     m_loading = text.size() > loadSliceLength ? text : QString();
     m_document.setUndoRedoEnabled(false);
     QTextCursor everything(&m_document);
@@ -136,6 +142,8 @@ qsizetype ScriptBuffer::lineCount() const
 
 std::optional<int> ScriptBuffer::replace(const QString &text)
 {
+    if (isReplacing())
+        replaceSlice(std::chrono::milliseconds::max());
     if (isLoading()) {
         load(text);
         return 0;
@@ -151,13 +159,75 @@ std::optional<int> ScriptBuffer::replace(const QString &text)
     while (partsAPair(old, old.size() - tail) || partsAPair(text, text.size() - tail))
         --tail;
 
+    endUndoStep();
+    const TextSpan replacement{head, text.size() - tail};
+    if (std::max(old.size() - tail - head, replacement.length()) > loadSliceLength) {
+        // Removing or inserting a long text at once would hold the window for as long as it takes.
+        m_loading = text;
+        m_loadingLines = countBreaks(text) + 1;
+        m_replacedUpTo = position(head);
+        m_replacedLeft = position(old.size() - tail) - m_replacedUpTo;
+        m_replacement = replacement;
+        m_replacing = QTextCursor(&m_document);
+        m_replacing.beginEditBlock();
+        const qsizetype end =
+            m_replacedUpTo + replacement.length() - QStringView(text).sliced(head, replacement.length()).count(u"\r\n");
+        replaceSlice(loadBudget);
+        return int(end);
+    }
     QTextCursor cursor(&m_document);
     cursor.setPosition(position(head));
     cursor.setPosition(position(old.size() - tail), QTextCursor::KeepAnchor);
-    endUndoStep();
     insert(cursor, text.sliced(head, text.size() - head - tail));
     endUndoStep();
     return cursor.position();
+}
+
+void ScriptBuffer::replaceSlice(std::chrono::milliseconds budget)
+{
+    // The document tells of the edits only when the block closes, so the text is followed here slice by slice.
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        qsizetype next = std::min(m_replacement.end, m_replacement.start + loadSliceLength);
+        while (next > m_replacement.start && partsAPair(m_loading, next))
+            --next;
+        const QStringView slice = QStringView(m_loading).sliced(m_replacement.start, next - m_replacement.start);
+        m_replacement.start = next;
+        qsizetype removed = std::min(m_replacedLeft, loadSliceLength);
+        while (removed < m_replacedLeft && m_content[m_replacedUpTo + removed].isLowSurrogate())
+            ++removed;
+
+        m_replacing.setPosition(int(m_replacedUpTo));
+        m_replacing.setPosition(int(m_replacedUpTo + removed), QTextCursor::KeepAnchor);
+        insert(m_replacing, slice.toString());
+        QString piece;
+        piece.reserve(slice.size());
+        std::vector<qsizetype> pairs;
+        for (qsizetype from = 0, pair; from < slice.size(); from = pair + 2) {
+            pair = slice.indexOf(u"\r\n", from);
+            if (pair < 0)
+                pair = slice.size();
+            piece.append(slice.sliced(from, pair - from));
+            if (pair < slice.size()) {
+                pairs.push_back(m_replacedUpTo + piece.size());
+                piece.append(u'\n');
+            }
+        }
+        follow(m_replacedUpTo, removed, piece, std::move(pairs));
+        m_replacedUpTo += piece.size();
+        m_replacedLeft -= removed;
+    } while ((m_replacement.length() > 0 || m_replacedLeft > 0) && clock.elapsed() < budget.count());
+    if (m_replacement.length() > 0 || m_replacedLeft > 0)
+        return m_nextSlice.start();
+    m_nextSlice.stop();
+    m_loading = QString();
+    m_hasFollowed = true;
+    m_replacing.endEditBlock();
+    m_hasFollowed = false;
+    m_replacing = QTextCursor();
+    endUndoStep();
+    emit loaded();
 }
 
 void ScriptBuffer::insert(QTextCursor &cursor, const QString &text)
@@ -200,6 +270,10 @@ void ScriptBuffer::endUndoStep()
 
 void ScriptBuffer::mirror(int position, int added)
 {
+    if (m_hasFollowed) {
+        m_hasChanged = true;
+        return;
+    }
     // The reported lengths can include the document's final break, which is no part of the text.
     const int length = m_document.characterCount() - 1;
     position = std::min(position, length);
@@ -223,6 +297,12 @@ void ScriptBuffer::mirror(int position, int added)
             piece[lineBreak - position] = mark[0];
     }
 
+    follow(position, removed, piece, std::move(pairs));
+}
+
+void ScriptBuffer::follow(qsizetype position, qsizetype removed, const QString &piece, std::vector<qsizetype> pairs)
+{
+    const qsizetype added = piece.size();
     const auto following = m_pairs.erase(std::ranges::lower_bound(m_pairs, position),
                                          std::ranges::lower_bound(m_pairs, position + removed));
     std::for_each(following, m_pairs.end(), [&](qsizetype &pair) { pair += added - removed; });

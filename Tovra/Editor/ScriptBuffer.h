@@ -3,9 +3,9 @@
 #include "TovraCore/SQL/Splitter.h"
 
 #include <QObject>
+#include <QTextCursor>
 #include <QTimer>
 
-class QTextCursor;
 class QTextDocument;
 
 namespace tovra {
@@ -49,8 +49,10 @@ public:
     /// How many lines the text has, or will have once it is loaded.
     qsizetype lineCount() const;
     /// Replaces what differs, as an undo step of its own. Returns the position after it; nothing if all is the same.
-    /// During a load it loads the text anew.
+    /// During a load it loads the text anew. A long change goes in a slice at a time between events, as a load does,
+    /// and stays one undo step: `isReplacing` tells, and `loaded` tells when it is done.
     std::optional<int> replace(const QString &text);
+    bool isReplacing() const { return !m_replacing.isNull(); }
     void insert(QTextCursor &cursor, const QString &text);
     /// Keeps the next edit out of the undo step before it.
     void endUndoStep();
@@ -81,7 +83,10 @@ private:
     static constexpr qsizetype tokenStartSpacing = 1024;
 
     void mirror(int position, int added);
+    /// Follows an edit of the document from `position` that removed that much and put `piece` in, with its CR LFs.
+    void follow(qsizetype position, qsizetype removed, const QString &piece, std::vector<qsizetype> pairs);
     void loadSlice();
+    void replaceSlice(std::chrono::milliseconds budget);
 
     QTextDocument &m_document;
     QString m_content;
@@ -93,6 +98,13 @@ private:
     qsizetype m_loadedLength = 0;
     qsizetype m_loadingLines = 0;
     QTimer m_nextSlice;
+    /// Of a change that goes in by slices: the one edit block it stays, where its next slice goes, what it puts in
+    /// from `m_loading`, and how much of the old text is left to remove after the slices put in.
+    QTextCursor m_replacing;
+    qsizetype m_replacedUpTo = 0;
+    TextSpan m_replacement;
+    qsizetype m_replacedLeft = 0;
+    bool m_hasFollowed = false;   ///< the edit block's closing tells what has been followed already
     bool m_hasScannedAll = false; ///< since the last edit
     bool m_hasMarks = false;
     bool m_hasChanged = false;

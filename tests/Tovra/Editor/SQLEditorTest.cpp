@@ -2,6 +2,7 @@
 
 #include "Tovra/Editor/SQLTextView.h"
 #include "Tovra/Editor/SQLView.h"
+#include "TovraCore/SQL/Formatter.h"
 #include "tests/support/widgets/Driver.h"
 
 #include <QClipboard>
@@ -227,6 +228,33 @@ TEST_F(SQLEditorTest, ALongScriptIsFormattedOnAWorkerAndTakesNoKeysMeanwhile)
     press("⌘Z");
     press("⌘Z");
     EXPECT_EQ(editor.text(), script);
+}
+
+TEST_F(SQLEditorTest, AFormattedLongScriptGoesBackBetweenEventsAsOneUndoStep)
+{
+    const QString script = "select 1;\n" + QString("select 'a\r\nb😀',c from t where x=1;\r\n").repeated(40'000);
+    const QString formatted = SQLFormatter::format(script);
+    load("select 1;|" + script.sliced(9));
+    editor.format();
+    ASSERT_TRUE(eventually([&] { return view.buffer().isReplacing(); }));
+    // Between slices the window paints, shows the new text, and takes no keys.
+    EXPECT_TRUE(editor.isFormatting());
+    EXPECT_EQ(editor.text(), formatted);
+    view.grab();
+    type("z");
+    ASSERT_TRUE(eventually([&] { return !editor.isFormatting(); }));
+    EXPECT_EQ(editor.text(), formatted);
+    EXPECT_EQ(view.buffer().content(), view.document()->toRawText().replace(QChar::ParagraphSeparator, u'\n'));
+    EXPECT_EQ(editor.caret(), formatted.indexOf(u';'));
+    EXPECT_EQ(editor.currentSQL(), "SELECT 1");
+
+    press("⌘Z");
+    EXPECT_EQ(editor.text(), script);
+    press("⌘Z");
+    EXPECT_EQ(editor.text(), script);
+    EXPECT_FALSE(view.document()->isUndoAvailable());
+    press("⇧⌘Z");
+    EXPECT_EQ(editor.text(), formatted);
 }
 
 TEST_F(SQLEditorTest, LineKeysIndentAndComment)
