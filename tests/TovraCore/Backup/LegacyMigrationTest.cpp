@@ -60,22 +60,14 @@ TEST(LegacyMigration, TakesOverWhatIsMissingOnce)
     EXPECT_TRUE(QFile::exists(home.filePath("Dorv/jobs.json")));
 
     EXPECT_EQ(LegacyMigration::runIfNeeded("/bin/true"), std::nullopt);
-}
 
-TEST(LegacyMigration, AnOldScheduleStaysUntilItsJobsNewOneIsInPlace)
-{
-    test::sandboxVariable("TOVRA_TEST_PORT");
-    const QTemporaryDir home;
-    const test::ScopedVariable data("XDG_DATA_HOME", home.path()), configuration("XDG_CONFIG_HOME", home.path());
-    const test::ScopedVariable ownFolder("TOVRA_HOME", std::nullopt);
-    // The user's manager refuses every new timer.
-    const test::FakeProgram systemctl("systemctl", "exit 1");
-    const BackupJob job{.schedule = {Schedule::Daily{}}};
-    write(home.filePath("Dorv/jobs.json"), JSON::pretty(QJsonArray{job.toJSON()}));
+    // An old schedule stays until its job's new one is in place. (In this test, since the keyring is shared with the
+    // tests that run beside it, and every migration takes over the old secrets it finds there.)
+    Settings::shared().remove("migratedFromDorv.v1");
+    const test::FakeProgram refusing("systemctl", "exit 1");
     const QString old = "app.dorv.backup." + uuidFileName(job.id);
     write(Agents::folder() + '/' + old + ".timer", "");
     write(Agents::folder() + "/app.dorv.backup.gone.timer", "");
-
     EXPECT_EQ(LegacyMigration::runIfNeeded("/bin/true").value().agents, 1);
     EXPECT_THAT(Agents::labels(), Contains(old));
     EXPECT_THAT(Agents::labels(), Not(Contains("app.dorv.backup.gone")));
