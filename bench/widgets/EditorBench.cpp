@@ -52,6 +52,21 @@ double slowestKeystroke(ConnectionSession &session, const QString &text)
     return std::ranges::max(times | std::views::transform(median));
 }
 
+/// The sizes of script that the long-script benchmarks measure, named "<prefix>-1mb" and so on: the first `count`.
+std::vector<std::pair<QString, qsizetype>> scriptSizes(const QString &prefix, int count = 3)
+{
+    std::vector<std::pair<QString, qsizetype>> sizes;
+    for (qsizetype megabytes = 1; int(sizes.size()) < count; megabytes *= 10)
+        sizes.emplace_back(prefix + '-' + QString::number(megabytes) + "mb", megabytes * 1'000'000);
+    return sizes;
+}
+
+/// Reports what a step grew the memory by, per byte of the script's text in memory.
+void reportMemoryPerText(const QString &name, double grownMB, const QString &text, double limit)
+{
+    report(name + "-memory", grownMB * 1024 * 1024 / double(text.size() * 2), "x-text", limit);
+}
+
 const Benchmark typing("typing", [] {
     test::TestDatabase database;
     database.loadSample();
@@ -65,15 +80,14 @@ const Benchmark typingLarge("typing-large", [] {
     test::TestDatabase database;
     database.loadSample();
     test::AppWindow app(database.profile());
-    for (const auto &[name, size] :
-         {std::pair("typing-1mb", 1'000'000), {"typing-10mb", 10'000'000}, {"typing-100mb", 100'000'000}})
+    for (const auto &[name, size] : scriptSizes("typing"))
         report(name, slowestKeystroke(app.session(), script(size, "\n")), "ms", 16);
 });
 
 // Format on a long script: the longest that the window waits, and what it costs in memory beside the text.
 const Benchmark formatLarge("format-large", [] {
     ConnectionSession session({});
-    for (const auto &[name, size] : {std::pair("format-1mb", 1'000'000), {"format-10mb", 10'000'000}}) {
+    for (const auto &[name, size] : scriptSizes("format", 2)) {
         const QString text = script(size, "\n");
         QueryDocument document(session, text, {}, 1);
         QueryEditor editor(document);
@@ -87,15 +101,14 @@ const Benchmark formatLarge("format-large", [] {
         if (editor.text() == text)
             throw Error("The script wasn't formatted.");
         report(name, stall, "ms", 100);
-        report(QString(name) + "-memory", grownMB * 1024 * 1024 / double(text.size() * 2), "x-text", 8);
+        reportMemoryPerText(name, grownMB, text, 8);
     }
 });
 
 // Find as you type: the longest that the window waits for a key typed in the find field, and for the search it starts.
 const Benchmark findLarge("find-large", [] {
     ConnectionSession session({});
-    for (const auto &[name, size] :
-         {std::pair("find-1mb", 1'000'000), {"find-10mb", 10'000'000}, {"find-100mb", 100'000'000}}) {
+    for (const auto &[name, size] : scriptSizes("find")) {
         // The word is rare, so that each search and count reads the whole script.
         QString text = script(size, "\n");
         text.append("SELECT needle;\n");
@@ -126,9 +139,7 @@ const Benchmark openLarge("open-script-large", [] {
         QueryEditor first(*new QueryDocument(session, "SELECT 1", {}, 1));
         test::showWindow(first);
     }
-    for (const auto &[name, size] : {std::pair("open-script-1mb", 1'000'000),
-                                     {"open-script-10mb", 10'000'000},
-                                     {"open-script-100mb", 100'000'000}}) {
+    for (const auto &[name, size] : scriptSizes("open-script")) {
         const QString text = script(size, "\n");
         double stall = 0;
         const double grownMB = peakMemoryGrowthMB([&] {
@@ -143,15 +154,14 @@ const Benchmark openLarge("open-script-large", [] {
                 throw Error("The script didn't load whole.");
         });
         report(name, stall, "ms", 100);
-        report(QString(name) + "-memory", grownMB * 1024 * 1024 / double(text.size() * 2), "x-text", 4);
+        reportMemoryPerText(name, grownMB, text, 4);
     }
 });
 
 // The caret's first visit to the end of a long script, whose statement box reads every statement before it.
 const Benchmark caretEnd("caret-end", [] {
     ConnectionSession session({});
-    for (const auto &[name, size] :
-         {std::pair("caret-end-1mb", 1'000'000), {"caret-end-10mb", 10'000'000}, {"caret-end-100mb", 100'000'000}}) {
+    for (const auto &[name, size] : scriptSizes("caret-end")) {
         QueryDocument document(session, script(size, "\n"), {}, 1);
         QueryEditor editor(document);
         test::showWindow(editor);
