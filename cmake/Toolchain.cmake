@@ -15,8 +15,10 @@ set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
 
 include_directories(${PROJECT_SOURCE_DIR})
 
-# Designated initialisers leave fields at their defaults on purpose.
-add_compile_options(-Wall -Wextra -Wno-missing-field-initializers -fvisibility=hidden -pthread)
+# Designated initialisers leave fields at their defaults on purpose. A section per function and per datum lets the
+# programs' links drop what nothing uses and put what start-up runs in one piece.
+add_compile_options(-Wall -Wextra -Wno-missing-field-initializers -fvisibility=hidden -pthread -ffunction-sections
+                    -fdata-sections)
 if(TOVRA_WERROR)
     add_compile_options(-Werror)
 endif()

@@ -17,17 +17,33 @@ constexpr auto bareWindow = "bench/bin/bare-window";
 constexpr auto floorWindow = "bench/bin/floor-window";
 constexpr auto application = "bin/Tovra";
 
+/// The command that Tovra runs under here, such as a profiler (tools/start-order), given as
+/// TOVRA_BENCH_LAUNCHER="PROGRAM ARGUMENT…"; none when that is unset. Figures measured under it mean nothing.
+QStringList launcher()
+{
+    return QString::fromLocal8Bit(qgetenv("TOVRA_BENCH_LAUNCHER")).split(' ', Qt::SkipEmptyParts);
+}
+
+/// How long a step of a program may take, ten times longer under a launcher.
+std::chrono::seconds patience()
+{
+    return launcher().isEmpty() ? 30s : 300s;
+}
+
 /// A program, from its launch until its first picture has gone to the screen, which Qt's own log tells.
 class PaintedProgram
 {
 public:
     explicit PaintedProgram(const char *program, const QStringList &arguments = {})
     {
+        QStringList command = QStringList{buildPath(program)} + arguments;
+        if (QByteArray(program) == application)
+            command = launcher() + command;
+        const QString executable = command.takeFirst();
         startMilliseconds = milliseconds([&] {
-            m_process.emplace(
-                Command{buildPath(program), arguments, {{"QT_LOGGING_RULES", "qt.widgets.painting.info=true"}}});
+            m_process.emplace(Command{executable, command, {{"QT_LOGGING_RULES", "qt.widgets.painting.info=true"}}});
             QByteArray log;
-            for (const QDeadlineTimer limit(30s); !log.contains("Flushing");) {
+            for (const QDeadlineTimer limit(patience()); !log.contains("Flushing");) {
                 if (m_process->readFor(1ms, {}, [&](QByteArrayView text) { log += text; }) || limit.hasExpired())
                     throw Error(QString(program) + " painted nothing: " + log);
             }
@@ -38,15 +54,16 @@ public:
     void quit()
     {
         m_process->terminate();
-        for (const QDeadlineTimer limit(30s); !m_process->readFor(100ms);) {
+        for (const QDeadlineTimer limit(patience()); !m_process->readFor(100ms);) {
             if (limit.hasExpired())
                 throw Error("Tovra didn't quit.");
         }
     }
 
+    /// After a wait for it to settle: 2 s, or 20 s under a launcher.
     double idleMemoryMB()
     {
-        m_process->readFor(2s);
+        m_process->readFor(patience() / 15);
         return memoryMB(m_process->id(), "VmRSS");
     }
 
@@ -124,6 +141,8 @@ const Benchmark memory("memory", [] {
     report("memory", oursMB / PaintedProgram(bareWindow).idleMemoryMB(), "x-bare-window", 3);
     report("memory-floor", oursMB / PaintedProgram(floorWindow, floorArguments(database.profile())).idleMemoryMB(),
            "x-floor-window", 1.15);
+    // In good order, so that a launcher such as a profiler sees the end.
+    ours.quit();
 });
 
 const Benchmark stall("stall", [] {
