@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <QThreadPool>
 
 #include <csignal>
 #include <sys/eventfd.h>
@@ -82,6 +83,9 @@ int main(int argc, char **argv)
     QApplication::setApplicationName("Tovra");
     QApplication::setApplicationVersion(productVersion());
     QApplication::setDesktopFileName("app.tovra");
+    // Qt spreads a large fill or image conversion over its global pool, which would keep a thread for every core,
+    // each with its stack and its own allocator arena, for fills that two threads finish as soon.
+    QThreadPool::globalInstance()->setMaxThreadCount(2);
     quitOnSignals();
 
     if (ScriptedModes::requested()) {
