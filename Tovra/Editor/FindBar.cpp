@@ -23,7 +23,7 @@ QString replacingAll(const QString &text, const QStringMatcher &matcher, const Q
     qsizetype done = 0;
     for (qsizetype found; (found = matcher.indexIn(text, done)) >= 0; done = found + length) {
         if (replaced.isNull())
-            replaced.reserve(text.size() + std::max<qsizetype>(0, replacement.size() - length) * 16);
+            replaced.reserve(text.size());
         replaced.append(QStringView(text).sliced(done, found - done)).append(replacement);
     }
     return done == 0 ? text : replaced.append(QStringView(text).sliced(done));
