@@ -208,6 +208,34 @@ QRectF EdgeGeometry::bounds() const
                   QPointF(std::max(x1, x2) + c + 2, std::max(y1, y2) + 8));
 }
 
+bool EdgeGeometry::crosses(const QRectF &area) const
+{
+    if (!bounds().intersects(area))
+        return false;
+    // A long edge's box covers much that its curve doesn't. The curve is taken in pieces, each a curve of its own that
+    // lies within the box of its control points, with room for the line's width and the end marks.
+    constexpr int pieces = 16;
+    const QPointF start(x1, y1), control1(x1 + c * d1, y1), control2(x2 + c * d2, y2), end(x2, y2);
+    const auto at = [&](double t) {
+        const double u = 1 - t;
+        return u * u * u * start + 3 * u * u * t * control1 + 3 * u * t * t * control2 + t * t * t * end;
+    };
+    const auto slope = [&](double t) {
+        const double u = 1 - t;
+        return 3 * (u * u * (control1 - start) + 2 * u * t * (control2 - control1) + t * t * (end - control2));
+    };
+    constexpr double step = 1.0 / pieces;
+    for (int piece = 0; piece < pieces; ++piece) {
+        const double from = piece * step, to = from + step;
+        const QPointF a = at(from), b = a + slope(from) * step / 3, d = at(to), c2 = d - slope(to) * step / 3;
+        const QRectF box(QPointF(std::min({a.x(), b.x(), c2.x(), d.x()}), std::min({a.y(), b.y(), c2.y(), d.y()})),
+                         QPointF(std::max({a.x(), b.x(), c2.x(), d.x()}), std::max({a.y(), b.y(), c2.y(), d.y()})));
+        if (box.adjusted(-14, -8, 14, 8).intersects(area))
+            return true;
+    }
+    return false;
+}
+
 EdgeShapes edgeShapes(const std::vector<EdgeEnds> &ends, const QHash<QString, QPointF> &positions,
                       const ERDStyle &style)
 {
@@ -225,7 +253,7 @@ void drawEdges(QPainter &painter, const EdgeShapes &shapes, const TableInfo *hov
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
     for (const std::optional<EdgeGeometry> &shape : shapes) {
-        if (!shape || (visible.isValid() && !shape->bounds().intersects(visible)))
+        if (!shape || (visible.isValid() && !shape->crosses(visible)))
             continue;
         const auto [source, target, x1, y1, d1, x2, y2, d2, c] = *shape;
         const bool active = !hovered || hovered == source || hovered == target;

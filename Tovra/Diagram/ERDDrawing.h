@@ -55,6 +55,8 @@ struct EdgeGeometry
 
     /// What its curve and end marks cover.
     QRectF bounds() const;
+    /// Whether its curve or end marks pass through the area.
+    bool crosses(const QRectF &area) const;
 };
 
 /// The tables that an edge joins, null where no table has the name, and the rows of their cards that it meets.
