@@ -252,6 +252,8 @@ TEST_F(ValueViewerTest, AValueWithALineTooLongToEditShowsItsStartAndCopiesAllOfI
         EXPECT_LE(shown->exactText().size(), 50'001);
         EXPECT_TRUE(shows(viewer, "Only the start of this value is shown."));
         EXPECT_THAT(visibleText(viewer), testing::Not(Has("Save")));
+        if (text == line)
+            snapshot(viewer, "viewer-long-line");
         QGuiApplication::clipboard()->clear();
         click(viewer, "Copy");
         EXPECT_TRUE(eventually([&] { return QGuiApplication::clipboard()->text() == text; }));
