@@ -95,6 +95,9 @@ bool isSameNormalized(QStringView first, QStringView second)
 {
     first = trimmed(first);
     second = trimmed(second);
+    // Trimmed, the two forms begin and end with what the texts do, which tells most statements apart at once.
+    if (first.isEmpty() || second.isEmpty() || first.front() != second.front() || first.back() != second.back())
+        return first.isEmpty() && second.isEmpty();
     qsizetype i = 0, j = 0;
     while (i < first.size() && j < second.size()) {
         const bool firstSpace = first[i].isSpace(), secondSpace = second[j].isSpace();
