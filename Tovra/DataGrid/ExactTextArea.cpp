@@ -11,20 +11,26 @@ constexpr QChar returnPicture = u'␍';
 bool ExactTextArea::setExactText(const QString &text)
 {
     QString shown = text;
-    m_endsLinesWithCRLF = text.contains('\n') && text.count("\r\n") == text.count('\n');
-    if (m_endsLinesWithCRLF)
+    m_restoring.endsLinesWithCRLF = text.contains('\n') && text.count("\r\n") == text.count('\n');
+    if (m_restoring.endsLinesWithCRLF)
         shown.replace("\r\n", "\n");
-    m_picturesReturns = shown.contains('\r');
+    m_restoring.picturesReturns = shown.contains('\r');
     setPlainText(shown.replace('\r', returnPicture));
     return exactText() == text;
 }
 
 QString ExactTextArea::exactText() const
 {
-    QString text = document()->toRawText();
-    if (m_picturesReturns)
-        text.replace(returnPicture, '\r');
-    return text.replace(QChar::ParagraphSeparator, QString(m_endsLinesWithCRLF ? "\r\n" : "\n"));
+    return m_restoring(document()->toRawText());
+}
+
+QString ExactTextArea::Restoring::operator()(QString raw) const
+{
+    if (picturesReturns)
+        raw.replace(returnPicture, '\r');
+    if (endsLinesWithCRLF)
+        return raw.replace(QChar::ParagraphSeparator, QString("\r\n"));
+    return raw.replace(QChar::ParagraphSeparator, u'\n');
 }
 
 } // namespace tovra

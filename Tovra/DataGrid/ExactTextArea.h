@@ -12,9 +12,19 @@ public:
     bool setExactText(const QString &text);
     QString exactText() const;
 
+    /// Turns the document's own text back into what was given. A value, so that a long text can be turned on a
+    /// worker: the document's text is only copied on the main thread.
+    struct Restoring
+    {
+        bool endsLinesWithCRLF = false;
+        bool picturesReturns = false;
+
+        QString operator()(QString raw) const;
+    };
+    Restoring restoring() const { return m_restoring; }
+
 private:
-    bool m_endsLinesWithCRLF = false;
-    bool m_picturesReturns = false;
+    Restoring m_restoring;
 };
 
 } // namespace tovra

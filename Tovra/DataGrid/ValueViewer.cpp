@@ -19,8 +19,24 @@ namespace {
 
 // Qt lays out a whole line at once, so beyond these lengths the window would stop answering.
 constexpr qsizetype longestInField = 100'000, longestEdited = 1'000'000, longestExcerpt = 50'000;
+/// A line longer than this is laid out anew for each key typed into it, slower than the keys come.
+constexpr qsizetype longestEditedLine = 100'000;
 /// Beyond this many bytes a value is looked at and converted on a worker.
 constexpr qsizetype largestAtOnce = 1'000'000;
+/// Beyond this many characters the text being edited is counted and checked on a worker.
+constexpr qsizetype longestJudgedAtOnce = 100'000;
+
+qsizetype longestLine(QStringView text)
+{
+    qsizetype longest = 0;
+    for (qsizetype start = 0; start <= text.size();) {
+        const qsizetype end = text.indexOf(u'\n', start);
+        const qsizetype stop = end < 0 ? text.size() : end;
+        longest = std::max(longest, stop - start);
+        start = stop + 1;
+    }
+    return longest;
+}
 
 enum Mode { treeMode, textMode };
 
@@ -88,6 +104,12 @@ ValueViewer::Shown ValueViewer::prepare(const Cell &cell, const QString &columnT
     }
     result.isJSON = !result.isCut && isJSON(columnType, result.original);
     result.opened = result.isJSON ? JSONNode::pretty(result.original).value_or(result.original) : result.original;
+    if (!result.isCut && longestLine(result.opened) > longestEditedLine) {
+        result.isCut = true;
+        result.isJSON = false;
+        result.original = result.original.left(longestExcerpt + 1);
+        result.opened = result.original;
+    }
     if (result.isCut)
         result.opened = result.opened.left(longestExcerpt) + "…";
     return result;
@@ -128,8 +150,22 @@ ValueViewer::ValueViewer(QWidget *owner, Value value, Commit commit)
     Column{header(), grow(m_pages), m_limit, m_error, footer()}.spacing(12).attachTo(this);
     setPreferredSize(720, 560);
     named(this, "valueViewer", m_value.name);
-    connect(m_editor, &QPlainTextEdit::textChanged, this, &ValueViewer::refresh);
-    addShortcut(this, "⌘↩", [this] { m_save->click(); });
+    // Copying a long text out of the document takes longer than a key may, so that waits for a pause in typing.
+    m_pause.setSingleShot(true);
+    m_pause.setInterval(300);
+    connect(&m_pause, &QTimer::timeout, this, &ValueViewer::refresh);
+    connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
+        m_isEdited = true;
+        m_judging = {};
+        if (m_editor->document()->characterCount() > longestJudgedAtOnce)
+            m_pause.start();
+        else
+            refresh();
+    });
+    addShortcut(this, "⌘↩", [this] {
+        if (m_save->isEnabled() || m_judging.isRunning() || m_pause.isActive())
+            save();
+    });
     m_mode->onPick([this](int) { showMode(); });
 
     const Cell &cell = m_value.original;
@@ -161,6 +197,8 @@ void ValueViewer::present(const Shown &shown)
     m_original = shown.original;
     m_opened = shown.opened;
     const bool isExact = m_editor->setExactText(m_opened);
+    m_pause.stop();
+    m_isEdited = !isExact;
     const bool isEditableText = isExact && m_isText && !m_isCut;
     m_editor->setReadOnly(!m_value.editable || !isEditableText);
     m_editor->setPlaceholderText(cell.bytes ? "" : "NULL");
@@ -202,7 +240,7 @@ QWidget *ValueViewer::footer()
         stretch,
         cancelButton(this, m_value.editable ? "Cancel" : "Close"),
         m_value.editable ? (new Button("Set NULL"))->onClick([this] { finish(std::nullopt); }) : nullptr,
-        m_save->onClick([this] { finish(text()); }),
+        m_save->onClick([this] { save(); }),
     }
         .widget();
 }
@@ -260,14 +298,48 @@ void ValueViewer::refresh()
         m_length->setText(m_isText ? size : BinarySniffer::describeBytes(*cell.bytes) + " · " + size);
         return;
     }
-    const QString now = text();
-    const std::optional<QString> error = m_isJSON && !now.isEmpty() ? JSONNode::validationError(now) : std::nullopt;
-    m_error->setText(error.value_or(QString()));
-    m_format->setEnabled(!error);
-    m_minify->setEnabled(!error);
-    // JSON opens formatted, which is no change of the user's.
-    m_save->setEnabled(!m_editor->isReadOnly() && !error && now != m_original && (m_wasRewritten || now != m_opened));
-    m_length->setText(counted(characterCount(now), "character"));
+    // The document's text is copied here, and a long one is turned back into the value's and judged on a worker.
+    const bool isOpened = !m_isEdited || (m_editor->isReadOnly() && !m_wasRewritten);
+    const QString raw = isOpened ? m_opened : m_editor->document()->toRawText();
+    auto judge = [raw, restore = isOpened ? std::optional<ExactTextArea::Restoring>() : m_editor->restoring(),
+                  isJSON = m_isJSON, original = m_original, opened = m_opened, rewritten = m_wasRewritten] {
+        const QString now = restore ? (*restore)(raw) : raw;
+        // JSON opens formatted, which is no change of the user's.
+        return Judgement{.characters = characterCount(now),
+                         .error = isJSON && !now.isEmpty() ? JSONNode::validationError(now) : std::nullopt,
+                         .isChange = now != original && (rewritten || now != opened)};
+    };
+    if (raw.size() <= longestJudgedAtOnce)
+        return showJudgement(judge());
+    // Each key replaces the judgement of the text before it.
+    m_judging = runInBackground(this, std::move(judge), [this](Outcome<Judgement> judged) {
+        if (judged)
+            showJudgement(*judged);
+    });
+}
+
+void ValueViewer::showJudgement(const Judgement &judged)
+{
+    m_error->setText(judged.error.value_or(QString()));
+    m_format->setEnabled(!judged.error);
+    m_minify->setEnabled(!judged.error);
+    m_save->setEnabled(!m_editor->isReadOnly() && !judged.error && judged.isChange);
+    m_length->setText(counted(judged.characters, "character"));
+}
+
+void ValueViewer::save()
+{
+    // A judgement still to come may be of an earlier text.
+    if (m_judging.isRunning() || m_pause.isActive()) {
+        m_judging = {};
+        m_pause.stop();
+        const QString now = text();
+        const bool isValid = !m_isJSON || now.isEmpty() || !JSONNode::validationError(now);
+        if (!isValid || now == m_original || (!m_wasRewritten && now == m_opened))
+            return refresh();
+    }
+    if (m_save->isVisible())
+        finish(text());
 }
 
 void ValueViewer::finish(const std::optional<QString> &text)

@@ -45,6 +45,13 @@ public:
 private:
     struct Shown;
     static Shown prepare(const Cell &cell, const QString &columnType);
+    /// What the header and Save say of the text being edited.
+    struct Judgement
+    {
+        qsizetype characters = 0;
+        std::optional<QString> error; ///< why it isn't JSON, for a JSON value
+        bool isChange = false;
+    };
     void present(const Shown &shown);
     void copy();
     QWidget *header();
@@ -53,6 +60,9 @@ private:
     void rewrite(std::optional<QString> (*formatter)(const QString &));
     void showMode();
     void refresh();
+    void showJudgement(const Judgement &judged);
+    /// Saves unless the text is unchanged or not valid.
+    void save();
     void finish(const std::optional<QString> &text);
 
     const Value m_value;
@@ -63,6 +73,7 @@ private:
     bool m_isJSON = false;
     bool m_isCut = false;
     bool m_wasRewritten = false;
+    bool m_isEdited = false; ///< whether the editor may hold other than what it opened with
 
     ExactTextArea *m_editor;
     JSONTree *m_tree;
@@ -77,6 +88,8 @@ private:
     Label *m_limit;
     Task m_preparing;
     Task m_copying;
+    Task m_judging;
+    QTimer m_pause;
 };
 
 } // namespace tovra

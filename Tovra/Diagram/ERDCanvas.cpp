@@ -113,6 +113,14 @@ std::optional<QHash<QString, QPointF>> spreadPlaced(const ERDModel &model, QHash
     return placed;
 }
 
+/// Lets go of a model, freeing it on another thread when this was the last hold: thousands of tables take longer to
+/// free than the window may wait.
+void release(std::shared_ptr<const ERDModel> model)
+{
+    if (model.use_count() == 1)
+        startThread([model = std::move(model)]() mutable { model.reset(); });
+}
+
 } // namespace
 
 void ERDCanvas::restyle()
@@ -132,9 +140,12 @@ void ERDCanvas::resolve(bool measure)
     m_arranging = runInBackground(
         this,
         [model = m_wanted, build = m_build, style = m_style, explicitPositions = m_explicit,
-         measure = m_measureWanted]() mutable {
+         measure = m_measureWanted](const TaskContext &task) mutable {
             if (build)
                 model = std::make_shared<const ERDModel>(build());
+            // An arrangement that a newer one overtook would be freed on the main thread.
+            if (task.stopToken().stop_requested())
+                return Arrangement{};
             std::optional<QHash<QString, QPointF>> spread;
             if (measure) {
                 const QHash<QString, double> before = style.widths;
@@ -149,12 +160,13 @@ void ERDCanvas::resolve(bool measure)
                                     .positions = ERDDrawing::resolve(*model, explicitPositions, style),
                                     .edgeEnds = ERDDrawing::edgeEnds(*model)};
             arrangement.content = ERDDrawing::contentSize(*model, arrangement.positions, style);
+            arrangement.edgeShapes = ERDDrawing::edgeShapes(arrangement.edgeEnds, arrangement.positions, style);
             for (const TableInfo &table : model->tables)
                 arrangement.byName.insert(table.name, &table);
             return arrangement;
         },
         [this](Outcome<Arrangement> arrangement) {
-            if (arrangement)
+            if (arrangement && arrangement->model)
                 install(std::move(*arrangement));
         });
 }
@@ -165,14 +177,14 @@ void ERDCanvas::install(Arrangement arrangement)
     m_build = {};
     m_wanted = arrangement.model;
     if (arrangement.model != m_model) {
-        m_model = std::move(arrangement.model);
+        release(std::exchange(m_model, std::move(arrangement.model)));
         m_cards.clear();
         m_unlit.clear();
         m_byName = std::move(arrangement.byName);
         m_edgeEnds = std::move(arrangement.edgeEnds);
         if (m_hovered && !m_byName.contains(*m_hovered))
             m_hovered.reset();
-        m_related = m_hovered ? m_model->related(*m_hovered) << *m_hovered : QSet<QString>();
+        m_related = relatedToHovered();
         m_drag.reset();
     }
     if (arrangement.widths != m_style.widths) {
@@ -186,11 +198,16 @@ void ERDCanvas::install(Arrangement arrangement)
         }
     }
     m_resolved = std::move(arrangement.positions);
+    m_edgeShapes = std::move(arrangement.edgeShapes);
     // A card dragged meanwhile stays where it was put.
+    QSet<const TableInfo *> moved;
     for (auto place = m_explicit.cbegin(); place != m_explicit.cend(); ++place) {
-        if (const auto shown = m_resolved.find(place.key()); shown != m_resolved.end())
+        if (const auto shown = m_resolved.find(place.key()); shown != m_resolved.end() && *shown != place.value()) {
             *shown = place.value();
+            moved << m_byName.value(place.key());
+        }
     }
+    reshapeEdges(moved);
     if (arrangement.spread)
         save();
     m_content = arrangement.content;
@@ -256,7 +273,7 @@ void ERDCanvas::paintEvent(QPaintEvent *event)
     painter.translate(origin());
     painter.scale(m_zoom, m_zoom);
     const QRectF visible = painter.transform().inverted().mapRect(QRectF(event->rect()));
-    ERDDrawing::drawEdges(painter, *m_model, m_edgeEnds, m_resolved, m_hovered, m_style, visible);
+    ERDDrawing::drawEdges(painter, m_edgeShapes, m_hovered ? m_byName.value(*m_hovered) : nullptr, m_style, visible);
     for (const TableInfo &table : m_model->tables) {
         const QPointF topLeft = m_resolved.value(table.name);
         if (!visible.intersects(QRectF(topLeft, QSizeF(m_style.width(table), ERDDrawing::cardHeight(table)))
@@ -311,8 +328,36 @@ void ERDCanvas::setHovered(const std::optional<QString> &table)
     if (m_hovered == table)
         return;
     m_hovered = table;
-    m_related = table ? m_model->related(*table) << *table : QSet<QString>();
+    m_related = relatedToHovered();
     viewport()->update();
+}
+
+void ERDCanvas::reshapeEdges(const QSet<const TableInfo *> &moved)
+{
+    if (moved.isEmpty())
+        return;
+    m_edgeShapes.resize(m_edgeEnds.size());
+    for (size_t index = 0; index < m_edgeEnds.size(); ++index) {
+        const ERDDrawing::EdgeEnds &ends = m_edgeEnds[index];
+        if (moved.contains(ends.source) || moved.contains(ends.target))
+            m_edgeShapes[index] = ERDDrawing::geometry(ends, m_resolved, m_style);
+    }
+}
+
+QSet<QString> ERDCanvas::relatedToHovered() const
+{
+    if (!m_hovered)
+        return {};
+    // The ends found for the model tell of each edge by pointer, which thousands of edges take no time to compare.
+    QSet<QString> related{*m_hovered};
+    const TableInfo *hovered = m_byName.value(*m_hovered);
+    for (const ERDDrawing::EdgeEnds &ends : m_edgeEnds) {
+        if (hovered && ends.source == hovered && ends.target)
+            related << ends.target->name;
+        else if (hovered && ends.target == hovered && ends.source)
+            related << ends.source->name;
+    }
+    return related;
 }
 
 bool ERDCanvas::viewportEvent(QEvent *event)
@@ -377,6 +422,7 @@ void ERDCanvas::mouseMoveEvent(QMouseEvent *event)
     QRectF dirty = draggedArea();
     m_explicit.insert(m_drag->table, position);
     m_resolved.insert(m_drag->table, position);
+    reshapeEdges({m_byName.value(m_drag->table)});
     dirty |= draggedArea();
     const QSizeF content = ERDDrawing::contentSize(*m_model, m_resolved, m_style);
     if (content != m_content) {
@@ -395,12 +441,10 @@ QRectF ERDCanvas::draggedArea() const
     const QPointF topLeft = m_resolved.value(table->name);
     QRectF area(topLeft - QPointF(cardBleed, cardBleed),
                 QSizeF(m_style.width(*table) + 2 * cardBleed, ERDDrawing::cardHeight(*table) + 2 * cardBleed + 2));
-    const QString key = table->name.toLower();
-    for (const ERDModel::Edge &edge : m_model->edges) {
-        if (edge.from.toLower() != key && edge.to.toLower() != key)
-            continue;
-        if (const auto shape = ERDDrawing::geometry(edge, m_edgeEnds, m_resolved, m_style))
-            area |= shape->bounds();
+    for (size_t index = 0; index < m_edgeEnds.size() && index < m_edgeShapes.size(); ++index) {
+        const ERDDrawing::EdgeEnds &ends = m_edgeEnds[index];
+        if ((ends.source == table || ends.target == table) && m_edgeShapes[index])
+            area |= m_edgeShapes[index]->bounds();
     }
     return area;
 }

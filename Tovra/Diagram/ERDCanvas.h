@@ -101,7 +101,9 @@ private:
         QHash<QString, double> widths;
         QHash<QString, QPointF> positions;
         QSizeF content;
-        QHash<QString, const TableInfo *> byName, edgeEnds; ///< into `model`
+        QHash<QString, const TableInfo *> byName;   ///< into `model`
+        std::vector<ERDDrawing::EdgeEnds> edgeEnds; ///< into `model`
+        ERDDrawing::EdgeShapes edgeShapes;
     };
 
     void restyle();
@@ -109,6 +111,10 @@ private:
     void resolve(bool measure = false);
     void install(Arrangement arrangement);
     void setHovered(const std::optional<QString> &table);
+    /// The hovered table and those it shares an edge with.
+    QSet<QString> relatedToHovered() const;
+    /// Works out again where the edges of these tables run.
+    void reshapeEdges(const QSet<const TableInfo *> &moved);
     void updateScrollBars();
     void save();
     /// What the dragged card and its edges cover, in diagram units.
@@ -125,7 +131,8 @@ private:
     QHash<QString, QPointF> m_explicit;
     QHash<QString, QPointF> m_resolved;
     QHash<QString, const TableInfo *> m_byName;
-    QHash<QString, const TableInfo *> m_edgeEnds;
+    std::vector<ERDDrawing::EdgeEnds> m_edgeEnds;
+    ERDDrawing::EdgeShapes m_edgeShapes; ///< as the cards now stand
     QSizeF m_content;
     std::optional<std::pair<QUuid, QString>> m_storage;
     bool m_coversAll = true;

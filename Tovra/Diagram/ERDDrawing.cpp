@@ -150,34 +150,47 @@ double cardHeight(const TableInfo &table)
     return headerHeight + 2 * listInset + double(rows) * rowHeight;
 }
 
-double rowY(const TableInfo &table, const QString &column, double top)
+qsizetype rowOf(const TableInfo &table, const QString &column)
 {
     const auto found = std::ranges::find(table.columns, column, &ColumnInfo::name);
     const auto index = found == table.columns.end() ? 0 : found - table.columns.begin();
-    return top + headerHeight + double(std::min<qsizetype>(index, maxRows - 1)) * rowHeight + rowHeight / 2 + 4;
+    return std::min<qsizetype>(index, maxRows - 1);
 }
 
-QHash<QString, const TableInfo *> edgeEnds(const ERDModel &model)
+double rowY(qsizetype row, double top)
+{
+    return top + headerHeight + double(row) * rowHeight + rowHeight / 2 + 4;
+}
+
+std::vector<EdgeEnds> edgeEnds(const ERDModel &model)
 {
     QHash<QString, const TableInfo *> byName;
     for (const TableInfo &table : model.tables) {
-        if (!byName.contains(table.name.toLower()))
-            byName.insert(table.name.toLower(), &table);
+        if (const QString key = table.name.toLower(); !byName.contains(key))
+            byName.insert(key, &table);
     }
-    return byName;
+    std::vector<EdgeEnds> ends;
+    ends.reserve(model.edges.size());
+    for (const ERDModel::Edge &edge : model.edges) {
+        EdgeEnds &end = ends.emplace_back(byName.value(edge.from.toLower()), byName.value(edge.to.toLower()));
+        end.sourceRow = end.source ? rowOf(*end.source, edge.fromColumns.value(0)) : 0;
+        end.targetRow = end.target ? rowOf(*end.target, edge.toColumns.value(0)) : 0;
+    }
+    return ends;
 }
 
-std::optional<EdgeGeometry> geometry(const ERDModel::Edge &edge, const QHash<QString, const TableInfo *> &ends,
-                                     const QHash<QString, QPointF> &positions, const ERDStyle &style)
+std::optional<EdgeGeometry> geometry(EdgeEnds ends, const QHash<QString, QPointF> &positions, const ERDStyle &style)
 {
-    const TableInfo *source = ends.value(edge.from.toLower());
-    const TableInfo *target = ends.value(edge.to.toLower());
-    if (!source || !target || !positions.contains(source->name) || !positions.contains(target->name))
+    const auto [source, target, sourceRow, targetRow] = ends;
+    if (!source || !target)
         return std::nullopt;
-    const QPointF a = positions.value(source->name), b = positions.value(target->name);
+    const auto from = positions.find(source->name), to = positions.find(target->name);
+    if (from == positions.end() || to == positions.end())
+        return std::nullopt;
+    const QPointF a = *from, b = *to;
     EdgeGeometry shape{.source = source, .target = target};
-    shape.y1 = rowY(*source, edge.fromColumns.value(0), a.y());
-    shape.y2 = rowY(*target, edge.toColumns.value(0), b.y());
+    shape.y1 = rowY(sourceRow, a.y());
+    shape.y2 = rowY(targetRow, b.y());
     const double sourceWidth = style.width(*source), targetWidth = style.width(*target);
     const bool rightward = a.x() + sourceWidth <= b.x();
     shape.x1 = rightward ? a.x() + sourceWidth : a.x();
@@ -195,19 +208,55 @@ QRectF EdgeGeometry::bounds() const
                   QPointF(std::max(x1, x2) + c + 2, std::max(y1, y2) + 8));
 }
 
-void drawEdges(QPainter &painter, const ERDModel &model, const QHash<QString, const TableInfo *> &ends,
-               const QHash<QString, QPointF> &positions, const std::optional<QString> &hovered, const ERDStyle &style,
+bool EdgeGeometry::crosses(const QRectF &area) const
+{
+    if (!bounds().intersects(area))
+        return false;
+    // A long edge's box covers much that its curve doesn't. The curve is taken in pieces, each a curve of its own that
+    // lies within the box of its control points, with room for the line's width and the end marks.
+    constexpr int pieces = 16;
+    const QPointF start(x1, y1), control1(x1 + c * d1, y1), control2(x2 + c * d2, y2), end(x2, y2);
+    const auto at = [&](double t) {
+        const double u = 1 - t;
+        return u * u * u * start + 3 * u * u * t * control1 + 3 * u * t * t * control2 + t * t * t * end;
+    };
+    const auto slope = [&](double t) {
+        const double u = 1 - t;
+        return 3 * (u * u * (control1 - start) + 2 * u * t * (control2 - control1) + t * t * (end - control2));
+    };
+    constexpr double step = 1.0 / pieces;
+    for (int piece = 0; piece < pieces; ++piece) {
+        const double from = piece * step, to = from + step;
+        const QPointF a = at(from), b = a + slope(from) * step / 3, d = at(to), c2 = d - slope(to) * step / 3;
+        const QRectF box(QPointF(std::min({a.x(), b.x(), c2.x(), d.x()}), std::min({a.y(), b.y(), c2.y(), d.y()})),
+                         QPointF(std::max({a.x(), b.x(), c2.x(), d.x()}), std::max({a.y(), b.y(), c2.y(), d.y()})));
+        if (box.adjusted(-14, -8, 14, 8).intersects(area))
+            return true;
+    }
+    return false;
+}
+
+EdgeShapes edgeShapes(const std::vector<EdgeEnds> &ends, const QHash<QString, QPointF> &positions,
+                      const ERDStyle &style)
+{
+    EdgeShapes shapes;
+    shapes.reserve(ends.size());
+    for (const EdgeEnds &end : ends)
+        shapes.push_back(geometry(end, positions, style));
+    return shapes;
+}
+
+void drawEdges(QPainter &painter, const EdgeShapes &shapes, const TableInfo *hovered, const ERDStyle &style,
                const QRectF &visible)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
-    for (const ERDModel::Edge &edge : model.edges) {
-        const auto shape = geometry(edge, ends, positions, style);
-        if (!shape || (visible.isValid() && !shape->bounds().intersects(visible)))
+    for (const std::optional<EdgeGeometry> &shape : shapes) {
+        if (!shape || (visible.isValid() && !shape->crosses(visible)))
             continue;
         const auto [source, target, x1, y1, d1, x2, y2, d2, c] = *shape;
-        const bool active = !hovered || *hovered == source->name || *hovered == target->name;
+        const bool active = !hovered || hovered == source || hovered == target;
         const QColor color = active ? style.accent : style.faint;
         QPainterPath curve({x1, y1});
         curve.cubicTo(x1 + c * d1, y1, x2 + c * d2, y2, x2, y2);
@@ -317,7 +366,7 @@ void drawImage(QPainter &painter, const ERDModel &model, const QHash<QString, QP
     painter.fillRect(QRectF(QPointF(), imageSize(model, positions, style)), style.base);
     painter.save();
     painter.translate(20, 20);
-    drawEdges(painter, model, edgeEnds(model), positions, std::nullopt, style);
+    drawEdges(painter, edgeShapes(edgeEnds(model), positions, style), nullptr, style);
     for (const TableInfo &table : model.tables) {
         if (const auto found = positions.find(table.name); found != positions.end())
             drawCard(painter, table, *found, false, false, style);

@@ -42,8 +42,10 @@ QHash<QString, QPointF> resolve(const ERDModel &model, const QHash<QString, QPoi
 QSizeF contentSize(const ERDModel &model, const QHash<QString, QPointF> &positions, const ERDStyle &style);
 /// The height that a card is drawn with.
 double cardHeight(const TableInfo &table);
-/// Where an edge meets a card: the middle of the column's row, or of the first row for a column not shown.
-double rowY(const TableInfo &table, const QString &column, double top);
+/// The row of a card where an edge meets it for the column: the column's, or the first for a column not shown.
+qsizetype rowOf(const TableInfo &table, const QString &column);
+/// Where an edge meets a card at that row: the row's middle.
+double rowY(qsizetype row, double top);
 
 /// Where an edge runs: from (x1, y1) leaving in direction d1 to (x2, y2) entering from d2, bulging by c.
 struct EdgeGeometry
@@ -53,19 +55,32 @@ struct EdgeGeometry
 
     /// What its curve and end marks cover.
     QRectF bounds() const;
+    /// Whether its curve or end marks pass through the area.
+    bool crosses(const QRectF &area) const;
 };
 
-/// The model's tables by lower-case name, the first of a name winning: where edges end.
-QHash<QString, const TableInfo *> edgeEnds(const ERDModel &model);
+/// The tables that an edge joins, null where no table has the name, and the rows of their cards that it meets.
+struct EdgeEnds
+{
+    const TableInfo *source = nullptr, *target = nullptr;
+    qsizetype sourceRow = 0, targetRow = 0;
+};
+
+/// Where each of the model's edges ends, in the order of its edges: the first table whose name matches in any
+/// letter case. Found once for a model, since each drawing of thousands of edges would otherwise look them up.
+std::vector<EdgeEnds> edgeEnds(const ERDModel &model);
 
 /// Nothing when an end of the edge has no table or no position.
-std::optional<EdgeGeometry> geometry(const ERDModel::Edge &edge, const QHash<QString, const TableInfo *> &ends,
-                                     const QHash<QString, QPointF> &positions, const ERDStyle &style);
+std::optional<EdgeGeometry> geometry(EdgeEnds ends, const QHash<QString, QPointF> &positions, const ERDStyle &style);
 
-/// Every edge whose ends have positions. With a hovered table its own edges stand out and the others fade.
-/// Edges that lie wholly outside `visible`, when one is given, are skipped. `ends` comes from `edgeEnds`.
-void drawEdges(QPainter &painter, const ERDModel &model, const QHash<QString, const TableInfo *> &ends,
-               const QHash<QString, QPointF> &positions, const std::optional<QString> &hovered, const ERDStyle &style,
+using EdgeShapes = std::vector<std::optional<EdgeGeometry>>;
+/// `geometry` of each of the edges, in their order.
+EdgeShapes edgeShapes(const std::vector<EdgeEnds> &ends, const QHash<QString, QPointF> &positions,
+                      const ERDStyle &style);
+
+/// Every edge that has a shape. With a hovered table its own edges stand out and the others fade. Edges that lie
+/// wholly outside `visible`, when one is given, are skipped.
+void drawEdges(QPainter &painter, const EdgeShapes &shapes, const TableInfo *hovered, const ERDStyle &style,
                const QRectF &visible = {});
 void drawCard(QPainter &painter, const TableInfo &table, QPointF topLeft, bool emphasized, bool dimmed,
               const ERDStyle &style);

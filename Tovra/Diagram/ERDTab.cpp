@@ -14,11 +14,10 @@ namespace tovra {
 
 namespace {
 
-std::vector<TableInfo> baseTables(const ConnectionSession &session)
+std::vector<TableInfo> baseTables(const SchemaCatalog &catalog, const QString &schema)
 {
     std::vector<TableInfo> tables;
-    std::ranges::copy_if(session.catalog().tables(session.schema()), std::back_inserter(tables),
-                         &TableInfo::isBaseTable);
+    std::ranges::copy_if(catalog.tables(schema), std::back_inserter(tables), &TableInfo::isBaseTable);
     return tables;
 }
 
@@ -97,7 +96,7 @@ ERDTab::ERDTab(AppModel &app, ConnectionSession &session)
 
 ERDModel ERDTab::model() const
 {
-    return shownModel(baseTables(m_session), m_focus);
+    return shownModel(baseTables(m_session.catalog(), m_session.schema()), m_focus);
 }
 
 QHash<QString, QPointF> ERDTab::storedPositions() const
@@ -116,7 +115,10 @@ void ERDTab::refresh()
     m_unfocus->setVisible(m_focus.has_value());
     m_canvas->setStorage(std::pair(m_session.profile().id, m_session.schema()), !m_focus);
     // Building, measuring and laying out thousands of cards would hold the window up.
-    m_canvas->setModel([tables = baseTables(m_session), focus = m_focus] { return shownModel(tables, focus); });
+    // The copy of the catalog shares its tables, so the canvas copies this as often as it likes.
+    m_canvas->setModel([catalog = m_session.catalog(), schema = m_session.schema(), focus = m_focus] {
+        return shownModel(baseTables(catalog, schema), focus);
+    });
     if (m_canvas->model().tables.empty()) {
         m_canvas->hide();
         m_empty->showLoading("Drawing the diagram…");

@@ -15,6 +15,20 @@ constexpr qsizetype mostCounted = 10'000;
 /// How much of the script one slice of a search reads: a few milliseconds' work.
 constexpr qsizetype sliceLength = 250'000;
 
+/// The text with every match replaced, in one pass however many there are. Pure, and safe on any thread.
+QString replacingAll(const QString &text, const QStringMatcher &matcher, const QString &replacement)
+{
+    const qsizetype length = matcher.pattern().size();
+    QString replaced;
+    qsizetype done = 0;
+    for (qsizetype found; (found = matcher.indexIn(text, done)) >= 0; done = found + length) {
+        if (replaced.isNull())
+            replaced.reserve(text.size());
+        replaced.append(QStringView(text).sliced(done, found - done)).append(replacement);
+    }
+    return done == 0 ? text : replaced.append(QStringView(text).sliced(done));
+}
+
 } // namespace
 
 FindBar::FindBar(SQLTextView &view)
@@ -63,8 +77,9 @@ FindBar::FindBar(SQLTextView &view)
     m_recount.setInterval(150);
     connect(&m_recount, &QTimer::timeout, this, &FindBar::showCount);
     const auto recount = [this] {
-        // What a scan found so far may have moved.
+        // What a scan found so far may have moved, and a replacement worked out before the edit would undo it.
         m_scan.reset();
+        m_replacingAll = {};
         m_nextSlice.stop();
         if (!isHidden())
             m_recount.start();
@@ -279,13 +294,24 @@ void FindBar::replaceOne()
 
 void FindBar::replaceAll()
 {
-    if (m_find->text().isEmpty() || m_view.isReadOnly())
+    if (m_find->text().isEmpty() || m_view.isReadOnly() || m_replacingAll.isRunning())
         return;
     const qsizetype caret = m_view.selection().start;
-    m_view.buffer().replace(m_view.text().replace(m_find->text(), m_replacement->text(), sensitivity()));
-    const qsizetype kept = std::min(caret, m_view.buffer().content().size());
-    m_view.select({kept, kept});
-    showCount();
+    const auto put = [this, caret](const QString &replaced) {
+        m_view.buffer().replace(replaced);
+        const qsizetype kept = std::min(caret, m_view.buffer().content().size());
+        m_view.select({kept, kept});
+        showCount();
+    };
+    auto replace = [text = m_view.text(), matcher = QStringMatcher(m_find->text(), sensitivity()),
+                    replacement = m_replacement->text()] { return replacingAll(text, matcher, replacement); };
+    // A long script takes longer than a click may to go through, so that is done on a worker.
+    if (m_view.buffer().content().size() <= sliceLength)
+        return put(replace());
+    m_replacingAll = runInBackground(this, std::move(replace), [put](Outcome<QString> replaced) {
+        if (replaced)
+            put(*replaced);
+    });
 }
 
 } // namespace tovra

@@ -3,6 +3,7 @@
 #include "Tovra/Editor/ScriptBuffer.h"
 #include "Tovra/Kit/Fields.h"
 #include "Tovra/Kit/Surface.h"
+#include "Tovra/Model/Task.h"
 
 #include <QStringMatcher>
 #include <QTimer>
@@ -23,8 +24,8 @@ public:
 
     void perform(FindTarget::Action action);
     void dismiss();
-    /// Whether a search or a count is still reading the script.
-    bool isSearching() const { return m_scan.has_value(); }
+    /// Whether a search, a count or Replace All is still reading the script.
+    bool isSearching() const { return m_scan.has_value() || m_replacingAll.isRunning(); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -72,6 +73,7 @@ private:
     QTimer m_recount;
     std::optional<Scan> m_scan;
     QTimer m_nextSlice;
+    Task m_replacingAll;
 };
 
 } // namespace tovra

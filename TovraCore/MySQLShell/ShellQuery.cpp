@@ -24,6 +24,7 @@ QueryResult resultOf(const JSON::Fields &payload)
         row.resize(columns.size());
     }
     QueryResult result = QueryResult::fromText(columns, rows);
+    result.truncated = payload.optional<bool>("truncated").value_or(false);
     if (columns.isEmpty())
         result.affectedRows = payload.optional<qint64>("affected").value_or(0);
     return result;
@@ -86,12 +87,13 @@ QByteArray execute(const QString &program, const QString &script, const Connecti
 }
 
 std::vector<QueryResult> runInShell(const QString &program, const MySQLClient &client, const QString &sql,
-                                    std::stop_token stop)
+                                    qsizetype rowLimit, std::stop_token stop)
 {
     const QByteArray bytes = sql.toUtf8();
     IssuedStatement statement(bytes, client.profile(), client.currentDatabase());
     try {
-        const QByteArray output = execute(program, script(sql, client.currentDatabase()), client.profile(), stop);
+        const QByteArray output =
+            execute(program, script(sql, client.currentDatabase(), rowLimit), client.profile(), stop);
         const std::vector<QueryResult> results = parse(output, sql, statement.elapsedSeconds());
         qint64 rows = 0;
         for (const QueryResult &result : results)
@@ -117,12 +119,12 @@ std::vector<QueryResult> run(MySQLClient &client, const QString &sql, qsizetype 
 {
     client.guardWrite(sql);
     if (const auto program = locatedShell(); program && !dependsOnConnection(client, sql))
-        return runInShell(*program, client, sql, stop);
+        return runInShell(*program, client, sql, rowLimit, stop);
     const MySQLClient::StopScope stoppable(client, stop);
     return withoutIdleStatus(client.queryAll(sql, rowLimit));
 }
 
-QString script(const QString &sql, const QString &database)
+QString script(const QString &sql, const QString &database, qsizetype rowLimit)
 {
     return QString(R"py(import json, sys
 out = []
@@ -136,22 +138,28 @@ try:
         if res.has_data():
             cols = res.get_column_names()
             rows = []
-            for r in res.fetch_all():
-                row = []
-                for i in range(len(cols)):
-                    v = r[i]
-                    if v is None: row.append(None)
-                    elif isinstance(v, (bytes, bytearray)): row.append("0x" + v.hex().upper())
-                    else: row.append(str(v))
-                rows.append(row)
-            out.append({"columns": cols, "rows": rows})
+            cut = False
+            r = res.fetch_one()
+            while r is not None:
+                if len(rows) < %3:
+                    row = []
+                    for i in range(len(cols)):
+                        v = r[i]
+                        if v is None: row.append(None)
+                        elif isinstance(v, (bytes, bytearray)): row.append("0x" + v.hex().upper())
+                        else: row.append(str(v))
+                    rows.append(row)
+                else:
+                    cut = True
+                r = res.fetch_one()
+            out.append({"columns": cols, "rows": rows, "truncated": cut})
         else:
             out.append({"columns": [], "rows": [], "affected": res.get_affected_items_count()})
         if not res.next_result(): break
     print("TOVRA_JSON " + json.dumps(out))
 except Exception as e:
     print("TOVRA_ERROR " + str(e).replace("\n", " ")))py")
-        .arg(ShellScript::json(database), ShellScript::json(sql));
+        .arg(ShellScript::json(database), ShellScript::json(sql), QString::number(std::max<qsizetype>(rowLimit, 0)));
 }
 
 std::vector<QueryResult> parse(const QByteArray &output, const QString &sql, double elapsed)

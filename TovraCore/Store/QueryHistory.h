@@ -33,6 +33,8 @@ inline constexpr qsizetype limit = 2000;
 /// How many statements of one run are kept: its last ones, so that one long script can't push out the rest.
 inline constexpr qsizetype perRun = 100;
 
+/// Empty when the file is missing or holds a damaged entry. Of a file cut off while it was written, the entries
+/// in front of the cut.
 Entries load();
 /// Throws, and leaves the old file, when it cannot be written.
 void save(const Entries &history);

@@ -14,11 +14,11 @@ using namespace tovra;
 
 namespace {
 
-/// `count` tables of 4 to 20 columns, and 6/5 as many foreign keys among them: a chain, and every fifth table
+/// `count` tables of 4 to 20 columns, and `keysPerTable` as many foreign keys among them: a chain, and tables
 /// pointing further.
-std::vector<TableInfo> shopOf(int count)
+std::vector<TableInfo> shopOf(int count, double keysPerTable = 1.2)
 {
-    const int keyCount = count * 6 / 5;
+    const int keyCount = int(count * keysPerTable);
     std::vector<TableInfo> tables(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         TableInfo &table = tables[size_t(i)];
@@ -35,17 +35,17 @@ std::vector<TableInfo> shopOf(int count)
                                                  .refColumns = {"id"}});
     for (int i = 0; keys < keyCount; i += 5, ++keys)
         tables[size_t(i % count)].foreignKeys.push_back({.name = "fk_far_" + QString::number(i),
-                                                         .columns = {"column_2"},
+                                                         .columns = {"column_" + QString::number(2 + i / count)},
                                                          .refTable = tables[size_t((i * 37 + 11) % count)].name,
                                                          .refColumns = {"id"}});
     return tables;
 }
 
-void fill(ConnectionSession &session, int count = 500)
+void fill(ConnectionSession &session, int count = 500, double keysPerTable = 1.2)
 {
     auto &catalog = const_cast<SchemaCatalog &>(session.catalog());
     catalog.currentSchema = session.schema();
-    catalog.setTables(session.schema(), shopOf(count));
+    catalog.setTables(session.schema(), shopOf(count, keysPerTable));
 }
 
 /// Opens the diagram and waits until its canvas shows every table. Returns the longest that the main thread was
@@ -136,18 +136,36 @@ const bench::Benchmark diagram("diagram", [] {
     bench::report("diagram-drag", steps[steps.size() - 2], "ms", 16);
 });
 
-// Ten thousand tables: building, measuring and laying them out keeps the window answering.
+// Ten thousand tables: building, measuring and laying them out keeps the window answering, with few keys and with
+// many.
 const bench::Benchmark largeDiagram("diagram-10000", [] {
-    for (const int count : {1'000, 10'000}) {
+    for (const auto &[count, keysPerTable, suffix] :
+         {std::tuple(1'000, 1.2, ""), {10'000, 1.2, ""}, {10'000, 4.0, "-many-keys"}}) {
         AppModel app;
         ConnectionSession session({.defaultSchema = "bench"});
-        fill(session, count);
+        fill(session, count, keysPerTable);
         std::unique_ptr<ERDTab> tab;
         double shown = 0;
         const double stall = openUntilShown(app, session, tab, size_t(count), shown);
-        const QString name = "diagram-" + QString::number(count) + "-tables";
+        const QString name = "diagram-" + QString::number(count) + "-tables" + suffix;
         bench::report(name + "-main-thread-wait", stall, "ms", 100);
         bench::report(name + "-shown", shown, "ms", 30'000);
+
+        // Hovering a card lights its neighbourhood: the move and the painting it asks for.
+        ERDCanvas *canvas = tab->canvas();
+        test::settle();
+        std::vector<double> hovers;
+        for (int i = 0; i < 8; ++i) {
+            const QPoint at = canvas->cardPoint(canvas->model().tables[size_t(i)].name);
+            if (canvas->viewport()->rect().contains(at))
+                hovers.push_back(bench::milliseconds([&] {
+                    send(canvas->viewport(), QEvent::MouseMove, at, Qt::NoButton);
+                    canvas->viewport()->repaint();
+                }));
+        }
+        if (hovers.size() < 3)
+            throw Error("Too few cards are on screen to hover.");
+        bench::report(name + "-hover", bench::median(hovers), "ms", 16);
     }
 });
 

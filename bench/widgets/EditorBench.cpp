@@ -128,6 +128,20 @@ const Benchmark findLarge("find-large", [] {
             times.push_back(longestStall([&] { return editor.isSearching(); }));
         }
         report(name, std::ranges::max(times), "ms", 16);
+
+        // Replacing every match of a word that each statement holds, from the click until the script is still.
+        test::fill(test::find(&editor, "findText"), "spent");
+        waitWhile([&] { return editor.isSearching(); });
+        test::press("⌥⌘F");
+        test::fill(test::find(&editor, "replacementText"), "total_spent");
+        double replacing = milliseconds([&] { test::click(&editor, "Replace All"); });
+        replacing =
+            std::max(replacing, longestStall([&] {
+                         return editor.isSearching() || editor.textView().buffer().isReplacing() || editor.isLoading();
+                     }));
+        if (!editor.text().contains("total_spent") || editor.text().contains(" spent,"))
+            throw Error("Replace All didn't replace.");
+        report(QString(name).replace("find-", "replace-all-"), replacing, "ms", 100);
     }
 });
 

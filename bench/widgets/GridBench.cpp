@@ -64,29 +64,75 @@ const bench::Benchmark grid("grid", [] {
 
 namespace {
 
-// A long binary value in the viewer: the longest that the window waits from the opening until its start is shown, and
-// the memory that showing it takes beside the value's own.
+QByteArray valueOfKind(const QString &kind, qsizetype size)
+{
+    if (kind == "text" || kind == "line") {
+        QByteArray text = QByteArray(kind == "text" ? "Leave the parcel at the door, please.\n" : "Zoë Müller · ")
+                              .repeated(size / 12 + 1);
+        text.truncate(size);
+        return text;
+    }
+    if (kind == "json") {
+        QByteArray json = "[";
+        for (int n = 0; json.size() < size; ++n)
+            json += R"({"id": )" + QByteArray::number(n) + R"(, "name": "Customer", "tags": ["a", "b"]},)";
+        json.back() = ']';
+        return json;
+    }
+    QByteArray bytes(size, '\x01');
+    if (kind == "image")
+        bytes.replace(0, 8, "\x89PNG\r\n\x1a\n");
+    bytes[9] = '\0';
+    return bytes;
+}
+
+// A long value in the viewer: the longest that the window waits from the opening until its start is shown, the
+// memory that showing it takes beside the value's own, and the wait for a key typed into one that can be edited.
 const bench::Benchmark valueViewer("value-viewer", [] {
     QWidget window;
-    test::showWindow(window);
-    for (const auto &[name, size] : {std::pair("value-viewer-1mb", 1'000'000),
-                                     {"value-viewer-10mb", 10'000'000},
-                                     {"value-viewer-100mb", 100'000'000}}) {
-        QByteArray bytes(size, '\x01');
-        bytes[0] = '\0';
-        double stall = 0;
+    test::showWindow(window, {900, 700});
+    struct Case
+    {
+        QString name;
+        QString kind;
+        qsizetype size;
+    };
+    const Case cases[] = {
+        {"value-viewer-1mb", "binary", 1'000'000},        {"value-viewer-10mb", "binary", 10'000'000},
+        {"value-viewer-100mb", "binary", 100'000'000},    {"value-viewer-image-1mb", "image", 1'000'000},
+        {"value-viewer-text-1mb", "text", 1'000'000},     {"value-viewer-text-100mb", "text", 100'000'000},
+        {"value-viewer-line-1mb", "line", 1'000'000},     {"value-viewer-json-1mb", "json", 1'000'000},
+        {"value-viewer-json-100mb", "json", 100'000'000},
+    };
+    for (const auto &[name, kind, size] : cases) {
+        const QByteArray bytes = valueOfKind(kind, size);
+        const ValueType type = kind == "binary" || kind == "image" ? ValueType::binary : ValueType::text;
+        double stall = 0, key = 0;
         const double grownMB = bench::peakMemoryGrowthMB([&] {
             ValueViewer *viewer = nullptr;
             const double opening = bench::milliseconds([&] {
-                viewer = new ValueViewer(&window, {"value", "blob", Cell{bytes, ValueType::binary}, false});
+                viewer =
+                    new ValueViewer(&window, {"value", kind == "json" ? "json" : "longblob", Cell{bytes, type}, true});
                 viewer->open();
             });
-            const auto *shown = viewer->findChild<ExactTextArea *>("valueText");
+            auto *shown = viewer->findChild<ExactTextArea *>("valueText");
             stall = std::max(opening, bench::longestStall([&] { return shown->exactText().isEmpty(); }));
+            if (!shown->isReadOnly()) {
+                // The median of several, since a busy machine interrupts single ones.
+                shown->setFocus();
+                std::vector<double> keys;
+                for (int round = 0; round < 7; ++round)
+                    keys.push_back(bench::milliseconds([] { test::type("x"); }));
+                key = bench::median(keys);
+                if (!shown->exactText().contains("xxxxxxx"))
+                    throw Error("The keys didn't reach the value.");
+            }
             delete viewer;
         });
         bench::report(name, stall, "ms", 100);
-        bench::report(QString(name) + "-memory", grownMB, "MB", 50);
+        bench::report(name + "-memory", grownMB, "MB", 50);
+        if (key > 0)
+            bench::report(name + "-key", key, "ms", 16);
     }
 });
 

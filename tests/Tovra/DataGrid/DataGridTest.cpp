@@ -3,6 +3,7 @@
 #include "Tovra/DataGrid/PendingChangesBar.h"
 #include "Tovra/DataGrid/ValueViewer.h"
 #include "Tovra/Kit/Kit.h"
+#include "TovraCore/Data/JSONNode.h"
 #include "tests/support/Test.h"
 #include "tests/support/widgets/GridDriver.h"
 
@@ -235,6 +236,60 @@ TEST_F(ValueViewerTest, ALongValueShowsItsStartConvertedAloneAndCopiesAllOfIt)
         EXPECT_TRUE(eventually([&] { return QGuiApplication::clipboard()->text() == whole; }));
         press("Esc");
     }
+}
+
+TEST_F(ValueViewerTest, AValueWithALineTooLongToEditShowsItsStartAndCopiesAllOfIt)
+{
+    // Each key typed into such a line would lay out all of it again. Compact JSON opens formatted, in short lines.
+    const QString line = QString("word ").repeated(30'000),
+                  compact = '[' + QString("\"word\",").repeated(30'000) + "1]";
+    for (const QString &text : {line, "first line\n" + line + "\nlast line", "{\"a\": \"" + line + "\"}"}) {
+        SCOPED_TRACE(text.left(20).toStdString());
+        ValueViewer *viewer = open(text);
+        auto *shown = find<ExactTextArea>(viewer, "valueText");
+        ASSERT_TRUE(eventually([&] { return !shown->exactText().isEmpty(); }));
+        EXPECT_TRUE(shown->isReadOnly());
+        EXPECT_LE(shown->exactText().size(), 50'001);
+        EXPECT_TRUE(shows(viewer, "Only the start of this value is shown."));
+        EXPECT_THAT(visibleText(viewer), testing::Not(Has("Save")));
+        if (text == line)
+            snapshot(viewer, "viewer-long-line");
+        QGuiApplication::clipboard()->clear();
+        click(viewer, "Copy");
+        EXPECT_TRUE(eventually([&] { return QGuiApplication::clipboard()->text() == text; }));
+        press("Esc");
+    }
+    ValueViewer *viewer = open(compact);
+    EXPECT_NE(findVisible<JSONTree>(viewer), nullptr);
+    EXPECT_THAT(visibleText(viewer), Has("Save"));
+}
+
+TEST_F(ValueViewerTest, ALongTextIsJudgedAfterTheKeysAndNeverSavedInvalid)
+{
+    const QString json = '[' + QString("{\"n\": 1},\n").repeated(20'000) + "{}]";
+    ValueViewer *viewer = open(json);
+    pick(find(viewer, "mode"), "Text");
+    auto *shown = find<ExactTextArea>(viewer, "valueText");
+    const QString opened = shown->exactText();
+    shown->moveCursor(QTextCursor::End);
+
+    // Saving before the key has been judged.
+    type("x");
+    press("⌘↩");
+    EXPECT_TRUE(saved.empty());
+    EXPECT_TRUE(eventually([&] { return !button(viewer, "Minify")->isEnabled(); }));
+    EXPECT_FALSE(button(viewer, "Save")->isEnabled());
+
+    press("⌫");
+    EXPECT_TRUE(eventually([&] { return button(viewer, "Minify")->isEnabled(); }));
+    EXPECT_FALSE(button(viewer, "Save")->isEnabled());
+    type(" ");
+    EXPECT_TRUE(eventually([&] {
+        return find<Label>(viewer, "length")->text() == QLocale().toString(opened.size() + 1) + " characters";
+    }));
+    type("\t");
+    press("⌘↩");
+    EXPECT_THAT(saved, ElementsAre(opened + " \t"));
 }
 
 TEST_F(ValueViewerTest, ShowsJSONAsATreeAndSavesOnlyAValidChange)

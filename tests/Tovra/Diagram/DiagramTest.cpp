@@ -1,4 +1,5 @@
 #include "Tovra/Diagram/ERDCanvas.h"
+#include "Tovra/Diagram/ERDDrawing.h"
 #include "Tovra/Diagram/ERDTab.h"
 #include "Tovra/Kit/Font.h"
 #include "Tovra/Model/ERDPositions.h"
@@ -9,6 +10,7 @@
 
 #include <QImageReader>
 #include <QMouseEvent>
+#include <QPainterPath>
 #include <QTemporaryDir>
 
 using namespace tovra;
@@ -198,6 +200,47 @@ TEST_F(DiagramTest, ExportingFiveHundredTablesWritesAnImageWithinTheCap)
     click(tab, "Export");
     chooseFiles({folder.filePath("missing/shop.png")});
     ASSERT_TRUE(eventually([&] { return app->toast().startsWith("Couldn't export"); })) << app->toast();
+}
+
+TEST(ERDDrawing, AnEdgeIsDrawnWhereverItsCurveOrMarksPassAndSkippedWhereOnlyItsBoxDoes)
+{
+    // Long edges across the diagram, whose boxes cover far more than their curves, in both directions.
+    const ERDDrawing::EdgeGeometry edges[] = {
+        {.x1 = 100, .y1 = 100, .d1 = 1, .x2 = 9000, .y2 = 6000, .d2 = -1, .c = 4450},
+        {.x1 = 9000, .y1 = 100, .d1 = -1, .x2 = 300, .y2 = 7000, .d2 = 1, .c = 4350},
+        {.x1 = 500, .y1 = 300, .d1 = -1, .x2 = 520, .y2 = 5000, .d2 = -1, .c = 40},
+    };
+    for (const ERDDrawing::EdgeGeometry &edge : edges) {
+        QPainterPath curve({edge.x1, edge.y1});
+        curve.cubicTo(edge.x1 + edge.c * edge.d1, edge.y1, edge.x2 + edge.c * edge.d2, edge.y2, edge.x2, edge.y2);
+        for (int step = 0; step <= 200; ++step) {
+            const QPointF on = curve.pointAtPercent(step / 200.0);
+            EXPECT_TRUE(edge.crosses(QRectF(on, QSizeF(1, 1)))) << on.x() << ", " << on.y();
+        }
+        // The crow's foot and the bar stand a little beside the ends.
+        EXPECT_TRUE(edge.crosses(QRectF(edge.x1 + 11 * edge.d1, edge.y1 + 5, 1, 1)));
+        EXPECT_TRUE(edge.crosses(QRectF(edge.x2 + 8 * edge.d2, edge.y2 - 5, 1, 1)));
+
+        std::vector<QPointF> points;
+        for (int step = 0; step <= 5000; ++step)
+            points.push_back(curve.pointAtPercent(step / 5000.0));
+        const QRectF box = edge.bounds();
+        int skipped = 0;
+        for (int x = 0; x < 10; ++x) {
+            for (int y = 0; y < 10; ++y) {
+                const QRectF screen(box.left() + box.width() * x / 10, box.top() + box.height() * y / 10, 200, 100);
+                if (edge.crosses(screen))
+                    continue;
+                ++skipped;
+                const QRectF near = screen.adjusted(-14, -8, 14, 8);
+                EXPECT_TRUE(std::ranges::none_of(points, [&](QPointF point) { return near.contains(point); }))
+                    << screen.x() << ", " << screen.y();
+            }
+        }
+        if (edge.c > 100) {
+            EXPECT_GT(skipped, 50);
+        }
+    }
 }
 
 TEST_F(DiagramTest, ACardIsAsWideAsItsLongestColumnAtEveryTextScale)

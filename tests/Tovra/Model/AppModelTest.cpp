@@ -1,5 +1,6 @@
 #include "Tovra/Model/AppModel.h"
 
+#include "Tovra/Model/QueryRunner.h"
 #include "TovraCore/Platform/Keychain.h"
 #include "TovraCore/Store/Stores.h"
 #include "tests/support/FakeProgram.h"
@@ -182,6 +183,46 @@ TEST(AppModel, QuittingRightAfterManyQuickRunsKeepsEveryRun)
     ASSERT_EQ(kept.size(), full.size());
     for (int i = 0; i < runs; ++i)
         EXPECT_EQ(kept.at(runs - 1 - i).sql, QString("SELECT %1").arg(i));
+}
+
+TEST(AppModel, TwoSessionsRunningSideBySideKeepEveryRunOfBothWhenQuitting)
+{
+    TestDatabase db;
+    AppModel model;
+    ConnectionProfile second = db.profile();
+    second.id = QUuid::createUuid();
+    second.name = "Second";
+    model.save(db.profile(), sandboxVariable("TOVRA_TEST_PASSWORD"));
+    model.save(second, sandboxVariable("TOVRA_TEST_PASSWORD"));
+    std::vector<QueryRunner *> runners;
+    for (const ConnectionProfile &profile : {db.profile(), second}) {
+        ConnectionSession &session = opened(model, profile);
+        ASSERT_EQ(session.state(), ConnectionSession::State::connected) << session.failure();
+        runners.push_back(&session.newQuery().runner());
+    }
+
+    constexpr int rounds = 40;
+    for (int round = 0; round < rounds; ++round) {
+        for (size_t which = 0; which < runners.size(); ++which) {
+            ASSERT_TRUE(eventually([&] { return !runners[which]->running(); }));
+            runners[which]->request(QString("SELECT %1; SELECT 'again %1'").arg(round * 2 + int(which)));
+        }
+    }
+    ASSERT_TRUE(eventually([&] { return std::ranges::none_of(runners, &QueryRunner::running); }));
+    EXPECT_TRUE(model.shutDown());
+
+    // Each session's runs in the order it ran them; the two sessions' runs interleave as their servers answered.
+    std::map<QUuid, QStringList> bySession;
+    for (const QueryHistoryEntry &entry : QueryHistory::load() | std::views::reverse)
+        bySession[entry.connectionID].append(entry.sql);
+    for (size_t which = 0; which < runners.size(); ++which) {
+        QStringList expected;
+        for (int round = 0; round < rounds; ++round) {
+            const QString n = QString::number(round * 2 + int(which));
+            expected << "SELECT " + n << "SELECT 'again " + n + "'";
+        }
+        EXPECT_EQ(bySession[which ? second.id : db.profile().id], expected);
+    }
 }
 
 TEST(AppModel, AsksMySQLShellOnlyOnceAScreenNeedsIt)

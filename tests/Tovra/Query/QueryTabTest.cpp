@@ -400,6 +400,25 @@ TEST_F(QueryTabTest, SaysWhenTheLimitOrTheCapLeftRowsOut)
     EXPECT_TRUE(shows(window(), "Cut off at " + QLocale().toString(50'000) + " rows"));
 }
 
+TEST_F(QueryTabTest, EachStatementOfAScriptPastTheCapIsCutAndTheNextRunsOnTheSameConnection)
+{
+    db.client().query("CREATE TABLE made (a INT)");
+    db.client().query("CREATE PROCEDURE p() BEGIN SELECT seq FROM seq_1_to_60000; INSERT INTO made VALUES (1); END");
+    click(window(), "autoLimit");
+    run("SELECT seq FROM seq_1_to_10000000;\n(SELECT seq FROM seq_1_to_10000000);\nCALL p();\n"
+        "WITH s AS (SELECT seq FROM seq_1_to_10000000) SELECT seq * 2 FROM s;\nSELECT COUNT(*) FROM made;");
+    ASSERT_EQ(runner().error(), std::nullopt);
+    const QString cut = "Cut off at " + QLocale().toString(50'000) + " rows";
+    ASSERT_EQ(results().count(), 6);
+    for (const int index : {0, 1, 2, 4}) {
+        EXPECT_EQ(results().at(index).limitNote(), cut) << index;
+        EXPECT_EQ(results().at(index).result().rowCount(), 50'000) << index;
+    }
+    EXPECT_EQ(results().at(4).value(49'999, 0), "100000");
+    EXPECT_EQ(results().at(5).value(0, 0), "1");
+    EXPECT_EQ(results().at(5).limitNote(), std::nullopt);
+}
+
 TEST_F(QueryTabTest, ClosingTheTabOrDeletingTheProfileEndsASlowQuery)
 {
     const QString slow = blocker();

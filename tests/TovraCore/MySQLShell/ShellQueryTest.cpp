@@ -36,6 +36,7 @@ protected:
         CREATE PROCEDURE nap() SELECT SLEEP(250) AS napping;
         DELIMITER //
         CREATE PROCEDURE two_sets(word TEXT) BEGIN SELECT word, NULL AS nothing, X'00FF' AS bytes; SELECT n FROM t; END//
+        CREATE PROCEDURE many() BEGIN SELECT seq FROM seq_1_to_1000; SELECT 7; INSERT INTO t VALUES (3); END//
     )",
                                 test::uniqueName("odd `name\"")};
 
@@ -64,6 +65,18 @@ TEST_P(Call, ReturnsEveryResultSetAndLogsOneWrite)
 
     EXPECT_THAT(call("CALL add_two()"), ElementsAre(Field(&QueryResult::affectedRows, 2)));
     EXPECT_EQ(call("CALL who()").at(0).text(0, 0) != database.value("SELECT CONNECTION_ID()"), GetParam());
+}
+
+TEST_P(Call, KeepsTheLimitOfEachResultAndRunsToTheEnd)
+{
+    const std::vector<QueryResult> results = call("CALL many()");
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_EQ(results[0].rowCount(), 100);
+    EXPECT_TRUE(results[0].truncated);
+    EXPECT_EQ(results[0].text(99, 0), "100");
+    EXPECT_FALSE(results[1].truncated);
+    EXPECT_EQ(results[2].affectedRows, 1);
+    EXPECT_EQ(database.value("SELECT COUNT(*) FROM t"), "1");
 }
 
 TEST_P(Call, StaysInsideTheTransactionAndKeepsItsVariables)

@@ -91,6 +91,66 @@ TEST(MySQLClient, StopsAReadAtItsRowLimitButReadsAStatementWithEffectsToItsEnd)
     client.query("ROLLBACK");
 }
 
+TEST(MySQLClient, StopsEveryKindOfReadAtItsRowLimitAndStaysInStep)
+{
+    TestDatabase db("CREATE TABLE t (a INT)");
+    MySQLClient &client = db.client();
+    const auto wasKilled = [] {
+        return std::ranges::any_of(QueryLog::shared().entries(),
+                                   [](const QueryLogEntry &entry) { return entry.sql.startsWith("KILL QUERY"); });
+    };
+    const char *const big = "seq_1_to_10000000";
+    for (const QString &sql : {
+             QString("WITH s AS (SELECT seq FROM %1) SELECT * FROM s"),
+             QString("(SELECT seq FROM %1)"),
+             QString("((SELECT seq FROM %1) ORDER BY 1)"),
+             QString("SELECT seq FROM %1 UNION ALL SELECT seq FROM %1"),
+             QString("/* first */ -- second\n# third\n SELECT seq FROM %1"),
+             QString("SELECT /*!40001 SQL_NO_CACHE */ * FROM %1"),
+             QString("SELECT /*+ NO_INDEX(s) */ STRAIGHT_JOIN seq FROM %1 s"),
+             QString("SET STATEMENT max_statement_time = 100 FOR SELECT seq FROM %1"),
+             QString("SELECT seq, @made := seq FROM %1"),
+             QString("SELECT a.seq FROM %1 a, %1 b"),
+         }) {
+        const QString statement = sql.arg(big);
+        SCOPED_TRACE(statement.toStdString());
+        QueryLog::shared().clear();
+        const QueryResult cut = client.query(statement, 10);
+        EXPECT_EQ(cut.rowCount(), 10);
+        EXPECT_TRUE(cut.truncated);
+        EXPECT_TRUE(wasKilled());
+        EXPECT_EQ(client.scalar("SELECT 5"), "5");
+    }
+
+    // Rows past the limit of a statement with effects are read, so that all of it happens.
+    client.query(
+        "CREATE FUNCTION f(n INT) RETURNS INT MODIFIES SQL DATA BEGIN INSERT INTO t VALUES (n); RETURN n; END");
+    client.query("CREATE SEQUENCE s");
+    const std::pair<QString, QString> effects[] = {
+        {"INSERT INTO t SELECT seq FROM seq_1_to_100000 RETURNING a", "100000"},
+        {"DELETE FROM t WHERE a > 0 RETURNING a", "0"},
+        {"SELECT seq, f(seq) FROM seq_1_to_1000", "1000"},
+        {"WITH w AS (SELECT seq FROM seq_1_to_1000) SELECT f(seq) FROM w", "2000"},
+        {"SELECT NEXTVAL(s) FROM seq_1_to_1000", "2000"},
+    };
+    for (const auto &[sql, count] : effects) {
+        SCOPED_TRACE(sql.toStdString());
+        QueryLog::shared().clear();
+        EXPECT_TRUE(client.query(sql, 10).truncated);
+        EXPECT_FALSE(wasKilled());
+        EXPECT_EQ(client.scalar("SELECT COUNT(*) FROM t"), count);
+    }
+    EXPECT_EQ(client.scalar("SELECT NEXTVAL(s)"), "1001");
+
+    // A locking read keeps the locks of every row it reads until the transaction ends, so it reads them all.
+    client.query("SET autocommit = 0");
+    QueryLog::shared().clear();
+    EXPECT_TRUE(client.query("SELECT a FROM t FOR UPDATE", 10).truncated);
+    EXPECT_FALSE(wasKilled());
+    client.query("ROLLBACK");
+    client.query("SET autocommit = 1");
+}
+
 TEST(MySQLClient, ReadsEveryResultOfACallAndStaysInStep)
 {
     TestDatabase db;

@@ -1,5 +1,7 @@
 #include "TovraCore/Store/QueryLibrary.h"
 
+#include "TovraCore/Platform/Files.h"
+#include "TovraCore/Platform/TovraPaths.h"
 #include "tests/support/Test.h"
 
 namespace tovra::test {
@@ -49,6 +51,70 @@ TEST(QueryHistory, ARerunReplacesItsEarlierEntryOnTheSameConnection)
     EXPECT_EQ(QueryHistory::load(), after);
     EXPECT_THAT(QueryHistory::search(after, "oNE"), ElementsAre(rerun));
     EXPECT_EQ(QueryHistory::search(after, "Select").size(), 3);
+}
+
+TEST(QueryHistory, TwoTextsAreOneStatementExactlyWhenTheirNormalFormsAre)
+{
+    const std::tuple<QString, QString, bool> cases[] = {
+        {"SELECT  1", "SELECT 1", true},
+        {" SELECT\t\n1 ;; ", "SELECT 1", true},
+        {"SELECT 'x  y'", "SELECT 'x y'", true},
+        {QString("a") + QChar(0x2028) + "b", "a\u00A0b", true},
+        {";;", " ", true},
+        {"", ";", true},
+        {"select 1", "SELECT 1", false},
+        {"SELECT 12", "SELECT 1 2", false},
+        {"SELECT 1", "SELECT 1 2", false},
+        {"SELECT 1", "SELECT", false},
+        {"a;b", "a ; b", false},
+        {";a", "a", true},
+        {"SELECT 1 -- ;", "SELECT 1 --", true},
+    };
+    const QUuid here = QUuid::createUuid();
+    for (const auto &[first, second, same] : cases) {
+        ASSERT_EQ(QueryHistory::normalized(first) == QueryHistory::normalized(second), same)
+            << first << " | " << second;
+        const QueryHistory::Entries history = QueryHistory::adding({.sql = first, .connectionID = here}, {});
+        // Both orders, within one run and across two.
+        EXPECT_EQ(QueryHistory::adding({.sql = second, .connectionID = here}, history).size(), same ? 1 : 2)
+            << first << " | " << second;
+        EXPECT_EQ(
+            QueryHistory::addingAll({{.sql = second, .connectionID = here}, {.sql = first, .connectionID = here}}, {})
+                .size(),
+            same ? 1 : 2)
+            << first << " | " << second;
+    }
+}
+
+TEST(QueryHistory, AFileCutOffWhileItWasWrittenKeepsTheRunsBeforeTheCut)
+{
+    const QueryHistory::Entries runs{{.sql = "SELECT '}]'", .error = "\"quoted\\\" }"},
+                                     {.sql = "SELECT 2", .rows = 2},
+                                     {.sql = "SELECT '{[' AS \"}\"", .favoriteName = "Third"}};
+    QueryHistory::save(runs);
+    const QString path = TovraPaths::child("query-history.json");
+    const QByteArray whole = Files::read(path);
+    const qsizetype second = whole.indexOf("SELECT 2"), third = whole.indexOf("{[");
+    const std::pair<qsizetype, size_t> cuts[] = {
+        {third, 2}, {whole.lastIndexOf('}'), 2}, {whole.lastIndexOf('}') + 1, 3}, {second, 1}, {1, 0}, {0, 0}};
+    for (const auto &[cut, kept] : cuts) {
+        Files::writeAtomically(path, whole.left(cut));
+        EXPECT_THAT(QueryHistory::load(), testing::ElementsAreArray(runs.begin(), runs.begin() + kept)) << cut;
+    }
+
+    const auto setAside = [] { return QDir(TovraPaths::root()).entryList({"query-history.json.damaged-*"}).size(); };
+    const qsizetype setAsideBefore = setAside();
+    Files::writeAtomically(path, whole.left(third));
+    const auto after = QueryHistory::record({.sql = "SELECT 4"}, QueryHistory::load());
+    EXPECT_EQ(QueryHistory::load(), after);
+    ASSERT_EQ(after.size(), 3);
+    EXPECT_EQ(after[2], runs[1]);
+    // What was cut off is kept beside it for rescue by hand.
+    EXPECT_EQ(setAside(), setAsideBefore + 1);
+
+    // A whole file with a damaged entry is no cut-off write.
+    Files::writeAtomically(path, R"([{"id": "6f9619ff-8b86-d011-b42d-00c04fc964ff", "sql": "SELECT 1"}])");
+    EXPECT_THAT(QueryHistory::load(), testing::IsEmpty());
 }
 
 TEST(QueryHistory, DropsTheOldestButNeverAFavourite)

@@ -1,0 +1,121 @@
+#include "Tovra/Editor/FindBar.h"
+
+#include "Tovra/Editor/SQLEditor.h"
+#include "Tovra/Editor/SQLTextView.h"
+#include "tests/support/widgets/Driver.h"
+
+namespace tovra::test {
+
+namespace {
+
+class FindBarTest : public testing::Test
+{
+protected:
+    FindBarTest()
+    {
+        showWindow(editor, {760, 420});
+        editor.setFocus();
+    }
+
+    void load(const QString &script)
+    {
+        editor.load(script);
+        ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+    }
+
+    void settleSearch()
+    {
+        ASSERT_TRUE(eventually([&] { return !editor.isSearching(); }));
+    }
+
+    QString selected() const { return view.buffer().text(view.selection()); }
+    QString count() const { return find<Label>(&editor, "matchCount")->text(); }
+
+    SQLEditor editor;
+    SQLTextView &view = editor.textView();
+};
+
+} // namespace
+
+TEST_F(FindBarTest, StepsThroughEveryMatchOfALongCRLFScriptBothWaysAndRoundItsEnds)
+{
+    // The script is long enough to be read in slices, and each line break is two characters in its text.
+    QString script;
+    for (int line = 0; line < 60'000; ++line)
+        script += QString("SELECT %1 FROM t;\r\n").arg(line);
+    const QStringList words{"Straße", "STRASSE", "straße", "ÉCOLE"};
+    const qsizetype places[] = {5, script.size() / 3, script.size() / 2, script.size() - 40};
+    for (int i = 0; i < 4; ++i)
+        script.insert(script.indexOf("\r\n", places[i]) + 2, "-- " + words[i] + "\r\n");
+    load(script);
+    editor.setCaret(view.buffer().content().size() / 2 + 10);
+
+    press("⌘F");
+    type("straße");
+    settleSearch();
+    EXPECT_EQ(selected(), "straße");
+    EXPECT_EQ(count(), "2 of 2");
+    press("↩");
+    settleSearch();
+    EXPECT_EQ(selected(), "Straße");
+    EXPECT_EQ(count(), "1 of 2");
+    press("⇧↩");
+    settleSearch();
+    EXPECT_EQ(selected(), "straße");
+
+    fill(find(&editor, "findText"), "école");
+    settleSearch();
+    EXPECT_EQ(selected(), "ÉCOLE");
+    press("↩");
+    settleSearch();
+    EXPECT_EQ(selected(), "ÉCOLE");
+    EXPECT_EQ(count(), "1 of 1");
+    click(&editor, "Match case");
+    settleSearch();
+    EXPECT_EQ(count(), "No matches");
+
+    click(&editor, "Match case");
+    fill(find(&editor, "findText"), "FROM t;");
+    settleSearch();
+    EXPECT_EQ(count(), "10,000+ matches");
+    EXPECT_EQ(editor.text(), script);
+}
+
+TEST_F(FindBarTest, ReplacesEveryMatchOfALongScriptAndKeepsItsLineBreaks)
+{
+    const QString script = QString("SELECT 'Spent\r\n' AS spent, spentx FROM t;\r\n").repeated(20'000);
+    load(script);
+    press("⌥⌘F");
+    fill(find(&editor, "findText"), "spent");
+    fill(find(&editor, "replacementText"), "sp€nt_all");
+    click(&editor, "Replace All");
+    ASSERT_TRUE(eventually([&] { return !editor.isSearching() && !view.buffer().isReplacing(); }));
+    EXPECT_EQ(editor.text(), QString(script).replace("spent", "sp€nt_all", Qt::CaseInsensitive));
+    view.undo();
+    ASSERT_TRUE(eventually([&] { return !view.buffer().isReplacing(); }));
+    EXPECT_EQ(editor.text(), script);
+
+    click(&editor, "Match case");
+    click(&editor, "Replace All");
+    ASSERT_TRUE(eventually([&] { return !editor.isSearching() && !view.buffer().isReplacing(); }));
+    EXPECT_EQ(editor.text(), QString(script).replace("spent", "sp€nt_all"));
+}
+
+TEST_F(FindBarTest, ANewKeyDropsTheSearchItReplaces)
+{
+    load(QString("SELECT 1 FROM t;\n").repeated(200'000) + "SELECT needle;\nSELECT needless;\n");
+    editor.setCaret(0);
+    press("⌘F");
+    for (const QChar key : QString("needle"))
+        type(key);
+    type("s");
+    settleSearch();
+    EXPECT_EQ(selected(), "needles");
+    EXPECT_EQ(count(), "1 of 1");
+    press("⌫");
+    settleSearch();
+    EXPECT_EQ(selected(), "needle");
+    EXPECT_EQ(count(), "2 of 2");
+}
+
+} // namespace tovra::test
