@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Tovra/Editor/CaretMap.h"
+#include "Tovra/Editor/ScriptBuffer.h"
 #include "Tovra/Kit/Fields.h"
 #include "Tovra/Kit/Surface.h"
 #include "Tovra/Model/QueryDocument.h"
@@ -59,12 +61,25 @@ signals:
 private:
     bool hasScriptSelected() const;
     void finishLoading();
-    /// As `setText`, with the caret at the offset given, or else behind the change.
-    void replaceText(const QString &text, std::optional<qsizetype> caret);
+    /// As `setText`, with the caret at the offset given, or else behind the change; with the difference to the
+    /// present text, if it is known.
+    void replaceText(const QString &text, std::optional<qsizetype> caret,
+                     const std::optional<TextChange> &change = std::nullopt);
+    /// Where the caret goes in the new text, as the map tells.
+    std::optional<qsizetype> mappedCaret(const CaretMap &carets, const QString &after) const;
+    void followCaretWhileFormatting();
 
     SQLTextView *m_view;
     FindBar *m_findBar;
     Task m_formatting;
+    /// Of a formatted script that goes in by slices.
+    struct Formatting
+    {
+        CaretMap carets;
+        QString text;
+    };
+    std::optional<Formatting> m_formatted;
+    bool m_isPlacingCaret = false;
     std::optional<qsizetype> m_caretAfterLoading;
     std::optional<int> m_positionAfterLoading; ///< where a change that goes in by slices ends
     std::vector<EditorCommand> m_afterLoading;
