@@ -125,22 +125,22 @@ void SQLEditor::format()
 {
     if (isFormatting())
         return;
-    const QString script = text();
-    if (script.size() <= formatsAtOnce) {
-        setText(SQLFormatter::format(script));
+    ScriptBuffer &buffer = m_view->buffer();
+    if (buffer.content().size() <= formatsAtOnce && !isLoading()) {
+        setText(SQLFormatter::format(text()));
         return;
     }
     m_view->setReadOnly(true);
     // The worker reads the texts whole, and lets go of the old one before the new one goes in, which then changes
     // the buffer's text in place.
-    const auto work = [script]() mutable {
-        const QString before = std::move(script);
+    const auto work = [script = buffer.snapshot()]() mutable {
+        const QString before = std::exchange(script, {}).text();
         Formatted formatted{.text = SQLFormatter::format(before)};
         formatted.change = ScriptBuffer::difference(before, formatted.text);
         formatted.carets = CaretMap(before, formatted.text);
         return formatted;
     };
-    m_formatting = runInBackground(this, work, [this, edits = m_view->buffer().edits()](
+    m_formatting = runInBackground(this, work, [this, edits = buffer.edits()](
                                                    Outcome<Formatted> formatted) {
         m_view->setReadOnly(false);
         // Only the document's own commands could have changed it meanwhile, and those win.

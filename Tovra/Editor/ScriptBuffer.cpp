@@ -49,6 +49,22 @@ qsizetype countBreaks(QStringView text)
     return count + std::ranges::count_if(text.sliced(i), [](QChar unit) { return unit == u'\n' || unit == u'\r'; });
 }
 
+/// The text of the span of `content`, with a CR put back before each break at one of the `pairs`.
+QString withPairs(const QString &content, const std::vector<qsizetype> &pairs, TextSpan span)
+{
+    const auto first = std::ranges::lower_bound(pairs, span.start);
+    const auto last = std::ranges::lower_bound(pairs, span.end);
+    if (first == last)
+        return content.mid(span.start, span.length());
+    QString text;
+    text.reserve(span.length() + (last - first));
+    for (auto pair = first; pair != last; ++pair) {
+        text.append(content.constData() + span.start, *pair - span.start).append(u'\r');
+        span.start = *pair;
+    }
+    return text.append(content.constData() + span.start, span.length());
+}
+
 } // namespace
 
 ScriptBuffer::ScriptBuffer(QTextDocument &document) : QObject(&document), m_document(document)
@@ -66,15 +82,12 @@ ScriptBuffer::ScriptBuffer(QTextDocument &document) : QObject(&document), m_docu
 
 QString ScriptBuffer::text(TextSpan span) const
 {
-    if (m_pairs.empty())
-        return m_content.mid(span.start, span.length());
-    QString text;
-    text.reserve(offset(span.end) - offset(span.start));
-    for (auto pair = std::ranges::lower_bound(m_pairs, span.start); pair != m_pairs.end() && *pair < span.end; ++pair) {
-        text.append(m_content.constData() + span.start, *pair - span.start).append(u'\r');
-        span.start = *pair;
-    }
-    return text.append(m_content.constData() + span.start, span.length());
+    return withPairs(m_content, m_pairs, span);
+}
+
+QString ScriptBuffer::Snapshot::text() const
+{
+    return withPairs(content, pairs, {0, content.size()});
 }
 
 qsizetype ScriptBuffer::offset(qsizetype position) const

@@ -48,6 +48,15 @@ public:
     /// The whole text, also while it is still being loaded.
     QString text() const { return isLoading() ? m_loading : text({0, m_content.size()}); }
     QString text(TextSpan span) const;
+    /// The whole text, to be read on another thread: taking one costs a copy of where the CR LFs are, at most.
+    struct Snapshot
+    {
+        QString content;
+        std::vector<qsizetype> pairs;
+
+        QString text() const;
+    };
+    Snapshot snapshot() const { return isLoading() ? Snapshot{m_loading, {}} : Snapshot{m_content, m_pairs}; }
     /// The document's position for an offset into `text`, and the reverse.
     int position(qsizetype offset) const;
     qsizetype offset(qsizetype position) const;
