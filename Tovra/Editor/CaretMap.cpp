@@ -44,7 +44,8 @@ std::optional<qsizetype> CaretMap::map(qsizetype position, QStringView rest, boo
         return std::nullopt;
     // The first mark at or after the position, counted back from, since the text before the position may be gone.
     const Mark &mark = *std::ranges::lower_bound(m_marks, position, {}, &Mark::position);
-    qsizetype passed = std::count_if(rest.begin(), rest.begin() + std::min(mark.position - position, rest.size()), keeps);
+    qsizetype passed =
+        std::count_if(rest.begin(), rest.begin() + std::min(mark.position - position, rest.size()), keeps);
     qsizetype found = mark.offset;
     if (passed > 0) {
         for (; passed > 0; --found)

@@ -140,8 +140,7 @@ void SQLEditor::format()
         formatted.carets = CaretMap(before, formatted.text);
         return formatted;
     };
-    m_formatting = runInBackground(this, work, [this, edits = buffer.edits()](
-                                                   Outcome<Formatted> formatted) {
+    m_formatting = runInBackground(this, work, [this, edits = buffer.edits()](Outcome<Formatted> formatted) {
         m_view->setReadOnly(false);
         // Only the document's own commands could have changed it meanwhile, and those win.
         if (!formatted || !formatted->change || m_view->buffer().edits() != edits)

@@ -260,8 +260,8 @@ TEST_F(SQLEditorTest, AFormattedLongScriptGoesBackBetweenEventsAsOneUndoStep)
 TEST_F(SQLEditorTest, ACaretPutElsewhereWhileFormattingEndsThereInTheNewText)
 {
     const QString statement = "select a,b from t where x=1;\r\n";
-    const QString script = statement.repeated(2) + "select id from first_table where y=2;\r\n" +
-                           statement.repeated(60'000) + "select z from last_table where q=3;\r\n";
+    const QString script = statement.repeated(2) + "select id from first_table where y=2;\r\n"
+                           + statement.repeated(60'000) + "select z from last_table where q=3;\r\n";
     const QString formatted = SQLFormatter::format(script);
     // Clicked while the worker formats, and while the new text goes in: above the slices put in or beyond them.
     const std::tuple<const char *, bool, bool> cases[] = {
