@@ -32,7 +32,7 @@ public:
     void load(const QString &text);
     bool isLoading() const;
     /// A long script is laid out on a worker and goes back in a slice at a time, as one undo step; it takes no keys
-    /// until it is done.
+    /// until it is done, and a caret put elsewhere meanwhile ends there in the new text.
     void format();
     bool isFormatting() const;
     /// Whether the find bar is still reading the script, which it does a slice at a time.
