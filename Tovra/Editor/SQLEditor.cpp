@@ -36,7 +36,7 @@ SQLEditor::SQLEditor(const QString &text)
     connect(&m_view->buffer(), &ScriptBuffer::changed, this, &SQLEditor::textChanged);
     connect(&m_view->buffer(), &ScriptBuffer::loaded, this, &SQLEditor::finishLoading);
     connect(m_view, &SQLTextView::cursorPositionChanged, this, &SQLEditor::cursorMoved);
-    connect(m_view, &SQLTextView::cursorPositionChanged, this, &SQLEditor::followCaretWhileFormatting);
+    connect(m_view, &SQLTextView::cursorPositionChanged, this, &SQLEditor::followCaretWhileLoading);
 
     addFocusShortcut(m_view, "⌘↩", [this] { run(EditorCommand::runSelection); });
     addFocusShortcut(m_view, "⇧⌘↩", [this] {
@@ -77,7 +77,7 @@ bool SQLEditor::isLoading() const
 void SQLEditor::finishLoading()
 {
     m_view->setReadOnly(false);
-    m_formatted.reset();
+    m_incoming.reset();
     if (const auto caret = std::exchange(m_caretAfterLoading, std::nullopt))
         setCaret(*caret);
     else if (const auto end = std::exchange(m_positionAfterLoading, std::nullopt))
@@ -94,14 +94,13 @@ void SQLEditor::setText(const QString &text)
         return load(text);
     // The caret is placed in the text that the change under way ends with.
     buffer.finishReplacing();
-    const QString before = this->text();
-    replaceText(text, mappedCaret(CaretMap(before, text), text));
+    replaceText(text, CaretMap(this->text(), text));
 }
 
-void SQLEditor::replaceText(const QString &text, std::optional<qsizetype> caret,
-                            const std::optional<TextChange> &change)
+void SQLEditor::replaceText(const QString &text, CaretMap carets, const std::optional<TextChange> &change)
 {
     ScriptBuffer &buffer = m_view->buffer();
+    const auto caret = mappedCaret(carets, text);
     const auto end = change ? buffer.replace(text, *change) : buffer.replace(text);
     if (!end)
         return;
@@ -109,6 +108,7 @@ void SQLEditor::replaceText(const QString &text, std::optional<qsizetype> caret,
         m_view->setReadOnly(true);
         m_caretAfterLoading.reset();
         m_positionAfterLoading = end;
+        m_incoming = {std::move(carets), text};
     }
     if (caret)
         setCaret(*caret);
@@ -145,11 +145,7 @@ void SQLEditor::format()
         // Only the document's own commands could have changed it meanwhile, and those win.
         if (!formatted || !formatted->change || m_view->buffer().edits() != edits)
             return;
-        m_formatted = {std::move(formatted->carets), formatted->text};
-        const auto caret = mappedCaret(m_formatted->carets, m_formatted->text);
-        replaceText(formatted->text, caret, formatted->change);
-        if (!m_view->buffer().isReplacing())
-            m_formatted.reset();
+        replaceText(formatted->text, std::move(formatted->carets), formatted->change);
     });
 }
 
@@ -166,13 +162,16 @@ std::optional<qsizetype> SQLEditor::mappedCaret(const CaretMap &carets, const QS
                       after);
 }
 
-void SQLEditor::followCaretWhileFormatting()
+void SQLEditor::followCaretWhileLoading()
 {
-    // A caret moved while the new text goes in ends where it was put, in the new text.
-    if (m_formatted && m_view->buffer().isReplacing() && !m_isPlacingCaret) {
-        if (const auto caret = mappedCaret(m_formatted->carets, m_formatted->text))
-            m_caretAfterLoading = caret;
-    }
+    // A caret put elsewhere while a text goes in by slices ends where it was put, in the text that goes in.
+    const ScriptBuffer &buffer = m_view->buffer();
+    if (!isLoading() || m_isPlacingCaret)
+        return;
+    if (!buffer.isReplacing())
+        m_caretAfterLoading = buffer.offset(m_view->selection().start);
+    else if (const auto caret = m_incoming ? mappedCaret(m_incoming->carets, m_incoming->text) : std::nullopt)
+        m_caretAfterLoading = caret;
 }
 
 qsizetype SQLEditor::caret() const

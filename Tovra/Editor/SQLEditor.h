@@ -28,7 +28,8 @@ public:
     /// stays with its word.
     void setText(const QString &text);
     /// Starts anew with the text, and with nothing to undo. A long script loads a slice at a time between events,
-    /// taking no keys meanwhile; commands given until it is in are carried out then.
+    /// taking no keys meanwhile; commands given until it is in are carried out then, and a caret put elsewhere
+    /// meanwhile stays there.
     void load(const QString &text);
     bool isLoading() const;
     /// A long script is laid out on a worker and goes back in a slice at a time, as one undo step; it takes no keys
@@ -61,24 +62,23 @@ signals:
 private:
     bool hasScriptSelected() const;
     void finishLoading();
-    /// As `setText`, with the caret at the offset given, or else behind the change; with the difference to the
+    /// As `setText`, with the caret where the map puts it, or else behind the change; with the difference to the
     /// present text, if it is known.
-    void replaceText(const QString &text, std::optional<qsizetype> caret,
-                     const std::optional<TextChange> &change = std::nullopt);
+    void replaceText(const QString &text, CaretMap carets, const std::optional<TextChange> &change = std::nullopt);
     /// Where the caret goes in the new text, as the map tells.
     std::optional<qsizetype> mappedCaret(const CaretMap &carets, const QString &after) const;
-    void followCaretWhileFormatting();
+    void followCaretWhileLoading();
 
     SQLTextView *m_view;
     FindBar *m_findBar;
     Task m_formatting;
-    /// Of a formatted script that goes in by slices.
-    struct Formatting
+    /// Of a change that goes in by slices.
+    struct Incoming
     {
         CaretMap carets;
         QString text;
     };
-    std::optional<Formatting> m_formatted;
+    std::optional<Incoming> m_incoming;
     bool m_isPlacingCaret = false;
     std::optional<qsizetype> m_caretAfterLoading;
     std::optional<int> m_positionAfterLoading; ///< where a change that goes in by slices ends

@@ -391,6 +391,19 @@ TEST_F(SQLEditorTest, LoadsALongScriptBetweenEventsTakingNoKeysUntilItIsIn)
     EXPECT_EQ(editor.text(), script + "x");
 }
 
+TEST_F(SQLEditorTest, ACaretPutElsewhereWhileALongScriptLoadsStaysThere)
+{
+    const QString script =
+        "SELECT 1;\r\nSELECT id FROM first_table;\r\n" + QString("SELECT 'a\r\nb';\r\n").repeated(100'000);
+    editor.load(script);
+    ASSERT_TRUE(editor.isLoading());
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, pointOf("first_table"));
+    const qsizetype clicked = editor.caret();
+    EXPECT_GT(clicked, script.indexOf("first_table"));
+    ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+    EXPECT_EQ(editor.caret(), clicked);
+}
+
 TEST_F(SQLEditorTest, FindsAndCountsInALongScriptASliceAtATime)
 {
     // Matches on every side of where a search breaks off, including across such a place.
