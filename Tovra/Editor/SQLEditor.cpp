@@ -83,6 +83,8 @@ void SQLEditor::finishLoading()
     else if (const auto end = std::exchange(m_positionAfterLoading, std::nullopt))
         m_view->select({*end, *end});
     emit loaded();
+    if (const auto putBack = std::exchange(m_formattedPutBack, {}))
+        putBack();
     for (const EditorCommand command : std::exchange(m_afterLoading, {}))
         run(command);
 }
@@ -118,7 +120,7 @@ void SQLEditor::replaceText(const QString &text, CaretMap carets, const std::opt
 
 bool SQLEditor::isFormatting() const
 {
-    return m_formatting.isRunning() || m_view->buffer().isReplacing();
+    return m_formatting.isRunning() || m_formattedPutBack || m_view->buffer().isReplacing();
 }
 
 void SQLEditor::format()
@@ -141,11 +143,15 @@ void SQLEditor::format()
         return formatted;
     };
     m_formatting = runInBackground(this, work, [this, edits = buffer.edits()](Outcome<Formatted> formatted) {
-        m_view->setReadOnly(false);
-        // Only the document's own commands could have changed it meanwhile, and those win.
-        if (!formatted || !formatted->change || m_view->buffer().edits() != edits)
-            return;
-        replaceText(formatted->text, std::move(formatted->carets), formatted->change);
+        m_formattedPutBack = [this, edits, formatted = std::make_shared<Outcome<Formatted>>(std::move(formatted))] {
+            m_view->setReadOnly(false);
+            // Only the document's own commands could have changed it meanwhile, and those win.
+            if (*formatted && (*formatted)->change && m_view->buffer().edits() == edits)
+                replaceText((*formatted)->text, std::move((*formatted)->carets), (*formatted)->change);
+        };
+        // A script still loading is formatted once it is in, so that the old text stays one undo step away.
+        if (!isLoading())
+            std::exchange(m_formattedPutBack, {})();
     });
 }
 

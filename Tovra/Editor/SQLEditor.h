@@ -72,6 +72,7 @@ private:
     SQLTextView *m_view;
     FindBar *m_findBar;
     Task m_formatting;
+    std::function<void()> m_formattedPutBack; ///< waits for a load to end
     /// Of a change that goes in by slices.
     struct Incoming
     {

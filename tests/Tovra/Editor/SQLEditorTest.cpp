@@ -314,6 +314,18 @@ TEST_F(SQLEditorTest, ALongChangeGoesInBySlicesWhateverItsShape)
     }
 }
 
+TEST_F(SQLEditorTest, AScriptFormattedBeforeItIsAllInIsStillOneUndoStepFromItsText)
+{
+    // Many short lines load slowly, and format quickly.
+    const QString script = QString("select 1;\r\n").repeated(300'000);
+    editor.load(script);
+    editor.format();
+    ASSERT_TRUE(eventually([&] { return !editor.isLoading() && !editor.isFormatting(); }));
+    EXPECT_EQ(editor.text(), SQLFormatter::format(script));
+    press("⌘Z");
+    EXPECT_EQ(editor.text(), script);
+}
+
 TEST_F(SQLEditorTest, LineKeysIndentAndComment)
 {
     load("  a,|");
