@@ -114,7 +114,8 @@ public:
     SQL::StatementFinder &statements() { return m_statements; }
 
 signals:
-    /// The text was edited. A load that takes slices tells through `loaded` instead.
+    /// The text was edited. A load that takes slices tells through `loaded` instead, and a change that takes slices
+    /// tells through both once it is in.
     void changed();
     void loaded();
 
