@@ -1,10 +1,13 @@
 #include "Tovra/Editor/SQLEditor.h"
 
+#include "Tovra/Editor/CaretMap.h"
 #include "Tovra/Editor/Completer.h"
 #include "Tovra/Editor/FindBar.h"
 #include "Tovra/Editor/SQLTextView.h"
 #include "Tovra/Kit/Kit.h"
 #include "TovraCore/SQL/Formatter.h"
+
+#include <QScopedValueRollback>
 
 namespace tovra {
 
@@ -13,32 +16,13 @@ namespace {
 /// The longest script that is formatted without a worker: about a frame's work.
 constexpr qsizetype formatsAtOnce = 20'000;
 
-/// Formatting changes white space and letter case, and adds semicolons; all else stays in order.
-bool survivesFormatting(QChar unit)
+/// What the worker makes of a long script for Format.
+struct Formatted
 {
-    return !unit.isSpace() && unit != u';';
-}
-
-bool differOnlyInLayout(QStringView one, QStringView other)
-{
-    const auto folded = [](QChar unit) { return unit.toUpper(); };
-    return std::ranges::equal(one | std::views::filter(survivesFormatting),
-                              other | std::views::filter(survivesFormatting), {}, folded, folded);
-}
-
-/// After a mere change of layout the caret stays with its word.
-std::optional<qsizetype> caretAfter(QStringView before, qsizetype offset, QStringView after)
-{
-    if (!differOnlyInLayout(before, after))
-        return std::nullopt;
-    qsizetype left = std::ranges::count_if(before.left(offset), survivesFormatting);
-    const bool leadsAWord = offset < before.size() && survivesFormatting(before[offset])
-                            && (offset == 0 || !survivesFormatting(before[offset - 1]));
-    qsizetype found = 0;
-    for (; found < after.size() && (left > 0 || (leadsAWord && !survivesFormatting(after[found]))); ++found)
-        left -= survivesFormatting(after[found]);
-    return found;
-}
+    QString text;
+    std::optional<TextChange> change;
+    CaretMap carets;
+};
 
 } // namespace
 
@@ -52,6 +36,7 @@ SQLEditor::SQLEditor(const QString &text)
     connect(&m_view->buffer(), &ScriptBuffer::changed, this, &SQLEditor::textChanged);
     connect(&m_view->buffer(), &ScriptBuffer::loaded, this, &SQLEditor::finishLoading);
     connect(m_view, &SQLTextView::cursorPositionChanged, this, &SQLEditor::cursorMoved);
+    connect(m_view, &SQLTextView::cursorPositionChanged, this, &SQLEditor::followCaretWhileLoading);
 
     addFocusShortcut(m_view, "⌘↩", [this] { run(EditorCommand::runSelection); });
     addFocusShortcut(m_view, "⇧⌘↩", [this] {
@@ -92,11 +77,14 @@ bool SQLEditor::isLoading() const
 void SQLEditor::finishLoading()
 {
     m_view->setReadOnly(false);
+    m_incoming.reset();
     if (const auto caret = std::exchange(m_caretAfterLoading, std::nullopt))
         setCaret(*caret);
     else if (const auto end = std::exchange(m_positionAfterLoading, std::nullopt))
         m_view->select({*end, *end});
     emit loaded();
+    if (const auto putBack = std::exchange(m_formattedPutBack, {}))
+        putBack();
     for (const EditorCommand command : std::exchange(m_afterLoading, {}))
         run(command);
 }
@@ -106,20 +94,23 @@ void SQLEditor::setText(const QString &text)
     ScriptBuffer &buffer = m_view->buffer();
     if (isLoading() && !buffer.isReplacing())
         return load(text);
-    const QString before = this->text();
-    replaceText(text, caretAfter(before, caret(), text));
+    // The caret is placed in the text that the change under way ends with.
+    buffer.finishReplacing();
+    replaceText(text, CaretMap(this->text(), text));
 }
 
-void SQLEditor::replaceText(const QString &text, std::optional<qsizetype> caret)
+void SQLEditor::replaceText(const QString &text, CaretMap carets, const std::optional<TextChange> &change)
 {
     ScriptBuffer &buffer = m_view->buffer();
-    const auto end = buffer.replace(text);
+    const auto caret = mappedCaret(carets, text);
+    const auto end = change ? buffer.replace(text, *change) : buffer.replace(text);
     if (!end)
         return;
     if (buffer.isReplacing()) {
         m_view->setReadOnly(true);
         m_caretAfterLoading.reset();
         m_positionAfterLoading = end;
+        m_incoming = {std::move(carets), text};
     }
     if (caret)
         setCaret(*caret);
@@ -129,32 +120,64 @@ void SQLEditor::replaceText(const QString &text, std::optional<qsizetype> caret)
 
 bool SQLEditor::isFormatting() const
 {
-    return m_formatting.isRunning() || m_view->buffer().isReplacing();
+    return m_formatting.isRunning() || m_formattedPutBack || m_view->buffer().isReplacing();
 }
 
 void SQLEditor::format()
 {
     if (isFormatting())
         return;
-    const QString script = text();
-    if (script.size() <= formatsAtOnce) {
-        setText(SQLFormatter::format(script));
+    ScriptBuffer &buffer = m_view->buffer();
+    if (buffer.content().size() <= formatsAtOnce && !isLoading()) {
+        setText(SQLFormatter::format(text()));
         return;
     }
     m_view->setReadOnly(true);
-    // Comparing the two texts to place the caret takes as long as a long script's slices, so the worker does it.
-    const auto work = [script, offset = caret()] {
-        QString formatted = SQLFormatter::format(script);
-        const auto caret = caretAfter(script, offset, formatted);
-        return std::pair(std::move(formatted), caret);
+    // The worker reads the texts whole, and lets go of the old one before the new one goes in, which then changes
+    // the buffer's text in place.
+    const auto work = [script = buffer.snapshot()]() mutable {
+        const QString before = std::exchange(script, {}).text();
+        Formatted formatted{.text = SQLFormatter::format(before)};
+        formatted.change = ScriptBuffer::difference(before, formatted.text);
+        formatted.carets = CaretMap(before, formatted.text);
+        return formatted;
     };
-    m_formatting =
-        runInBackground(this, work, [this, script](Outcome<std::pair<QString, std::optional<qsizetype>>> formatted) {
+    m_formatting = runInBackground(this, work, [this, edits = buffer.edits()](Outcome<Formatted> formatted) {
+        m_formattedPutBack = [this, edits, formatted = std::make_shared<Outcome<Formatted>>(std::move(formatted))] {
             m_view->setReadOnly(false);
             // Only the document's own commands could have changed it meanwhile, and those win.
-            if (formatted && text() == script)
-                replaceText(formatted->first, formatted->second);
-        });
+            if (*formatted && (*formatted)->change && m_view->buffer().edits() == edits)
+                replaceText((*formatted)->text, std::move((*formatted)->carets), (*formatted)->change);
+        };
+        // A script still loading is formatted once it is in, so that the old text stays one undo step away.
+        if (!isLoading())
+            std::exchange(m_formattedPutBack, {})();
+    });
+}
+
+std::optional<qsizetype> SQLEditor::mappedCaret(const CaretMap &carets, const QString &after) const
+{
+    const ScriptBuffer &buffer = m_view->buffer();
+    const QString &content = buffer.content();
+    const qsizetype position = m_view->selection().start;
+    const auto progress = buffer.replacingProgress();
+    if (progress && position < progress->newUpTo)
+        return buffer.offset(position);
+    const bool followsKept = position > 0 && CaretMap::keeps(content[position - 1]);
+    return carets.map(position - (progress ? progress->shift : 0), QStringView(content).sliced(position), followsKept,
+                      after);
+}
+
+void SQLEditor::followCaretWhileLoading()
+{
+    // A caret put elsewhere while a text goes in by slices ends where it was put, in the text that goes in.
+    const ScriptBuffer &buffer = m_view->buffer();
+    if (!isLoading() || m_isPlacingCaret)
+        return;
+    if (!buffer.isReplacing())
+        m_caretAfterLoading = buffer.offset(m_view->selection().start);
+    else if (const auto caret = m_incoming ? mappedCaret(m_incoming->carets, m_incoming->text) : std::nullopt)
+        m_caretAfterLoading = caret;
 }
 
 qsizetype SQLEditor::caret() const
@@ -167,6 +190,7 @@ void SQLEditor::setCaret(qsizetype offset)
     if (isLoading())
         m_caretAfterLoading = offset;
     const int position = m_view->buffer().position(offset);
+    const QScopedValueRollback placing(m_isPlacingCaret, true);
     m_view->select({position, position});
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Tovra/Editor/CaretMap.h"
+#include "Tovra/Editor/ScriptBuffer.h"
 #include "Tovra/Kit/Fields.h"
 #include "Tovra/Kit/Surface.h"
 #include "Tovra/Model/QueryDocument.h"
@@ -26,11 +28,12 @@ public:
     /// stays with its word.
     void setText(const QString &text);
     /// Starts anew with the text, and with nothing to undo. A long script loads a slice at a time between events,
-    /// taking no keys meanwhile; commands given until it is in are carried out then.
+    /// taking no keys meanwhile; commands given until it is in are carried out then, and a caret put elsewhere
+    /// meanwhile stays there.
     void load(const QString &text);
     bool isLoading() const;
     /// A long script is laid out on a worker and goes back in a slice at a time, as one undo step; it takes no keys
-    /// until it is done.
+    /// until it is done, and a caret put elsewhere meanwhile ends there in the new text.
     void format();
     bool isFormatting() const;
     /// Whether the find bar is still reading the script, which it does a slice at a time.
@@ -59,12 +62,25 @@ signals:
 private:
     bool hasScriptSelected() const;
     void finishLoading();
-    /// As `setText`, with the caret at the offset given, or else behind the change.
-    void replaceText(const QString &text, std::optional<qsizetype> caret);
+    /// As `setText`, with the caret where the map puts it, or else behind the change; with the difference to the
+    /// present text, if it is known.
+    void replaceText(const QString &text, CaretMap carets, const std::optional<TextChange> &change = std::nullopt);
+    /// Where the caret goes in the new text, as the map tells.
+    std::optional<qsizetype> mappedCaret(const CaretMap &carets, const QString &after) const;
+    void followCaretWhileLoading();
 
     SQLTextView *m_view;
     FindBar *m_findBar;
     Task m_formatting;
+    std::function<void()> m_formattedPutBack; ///< waits for a load to end
+    /// Of a change that goes in by slices.
+    struct Incoming
+    {
+        CaretMap carets;
+        QString text;
+    };
+    std::optional<Incoming> m_incoming;
+    bool m_isPlacingCaret = false;
     std::optional<qsizetype> m_caretAfterLoading;
     std::optional<int> m_positionAfterLoading; ///< where a change that goes in by slices ends
     std::vector<EditorCommand> m_afterLoading;

@@ -1,6 +1,7 @@
 #include "Tovra/Editor/SQLView.h"
 
 #include "Tovra/Editor/Highlighting.h"
+#include "Tovra/Editor/ScriptLayout.h"
 #include "Tovra/Kit/Menu.h"
 #include "Tovra/Kit/Painting.h"
 
@@ -20,9 +21,17 @@ constexpr QMargins wellMargins{6, 4, 6, 4};
 /// How long the tokens ahead are read for between events.
 constexpr std::chrono::milliseconds scanBudget{8};
 
+QTextDocument &scriptDocument(QPlainTextEdit &view)
+{
+    auto *document = new QTextDocument(&view);
+    document->setDocumentLayout(new ScriptLayout(*document, *view.viewport()));
+    view.setDocument(document);
+    return *document;
+}
+
 } // namespace
 
-SQLView::SQLView(Bare) : m_buffer(*new ScriptBuffer(*document()))
+SQLView::SQLView(Bare) : m_buffer(*new ScriptBuffer(scriptDocument(*this)))
 {
     m_scanAhead.setSingleShot(true);
     m_scanAhead.setInterval(0);

@@ -49,6 +49,22 @@ qsizetype countBreaks(QStringView text)
     return count + std::ranges::count_if(text.sliced(i), [](QChar unit) { return unit == u'\n' || unit == u'\r'; });
 }
 
+/// The text of the span of `content`, with a CR put back before each break at one of the `pairs`.
+QString withPairs(const QString &content, const std::vector<qsizetype> &pairs, TextSpan span)
+{
+    const auto first = std::ranges::lower_bound(pairs, span.start);
+    const auto last = std::ranges::lower_bound(pairs, span.end);
+    if (first == last)
+        return content.mid(span.start, span.length());
+    QString text;
+    text.reserve(span.length() + (last - first));
+    for (auto pair = first; pair != last; ++pair) {
+        text.append(content.constData() + span.start, *pair - span.start).append(u'\r');
+        span.start = *pair;
+    }
+    return text.append(content.constData() + span.start, span.length());
+}
+
 } // namespace
 
 ScriptBuffer::ScriptBuffer(QTextDocument &document) : QObject(&document), m_document(document)
@@ -66,15 +82,12 @@ ScriptBuffer::ScriptBuffer(QTextDocument &document) : QObject(&document), m_docu
 
 QString ScriptBuffer::text(TextSpan span) const
 {
-    if (m_pairs.empty())
-        return m_content.mid(span.start, span.length());
-    QString text;
-    text.reserve(offset(span.end) - offset(span.start));
-    for (auto pair = std::ranges::lower_bound(m_pairs, span.start); pair != m_pairs.end() && *pair < span.end; ++pair) {
-        text.append(m_content.constData() + span.start, *pair - span.start).append(u'\r');
-        span.start = *pair;
-    }
-    return text.append(m_content.constData() + span.start, span.length());
+    return withPairs(m_content, m_pairs, span);
+}
+
+QString ScriptBuffer::Snapshot::text() const
+{
+    return withPairs(content, pairs, {0, content.size()});
 }
 
 qsizetype ScriptBuffer::offset(qsizetype position) const
@@ -91,6 +104,7 @@ int ScriptBuffer::position(qsizetype offset) const
 
 void ScriptBuffer::load(const QString &text)
 {
+    ++m_edits;
     m_nextSlice.stop();
     if (isReplacing()) {
         m_hasFollowed = true;
@@ -140,15 +154,8 @@ qsizetype ScriptBuffer::lineCount() const
     return std::max<qsizetype>(m_document.blockCount(), isLoading() ? m_loadingLines : 0);
 }
 
-std::optional<int> ScriptBuffer::replace(const QString &text)
+std::optional<TextChange> ScriptBuffer::difference(QStringView old, QStringView text)
 {
-    if (isReplacing())
-        replaceSlice(std::chrono::milliseconds::max());
-    if (isLoading()) {
-        load(text);
-        return 0;
-    }
-    const QString old = this->text();
     if (old == text)
         return std::nullopt;
     qsizetype head = std::ranges::mismatch(old, text).in1 - old.begin();
@@ -158,27 +165,58 @@ std::optional<int> ScriptBuffer::replace(const QString &text)
         std::mismatch(old.rbegin(), old.rend() - head, text.rbegin(), text.rend() - head).first - old.rbegin();
     while (partsAPair(old, old.size() - tail) || partsAPair(text, text.size() - tail))
         --tail;
+    return TextChange{.head = head,
+                      .tail = tail,
+                      .lineCount = countBreaks(text) + 1,
+                      .pairs = text.sliced(head, text.size() - head - tail).count(u"\r\n")};
+}
 
+void ScriptBuffer::finishReplacing()
+{
+    if (isReplacing())
+        replaceSlice(std::chrono::milliseconds::max());
+}
+
+std::optional<int> ScriptBuffer::replace(const QString &text)
+{
+    finishReplacing();
+    if (isLoading()) {
+        load(text);
+        return 0;
+    }
+    const auto change = difference(this->text(), text);
+    return change ? replace(text, *change) : std::nullopt;
+}
+
+std::optional<int> ScriptBuffer::replace(const QString &text, const TextChange &change)
+{
+    finishReplacing();
+    if (isLoading()) {
+        load(text);
+        return 0;
+    }
+    ++m_edits;
+    const qsizetype oldLength = m_content.size() + qsizetype(m_pairs.size());
     endUndoStep();
-    const TextSpan replacement{head, text.size() - tail};
-    if (std::max(old.size() - tail - head, replacement.length()) > loadSliceLength) {
+    const TextSpan replacement{change.head, text.size() - change.tail};
+    if (std::max(oldLength - change.tail - change.head, replacement.length()) > loadSliceLength) {
         // Removing or inserting a long text at once would hold the window for as long as it takes.
         m_loading = text;
-        m_loadingLines = countBreaks(text) + 1;
-        m_replacedUpTo = position(head);
-        m_replacedLeft = position(old.size() - tail) - m_replacedUpTo;
+        m_loadingLines = change.lineCount;
+        m_replacedUpTo = position(change.head);
+        m_replacedLeft = position(oldLength - change.tail) - m_replacedUpTo;
+        m_replacedShift = 0;
         m_replacement = replacement;
         m_replacing = QTextCursor(&m_document);
         m_replacing.beginEditBlock();
-        const qsizetype end =
-            m_replacedUpTo + replacement.length() - QStringView(text).sliced(head, replacement.length()).count(u"\r\n");
+        const qsizetype end = m_replacedUpTo + replacement.length() - change.pairs;
         replaceSlice(loadBudget);
         return int(end);
     }
     QTextCursor cursor(&m_document);
-    cursor.setPosition(position(head));
-    cursor.setPosition(position(old.size() - tail), QTextCursor::KeepAnchor);
-    insert(cursor, text.sliced(head, text.size() - head - tail));
+    cursor.setPosition(position(change.head));
+    cursor.setPosition(position(oldLength - change.tail), QTextCursor::KeepAnchor);
+    insert(cursor, text.sliced(replacement.start, replacement.length()));
     endUndoStep();
     return cursor.position();
 }
@@ -186,47 +224,53 @@ std::optional<int> ScriptBuffer::replace(const QString &text)
 void ScriptBuffer::replaceSlice(std::chrono::milliseconds budget)
 {
     // The document tells of the edits only when the block closes, so the text is followed here slice by slice.
+    // Each slice takes out as much of the old text as it puts in, so that the text after it stays where it is.
     QElapsedTimer clock;
     clock.start();
+    const qsizetype from = m_replacedUpTo;
     do {
         qsizetype next = std::min(m_replacement.end, m_replacement.start + loadSliceLength);
         while (next > m_replacement.start && partsAPair(m_loading, next))
             --next;
         const QStringView slice = QStringView(m_loading).sliced(m_replacement.start, next - m_replacement.start);
         m_replacement.start = next;
-        qsizetype removed = std::min(m_replacedLeft, loadSliceLength);
+        QString piece;
+        piece.reserve(slice.size());
+        std::vector<qsizetype> pairs;
+        for (qsizetype at = 0, pair; at < slice.size(); at = pair + 2) {
+            pair = slice.indexOf(u"\r\n", at);
+            if (pair < 0)
+                pair = slice.size();
+            piece.append(slice.sliced(at, pair - at));
+            if (pair < slice.size()) {
+                pairs.push_back(m_replacedUpTo + piece.size());
+                piece.append(u'\n');
+            }
+        }
+        qsizetype removed = std::min(m_replacedLeft, piece.isEmpty() ? loadSliceLength : piece.size());
         while (removed < m_replacedLeft && m_content[m_replacedUpTo + removed].isLowSurrogate())
             ++removed;
 
         m_replacing.setPosition(int(m_replacedUpTo));
         m_replacing.setPosition(int(m_replacedUpTo + removed), QTextCursor::KeepAnchor);
         insert(m_replacing, slice.toString());
-        QString piece;
-        piece.reserve(slice.size());
-        std::vector<qsizetype> pairs;
-        for (qsizetype from = 0, pair; from < slice.size(); from = pair + 2) {
-            pair = slice.indexOf(u"\r\n", from);
-            if (pair < 0)
-                pair = slice.size();
-            piece.append(slice.sliced(from, pair - from));
-            if (pair < slice.size()) {
-                pairs.push_back(m_replacedUpTo + piece.size());
-                piece.append(u'\n');
-            }
-        }
         follow(m_replacedUpTo, removed, piece, std::move(pairs));
         m_replacedUpTo += piece.size();
         m_replacedLeft -= removed;
+        m_replacedShift += piece.size() - removed;
     } while ((m_replacement.length() > 0 || m_replacedLeft > 0) && clock.elapsed() < budget.count());
+    // The layout hears of these lines now, rather than of all of them when the block closes.
+    m_document.markContentsDirty(int(from), int(m_replacedUpTo - from));
     if (m_replacement.length() > 0 || m_replacedLeft > 0)
         return m_nextSlice.start();
     m_nextSlice.stop();
     m_loading = QString();
+    QTextCursor replacing = std::exchange(m_replacing, QTextCursor());
     m_hasFollowed = true;
-    m_replacing.endEditBlock();
+    replacing.endEditBlock();
     m_hasFollowed = false;
-    m_replacing = QTextCursor();
     endUndoStep();
+    emit changed();
     emit loaded();
 }
 
@@ -270,10 +314,8 @@ void ScriptBuffer::endUndoStep()
 
 void ScriptBuffer::mirror(int position, int added)
 {
-    if (m_hasFollowed) {
-        m_hasChanged = true;
+    if (m_hasFollowed)
         return;
-    }
     // The reported lengths can include the document's final break, which is no part of the text.
     const int length = m_document.characterCount() - 1;
     position = std::min(position, length);
@@ -302,11 +344,18 @@ void ScriptBuffer::mirror(int position, int added)
 
 void ScriptBuffer::follow(qsizetype position, qsizetype removed, const QString &piece, std::vector<qsizetype> pairs)
 {
+    // The slices of a load or of a long change go on with what `text` tells already.
+    m_edits += !isLoading();
     const qsizetype added = piece.size();
-    const auto following = m_pairs.erase(std::ranges::lower_bound(m_pairs, position),
-                                         std::ranges::lower_bound(m_pairs, position + removed));
-    std::for_each(following, m_pairs.end(), [&](qsizetype &pair) { pair += added - removed; });
-    m_pairs.insert(following, pairs.begin(), pairs.end());
+    const auto first = std::ranges::lower_bound(m_pairs, position);
+    const auto last = std::ranges::lower_bound(m_pairs, position + removed);
+    if (added != removed)
+        std::for_each(last, m_pairs.end(), [&](qsizetype &pair) { pair += added - removed; });
+    // A slice of a long change puts in as many breaks as it takes out, often, and the vector can be long.
+    if (last - first == qsizetype(pairs.size()))
+        std::ranges::copy(pairs, first);
+    else
+        m_pairs.insert(m_pairs.erase(first, last), pairs.begin(), pairs.end());
     // Inserting keeps to the room that a load reserved.
     if (removed == 0)
         m_content.insert(position, piece);

@@ -20,6 +20,17 @@ struct TextSpan
     bool operator==(const TextSpan &) const = default;
 };
 
+/// Where a new text differs from an old one, and what a replacement needs to know of the new one.
+struct TextChange
+{
+    qsizetype head = 0;      ///< the units that both start with
+    qsizetype tail = 0;      ///< and that both end with, after those
+    qsizetype lineCount = 1; ///< of the new text
+    qsizetype pairs = 0;     ///< the CR LFs of the new text between the two
+
+    bool operator==(const TextChange &) const = default;
+};
+
 /// Keeps the exact text of a document, and finds its tokens and statements without reading all of it after an edit.
 ///
 /// A document knows one kind of line break, but in a string literal the kind is data. So text goes in through this
@@ -37,6 +48,15 @@ public:
     /// The whole text, also while it is still being loaded.
     QString text() const { return isLoading() ? m_loading : text({0, m_content.size()}); }
     QString text(TextSpan span) const;
+    /// The whole text, to be read on another thread: taking one costs a copy of where the CR LFs are, at most.
+    struct Snapshot
+    {
+        QString content;
+        std::vector<qsizetype> pairs;
+
+        QString text() const;
+    };
+    Snapshot snapshot() const { return isLoading() ? Snapshot{m_loading, {}} : Snapshot{m_content, m_pairs}; }
     /// The document's position for an offset into `text`, and the reverse.
     int position(qsizetype offset) const;
     qsizetype offset(qsizetype position) const;
@@ -52,8 +72,27 @@ public:
     /// During a load it loads the text anew. A long change goes in a slice at a time between events, as a load does,
     /// and stays one undo step: `isReplacing` tells, and `loaded` tells when it is done.
     std::optional<int> replace(const QString &text);
+    /// As `replace`, with the difference to the present text found already, such as on a worker.
+    std::optional<int> replace(const QString &text, const TextChange &change);
+    /// Reads both texts whole, on any thread. Nothing if they are the same.
+    static std::optional<TextChange> difference(QStringView old, QStringView text);
     bool isReplacing() const { return !m_replacing.isNull(); }
+    /// Puts the rest of a change that goes in by slices in at once.
+    void finishReplacing();
+    /// Of a change that goes in by slices: the positions before `newUpTo` hold the new text, and from there on the
+    /// document holds the old text from its position `newUpTo - shift` on.
+    struct Progress
+    {
+        qsizetype newUpTo = 0;
+        qsizetype shift = 0;
+    };
+    std::optional<Progress> replacingProgress() const
+    {
+        return isReplacing() ? std::optional(Progress{m_replacedUpTo, m_replacedShift}) : std::nullopt;
+    }
     void insert(QTextCursor &cursor, const QString &text);
+    /// Counts the changes of `text`, from any source.
+    quint64 edits() const { return m_edits; }
     /// Keeps the next edit out of the undo step before it.
     void endUndoStep();
 
@@ -75,7 +114,8 @@ public:
     SQL::StatementFinder &statements() { return m_statements; }
 
 signals:
-    /// The text was edited. A load that takes slices tells through `loaded` instead.
+    /// The text was edited. A load that takes slices tells through `loaded` instead, and a change that takes slices
+    /// tells through both once it is in.
     void changed();
     void loaded();
 
@@ -104,10 +144,12 @@ private:
     qsizetype m_replacedUpTo = 0;
     TextSpan m_replacement;
     qsizetype m_replacedLeft = 0;
+    qsizetype m_replacedShift = 0;
     bool m_hasFollowed = false;   ///< the edit block's closing tells what has been followed already
     bool m_hasScannedAll = false; ///< since the last edit
     bool m_hasMarks = false;
     bool m_hasChanged = false;
+    quint64 m_edits = 0;
 };
 
 } // namespace tovra

@@ -87,7 +87,7 @@ const Benchmark typingLarge("typing-large", [] {
 // Format on a long script: the longest that the window waits, and what it costs in memory beside the text.
 const Benchmark formatLarge("format-large", [] {
     ConnectionSession session({});
-    for (const auto &[name, size] : scriptSizes("format", 2)) {
+    for (const auto &[name, size] : scriptSizes("format")) {
         const QString text = script(size, "\n");
         QueryDocument document(session, text, {}, 1);
         QueryEditor editor(document);

@@ -257,6 +257,75 @@ TEST_F(SQLEditorTest, AFormattedLongScriptGoesBackBetweenEventsAsOneUndoStep)
     EXPECT_EQ(editor.text(), formatted);
 }
 
+TEST_F(SQLEditorTest, ACaretPutElsewhereWhileFormattingEndsThereInTheNewText)
+{
+    const QString statement = "select a,b from t where x=1;\r\n";
+    const QString script = statement.repeated(2) + "select id from first_table where y=2;\r\n"
+                           + statement.repeated(60'000) + "select z from last_table where q=3;\r\n";
+    const QString formatted = SQLFormatter::format(script);
+    // Clicked while the worker formats, and while the new text goes in: above the slices put in or beyond them.
+    const std::tuple<const char *, bool, bool> cases[] = {
+        {"first_table", false, false}, {"first_table", true, false}, {"last_table", true, true}};
+    for (const auto &[word, isPuttingBack, scrollsDown] : cases) {
+        editor.load(script);
+        ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+        editor.format();
+        if (isPuttingBack) {
+            ASSERT_TRUE(eventually([&] { return view.buffer().isReplacing(); }));
+        }
+        if (scrollsDown)
+            view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, pointOf(word));
+        const qsizetype intoWord = view.selection().start - view.buffer().content().indexOf(word);
+        ASSERT_TRUE(intoWord > 0 && intoWord < qsizetype(strlen(word))) << word;
+        ASSERT_TRUE(editor.isFormatting());
+
+        ASSERT_TRUE(eventually([&] { return !editor.isFormatting(); }));
+        EXPECT_EQ(editor.text(), formatted);
+        EXPECT_EQ(editor.caret(), formatted.indexOf(word) + intoWord) << word << isPuttingBack;
+        press("⌘Z");
+        EXPECT_EQ(editor.text(), script);
+    }
+}
+
+TEST_F(SQLEditorTest, ALongChangeGoesInBySlicesWhateverItsShape)
+{
+    // Slices that put in more than they take out, fewer, or as many, with a long text kept before or after them.
+    const QString line = "SELECT 'x\r\ny😀', 2;\r\n";
+    const QString other = "select 1;\n";
+    const std::pair<QString, QString> cases[] = {
+        {line.repeated(3'000), line.repeated(3'000) + other.repeated(20'000)},
+        {line.repeated(30'000), other.repeated(100)},
+        {line.repeated(10'000), other.repeated(10'000)},
+        {line.repeated(20'000), line.repeated(5'000) + other.repeated(8'000) + line.repeated(10'000)},
+    };
+    for (const auto &[before, after] : cases) {
+        editor.load(before);
+        ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+        editor.setText(after);
+        EXPECT_TRUE(view.buffer().isReplacing());
+        ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+        EXPECT_EQ(editor.text(), after);
+        EXPECT_EQ(view.buffer().content(), view.document()->toRawText().replace(QChar::ParagraphSeparator, u'\n'));
+        view.undo();
+        EXPECT_EQ(editor.text(), before);
+        view.redo();
+        EXPECT_EQ(editor.text(), after);
+    }
+}
+
+TEST_F(SQLEditorTest, AScriptFormattedBeforeItIsAllInIsStillOneUndoStepFromItsText)
+{
+    // Many short lines load slowly, and format quickly.
+    const QString script = QString("select 1;\r\n").repeated(300'000);
+    editor.load(script);
+    editor.format();
+    ASSERT_TRUE(eventually([&] { return !editor.isLoading() && !editor.isFormatting(); }));
+    EXPECT_EQ(editor.text(), SQLFormatter::format(script));
+    press("⌘Z");
+    EXPECT_EQ(editor.text(), script);
+}
+
 TEST_F(SQLEditorTest, LineKeysIndentAndComment)
 {
     load("  a,|");
@@ -332,6 +401,19 @@ TEST_F(SQLEditorTest, LoadsALongScriptBetweenEventsTakingNoKeysUntilItIsIn)
     EXPECT_EQ(editor.currentSQL(), "SELECT last");
     type("x");
     EXPECT_EQ(editor.text(), script + "x");
+}
+
+TEST_F(SQLEditorTest, ACaretPutElsewhereWhileALongScriptLoadsStaysThere)
+{
+    const QString script =
+        "SELECT 1;\r\nSELECT id FROM first_table;\r\n" + QString("SELECT 'a\r\nb';\r\n").repeated(100'000);
+    editor.load(script);
+    ASSERT_TRUE(editor.isLoading());
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, pointOf("first_table"));
+    const qsizetype clicked = editor.caret();
+    EXPECT_GT(clicked, script.indexOf("first_table"));
+    ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+    EXPECT_EQ(editor.caret(), clicked);
 }
 
 TEST_F(SQLEditorTest, FindsAndCountsInALongScriptASliceAtATime)
