@@ -74,13 +74,19 @@ QString SQLEditor::text() const
 
 void SQLEditor::load(const QString &text)
 {
+    const bool wasLoading = isLoading() || m_view->buffer().isReplacing();
+    m_caretAfterLoading.reset();
+    m_positionAfterLoading.reset();
     m_view->buffer().load(text);
     // A script is read from its top, and a single line is typed on.
-    const qsizetype caret = text.contains(u'\n') ? 0 : text.size();
+    const qsizetype caret = m_view->buffer().lineCount() > 1 ? 0 : text.size();
     setCaret(caret);
     if (isLoading()) {
         m_caretAfterLoading = caret;
         m_view->setReadOnly(true);
+    } else if (wasLoading) {
+        // A short text took the place of one that was going in.
+        finishLoading();
     }
 }
 
@@ -91,7 +97,8 @@ bool SQLEditor::isLoading() const
 
 void SQLEditor::finishLoading()
 {
-    m_view->setReadOnly(false);
+    // Format may still be at work on the text as it was.
+    m_view->setReadOnly(m_formatting.isRunning());
     if (const auto caret = std::exchange(m_caretAfterLoading, std::nullopt))
         setCaret(*caret);
     else if (const auto end = std::exchange(m_positionAfterLoading, std::nullopt))
