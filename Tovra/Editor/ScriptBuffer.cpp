@@ -15,7 +15,7 @@ constexpr int breakMark = QTextFormat::UserProperty;
 /// How far past its end a token's scan can look.
 constexpr qsizetype scannerLookahead = 3;
 /// A text up to this long is loaded at once; a longer one this much at a time, for a few milliseconds between events.
-constexpr qsizetype loadSliceLength = 32 * 1024;
+constexpr qsizetype loadSliceLength = 32 * 1024, firstSliceLength = 8 * 1024;
 constexpr std::chrono::milliseconds loadBudget{8};
 /// How much of a loading text is read for its breaks at a time, and how much of a text shared with another is copied
 /// at a time to make it this buffer's own.
@@ -153,7 +153,11 @@ void ScriptBuffer::load(const QString &text)
     m_loadingLines = 1;
     m_loadedLength = 0;
     m_isSharing = true;
-    loadSlice();
+    // A screenful goes in at once, to be shown, while the rest waits for the whole text to be read for its breaks. A
+    // text that takes no more than one reading has its line numbers' width from the start.
+    countSlice();
+    insertSlice(firstSliceLength);
+    m_nextSlice.start();
 }
 
 void ScriptBuffer::loadSlice()
@@ -161,35 +165,12 @@ void ScriptBuffer::loadSlice()
     QElapsedTimer clock;
     clock.start();
     const auto hasTime = [&clock] { return clock.elapsed() < loadBudget.count(); };
-    // The whole text is read for its breaks first. The view sizes its line numbers for all of its lines at once,
-    // since each change of their width would lay out every line; and a text without CR LF needs no copy.
-    while (m_countedLength < m_loading.size() && hasTime()) {
-        qsizetype next = std::min(m_loading.size(), m_countedLength + countSliceLength);
-        while (partsAPair(m_loading, next))
-            --next;
-        const Breaks breaks = countBreaks(QStringView(m_loading).sliced(m_countedLength, next - m_countedLength));
-        m_loadingLines += breaks.lines;
-        m_isSharing = m_isSharing && breaks.pairs == 0;
-        m_countedLength = next;
-        if (m_countedLength == m_loading.size() && !m_isSharing)
-            m_content.reserve(m_loading.size());
-    }
-
-    QTextCursor end(&m_document);
-    end.movePosition(QTextCursor::End);
-    while (m_countedLength == m_loading.size() && m_loadedLength < m_loading.size() && hasTime()) {
-        qsizetype next = std::min(m_loading.size(), m_loadedLength + loadSliceLength);
-        while (partsAPair(m_loading, next))
-            --next;
-        m_isAppending = m_isSharing;
-        insert(end, m_loading.sliced(m_loadedLength, next - m_loadedLength));
-        m_isAppending = false;
-        if (m_isSharing) {
-            m_content = QString::fromRawData(m_loading.constData(), next);
-            forgetFrom(m_loadedLength);
-        }
-        m_loadedLength = next;
-    }
+    // The view sizes its line numbers for all the lines at once, since each change of their width would lay out every
+    // line; and a text with a CR LF is copied from the start, not once most of it is in.
+    while (m_countedLength < m_loading.size() && hasTime())
+        countSlice();
+    while (m_countedLength == m_loading.size() && m_loadedLength < m_loading.size() && hasTime())
+        insertSlice(loadSliceLength);
     if (m_loadedLength < m_loading.size())
         return m_nextSlice.start();
     if (std::exchange(m_isSharing, false))
@@ -200,6 +181,47 @@ void ScriptBuffer::loadSlice()
     // Should another still hold the text, the first edit would copy all of it at once.
     if (!m_content.isDetached())
         m_nextSlice.start();
+}
+
+void ScriptBuffer::countSlice()
+{
+    qsizetype next = std::min(m_loading.size(), m_countedLength + countSliceLength);
+    while (partsAPair(m_loading, next))
+        --next;
+    const Breaks breaks = countBreaks(QStringView(m_loading).sliced(m_countedLength, next - m_countedLength));
+    m_loadingLines += breaks.lines;
+    if (breaks.pairs > 0)
+        stopSharing();
+    m_countedLength = next;
+}
+
+void ScriptBuffer::insertSlice(qsizetype length)
+{
+    qsizetype next = std::min(m_loading.size(), m_loadedLength + length);
+    while (partsAPair(m_loading, next))
+        --next;
+    const QString slice = m_loading.sliced(m_loadedLength, next - m_loadedLength);
+    if (slice.contains(u"\r\n"))
+        stopSharing();
+    QTextCursor end(&m_document);
+    end.movePosition(QTextCursor::End);
+    m_isAppending = m_isSharing;
+    insert(end, slice);
+    m_isAppending = false;
+    if (m_isSharing) {
+        m_content = QString::fromRawData(m_loading.constData(), next);
+        forgetFrom(m_loadedLength);
+    }
+    m_loadedLength = next;
+}
+
+void ScriptBuffer::stopSharing()
+{
+    if (!std::exchange(m_isSharing, false))
+        return;
+    QString copy;
+    copy.reserve(m_loading.size());
+    m_content = copy.append(m_content);
 }
 
 void ScriptBuffer::copySlice()
@@ -360,14 +382,10 @@ void ScriptBuffer::mirror(int position, int added)
         m_hasChanged = true;
         return;
     }
-    // A load's own slice is in the text already.
+    // A load's own slice is in the text already. Anything else follows a copy of what is in.
     if (m_isAppending)
         return;
-    // Anything else follows a copy of what is in.
-    if (std::exchange(m_isSharing, false)) {
-        m_content = QString(m_content.constData(), m_content.size());
-        m_content.reserve(m_loading.size());
-    }
+    stopSharing();
     // The reported lengths can include the document's final break, which is no part of the text.
     const int length = m_document.characterCount() - 1;
     position = std::min(position, length);

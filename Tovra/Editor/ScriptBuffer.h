@@ -89,6 +89,10 @@ private:
     /// Drops what was read of the text from the position on.
     void forgetFrom(qsizetype position);
     void loadSlice();
+    void countSlice();
+    void insertSlice(qsizetype length);
+    /// Goes on with a copy of what is in of the loading text.
+    void stopSharing();
     /// Makes a text that another still holds this buffer's own, a slice at a time.
     void copySlice();
     void replaceSlice(std::chrono::milliseconds budget);
