@@ -84,8 +84,6 @@ void SQLEditor::load(const QString &text)
     if (isLoading()) {
         m_caretAfterLoading = caret;
         m_view->setReadOnly(true);
-        if (qEnvironmentVariableIsSet("XCENTER"))
-            m_view->setCenterOnScroll(true);
     } else if (wasLoading) {
         // A short text took the place of one that was going in.
         finishLoading();
@@ -101,8 +99,6 @@ void SQLEditor::finishLoading()
 {
     // Format may still be at work on the text as it was.
     m_view->setReadOnly(m_formatting.isRunning());
-    if (qEnvironmentVariableIsSet("XCENTER"))
-        m_view->setCenterOnScroll(false);
     if (const auto caret = std::exchange(m_caretAfterLoading, std::nullopt))
         setCaret(*caret);
     else if (const auto end = std::exchange(m_positionAfterLoading, std::nullopt))
