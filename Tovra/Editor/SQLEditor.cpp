@@ -78,8 +78,8 @@ void SQLEditor::load(const QString &text)
     m_caretAfterLoading.reset();
     m_positionAfterLoading.reset();
     m_view->buffer().load(text);
-    // A script is read from its top, and a single line is typed on.
-    const qsizetype caret = m_view->buffer().lineCount() > 1 ? 0 : text.size();
+    // A script is read from its top, and a single line is typed on. A long one may be yet to be counted.
+    const qsizetype caret = m_view->buffer().lineCount() > 1 || text.contains(u'\n') ? 0 : text.size();
     setCaret(caret);
     if (isLoading()) {
         m_caretAfterLoading = caret;

@@ -103,8 +103,10 @@ ScriptBuffer::ScriptBuffer(QTextDocument &document) : QObject(&document), m_docu
 
 QString ScriptBuffer::text(TextSpan span) const
 {
+    // A copy of a content that a load shares would not keep the text alive.
     if (m_pairs.empty())
-        return m_content.mid(span.start, span.length());
+        return m_isSharing ? QStringView(m_content).mid(span.start, span.length()).toString()
+                           : m_content.mid(span.start, span.length());
     QString text;
     text.reserve(offset(span.end) - offset(span.start));
     for (auto pair = std::ranges::lower_bound(m_pairs, span.start); pair != m_pairs.end() && *pair < span.end; ++pair) {
