@@ -111,7 +111,9 @@ void SQLEditor::finishLoading()
 void SQLEditor::setText(const QString &text)
 {
     ScriptBuffer &buffer = m_view->buffer();
-    if (isLoading() && !buffer.isReplacing())
+    // An empty editor has nothing to undo to, so a long script goes in as a load, which needs no copy of it.
+    const bool isOpened = buffer.content().isEmpty() && ScriptBuffer::goesInBySlices(text.size());
+    if ((isLoading() || isOpened) && !buffer.isReplacing())
         return load(text);
     const QString before = this->text();
     replaceText(text, caretAfter(before, caret(), text));

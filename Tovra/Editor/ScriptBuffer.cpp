@@ -14,8 +14,8 @@ namespace {
 constexpr int breakMark = QTextFormat::UserProperty;
 /// How far past its end a token's scan can look.
 constexpr qsizetype scannerLookahead = 3;
-/// A text up to this long is loaded at once; a longer one this much at a time, for a few milliseconds between events.
-constexpr qsizetype loadSliceLength = 32 * 1024, firstSliceLength = 8 * 1024;
+/// A long text is loaded for a few milliseconds at a time between events; of this much first, to be shown.
+constexpr qsizetype firstSliceLength = 8 * 1024;
 constexpr std::chrono::milliseconds loadBudget{8};
 /// How much of a loading text is read for its breaks at a time, and how much of a text shared with another is copied
 /// at a time to make it this buffer's own.
@@ -141,7 +141,7 @@ void ScriptBuffer::load(const QString &text)
     if (std::exchange(m_isSharing, false))
         m_content = QString();
     m_copy = QString();
-    m_loading = text.size() > loadSliceLength ? text : QString();
+    m_loading = goesInBySlices(text.size()) ? text : QString();
     m_document.setUndoRedoEnabled(false);
     QTextCursor everything(&m_document);
     everything.select(QTextCursor::Document);

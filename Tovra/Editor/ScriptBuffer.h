@@ -47,6 +47,8 @@ public:
     /// text goes in at once, and nothing tells. The text is shared, not copied, when it has no CR LF.
     void load(const QString &text);
     bool isLoading() const { return !m_loading.isNull(); }
+    /// Whether a text of that length goes in a slice at a time.
+    static bool goesInBySlices(qsizetype length) { return length > loadSliceLength; }
     /// How many lines the text has, or will have once it is loaded.
     qsizetype lineCount() const;
     /// Replaces what differs, as an undo step of its own. Returns the position after it; nothing if all is the same.
@@ -82,6 +84,8 @@ signals:
 
 private:
     static constexpr qsizetype tokenStartSpacing = 1024;
+    /// A text up to this long is loaded at once; a longer one this much at a time.
+    static constexpr qsizetype loadSliceLength = 32 * 1024;
 
     void mirror(int position, int added);
     /// Follows an edit of the document from `position` that removed that much and put `piece` in, with its CR LFs.
