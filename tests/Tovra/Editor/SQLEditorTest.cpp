@@ -384,6 +384,19 @@ TEST_F(SQLEditorTest, LoadsALongScriptExactlyWhateverItsBreaksAndCharacters)
     }
 }
 
+TEST_F(SQLEditorTest, AScriptThatAnotherStillHoldsBecomesItsOwnBetweenEventsSoNoKeyCopiesIt)
+{
+    const QString script = QString("SELECT 'kept';\n").repeated(200'000);
+    editor.load(script);
+    ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+    const QString &held = view.buffer().content();
+    ASSERT_TRUE(eventually([&] { return held.isDetached(); }));
+    EXPECT_EQ(held, script);
+    type("x");
+    EXPECT_EQ(editor.text(), "x" + script);
+    EXPECT_EQ(script, QString("SELECT 'kept';\n").repeated(200'000));
+}
+
 TEST_F(SQLEditorTest, ALoadThatReplacesOneUnderWayLeavesOnlyItsOwnText)
 {
     const QString first = QString("SELECT 'first';\n").repeated(20'000);
