@@ -416,6 +416,108 @@ TEST_F(SQLEditorTest, ACaretPutElsewhereWhileALongScriptLoadsStaysThere)
     EXPECT_EQ(editor.caret(), clicked);
 }
 
+/// Whether the buffer's text stands position for position with the document: its lines, and a break between each.
+bool followsTheDocument(const SQLTextView &view)
+{
+    const QStringView content = view.buffer().content();
+    for (QTextBlock line = view.document()->begin(); line.isValid(); line = line.next()) {
+        const qsizetype end = line.position() + line.length() - 1;
+        if (end > content.size() || content.sliced(line.position(), line.length() - 1) != line.text())
+            return false;
+        const bool isLast = !line.next().isValid();
+        if (isLast ? end != content.size() : !QStringLiteral("\n\r\u2029\uFDD0\uFDD1").contains(content[end]))
+            return false;
+    }
+    return true;
+}
+
+TEST_F(SQLEditorTest, LoadsALongScriptExactlyWhateverItsBreaksAndCharacters)
+{
+    // Long enough to go in by slices; each kind of break, and characters that a document could take for others.
+    const QString line = QStringLiteral("SELECT 'a\u2028b\u00A0c\uFFFC\0d\te😀', `x\uFDD0y`; -- \U0001F600\n");
+    for (const QString &script : {line.repeated(4'000), QString(line).replace("\n", "\r").repeated(4'000),
+                                  QString(line).replace("\n", "\r\n").repeated(4'000),
+                                  QString(line).replace("\n", "\u2029").repeated(2'000) + line.repeated(2'000),
+                                  line.repeated(3'000) + "\r" + line.repeated(1'000) + "😀"}) {
+        const QString kept = script;
+        editor.load(script);
+        ASSERT_TRUE(editor.isLoading());
+        // The line numbers take their width once, for every line there will be.
+        const qsizetype lines = view.buffer().lineCount();
+        EXPECT_TRUE(followsTheDocument(view));
+        ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+        EXPECT_EQ(editor.text(), script);
+        EXPECT_TRUE(followsTheDocument(view));
+        EXPECT_EQ(lines, view.document()->blockCount());
+        // A script of many lines is read from its top.
+        EXPECT_EQ(editor.caret(), 0);
+        EXPECT_FALSE(view.document()->isUndoAvailable());
+
+        press("⌘End");
+        type("x");
+        press("⌘Home");
+        type("y");
+        EXPECT_EQ(editor.text(), "y" + script + "x");
+        EXPECT_TRUE(followsTheDocument(view));
+        press("⌘Z");
+        press("⌘Z");
+        EXPECT_EQ(editor.text(), script);
+        EXPECT_EQ(script, kept);
+    }
+}
+
+TEST_F(SQLEditorTest, AScriptThatAnotherStillHoldsBecomesItsOwnBetweenEventsSoNoKeyCopiesIt)
+{
+    const QString script = QString("SELECT 'kept';\n").repeated(200'000);
+    editor.load(script);
+    ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+    const QString &held = view.buffer().content();
+    ASSERT_TRUE(eventually([&] { return held.isDetached(); }));
+    EXPECT_EQ(held, script);
+    type("x");
+    EXPECT_EQ(editor.text(), "x" + script);
+    EXPECT_EQ(script, QString("SELECT 'kept';\n").repeated(200'000));
+}
+
+TEST_F(SQLEditorTest, ALoadThatReplacesOneUnderWayLeavesOnlyItsOwnText)
+{
+    const QString first = QString("SELECT 'first';\n").repeated(20'000);
+    const QString second = QString("SELECT 'second';\r\n").repeated(20'000);
+    // What replaces the load, and where the caret then is: a short script's end, or a long one's start.
+    for (const auto &[replacement, caret] :
+         {std::pair(QString("SELECT 3"), qsizetype(8)), std::pair(second, qsizetype(0)), std::pair(first, qsizetype(0)),
+          std::pair(QString(), qsizetype(0))}) {
+        editor.load(first);
+        ASSERT_TRUE(editor.isLoading());
+        ASSERT_TRUE(eventually([&] { return view.document()->characterCount() > 100'000; }));
+        editor.load(replacement);
+        ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+        EXPECT_EQ(editor.text(), replacement);
+        EXPECT_TRUE(followsTheDocument(view));
+        EXPECT_FALSE(view.document()->isUndoAvailable());
+        EXPECT_EQ(editor.caret(), caret);
+
+        // It takes keys again, and undo goes back to the text it loaded, not to the one it replaced.
+        type("z");
+        EXPECT_EQ(editor.text(), QString(replacement).insert(caret, u'z'));
+        press("⌘Z");
+        EXPECT_EQ(editor.text(), replacement);
+        EXPECT_FALSE(view.document()->isUndoAvailable());
+    }
+}
+
+TEST_F(SQLEditorTest, AScriptThatIsInBeforeFormatIsDoneTakesNoKeysUntilItIs)
+{
+    const QString script = QString("select a,b from t where x=1;\n").repeated(40'000);
+    editor.load(script);
+    editor.format();
+    ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+    ASSERT_TRUE(editor.isFormatting());
+    type("z");
+    ASSERT_TRUE(eventually([&] { return !editor.isFormatting(); }));
+    EXPECT_EQ(editor.text(), SQLFormatter::format(script));
+}
+
 TEST_F(SQLEditorTest, FindsAndCountsInALongScriptASliceAtATime)
 {
     // Matches on every side of where a search breaks off, including across such a place.
