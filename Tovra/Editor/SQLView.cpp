@@ -1,12 +1,14 @@
 #include "Tovra/Editor/SQLView.h"
 
 #include "Tovra/Editor/Highlighting.h"
+#include "Tovra/Editor/ScriptLayout.h"
 #include "Tovra/Kit/Menu.h"
 #include "Tovra/Kit/Painting.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QMimeData>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
 
@@ -20,9 +22,18 @@ constexpr QMargins wellMargins{6, 4, 6, 4};
 /// How long the tokens ahead are read for between events.
 constexpr std::chrono::milliseconds scanBudget{8};
 
+/// Gives the view a document whose lines are laid out only when they are shown.
+QTextDocument &withScriptLayout(QPlainTextEdit &view)
+{
+    auto *document = new QTextDocument(&view);
+    document->setDocumentLayout(new ScriptLayout(*document));
+    view.setDocument(document);
+    return *document;
+}
+
 } // namespace
 
-SQLView::SQLView(Bare) : m_buffer(*new ScriptBuffer(*document()))
+SQLView::SQLView(Bare) : m_buffer(*new ScriptBuffer(withScriptLayout(*this)))
 {
     m_scanAhead.setSingleShot(true);
     m_scanAhead.setInterval(0);
@@ -93,7 +104,17 @@ void SQLView::fit()
 
 void SQLView::resizeEvent(QResizeEvent *event)
 {
-    QPlainTextEdit::resizeEvent(event);
+    // For a new width the base class would lay out every line of the script anew, at once.
+    auto &layout = static_cast<ScriptLayout &>(*document()->documentLayout());
+    if (const int width = viewport()->width(); width != layout.width()) {
+        const int top = cursorForPosition({0, 0}).position();
+        layout.setWidth(width);
+        QResizeEvent sameWidth(event->size(), {event->size().width(), event->oldSize().height()});
+        QPlainTextEdit::resizeEvent(&sameWidth);
+        showAtTop(top);
+    } else {
+        QPlainTextEdit::resizeEvent(event);
+    }
     // Only a new width can change how many rows the text takes.
     if (event->size().width() != event->oldSize().width())
         fit();
@@ -103,6 +124,14 @@ void SQLView::showEvent(QShowEvent *event)
 {
     QPlainTextEdit::showEvent(event);
     fit();
+}
+
+void SQLView::showAtTop(int position)
+{
+    const QTextBlock line = document()->findBlock(position);
+    blockBoundingRect(line);
+    const QTextLine row = line.layout()->lineForTextPosition(position - line.position());
+    verticalScrollBar()->setValue(line.firstLineNumber() + (row.isValid() ? row.lineNumber() : 0));
 }
 
 TextSpan SQLView::selection() const

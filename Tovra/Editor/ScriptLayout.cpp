@@ -1,0 +1,131 @@
+#include "Tovra/Editor/ScriptLayout.h"
+
+#include <QElapsedTimer>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+
+namespace tovra {
+
+namespace {
+
+/// The width of a line when nothing wraps.
+constexpr qreal unwrapped = 1e6;
+constexpr std::chrono::milliseconds forgetBudget{6};
+
+/// Whether the line's rows are those of its text at that width.
+bool isLaidOut(const QTextBlock &block, qreal lineWidth)
+{
+    const QTextLayout &layout = *block.layout();
+    if (layout.lineCount() == 0 || std::abs(layout.lineAt(0).width() - lineWidth) >= 0.5)
+        return false;
+    const QTextLine last = layout.lineAt(layout.lineCount() - 1);
+    return last.textStart() + last.textLength() == block.length() - 1;
+}
+
+} // namespace
+
+ScriptLayout::ScriptLayout(QTextDocument &document)
+    : QPlainTextDocumentLayout(&document), m_blockCount(document.blockCount())
+{
+    m_forget.setSingleShot(true);
+    m_forget.setInterval(0);
+    connect(&m_forget, &QTimer::timeout, this, &ScriptLayout::forgetOldWidths);
+}
+
+void ScriptLayout::setWidth(qreal width)
+{
+    if (width == m_width)
+        return;
+    m_width = width;
+    m_forgetFrom = 0;
+    m_forget.start();
+    tellSize();
+    emit update();
+}
+
+void ScriptLayout::forgetOldWidths()
+{
+    // Clearing keeps no line at an older width for the caret to move by, and it creates no layout where none is.
+    QElapsedTimer clock;
+    clock.start();
+    QTextBlock block = document()->findBlockByNumber(m_forgetFrom);
+    for (int count = 1; block.isValid(); block = block.next(), ++count) {
+        if (count % 4096 == 0 && clock.elapsed() >= forgetBudget.count()) {
+            m_forgetFrom = block.blockNumber();
+            return m_forget.start();
+        }
+        block.clearLayout();
+    }
+}
+
+void ScriptLayout::layOut(const QTextBlock &block) const
+{
+    QTextLayout &layout = *block.layout();
+    const qreal margin = document()->documentMargin();
+    const qreal lineWidth = m_width > 0 ? std::max(m_width - 2 * margin, 0.0) : unwrapped;
+    if (isLaidOut(block, lineWidth))
+        return;
+    layout.setTextOption(document()->defaultTextOption());
+    layout.beginLayout();
+    qreal height = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLeadingIncluded(true);
+        line.setLineWidth(lineWidth);
+        line.setPosition({margin, height});
+        height += line.height() + (line.leading() < 0 ? qCeil(line.leading()) : 0);
+    }
+    layout.endLayout();
+    if (const int rows = block.isVisible() ? layout.lineCount() : 0; rows != block.lineCount()) {
+        QTextBlock(block).setLineCount(rows);
+        tellSize();
+    }
+}
+
+void ScriptLayout::tellSize() const
+{
+    // Whoever hears of it may ask for more lines, which are told of once it returns.
+    m_hasGrown = true;
+    if (std::exchange(m_isTelling, true))
+        return;
+    while (std::exchange(m_hasGrown, false))
+        emit const_cast<ScriptLayout *>(this)->documentSizeChanged(documentSize());
+    m_isTelling = false;
+}
+
+QRectF ScriptLayout::blockBoundingRect(const QTextBlock &block) const
+{
+    if (!block.isValid())
+        return {};
+    layOut(block);
+    return QPlainTextDocumentLayout::blockBoundingRect(block);
+}
+
+QSizeF ScriptLayout::documentSize() const
+{
+    return {m_width, qreal(document()->lineCount())};
+}
+
+void ScriptLayout::documentChanged(int from, int removed, int added)
+{
+    // Unlike the base class, which lays an edited line out at once: a long line would be laid out for every slice
+    // of a load, and many lines for every change of font.
+    const QTextDocument &document = *this->document();
+    const QTextBlock last =
+        document.findBlock(std::clamp(from + removed + added - 1, from, document.characterCount() - 1));
+    bool hasGrown = std::exchange(m_blockCount, document.blockCount()) != m_blockCount;
+    for (QTextBlock block = document.findBlock(from); block.isValid(); block = block.next()) {
+        block.clearLayout();
+        if (block.isVisible() && block.lineCount() == 0) {
+            block.setLineCount(1);
+            hasGrown = true;
+        }
+        if (block == last || !last.isValid())
+            break;
+    }
+    if (hasGrown)
+        tellSize();
+    emit update();
+}
+
+} // namespace tovra

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QPlainTextDocumentLayout>
+#include <QTimer>
+
+namespace tovra {
+
+/// Lays out the lines of a script's document, wrapped at the width given, only when they are asked for: a new width
+/// or an edit costs no more than the lines on screen, however long the script is. Lines laid out at an older width
+/// are laid out anew when asked for, and forgotten a slice at a time between events meanwhile. A line not yet laid
+/// out counts as one row. Owned by its document; main thread.
+class ScriptLayout : public QPlainTextDocumentLayout
+{
+    Q_OBJECT
+
+public:
+    explicit ScriptLayout(QTextDocument &document);
+
+    /// The width that lines wrap at, with the document's margins. At zero nothing wraps.
+    qreal width() const { return m_width; }
+    void setWidth(qreal width);
+
+    QRectF blockBoundingRect(const QTextBlock &block) const override;
+    QSizeF documentSize() const override;
+
+protected:
+    void documentChanged(int from, int removed, int added) override;
+
+private:
+    /// Lays the line out unless it is laid out at the present width.
+    void layOut(const QTextBlock &block) const;
+    void tellSize() const;
+    void forgetOldWidths();
+
+    qreal m_width = 0;
+    int m_blockCount = 1;
+    int m_forgetFrom = 0; ///< the first line that may still be laid out at an older width
+    QTimer m_forget;
+    mutable bool m_isTelling = false;
+    mutable bool m_hasGrown = false;
+};
+
+} // namespace tovra
