@@ -107,7 +107,8 @@ void SQLView::resizeEvent(QResizeEvent *event)
     // For a new width the base class would lay out every line of the script anew, at once.
     auto &layout = static_cast<ScriptLayout &>(*document()->documentLayout());
     if (const int width = viewport()->width(); width != layout.width()) {
-        const int top = cursorForPosition({0, 0}).position();
+        // The middle of the top row, which can be scrolled by a fraction of a pixel.
+        const int top = cursorForPosition({0, fontMetrics().height() / 2}).position();
         layout.setWidth(width);
         QResizeEvent sameWidth(event->size(), {event->size().width(), event->oldSize().height()});
         QPlainTextEdit::resizeEvent(&sameWidth);

@@ -46,24 +46,40 @@ void ScriptLayout::setWidth(qreal width)
 
 void ScriptLayout::forgetOldWidths()
 {
-    // Clearing keeps no line at an older width for the caret to move by, and it creates no layout where none is.
+    // Clearing leaves no rows of an older width for the caret to move by, and it creates no layout where there is
+    // none. A line that has more than one row has a layout; it counts as one row again until it is laid out.
     QElapsedTimer clock;
     clock.start();
+    bool hasShrunk = false;
     QTextBlock block = document()->findBlockByNumber(m_forgetFrom);
     for (int count = 1; block.isValid(); block = block.next(), ++count) {
         if (count % 4096 == 0 && clock.elapsed() >= forgetBudget.count()) {
             m_forgetFrom = block.blockNumber();
-            return m_forget.start();
+            m_forget.start();
+            break;
         }
-        block.clearLayout();
+        if (block.lineCount() == 1) {
+            block.clearLayout();
+        } else if (block.lineCount() > 1 && !isLaidOut(block, lineWidth())) {
+            block.clearLayout();
+            block.setLineCount(1);
+            hasShrunk = true;
+        }
     }
+    if (hasShrunk)
+        tellSize();
+}
+
+qreal ScriptLayout::lineWidth() const
+{
+    return m_width > 0 ? std::max(m_width - 2 * document()->documentMargin(), 0.0) : unwrapped;
 }
 
 void ScriptLayout::layOut(const QTextBlock &block) const
 {
     QTextLayout &layout = *block.layout();
     const qreal margin = document()->documentMargin();
-    const qreal lineWidth = m_width > 0 ? std::max(m_width - 2 * margin, 0.0) : unwrapped;
+    const qreal lineWidth = this->lineWidth();
     if (isLaidOut(block, lineWidth))
         return;
     layout.setTextOption(document()->defaultTextOption());

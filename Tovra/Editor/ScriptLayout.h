@@ -27,6 +27,8 @@ protected:
     void documentChanged(int from, int removed, int added) override;
 
 private:
+    /// The width of a row, without the margins.
+    qreal lineWidth() const;
     /// Lays the line out unless it is laid out at the present width.
     void layOut(const QTextBlock &block) const;
     void tellSize() const;
