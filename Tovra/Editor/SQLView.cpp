@@ -16,8 +16,10 @@ namespace tovra {
 
 namespace {
 
-/// The rest of a longer line stays plain, since a line is laid out as a whole.
+/// The rest of a longer line stays plain, since a line is laid out as a whole. A line longer than the second stays
+/// plain all through: colouring it would lay all of it out once more, for every change of its colours.
 constexpr int coloredLineLength = 10'000;
+constexpr int longestColoredLine = 50'000;
 constexpr QMargins wellMargins{6, 4, 6, 4};
 /// How long the tokens ahead are read for between events.
 constexpr std::chrono::milliseconds scanBudget{8};
@@ -107,8 +109,12 @@ void SQLView::resizeEvent(QResizeEvent *event)
     // For a new width the base class would lay out every line of the script anew, at once.
     auto &layout = static_cast<ScriptLayout &>(*document()->documentLayout());
     if (const int width = viewport()->width(); width != layout.width()) {
-        // The middle of the top row, which can be scrolled by a fraction of a pixel.
-        const int top = cursorForPosition({0, fontMetrics().height() / 2}).position();
+        // Past the top row of its line, the middle of the top row, which can be scrolled by a fraction of a pixel.
+        // Its line is laid out at the old width but for the first width, which would lay it out for nothing.
+        const QTextBlock first = firstVisibleBlock();
+        const bool isPastFirstRow = verticalScrollBar()->value() > first.firstLineNumber() && layout.width() > 0;
+        const int top =
+            isPastFirstRow ? cursorForPosition({0, fontMetrics().height() / 2}).position() : first.position();
         layout.setWidth(width);
         QResizeEvent sameWidth(event->size(), {event->size().width(), event->oldSize().height()});
         QPlainTextEdit::resizeEvent(&sameWidth);
@@ -172,21 +178,16 @@ void SQLView::colorLines(int first, int last)
 {
     // To everyone but the layout, the document has not changed.
     const QSignalBlocker quiet(document());
-    QTextBlock block = document()->findBlockByNumber(first - 1);
-    const QTextBlock lastBlock = document()->findBlockByNumber(last - 1);
-    const auto spanOf = [](const QTextBlock &each) {
-        return TextSpan{each.position(), each.position() + std::min(each.length() - 1, coloredLineLength)};
-    };
-    const auto runs = Highlighting::runs(m_buffer, {block.position(), spanOf(lastBlock).end});
-
-    for (; block != lastBlock.next(); block = block.next()) {
-        const TextSpan line = spanOf(block);
+    const QTextBlock end = document()->findBlockByNumber(last - 1).next();
+    for (QTextBlock block = document()->findBlockByNumber(first - 1); block != end; block = block.next()) {
+        const int length =
+            block.length() - 1 > longestColoredLine ? 0 : std::min(block.length() - 1, coloredLineLength);
+        const TextSpan line{block.position(), block.position() + length};
         QList<QTextLayout::FormatRange> formats;
-        auto run = std::ranges::upper_bound(runs, line.start, {}, [](const auto &each) { return each.span.end; });
-        for (; run != runs.end() && run->span.start < line.end; ++run) {
-            const qsizetype start = std::max(run->span.start, line.start);
-            formats.append({int(start - line.start), int(std::min(run->span.end, line.end) - start), {}});
-            formats.last().format.setForeground(run->color);
+        for (const Highlighting::Run &run : Highlighting::runs(m_buffer, line)) {
+            const qsizetype start = std::max(run.span.start, line.start);
+            formats.append({int(start - line.start), int(std::min(run.span.end, line.end) - start), {}});
+            formats.last().format.setForeground(run.color);
         }
         // An input method has formats of its own in the line while it composes.
         if (formats != block.layout()->formats() && block.layout()->preeditAreaText().isEmpty()) {
@@ -217,12 +218,13 @@ void SQLView::paintEvent(QPaintEvent *event)
 {
     // Far into a long script the colours wait for the tokens before them to be read.
     // A short script is read within the paint.
-    if (const VisibleRows rows = visibleRows();
-        !rows.empty() && !m_buffer.scanTowards(rows.front().span.start, scanBudget))
+    // Colouring lays a line out anew, so the lines are coloured before they are laid out: as many as fit on screen.
+    if (const QTextBlock first = firstVisibleBlock(); !m_buffer.scanTowards(first.position(), scanBudget))
         m_scanAhead.start();
-    else if (!rows.empty())
-        colorLines(rows.front().lineNumber, rows.back().lineNumber);
-    // Colouring lays the lines out anew.
+    else
+        colorLines(first.blockNumber() + 1,
+                   std::min(first.blockNumber() + 2 + viewport()->height() / fontMetrics().lineSpacing(),
+                            document()->blockCount()));
     if (const VisibleRows rows = visibleRows(); !rows.empty()) {
         QPainter painter(viewport());
         paintUnderlay(painter, rows);
