@@ -178,21 +178,36 @@ void SQLView::colorLines(int first, int last)
 {
     // To everyone but the layout, the document has not changed.
     const QSignalBlocker quiet(document());
-    const QTextBlock end = document()->findBlockByNumber(last - 1).next();
-    for (QTextBlock block = document()->findBlockByNumber(first - 1); block != end; block = block.next()) {
-        const int length =
-            block.length() - 1 > longestColoredLine ? 0 : std::min(block.length() - 1, coloredLineLength);
-        const TextSpan line{block.position(), block.position() + length};
-        QList<QTextLayout::FormatRange> formats;
-        for (const Highlighting::Run &run : Highlighting::runs(m_buffer, line)) {
-            const qsizetype start = std::max(run.span.start, line.start);
-            formats.append({int(start - line.start), int(std::min(run.span.end, line.end) - start), {}});
-            formats.last().format.setForeground(run.color);
-        }
-        // An input method has formats of its own in the line while it composes.
-        if (formats != block.layout()->formats() && block.layout()->preeditAreaText().isEmpty()) {
-            block.layout()->setFormats(formats);
-            document()->markContentsDirty(block.position(), block.length());
+    const auto isLong = [](const QTextBlock &line) { return line.length() - 1 > longestColoredLine; };
+    const auto spanOf = [&](const QTextBlock &line) {
+        return TextSpan{line.position(),
+                        line.position() + (isLong(line) ? 0 : std::min(line.length() - 1, coloredLineLength))};
+    };
+    std::vector<QTextBlock> lines{document()->findBlockByNumber(first - 1)};
+    while (lines.back().blockNumber() < last - 1)
+        lines.push_back(lines.back().next());
+
+    // The tokens are read for a stretch of lines at a time, but not through a line that stays plain.
+    for (auto stretch = lines.begin(); stretch != lines.end();) {
+        const auto stretchEnd = isLong(*stretch) ? stretch + 1 : std::find_if(stretch, lines.end(), isLong);
+        const auto runs = isLong(*stretch)
+                              ? std::vector<Highlighting::Run>()
+                              : Highlighting::runs(m_buffer, {stretch->position(), spanOf(stretchEnd[-1]).end});
+        for (; stretch != stretchEnd; ++stretch) {
+            const TextSpan line = spanOf(*stretch);
+            QList<QTextLayout::FormatRange> formats;
+            auto run = std::ranges::upper_bound(runs, line.start, {}, [](const auto &each) { return each.span.end; });
+            for (; run != runs.end() && run->span.start < line.end; ++run) {
+                const qsizetype start = std::max(run->span.start, line.start);
+                formats.append({int(start - line.start), int(std::min(run->span.end, line.end) - start), {}});
+                formats.last().format.setForeground(run->color);
+            }
+            // An input method has formats of its own in the line while it composes.
+            QTextLayout &layout = *stretch->layout();
+            if (formats != layout.formats() && layout.preeditAreaText().isEmpty()) {
+                layout.setFormats(formats);
+                document()->markContentsDirty(stretch->position(), stretch->length());
+            }
         }
     }
 }
