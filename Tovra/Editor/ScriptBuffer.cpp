@@ -120,6 +120,8 @@ void ScriptBuffer::loadSlice()
     QElapsedTimer clock;
     clock.start();
     QTextCursor end(&m_document);
+    // Outside an edit, a cursor that moves lays out the line it comes to, which can be all that is in so far.
+    end.beginEditBlock();
     end.movePosition(QTextCursor::End);
     do {
         qsizetype next = std::min(m_loading.size(), m_loadedLength + loadSliceLength);
@@ -128,6 +130,7 @@ void ScriptBuffer::loadSlice()
         insert(end, m_loading.sliced(m_loadedLength, next - m_loadedLength));
         m_loadedLength = next;
     } while (m_loadedLength < m_loading.size() && clock.elapsed() < loadBudget.count());
+    end.endEditBlock();
     if (m_loadedLength < m_loading.size())
         return m_nextSlice.start();
     m_loading = QString();
