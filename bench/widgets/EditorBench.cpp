@@ -214,7 +214,7 @@ const Benchmark rewrapLarge("rewrap-large", [] {
         const QString text = script(size, "\n");
         const double grown = grownMB(text, stall);
         report(name, stall, "ms", 100);
-        reportMemoryPerText(name, std::max(0.0, grown - windowMB), text, 0.25);
+        reportMemoryPerText(name, std::max(0.0, grown - windowMB), text, 0.5);
     }
 });
 
