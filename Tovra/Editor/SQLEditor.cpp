@@ -91,7 +91,8 @@ bool SQLEditor::isLoading() const
 
 void SQLEditor::finishLoading()
 {
-    m_view->setReadOnly(false);
+    // Format may have started during the load; it takes no keys either.
+    m_view->setReadOnly(m_formatting.isRunning());
     if (const auto caret = std::exchange(m_caretAfterLoading, std::nullopt))
         setCaret(*caret);
     else if (const auto end = std::exchange(m_positionAfterLoading, std::nullopt))
@@ -150,7 +151,7 @@ void SQLEditor::format()
     };
     m_formatting =
         runInBackground(this, work, [this, script](Outcome<std::pair<QString, std::optional<qsizetype>>> formatted) {
-            m_view->setReadOnly(false);
+            m_view->setReadOnly(isLoading());
             // Only the document's own commands could have changed it meanwhile, and those win.
             if (formatted && text() == script)
                 replaceText(formatted->first, formatted->second);

@@ -413,6 +413,8 @@ TEST_F(SQLEditorTest, ANewWidthShowsWhatAnEditorOpenedAtThatWidthShows)
         EXPECT_EQ(changed.rows, expected.rows) << width;
         EXPECT_EQ(changed.caret, expected.caret) << width;
         EXPECT_GT(changed.rows.size(), 15) << width;
+        if (width == 600)
+            snapshot(&editor, "editor-rewrapped");
 
         // The caret moves by rows of the new width, also through lines laid out at the old one and not shown since.
         const auto upFromCaret = [caret](const SQLTextView &each) {
