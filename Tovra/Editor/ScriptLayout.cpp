@@ -13,11 +13,11 @@ namespace {
 constexpr qreal unwrapped = 1e6;
 constexpr std::chrono::milliseconds forgetBudget{6};
 
-/// Whether the line's rows are those of its text at that width.
-bool isLaidOut(const QTextBlock &block, qreal lineWidth)
+/// Whether the line's rows are those of its text in that generation of the width and the type.
+bool isLaidOut(const QTextBlock &block, int generation)
 {
     const QTextLayout &layout = *block.layout();
-    if (layout.lineCount() == 0 || std::abs(layout.lineAt(0).width() - lineWidth) >= 0.5)
+    if (layout.lineCount() == 0 || block.userState() != generation)
         return false;
     const QTextLine last = layout.lineAt(layout.lineCount() - 1);
     return last.textStart() + last.textLength() == block.length() - 1;
@@ -38,9 +38,15 @@ void ScriptLayout::setWidth(qreal width)
     if (width == m_width)
         return;
     m_width = width;
+    forgetAll();
+    tellSize();
+}
+
+void ScriptLayout::forgetAll()
+{
+    ++m_generation;
     m_forgetFrom = 0;
     m_forget.start();
-    tellSize();
     emit update();
 }
 
@@ -60,7 +66,7 @@ void ScriptLayout::forgetOldWidths()
         }
         if (block.lineCount() == 1) {
             block.clearLayout();
-        } else if (block.lineCount() > 1 && !isLaidOut(block, lineWidth())) {
+        } else if (block.lineCount() > 1 && !isLaidOut(block, m_generation)) {
             block.clearLayout();
             block.setLineCount(1);
             hasShrunk = true;
@@ -77,11 +83,11 @@ qreal ScriptLayout::lineWidth() const
 
 void ScriptLayout::layOut(const QTextBlock &block) const
 {
+    if (isLaidOut(block, m_generation))
+        return;
     QTextLayout &layout = *block.layout();
     const qreal margin = document()->documentMargin();
     const qreal lineWidth = this->lineWidth();
-    if (isLaidOut(block, lineWidth))
-        return;
     layout.setTextOption(document()->defaultTextOption());
     layout.beginLayout();
     qreal height = 0;
@@ -92,6 +98,7 @@ void ScriptLayout::layOut(const QTextBlock &block) const
         height += line.height() + (line.leading() < 0 ? qCeil(line.leading()) : 0);
     }
     layout.endLayout();
+    QTextBlock(block).setUserState(m_generation);
     if (const int rows = block.isVisible() ? layout.lineCount() : 0; rows != block.lineCount()) {
         QTextBlock(block).setLineCount(rows);
         tellSize();
@@ -127,6 +134,9 @@ void ScriptLayout::documentChanged(int from, int removed, int added)
     // Unlike the base class, which lays an edited line out at once: a long line would be laid out for every slice
     // of a load, and many lines for every change of font.
     const QTextDocument &document = *this->document();
+    // A new font, tab width or margin changes every line but none of the text.
+    if (from == 0 && removed == 0 && added >= document.characterCount() - 1 && document.blockCount() == m_blockCount)
+        return forgetAll();
     const QTextBlock last =
         document.findBlock(std::clamp(from + removed + added - 1, from, document.characterCount() - 1));
     bool hasGrown = std::exchange(m_blockCount, document.blockCount()) != m_blockCount;

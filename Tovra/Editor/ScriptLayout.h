@@ -5,10 +5,11 @@
 
 namespace tovra {
 
-/// Lays out the lines of a script's document, wrapped at the width given, only when they are asked for: a new width
-/// or an edit costs no more than the lines on screen, however long the script is. Lines laid out at an older width
-/// are laid out anew when asked for, and forgotten a slice at a time between events meanwhile. A line not yet laid
-/// out counts as one row. Owned by its document; main thread.
+/// Lays out the lines of a script's document, wrapped at the width given, only when they are asked for: a new width,
+/// font or tab width, or an edit, costs no more than the lines on screen, however long the script is. Lines laid out
+/// before such a change are laid out anew when asked for, and forgotten a slice at a time between events meanwhile.
+/// A line not yet laid out counts as one row. It keeps a line's user state, which nothing else may use. Owned by its
+/// document; main thread.
 class ScriptLayout : public QPlainTextDocumentLayout
 {
     Q_OBJECT
@@ -32,11 +33,14 @@ private:
     /// Lays the line out unless it is laid out at the present width.
     void layOut(const QTextBlock &block) const;
     void tellSize() const;
+    /// Lines laid out until now are laid out anew when they are asked for.
+    void forgetAll();
     void forgetOldWidths();
 
     qreal m_width = 0;
     int m_blockCount = 1;
-    int m_forgetFrom = 0; ///< the first line that may still be laid out at an older width
+    int m_generation = 0; ///< of the width and the type, which each line laid out keeps as its user state
+    int m_forgetFrom = 0; ///< the first line that may still be laid out in an older generation
     QTimer m_forget;
     mutable bool m_isTelling = false;
     mutable bool m_hasGrown = false;

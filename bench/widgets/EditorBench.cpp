@@ -194,8 +194,8 @@ double longestRewrap(QWidget &window)
     return stall;
 }
 
-// A width change on a long script: the longest that the window waits, and what it adds to the memory beyond what
-// the same change costs an editor of one line, which is the window's own.
+// A width change on a long script, and a change of the size of type: the longest that the window waits, and what
+// they add to the memory beyond what the same changes cost an editor of one line, which is the window's own.
 const Benchmark rewrapLarge("rewrap-large", [] {
     ConnectionSession session({});
     const auto grownMB = [&](const QString &text, double &stall) {
@@ -206,7 +206,15 @@ const Benchmark rewrapLarge("rewrap-large", [] {
         // The box's reading up to the caret is no part of the change.
         editor.setCaret(text.size() / 2);
         waitWhile([&] { return editor.textView().isReadingAhead(); });
-        return peakMemoryGrowthMB([&] { stall = longestRewrap(editor); });
+        return peakMemoryGrowthMB([&] {
+            stall = longestRewrap(editor);
+            // A new size of type lays every line out anew too.
+            for (const int steps : {2, -2}) {
+                const auto shown = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+                stall = std::max(stall, milliseconds([&] { EditorZoom::step(steps); }));
+                stall = std::max(stall, longestStall([&] { return std::chrono::steady_clock::now() < shown; }));
+            }
+        });
     };
     double stall = 0;
     const double windowMB = grownMB("SELECT 1;", stall);

@@ -371,7 +371,7 @@ Shown shown(const SQLTextView &view)
     return shown;
 }
 
-TEST_F(SQLEditorTest, ANewWidthShowsWhatAnEditorOpenedAtThatWidthShows)
+TEST_F(SQLEditorTest, ANewWidthOrSizeOfTypeShowsWhatAnEditorOpenedWithItShows)
 {
     // Lines of every length, so that each width wraps them differently.
     QString script;
@@ -388,22 +388,31 @@ TEST_F(SQLEditorTest, ANewWidthShowsWhatAnEditorOpenedAtThatWidthShows)
     view.verticalScrollBar()->setValue(wrapped.firstLineNumber() + 2);
 
     const QPoint topRow(0, view.fontMetrics().height() / 2);
-    for (const int width : {430, 1100, 600, 760}) {
+    // The last change, 0, is of the size of type alone, which lays every line out anew as well.
+    for (const int width : {430, 1100, 600, 0}) {
         const int top = view.cursorForPosition(topRow).position();
-        editor.resize(width, 420);
+        QFont larger = view.font();
+        larger.setPixelSize(larger.pixelSize() + 4);
+        if (width > 0)
+            editor.resize(width, 420);
+        else
+            view.setFont(larger);
         settle();
-        // The row at the top holds what was at the top.
+        // For a new width the row at the top holds what was at the top.
         const QTextCursor topLeft = view.cursorForPosition(topRow);
         const QTextLine row = topLeft.block().layout()->lineForTextPosition(topLeft.positionInBlock());
-        EXPECT_LE(topLeft.block().position() + row.textStart(), top) << width;
-        EXPECT_GT(topLeft.block().position() + row.textStart() + row.textLength(), top) << width;
+        if (width > 0) {
+            EXPECT_LE(topLeft.block().position() + row.textStart(), top) << width;
+            EXPECT_GT(topLeft.block().position() + row.textStart() + row.textLength(), top) << width;
+        }
 
         SQLEditor fresh;
         showWindow(fresh, editor.size());
         fresh.load(script);
         ASSERT_TRUE(eventually([&] { return !fresh.isLoading(); }));
-        fresh.textView().select(view.selection());
         SQLTextView &freshView = fresh.textView();
+        freshView.setFont(view.font());
+        freshView.select(view.selection());
         QTextBlock line = freshView.document()->begin();
         for (; line.blockNumber() < topLeft.blockNumber(); line = line.next())
             freshView.document()->documentLayout()->blockBoundingRect(line);
