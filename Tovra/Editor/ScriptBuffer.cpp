@@ -221,9 +221,12 @@ void ScriptBuffer::insertSlice(qsizetype length)
     if (slice.contains(u"\r\n"))
         stopSharing();
     QTextCursor end(&m_document);
-    end.movePosition(QTextCursor::End);
     m_isAppending = m_isSharing;
+    // Outside an edit, a cursor that moves lays out the line it comes to, which can be all that is in so far.
+    end.beginEditBlock();
+    end.movePosition(QTextCursor::End);
     insert(end, slice);
+    end.endEditBlock();
     m_isAppending = false;
     if (m_isSharing) {
         m_content = QString::fromRawData(m_loading.constData(), next);

@@ -518,6 +518,116 @@ TEST_F(SQLEditorTest, AScriptThatIsInBeforeFormatIsDoneTakesNoKeysUntilItIs)
     EXPECT_EQ(editor.text(), SQLFormatter::format(script));
 }
 
+/// What the view shows: each row on screen as its top, its line's number on its first row, and its text; and the
+/// caret. Tops are from the first row's, since a scroll can leave a fraction of a pixel.
+struct Shown
+{
+    QStringList rows;
+    QRect caret;
+};
+
+Shown shown(const SQLTextView &view)
+{
+    settle();
+    Shown shown{{}, view.cursorRect()};
+    std::optional<int> first;
+    for (QTextBlock line = view.cursorForPosition({0, 0}).block(); line.isValid(); line = line.next()) {
+        view.document()->documentLayout()->blockBoundingRect(line);
+        for (int i = 0; i < line.layout()->lineCount(); ++i) {
+            const QTextLine row = line.layout()->lineAt(i);
+            QTextCursor start(line);
+            start.setPosition(line.position() + row.textStart());
+            const int top = view.cursorRect(start).top();
+            if (top >= view.viewport()->height())
+                return shown;
+            if (top < 0)
+                continue;
+            if (!first) {
+                first = top;
+                shown.caret.translate(0, -top);
+            }
+            shown.rows << QString("%1 %2 %3")
+                              .arg(top - *first)
+                              .arg(i == 0 ? line.blockNumber() + 1 : 0)
+                              .arg(line.text().mid(row.textStart(), row.textLength()));
+        }
+    }
+    return shown;
+}
+
+TEST_F(SQLEditorTest, ANewWidthOrSizeOfTypeShowsWhatAnEditorOpenedWithItShows)
+{
+    // Lines of every length, so that each width wraps them differently.
+    QString script;
+    for (int i = 1; i <= 400; ++i)
+        script += QString("SELECT %1").arg(i) + QString(", column_%1").arg(i).repeated(i % 17) + ";\n";
+    editor.load(script);
+    ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+    // The last lines and those on screen have been laid out at the first width. The top row is the third of its line.
+    press("⌘End");
+    const qsizetype caret = script.indexOf("SELECT 261,") + 60;
+    view.select({caret, caret + 30});
+    const QTextBlock wrapped = view.document()->findBlockByNumber(253);
+    view.document()->documentLayout()->blockBoundingRect(wrapped);
+    view.verticalScrollBar()->setValue(wrapped.firstLineNumber() + 2);
+
+    const QPoint topRow(0, view.fontMetrics().height() / 2);
+    // The last change, 0, is of the size of type alone, which lays every line out anew as well.
+    for (const int width : {430, 1100, 600, 0}) {
+        const int top = view.cursorForPosition(topRow).position();
+        QFont larger = view.font();
+        larger.setPixelSize(larger.pixelSize() + 4);
+        if (width > 0)
+            editor.resize(width, 420);
+        else
+            view.setFont(larger);
+        settle();
+        // For a new width the row at the top holds what was at the top.
+        const QTextCursor topLeft = view.cursorForPosition(topRow);
+        const QTextLine row = topLeft.block().layout()->lineForTextPosition(topLeft.positionInBlock());
+        if (width > 0) {
+            EXPECT_LE(topLeft.block().position() + row.textStart(), top) << width;
+            EXPECT_GT(topLeft.block().position() + row.textStart() + row.textLength(), top) << width;
+        }
+
+        SQLEditor fresh;
+        showWindow(fresh, editor.size());
+        fresh.load(script);
+        ASSERT_TRUE(eventually([&] { return !fresh.isLoading(); }));
+        SQLTextView &freshView = fresh.textView();
+        freshView.setFont(view.font());
+        freshView.select(view.selection());
+        QTextBlock line = freshView.document()->begin();
+        for (; line.blockNumber() < topLeft.blockNumber(); line = line.next())
+            freshView.document()->documentLayout()->blockBoundingRect(line);
+        freshView.document()->documentLayout()->blockBoundingRect(line);
+        freshView.verticalScrollBar()->setValue(line.firstLineNumber() + row.lineNumber());
+        const Shown changed = shown(view), expected = shown(freshView);
+        EXPECT_EQ(changed.rows, expected.rows) << width;
+        EXPECT_EQ(changed.caret, expected.caret) << width;
+        EXPECT_GT(changed.rows.size(), 15) << width;
+        if (width == 600)
+            snapshot(&editor, "editor-rewrapped");
+
+        // The caret moves by rows of the new width, also through lines laid out at the old one and not shown since.
+        const auto upFromCaret = [caret](const SQLTextView &each) {
+            QTextCursor cursor(each.document());
+            cursor.setPosition(int(caret));
+            cursor.movePosition(QTextCursor::Up, QTextCursor::MoveAnchor, 40);
+            return cursor.position();
+        };
+        EXPECT_EQ(upFromCaret(view), upFromCaret(freshView)) << width;
+
+        // Scrolled to its end, it shows the last rows.
+        const int scrolled = view.verticalScrollBar()->value();
+        view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+        freshView.verticalScrollBar()->setValue(freshView.verticalScrollBar()->maximum());
+        EXPECT_EQ(shown(view).rows, shown(freshView).rows) << width;
+        view.verticalScrollBar()->setValue(scrolled);
+        editor.activateWindow();
+    }
+}
+
 TEST_F(SQLEditorTest, FindsAndCountsInALongScriptASliceAtATime)
 {
     // Matches on every side of where a search breaks off, including across such a place.
