@@ -88,8 +88,8 @@ const Benchmark typingLarge("typing-large", [] {
 const Benchmark formatLarge("format-large", [] {
     ConnectionSession session({});
     for (const auto &[name, size] : scriptSizes("format")) {
-        const QString text = script(size, "\n");
-        QueryDocument document(session, text, {}, 1);
+        // The tab has the only hold on its text, as on a file that it opened.
+        QueryDocument document(session, script(size, "\n"), {}, 1);
         QueryEditor editor(document);
         test::showWindow(editor);
         longestStall([&] { return editor.isLoading(); });
@@ -98,6 +98,7 @@ const Benchmark formatLarge("format-large", [] {
             document.postEditorCommand(EditorCommand::format);
             stall = longestStall([&] { return editor.isFormatting(); });
         });
+        const QString text = script(size, "\n");
         if (editor.text() == text)
             throw Error("The script wasn't formatted.");
         report(name, stall, "ms", 100);
