@@ -5,6 +5,9 @@
 #include "bench/Benchmark.h"
 #include "tests/support/widgets/Driver.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QScrollBar>
 
 using namespace tovra;
@@ -58,6 +61,97 @@ const bench::Benchmark grid("grid", [] {
         draw();
     };
     bench::report("grid-scroll", bench::medianMilliseconds(201, scroll), "ms", 16);
+});
+
+// What the user does with a result at the row cap, each with its rows as long as a paragraph: the longest that the
+// window waits from the key, or the menu item, until the grid has painted what it did and the clipboard holds what
+// it copied.
+const bench::Benchmark gridActions("grid-actions", [] {
+    ConnectionSession session({});
+    ResultState state(session, {});
+    DataGrid grid(&state);
+    test::showWindow(grid, {1440, 900});
+    state.setRows({largeResult("column_")});
+    grid.setFocus();
+    test::settle();
+
+    bool hasCopied = false;
+    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, &grid, [&] { hasCopied = true; });
+    QPixmap frame(grid.size());
+    const auto wait = [&](const std::function<void()> &action, bool copies = false) {
+        hasCopied = false;
+        const double acting = bench::milliseconds([&] {
+            action();
+            grid.render(&frame);
+        });
+        return std::max(acting, bench::longestStall([&] { return copies && !hasCopied; }));
+    };
+    const auto keys = [&](const char *glyphs, int runs) {
+        std::vector<double> times;
+        for (int run = 0; run < runs; ++run)
+            times.push_back(wait([&] { test::press(glyphs); }));
+        return bench::median(times);
+    };
+
+    bench::report("grid-key", keys("Down", 21), "ms", 16);
+    bench::report("grid-to-end", wait([] { test::press("⌘End"); }), "ms", 100);
+    if (grid.currentIndex().row() != 49'999)
+        throw Error("The last row isn't current.");
+    bench::report("grid-to-start", wait([] { test::press("⌘Home"); }), "ms", 100);
+    bench::report("grid-select-all", wait([] { test::press("⌘A"); }), "ms", 100);
+    if (state.selection().size() != 50'000)
+        throw Error("Not every row is selected.");
+    bench::report("grid-copy-all", wait([] { test::press("⌘C"); }, true), "ms", 100);
+    if (QGuiApplication::clipboard()->text().count('\n') != 49'999)
+        throw Error("The rows weren't copied.");
+    bench::report("grid-select-all-key", keys("⇧Up", 7), "ms", 16);
+    const QPoint middle = grid.visualRect(grid.model()->index(grid.rowAt(400), 1)).center();
+    bench::report("grid-copy-as-json",
+                  wait(
+                      [&] {
+                          test::choose(test::contextMenu(&grid, middle), {"Copy As", "JSON"});
+                      },
+                      true),
+                  "ms", 100);
+    auto *header = grid.horizontalHeader();
+    const QPoint border(header->sectionViewportPosition(1) + header->sectionSize(1) - 1, header->height() / 2);
+    bench::report("grid-fit-column", wait([&] { test::doubleClick(header->viewport(), border); }), "ms", 100);
+});
+
+// A value of 100 MB in a cell among short ones: showing its rows, moving onto it, fitting its column and copying it.
+const bench::Benchmark gridLargeValue("grid-large-value", [] {
+    ConnectionSession session({});
+    ResultState state(session, {});
+    DataGrid grid(&state);
+    test::showWindow(grid, {1440, 900});
+    QueryResult result;
+    result.columns = {{.name = "id"}, {.name = "body"}};
+    const QByteArray large = QByteArray("Leave the parcel at the door, please.\n").repeated(100'000'000 / 38);
+    for (int row = 0; row < 100; ++row)
+        result.appendRow(std::vector<CellView>{QByteArray::number(row), row == 1 ? large : QByteArray("short")});
+    grid.setFocus();
+
+    bool hasCopied = false;
+    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, &grid, [&] { hasCopied = true; });
+    QPixmap frame(grid.size());
+    const auto wait = [&](const std::function<void()> &action, bool copies = false) {
+        hasCopied = false;
+        const double acting = bench::milliseconds([&] {
+            action();
+            test::settle();
+            grid.render(&frame);
+        });
+        return std::max(acting, bench::longestStall([&] { return copies && !hasCopied; }));
+    };
+    bench::report("grid-large-value-show", wait([&] { state.setRows({result}); }), "ms", 100);
+    test::click(grid.viewport(), grid.visualRect(grid.model()->index(0, 1)).center());
+    bench::report("grid-large-value-key", wait([] { test::press("Down"); }), "ms", 16);
+    if (state.selection() != RowSet{1})
+        throw Error("The row of the long value isn't selected.");
+    bench::report("grid-large-value-copy", wait([] { test::press("⌥⌘C"); }, true), "ms", 100);
+    if (QGuiApplication::clipboard()->text().size() != large.size())
+        throw Error("The value wasn't copied whole.");
+    bench::report("grid-large-value-copy-row", wait([] { test::press("⌘C"); }, true), "ms", 100);
 });
 
 } // namespace

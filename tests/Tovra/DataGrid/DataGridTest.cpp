@@ -136,6 +136,30 @@ TEST_F(DataGridTest, CopiesWhatIsShown)
     EXPECT_EQ(clipboard().count('\n'), 3);
 }
 
+TEST_F(DataGridTest, ALongCopyIsMadeAsideFromWhatWasSelectedAndALaterCopyTakesItsPlace)
+{
+    const QString parcel = QString("parcel ").repeated(200'000);
+    setRows({{"1", parcel, std::nullopt, "x"}, {"2", "two", "b", "y"}});
+    state.edit(1, 3, "pending");
+    click(&grid, cellPoint(&grid, 0, "c"));
+    click(&grid, cellPoint(&grid, 1, "c"), Qt::ShiftModifier);
+    const QString rows = "1\t" + parcel + "\tNULL\tx\n2\ttwo\tb\tpending";
+
+    QStringList copies;
+    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, &grid, [&] { copies << clipboard(); });
+    press("⌘C");
+    press("⌥⌘C");
+    press("⇧⌘C");
+    ASSERT_TRUE(eventually([&] { return copies.size() == 2; }));
+    drive::wait(std::chrono::milliseconds(200));
+    EXPECT_EQ(copies, QStringList({"pending", "id\ta\tb\tc\n" + rows}));
+
+    // Rows loaded again meanwhile don't change what the key copied.
+    press("⌘C");
+    setRows({{"7", "other", "b", "c"}});
+    EXPECT_TRUE(eventually([&] { return clipboard() == rows; }));
+}
+
 TEST_F(DataGridTest, TheMenuTellsNullFromEmptyAndADeletedRowStaysAsItIs)
 {
     choose(contextMenu(&grid, cellPoint(&grid, 0, "a")), {"Set NULL"});
