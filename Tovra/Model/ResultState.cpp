@@ -147,14 +147,6 @@ QueryResult ResultState::Snapshot::rows(const RowSet &rows) const
     return picked(loaded, edits, std::ranges::subrange(rows.begin(), rows.lower_bound(rowCount())));
 }
 
-TableRows ResultState::storedRows(const RowSet &rows) const
-{
-    TableRows stored = m_rows;
-    stored.result =
-        picked(m_rows.result, {}, std::ranges::subrange(rows.begin(), rows.lower_bound(m_rows.result.rowCount())));
-    return stored;
-}
-
 void ResultState::setSelection(RowSet rows)
 {
     std::erase_if(rows, [count = rowCount()](qsizetype row) { return row < 0 || row >= count; });

@@ -86,8 +86,6 @@ public:
         QueryResult rows(const RowSet &rows) const;
     };
     Snapshot snapshot() const { return {m_rows.result, m_edits}; }
-    /// The loaded ones among those rows, as they were loaded, for exporting.
-    TableRows storedRows(const RowSet &rows) const;
 
     const RowSet &selection() const { return m_selection; }
     void setSelection(RowSet rows);

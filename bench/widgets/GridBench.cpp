@@ -2,6 +2,7 @@
 #include "Tovra/DataGrid/ExactTextArea.h"
 #include "Tovra/DataGrid/ValueViewer.h"
 #include "Tovra/Model/ConnectionSession.h"
+#include "Tovra/Sidebar/ExportSheet.h"
 #include "bench/Benchmark.h"
 #include "tests/support/widgets/Driver.h"
 
@@ -113,6 +114,19 @@ const bench::Benchmark gridActions("grid-actions", [] {
                       },
                       true),
                   "ms", 100);
+    grid.onExport([&](const std::optional<RowSet> &rows) {
+        (new ExportSheet(&grid, rows ? ExportRequest::selection(state, *rows) : ExportRequest::rows("", state.rows())))
+            ->open();
+    });
+    for (const auto &[name, item] :
+         {std::pair("grid-export-selected", "Export Selected Rows…"), {"grid-export-all", "Export All Rows…"}}) {
+        bench::report(name, wait([&] { test::choose(test::contextMenu(&grid, middle), {item}); }), "ms", 100);
+        QPointer<Sheet> sheet = test::topSheet();
+        if (!sheet || !test::visibleText(sheet).contains("50,000"))
+            throw Error(QString("The export sheet doesn't count the rows: ") + (sheet ? test::visibleText(sheet) : ""));
+        sheet->reject();
+        test::settle();
+    }
     auto *header = grid.horizontalHeader();
     const QPoint border(header->sectionViewportPosition(1) + header->sectionSize(1) - 1, header->height() / 2);
     bench::report("grid-fit-column", wait([&] { test::doubleClick(header->viewport(), border); }), "ms", 100);
