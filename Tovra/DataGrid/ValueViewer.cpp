@@ -21,8 +21,8 @@ namespace {
 constexpr qsizetype longestInField = 100'000, longestEdited = 1'000'000, longestExcerpt = 50'000;
 /// A line longer than this is laid out anew for each key typed into it, slower than the keys come.
 constexpr qsizetype longestEditedLine = 100'000;
-/// Beyond this many bytes a value is looked at and converted on a worker.
-constexpr qsizetype largestAtOnce = 1'000'000;
+/// Beyond this many bytes a value is looked at, converted and made into a document on a worker.
+constexpr qsizetype largestAtOnce = 250'000;
 /// Beyond this many characters the text being edited is counted and checked on a worker.
 constexpr qsizetype longestJudgedAtOnce = 100'000;
 
@@ -70,15 +70,18 @@ struct ValueViewer::Shown
     bool isText = true;
     bool isCut = false;
     bool isJSON = false;
-    QString original; ///< the whole text, unless it is cut
-    QString opened;   ///< what the editor starts with
+    QString original;                 ///< the whole text, unless it is cut
+    QString opened;                   ///< what the editor starts with
+    ExactTextArea::Document document; ///< of `opened`
 };
 
 ValueViewer::Shown ValueViewer::prepare(const Cell &cell, const QString &columnType)
 {
     Shown result;
-    if (!cell.bytes)
+    if (!cell.bytes) {
+        result.document = ExactTextArea::made({});
         return result;
+    }
     const QByteArrayView bytes = *cell.bytes;
     result.isText = displaysExactly(bytes, cell.type);
     // Each byte gives at most one unit of text, and at least a third of one.
@@ -112,6 +115,7 @@ ValueViewer::Shown ValueViewer::prepare(const Cell &cell, const QString &columnT
     }
     if (result.isCut)
         result.opened = result.opened.left(longestExcerpt) + "…";
+    result.document = ExactTextArea::made(result.opened);
     return result;
 }
 
@@ -174,6 +178,7 @@ ValueViewer::ValueViewer(QWidget *owner, Value value, Commit commit)
         return;
     }
     m_editor->setPlaceholderText("Reading the value…");
+    m_pages->setCurrentWidget(m_editor);
     for (QWidget *control : std::initializer_list<QWidget *>{m_mode, m_format, m_minify, m_save, m_limit})
         control->hide();
     m_length->setText(byteCount(cell.bytes->size()));
@@ -182,13 +187,13 @@ ValueViewer::ValueViewer(QWidget *owner, Value value, Commit commit)
         [this](Outcome<Shown> prepared) {
             m_editor->setPlaceholderText({});
             if (prepared)
-                present(*prepared);
+                present(std::move(*prepared));
             else
                 m_error->setText(prepared.error());
         });
 }
 
-void ValueViewer::present(const Shown &shown)
+void ValueViewer::present(Shown shown)
 {
     const Cell &cell = m_value.original;
     m_isText = shown.isText;
@@ -196,7 +201,7 @@ void ValueViewer::present(const Shown &shown)
     m_isJSON = shown.isJSON;
     m_original = shown.original;
     m_opened = shown.opened;
-    const bool isExact = m_editor->setExactText(m_opened);
+    const bool isExact = m_editor->show(std::move(shown.document));
     m_pause.stop();
     m_isEdited = !isExact;
     const bool isEditableText = isExact && m_isText && !m_isCut;

@@ -52,7 +52,7 @@ private:
         std::optional<QString> error; ///< why it isn't JSON, for a JSON value
         bool isChange = false;
     };
-    void present(const Shown &shown);
+    void present(Shown shown);
     void copy();
     QWidget *header();
     QWidget *footer();

@@ -262,6 +262,21 @@ TEST_F(ValueViewerTest, ALongValueShowsItsStartConvertedAloneAndCopiesAllOfIt)
     }
 }
 
+TEST_F(ValueViewerTest, ALongTextOfManyLinesIsReadAsideAndGivesBackExactlyWhatWasTyped)
+{
+    const QString text = QString("Leave the parcel\r\nat the door,\u00A0please.\r\n").repeated(12'000);
+    ValueViewer *viewer = open(text);
+    // The text area says that it is reading meanwhile.
+    auto *shown = find<ExactTextArea>(viewer, "valueText");
+    ASSERT_TRUE(eventually([&] { return !shown->exactText().isEmpty(); }));
+    EXPECT_EQ(shown->exactText(), text);
+    EXPECT_FALSE(shown->isReadOnly());
+    shown->moveCursor(QTextCursor::End);
+    type("!");
+    press("⌘↩");
+    EXPECT_THAT(saved, ElementsAre(text + "!"));
+}
+
 TEST_F(ValueViewerTest, AValueWithALineTooLongToEditShowsItsStartAndCopiesAllOfIt)
 {
     // Each key typed into such a line would lay out all of it again. Compact JSON opens formatted, in short lines.
