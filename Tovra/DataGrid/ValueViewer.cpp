@@ -201,14 +201,15 @@ void ValueViewer::present(Shown shown)
     m_isJSON = shown.isJSON;
     m_original = shown.original;
     m_opened = shown.opened;
+    // Before the text, which is then laid out only once.
+    if (!m_isText || m_isCut)
+        m_editor->setWordWrapMode(QTextOption::WrapAnywhere);
     const bool isExact = m_editor->show(std::move(shown.document));
     m_pause.stop();
     m_isEdited = !isExact;
     const bool isEditableText = isExact && m_isText && !m_isCut;
     m_editor->setReadOnly(!m_value.editable || !isEditableText);
     m_editor->setPlaceholderText(cell.bytes ? "" : "NULL");
-    if (!m_isText || m_isCut)
-        m_editor->setWordWrapMode(QTextOption::WrapAnywhere);
 
     const char *limit = m_isCut ? "Only the start of this value is shown. Copy takes all of it."
                         : m_value.editable && !isEditableText ? "This value can't be edited as text."

@@ -85,6 +85,38 @@ const bench::Benchmark tabSwitchStatements("tab-switch-statements", [] {
     bench::report("tab-switch-statements", double(QueryLog::shared().entries().size()), "statements", 0);
 });
 
+// A run of many statements, each with a result, in a query tab on screen: the longest that the window waits while
+// the results come in, and for a switch between two of them once they are all there.
+const bench::Benchmark manyResults("many-results", [] {
+    test::TestDatabase database;
+    test::AppWindow app(database.profile(), {1440, 900});
+    for (const int count : {1000, 10'000}) {
+        QString text;
+        for (int n = 0; n < count; ++n)
+            text += QString("SELECT %1 AS number, REPEAT('x', 40) AS padding;\n").arg(n);
+        QueryDocument &document = app.session().newQuery(text);
+        test::settle();
+        QueryRunner &runner = document.runner();
+        const double stall = bench::longestStall([&, started = false]() mutable {
+            if (!std::exchange(started, true))
+                runner.request(document.text());
+            return runner.running();
+        });
+        const QueryResults &results = runner.results();
+        if (results.count() != QueryResults::maxCount || results.at(0).result().rowCount() != 1)
+            throw Error("The run didn't keep its last results: " + runner.error().value_or(QString()));
+        const QString name = "many-results-" + QString::number(count);
+        bench::report(name, stall, "ms", 100);
+        bench::report(name + "-switch", bench::milliseconds([&] {
+                          runner.results().select(QueryResults::maxCount / 2);
+                          test::settle();
+                      }),
+                      "ms", 100);
+        app.session().close(document.tab());
+        test::settle();
+    }
+});
+
 // Quitting right after many quick runs, each of which the history shows: how long the quit waits, and how many of
 // those runs the file then lacks.
 const bench::Benchmark historyQuit("history-quit", [] {
