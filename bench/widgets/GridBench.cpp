@@ -132,6 +132,51 @@ const bench::Benchmark gridActions("grid-actions", [] {
     bench::report("grid-fit-column", wait([&] { test::doubleClick(header->viewport(), border); }), "ms", 100);
 });
 
+// A result of many columns, as many as the results of a run may hold in all: the longest that the window waits for it
+// to show, for a key and for the actions on all of it.
+const bench::Benchmark gridWide("grid-wide", [] {
+    constexpr int rows = 20'000, columns = 500;
+    QueryResult result;
+    for (int column = 0; column < columns; ++column)
+        result.columns.push_back({.name = "measure_" + QString::number(column)});
+    std::vector<CellView> values(columns);
+    for (int row = 0; row < rows; ++row) {
+        const QByteArray number = QByteArray::number(row * 7919);
+        std::ranges::fill(values, CellView(number));
+        values[1] = row % 3 ? CellView("shipped") : std::nullopt;
+        result.appendRow(values);
+    }
+    ConnectionSession session({});
+    ResultState state(session, {});
+    DataGrid grid(&state);
+    test::showWindow(grid, {1440, 900});
+    grid.setFocus();
+
+    bool hasCopied = false;
+    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, &grid, [&] { hasCopied = true; });
+    QPixmap frame(grid.size());
+    const auto wait = [&](const std::function<void()> &action, bool copies = false) {
+        hasCopied = false;
+        const double acting = bench::milliseconds([&] {
+            action();
+            test::settle();
+            grid.render(&frame);
+        });
+        return std::max(acting, bench::longestStall([&] { return copies && !hasCopied; }));
+    };
+    bench::report("grid-wide-show", wait([&] { state.setRows({result}); }), "ms", 100);
+    test::click(grid.viewport(), grid.visualRect(grid.model()->index(0, 0)).center());
+    std::vector<double> keys;
+    for (const char *key : {"Down", "Down", "Right", "Right", "Down", "Up", "Left"})
+        keys.push_back(wait([&] { test::press(key); }));
+    bench::report("grid-wide-key", bench::median(keys), "ms", 16);
+    bench::report("grid-wide-to-last-column", wait([] { test::press("End"); }), "ms", 100);
+    bench::report("grid-wide-select-all", wait([] { test::press("⌘A"); }), "ms", 100);
+    bench::report("grid-wide-copy-all", wait([] { test::press("⌘C"); }, true), "ms", 100);
+    if (QGuiApplication::clipboard()->text().count('\n') != rows - 1)
+        throw Error("The rows weren't copied.");
+});
+
 // A value of 100 MB in a cell among short ones: showing its rows, moving onto it, fitting its column and copying it.
 const bench::Benchmark gridLargeValue("grid-large-value", [] {
     ConnectionSession session({});
