@@ -4,6 +4,8 @@
 #include "bench/Benchmark.h"
 #include "tests/support/widgets/GridDriver.h"
 
+#include <malloc.h>
+
 using namespace tovra;
 
 namespace {
@@ -115,6 +117,46 @@ const bench::Benchmark manyResults("many-results", [] {
         app.session().close(document.tab());
         test::settle();
     }
+});
+
+// A hundred tabs, each a query with a result: the longest that the window waits for a switch among them and for the
+// closing of each, and the memory that is still held once they are all closed, beside what it held before.
+const bench::Benchmark hundredTabs("tabs-100", [] {
+    test::TestDatabase database;
+    database.loadSample();
+    test::AppWindow app(database.profile(), {1440, 900});
+    ConnectionSession &session = app.session();
+    test::settle();
+    const double before = bench::memoryMB(QCoreApplication::applicationPid(), "VmRSS");
+    std::vector<WorkspaceTab> tabs;
+    for (int n = 0; n < 100; ++n) {
+        QueryDocument &document = session.newQuery(QString("SELECT * FROM orders WHERE id > %1;\n").arg(n));
+        document.runner().request(document.text());
+        await([&] { return !document.runner().running(); });
+        tabs.push_back(document.tab());
+        test::settle();
+    }
+    const double opened = bench::memoryMB(QCoreApplication::applicationPid(), "VmRSS");
+    std::vector<double> switches;
+    for (int round = 0; round < 30; ++round)
+        switches.push_back(bench::milliseconds([&] {
+            app.model().selectTabByOffset(round % 3 ? 7 : -3);
+            test::settle();
+        }));
+    double slowestClose = 0;
+    for (const WorkspaceTab &tab : tabs)
+        slowestClose = std::max(slowestClose, bench::milliseconds([&] {
+                                    session.close(tab);
+                                    test::settle();
+                                }));
+    drive::wait(std::chrono::seconds(1));
+    malloc_trim(0);
+    const double closed = bench::memoryMB(QCoreApplication::applicationPid(), "VmRSS");
+    bench::report("tabs-100-switch", bench::median(switches), "ms", 16);
+    bench::report("tabs-100-switch-slowest", std::ranges::max(switches), "ms", 100);
+    bench::report("tabs-100-close-slowest", slowestClose, "ms", 100);
+    bench::report("tabs-100-memory", opened - before, "MB", 200);
+    bench::report("tabs-100-memory-kept", closed - before, "MB", 10);
 });
 
 // Quitting right after many quick runs, each of which the history shows: how long the quit waits, and how many of

@@ -64,19 +64,21 @@ const bench::Benchmark sidebarDatabases("sidebar-databases", [] {
     std::unique_ptr<Sidebar> sidebar;
     QPixmap frame(280, 900);
     bench::report("sidebar-10000-show", bench::milliseconds([&] {
-        sidebar = std::make_unique<Sidebar>(app, session);
-        test::showWindow(*sidebar, {280, 900});
-        sidebar->render(&frame);
-    }), "ms", 100);
+                      sidebar = std::make_unique<Sidebar>(app, session);
+                      test::showWindow(*sidebar, {280, 900});
+                      sidebar->render(&frame);
+                  }),
+                  "ms", 100);
     auto *list = test::find<RowList>(sidebar.get());
     if (list->count() != 10'001)
         throw Error("The sidebar doesn't list the tables.");
     bench::report("sidebar-10000-reload", bench::milliseconds([&] {
-        catalog.setTables(session.schema(), tables);
-        emit session.catalogChanged();
-        test::settle();
-        sidebar->render(&frame);
-    }), "ms", 100);
+                      catalog.setTables(session.schema(), tables);
+                      emit session.catalogChanged();
+                      test::settle();
+                      sidebar->render(&frame);
+                  }),
+                  "ms", 100);
     list->setFocus();
     std::vector<double> keys;
     for (int key = 0; key < 9; ++key)
@@ -89,17 +91,18 @@ const bench::Benchmark sidebarDatabases("sidebar-databases", [] {
     QDialog host;
     std::unique_ptr<DatabaseSwitcher> switcher;
     bench::report("database-switcher-500-show", bench::milliseconds([&] {
-        switcher = std::make_unique<DatabaseSwitcher>(host, session);
-        test::showWindow(*switcher, {320, 600});
-    }), "ms", 100);
+                      switcher = std::make_unique<DatabaseSwitcher>(host, session);
+                      test::showWindow(*switcher, {320, 600});
+                  }),
+                  "ms", 100);
     auto *search = test::find<SearchList>(switcher.get());
     search->setFocus();
     double slowest = 0;
     for (const QChar key : QString("tenant_database_49"))
         slowest = std::max(slowest, bench::milliseconds([&] {
-            test::type(key);
-            switcher->render(&frame);
-        }));
+                               test::type(key);
+                               switcher->render(&frame);
+                           }));
     if (search->list().count() != 11)
         throw Error("The switcher doesn't find the databases: " + QString::number(search->list().count()));
     bench::report("database-switcher-500-key", slowest, "ms", 16);
