@@ -122,12 +122,18 @@ ValueViewer::Shown ValueViewer::prepare(const Cell &cell, const QString &columnT
 void ValueViewer::open(QWidget *owner, ResultState &state, qsizetype row, qsizetype column)
 {
     state.finishEditing();
-    const CellView bytes = state.bytes(row, column);
+    // The viewer reads the bytes where they are, in rows that it keeps.
+    const auto rows = std::make_shared<const ResultState::Snapshot>(state.snapshot());
+    const CellView bytes = rows->bytes(row, column);
     const ColumnInfo *info = state.columnInfo(column);
-    const Value value{.name = state.rows().result.columns[column].name,
-                      .type = info ? info->type : QString(),
-                      .original = {bytes ? std::optional(bytes->toByteArray()) : std::nullopt, state.type(row, column)},
-                      .editable = state.canEdit(row, column)};
+    const Value value{
+        .name = state.rows().result.columns[column].name,
+        .type = info ? info->type : QString(),
+        .original = {bytes ? std::optional(QByteArray::fromRawData(bytes->data(), bytes->size())) : std::nullopt,
+                     rows->type(row, column)},
+        .editable = state.canEdit(row, column),
+        .source = rows,
+    };
     const auto stage = [=, state = QPointer(&state), generation = state.generation()](const auto &text) {
         if (state && state->generation() == generation && state->canEdit(row, column))
             state->edit(row, column, text);
@@ -183,7 +189,7 @@ ValueViewer::ValueViewer(QWidget *owner, Value value, Commit commit)
         control->hide();
     m_length->setText(byteCount(cell.bytes->size()));
     m_preparing = runInBackground(
-        this, [cell, type = m_value.type] { return prepare(cell, type); },
+        this, [cell, source = m_value.source, type = m_value.type] { return prepare(cell, type); },
         [this](Outcome<Shown> prepared) {
             m_editor->setPlaceholderText({});
             if (prepared)
@@ -258,7 +264,7 @@ void ValueViewer::copy()
     // The viewer converted only the start.
     const Cell &cell = m_value.original;
     m_copying = runInBackground(
-        this, [cell] { return wholeText(*cell.bytes, cell.type); },
+        this, [cell, source = m_value.source] { return wholeText(*cell.bytes, cell.type); },
         [](Outcome<QString> whole) {
             if (whole)
                 QGuiApplication::clipboard()->setText(*whole);

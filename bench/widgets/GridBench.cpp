@@ -211,6 +211,17 @@ const bench::Benchmark gridLargeValue("grid-large-value", [] {
     if (QGuiApplication::clipboard()->text().size() != large.size())
         throw Error("The value wasn't copied whole.");
     bench::report("grid-large-value-copy-row", wait([] { test::press("⌘C"); }, true), "ms", 100);
+
+    ExactTextArea *shown = nullptr;
+    const double opening = bench::longestStall([&] {
+        if (!shown) {
+            ValueViewer::open(&grid, state, 1, 1);
+            shown = test::find<ExactTextArea>(test::topSheet(), "valueText");
+        }
+        return shown->exactText().isEmpty();
+    });
+    bench::report("grid-large-value-viewer", opening, "ms", 100);
+    test::topSheet()->reject();
 });
 
 } // namespace

@@ -160,6 +160,23 @@ TEST_F(DataGridTest, ALongCopyIsMadeAsideFromWhatWasSelectedAndALaterCopyTakesIt
     EXPECT_TRUE(eventually([&] { return clipboard() == rows; }));
 }
 
+TEST_F(DataGridTest, TheViewerKeepsTheValueItShowsWhenTheRowsAreLoadedAgain)
+{
+    // Long enough to be read and copied on workers, and to lie in memory of its own.
+    const QString parcel = QString("parcel ").repeated(400'000);
+    setRows({{"1", parcel, std::nullopt, "x"}});
+    ValueViewer::open(&grid, state, 0, 1);
+    QPointer<Sheet> viewer = awaitSheet();
+    setRows({{"2", "other", "b", "c"}});
+    auto *shown = find<ExactTextArea>(viewer, "valueText");
+    ASSERT_TRUE(eventually([&] { return !shown->exactText().isEmpty(); }));
+    EXPECT_TRUE(shown->exactText().startsWith("parcel parcel"));
+    QGuiApplication::clipboard()->clear();
+    click(viewer, "Copy");
+    EXPECT_TRUE(eventually([&] { return clipboard() == parcel; }));
+    press("Esc");
+}
+
 TEST_F(DataGridTest, TheMenuTellsNullFromEmptyAndADeletedRowStaysAsItIs)
 {
     choose(contextMenu(&grid, cellPoint(&grid, 0, "a")), {"Set NULL"});
