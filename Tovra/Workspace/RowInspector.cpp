@@ -40,7 +40,7 @@ public:
             disconnect(m_finishing);
             m_finishing = connect(&state, &ResultState::editorsMustFinish, this, [this] { stage(); });
         }
-        // Another row of the same rows keeps the column's name and type, which needn't be set again.
+        // Another row of the same rows keeps the column's name, which needn't be set again.
         const bool isSameColumn = &state == m_state && state.generation() == m_generation && column == m_column;
         m_state = &state;
         m_generation = state.generation();
@@ -48,11 +48,12 @@ public:
         m_column = column;
 
         const QueryResult::Column &origin = state.rows().result.columns[column];
+        // The type is known once the catalog is.
+        const ColumnInfo *info = state.columnInfo(column);
+        m_type->setText(info ? info->type : QString());
         if (!isSameColumn) {
-            const ColumnInfo *info = state.columnInfo(column);
             m_key->setVisible(origin.isPrimaryKey);
             m_name->setText(origin.name);
-            m_type->setText(info ? info->type : QString());
             named(m_value, "field:" + origin.name, origin.name);
             named(m_open, "open:" + origin.name, "Open " + origin.name + " in the viewer");
         }
