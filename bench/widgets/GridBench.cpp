@@ -64,28 +64,50 @@ const bench::Benchmark grid("grid", [] {
     bench::report("grid-scroll", bench::medianMilliseconds(201, scroll), "ms", 16);
 });
 
+/// A grid on screen over rows of its own, and the time that the window waits for what is done to it.
+class TimedGrid
+{
+public:
+    TimedGrid()
+    {
+        test::showWindow(grid, {1440, 900});
+        grid.setFocus();
+        QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, &grid, [this] { m_hasCopied = true; });
+    }
+
+    /// The longest wait from the start of the action until the grid has painted what it did, and, when it `copies`,
+    /// until the clipboard holds what it copied.
+    double wait(const std::function<void()> &action, bool copies = false)
+    {
+        m_hasCopied = false;
+        const double acting = bench::milliseconds([&] {
+            action();
+            test::settle();
+            grid.render(&m_frame);
+        });
+        return std::max(acting, bench::longestStall([&] { return copies && !m_hasCopied; }));
+    }
+
+    ConnectionSession session{{}};
+    ResultState state{session, {}};
+    DataGrid grid{&state};
+
+private:
+    QPixmap m_frame{1440, 900};
+    bool m_hasCopied = false;
+};
+
 // What the user does with a result at the row cap, each with its rows as long as a paragraph: the longest that the
 // window waits from the key, or the menu item, until the grid has painted what it did and the clipboard holds what
 // it copied.
 const bench::Benchmark gridActions("grid-actions", [] {
-    ConnectionSession session({});
-    ResultState state(session, {});
-    DataGrid grid(&state);
-    test::showWindow(grid, {1440, 900});
+    TimedGrid timed;
+    ResultState &state = timed.state;
+    DataGrid &grid = timed.grid;
     state.setRows({largeResult("column_")});
-    grid.setFocus();
     test::settle();
-
-    bool hasCopied = false;
-    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, &grid, [&] { hasCopied = true; });
-    QPixmap frame(grid.size());
     const auto wait = [&](const std::function<void()> &action, bool copies = false) {
-        hasCopied = false;
-        const double acting = bench::milliseconds([&] {
-            action();
-            grid.render(&frame);
-        });
-        return std::max(acting, bench::longestStall([&] { return copies && !hasCopied; }));
+        return timed.wait(action, copies);
     };
     const auto keys = [&](const char *glyphs, int runs) {
         std::vector<double> times;
@@ -146,23 +168,11 @@ const bench::Benchmark gridWide("grid-wide", [] {
         values[1] = row % 3 ? CellView("shipped") : std::nullopt;
         result.appendRow(values);
     }
-    ConnectionSession session({});
-    ResultState state(session, {});
-    DataGrid grid(&state);
-    test::showWindow(grid, {1440, 900});
-    grid.setFocus();
-
-    bool hasCopied = false;
-    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, &grid, [&] { hasCopied = true; });
-    QPixmap frame(grid.size());
+    TimedGrid timed;
+    ResultState &state = timed.state;
+    DataGrid &grid = timed.grid;
     const auto wait = [&](const std::function<void()> &action, bool copies = false) {
-        hasCopied = false;
-        const double acting = bench::milliseconds([&] {
-            action();
-            test::settle();
-            grid.render(&frame);
-        });
-        return std::max(acting, bench::longestStall([&] { return copies && !hasCopied; }));
+        return timed.wait(action, copies);
     };
     bench::report("grid-wide-show", wait([&] { state.setRows({result}); }), "ms", 100);
     test::click(grid.viewport(), grid.visualRect(grid.model()->index(0, 0)).center());
@@ -179,28 +189,16 @@ const bench::Benchmark gridWide("grid-wide", [] {
 
 // A value of 100 MB in a cell among short ones: showing its rows, moving onto it, fitting its column and copying it.
 const bench::Benchmark gridLargeValue("grid-large-value", [] {
-    ConnectionSession session({});
-    ResultState state(session, {});
-    DataGrid grid(&state);
-    test::showWindow(grid, {1440, 900});
+    TimedGrid timed;
+    ResultState &state = timed.state;
+    DataGrid &grid = timed.grid;
     QueryResult result;
     result.columns = {{.name = "id"}, {.name = "body"}};
     const QByteArray large = QByteArray("Leave the parcel at the door, please.\n").repeated(100'000'000 / 38);
     for (int row = 0; row < 100; ++row)
         result.appendRow(std::vector<CellView>{QByteArray::number(row), row == 1 ? large : QByteArray("short")});
-    grid.setFocus();
-
-    bool hasCopied = false;
-    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, &grid, [&] { hasCopied = true; });
-    QPixmap frame(grid.size());
     const auto wait = [&](const std::function<void()> &action, bool copies = false) {
-        hasCopied = false;
-        const double acting = bench::milliseconds([&] {
-            action();
-            test::settle();
-            grid.render(&frame);
-        });
-        return std::max(acting, bench::longestStall([&] { return copies && !hasCopied; }));
+        return timed.wait(action, copies);
     };
     bench::report("grid-large-value-show", wait([&] { state.setRows({result}); }), "ms", 100);
     test::click(grid.viewport(), grid.visualRect(grid.model()->index(0, 1)).center());
