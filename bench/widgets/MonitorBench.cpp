@@ -46,7 +46,7 @@ const bench::Benchmark processes("processes", [] {
     page.state().setHidesSleeping(false);
     std::vector<double> times;
     for (int round = 0; round < 30; ++round) {
-        QueryResult listing = processList(5000, round);
+        QueryResult listing = ProcessListState::masked(processList(5000, round));
         const double time = bench::milliseconds([&] {
             page.state().showListing(std::move(listing));
             test::settle();
@@ -63,7 +63,8 @@ const bench::Benchmark processes("processes", [] {
     // At the most that the list reads, a refresh holds the window up for a while, and comes again every few seconds.
     std::vector<double> largest;
     for (int round = 0; round < 7; ++round) {
-        QueryResult listing = processList(int(ProcessListState::rowLimit), round);
+        // As the worker that reads it gives it.
+        QueryResult listing = ProcessListState::masked(processList(int(ProcessListState::rowLimit), round));
         largest.push_back(bench::milliseconds([&] {
             page.state().showListing(std::move(listing));
             test::settle();
