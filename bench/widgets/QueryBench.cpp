@@ -167,6 +167,8 @@ const bench::Benchmark hundredTabs("tabs-100", [] {
     test::AppWindow app(database.profile(), {1440, 900});
     ConnectionSession &session = app.session();
     test::settle();
+    // What earlier benchmarks of this process gave back is not counted.
+    malloc_trim(0);
     const double before = bench::memoryMB(QCoreApplication::applicationPid(), "VmRSS");
     std::vector<WorkspaceTab> tabs;
     for (int n = 0; n < 100; ++n) {
