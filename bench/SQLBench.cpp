@@ -88,12 +88,15 @@ SchemaCatalog largeCatalog(int tableCount)
 }
 
 const Benchmark complete("complete", [] {
-    const CompletionEngine engine{largeCatalog(5000)};
-    double slowest = 0;
-    for (const QString text : {"SELECT * FROM ", "SELECT * FROM t1", "SELECT col", "SELECT * FROM table_7 a WHERE ",
-                               "SELECT * FROM table_7 a JOIN ", "SELECT * FROM table_0 t JOIN table_7 a ON 1 JOIN "})
-        slowest = std::max(slowest, medianMilliseconds(9, [&] { engine.complete(text, text.size()); }));
-    report("complete", slowest, "ms", 16);
+    for (const auto &[name, tables] : {std::pair("complete", 5000), {"complete-10000", 10'000}}) {
+        const CompletionEngine engine{largeCatalog(tables)};
+        double slowest = 0;
+        for (const QString text :
+             {"SELECT * FROM ", "SELECT * FROM t1", "SELECT col", "SELECT * FROM table_7 a WHERE ",
+              "SELECT * FROM table_7 a JOIN ", "SELECT * FROM table_0 t JOIN table_7 a ON 1 JOIN "})
+            slowest = std::max(slowest, medianMilliseconds(9, [&] { engine.complete(text, text.size()); }));
+        report(name, slowest, "ms", 16);
+    }
 });
 
 const Benchmark catalog("catalog", [] {

@@ -89,9 +89,12 @@ private:
     void buildMenu(Menu &menu, const QPoint &point, bool isOnCells);
     void addCopyItems(Menu &menu, const std::optional<Position> &cell);
     void addEditItems(Menu &menu, Position cell);
-    void copyRows(const RowSet &rows, ExportFormat format, bool headers) const;
-    void copySelection(bool headers) const;
-    void copyColumn(int column) const;
+    void copyRows(const RowSet &rows, ExportFormat format, bool headers);
+    void copySelection(bool headers);
+    void copyColumn(int column);
+    /// Puts the text that `make` gives on the clipboard, then tells `then`. Unless `isAtOnce`, it is made on a
+    /// worker, and the window goes on meanwhile.
+    void copy(bool isAtOnce, std::function<QString()> make, std::function<void(const QString &)> then = {});
 
     QPointer<ResultState> m_state;
     GridModel *m_model;
@@ -101,6 +104,7 @@ private:
     std::optional<Position> m_editing;
     std::optional<Position> m_pressedLink;
     ExportHandler m_onExport;
+    Task m_copying;
     std::vector<int> m_fittedWidths;
     bool m_hasNewRows = false;
     bool m_hasStripes = true;

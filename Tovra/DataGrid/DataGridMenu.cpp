@@ -13,10 +13,28 @@ namespace tovra {
 
 namespace {
 
-QString copiedText(const ResultState &state, qsizetype row, qsizetype column)
+/// Beyond about this many bytes, or this many cells, what a copy puts on the clipboard is made on a worker.
+constexpr qsizetype longestCopiedAtOnce = 1'000'000, mostCellsCopiedAtOnce = 10'000;
+
+QString copiedText(const ResultState::Snapshot &rows, qsizetype row, qsizetype column)
 {
-    const CellView bytes = state.bytes(row, column);
-    return bytes ? wholeText(*bytes, state.type(row, column)) : "NULL";
+    const CellView bytes = rows.bytes(row, column);
+    return bytes ? wholeText(*bytes, rows.type(row, column)) : "NULL";
+}
+
+/// Whether the text of those cells is quickly made, which only few and short ones are.
+bool isCopiedAtOnce(const ResultState &state, const RowSet &rows, qsizetype firstColumn, qsizetype columnCount)
+{
+    if (std::ssize(rows) * columnCount > mostCellsCopiedAtOnce)
+        return false;
+    qsizetype length = 0;
+    for (const qsizetype row : rows) {
+        for (qsizetype column = firstColumn; column < firstColumn + columnCount && row < state.rowCount(); ++column) {
+            const CellView bytes = state.bytes(row, column);
+            length += bytes ? bytes->size() : 0;
+        }
+    }
+    return length <= longestCopiedAtOnce;
 }
 
 RowSet selectedOrAll(const ResultState &state)
@@ -99,30 +117,54 @@ void DataGrid::copyValue(Position cell)
 {
     if (!m_model->stateAt(cell.row, cell.column))
         return;
-    const QString text = copiedText(*m_state, cell.row, cell.column);
-    QGuiApplication::clipboard()->setText(text);
-    emit AppEvents::shared().notice("Copied “" + shortened(text, 40) + "”");
+    copy(
+        isCopiedAtOnce(*m_state, {cell.row}, cell.column, 1),
+        [rows = m_state->snapshot(), cell] { return copiedText(rows, cell.row, cell.column); },
+        [](const QString &text) { emit AppEvents::shared().notice("Copied “" + shortened(text, 40) + "”"); });
 }
 
-void DataGrid::copyColumn(int column) const
+void DataGrid::copyColumn(int column)
 {
-    QStringList values;
-    for (const qsizetype row : m_state->selection())
-        values << copiedText(*m_state, row, column);
-    QGuiApplication::clipboard()->setText(values.join('\n'));
+    copy(isCopiedAtOnce(*m_state, m_state->selection(), column, 1),
+         [rows = m_state->snapshot(), selection = m_state->selection(), column] {
+             QStringList values;
+             for (const qsizetype row : selection)
+                 values << copiedText(rows, row, column);
+             return values.join('\n');
+         });
 }
 
-void DataGrid::copySelection(bool headers) const
+void DataGrid::copySelection(bool headers)
 {
     if (m_state && !m_state->selection().empty())
         copyRows(m_state->selection(), ExportFormat::tsv, headers);
 }
 
-void DataGrid::copyRows(const RowSet &rows, ExportFormat format, bool headers) const
+void DataGrid::copyRows(const RowSet &rows, ExportFormat format, bool headers)
 {
     Exporter exporter = Exporter::of(m_state->rows());
     exporter.includeHeader = headers;
-    QGuiApplication::clipboard()->setText(exporter.render(format, m_state->shownRows(rows)));
+    copy(isCopiedAtOnce(*m_state, rows, 0, m_state->columnCount()),
+         [exporter, shown = m_state->snapshot(), rows, format] { return exporter.render(format, shown.rows(rows)); });
+}
+
+void DataGrid::copy(bool isAtOnce, std::function<QString()> make, std::function<void(const QString &)> then)
+{
+    const auto place = [then = std::move(then)](const QString &text) {
+        QGuiApplication::clipboard()->setText(text);
+        if (then)
+            then(text);
+    };
+    // A later copy takes the place of one still being made.
+    m_copying = {};
+    if (isAtOnce)
+        return place(make());
+    m_copying = runInBackground(this, std::move(make), [place](Outcome<QString> text) {
+        if (text)
+            place(*text);
+        else
+            emit AppEvents::shared().toast("Nothing was copied — " + text.error());
+    });
 }
 
 } // namespace tovra

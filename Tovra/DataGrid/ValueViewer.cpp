@@ -21,8 +21,8 @@ namespace {
 constexpr qsizetype longestInField = 100'000, longestEdited = 1'000'000, longestExcerpt = 50'000;
 /// A line longer than this is laid out anew for each key typed into it, slower than the keys come.
 constexpr qsizetype longestEditedLine = 100'000;
-/// Beyond this many bytes a value is looked at and converted on a worker.
-constexpr qsizetype largestAtOnce = 1'000'000;
+/// Beyond this many bytes a value is looked at, converted and made into a document on a worker.
+constexpr qsizetype largestAtOnce = 250'000;
 /// Beyond this many characters the text being edited is counted and checked on a worker.
 constexpr qsizetype longestJudgedAtOnce = 100'000;
 
@@ -70,15 +70,18 @@ struct ValueViewer::Shown
     bool isText = true;
     bool isCut = false;
     bool isJSON = false;
-    QString original; ///< the whole text, unless it is cut
-    QString opened;   ///< what the editor starts with
+    QString original;                 ///< the whole text, unless it is cut
+    QString opened;                   ///< what the editor starts with
+    ExactTextArea::Document document; ///< of `opened`
 };
 
 ValueViewer::Shown ValueViewer::prepare(const Cell &cell, const QString &columnType)
 {
     Shown result;
-    if (!cell.bytes)
+    if (!cell.bytes) {
+        result.document = ExactTextArea::made({});
         return result;
+    }
     const QByteArrayView bytes = *cell.bytes;
     result.isText = displaysExactly(bytes, cell.type);
     // Each byte gives at most one unit of text, and at least a third of one.
@@ -112,18 +115,25 @@ ValueViewer::Shown ValueViewer::prepare(const Cell &cell, const QString &columnT
     }
     if (result.isCut)
         result.opened = result.opened.left(longestExcerpt) + "…";
+    result.document = ExactTextArea::made(result.opened);
     return result;
 }
 
 void ValueViewer::open(QWidget *owner, ResultState &state, qsizetype row, qsizetype column)
 {
     state.finishEditing();
-    const CellView bytes = state.bytes(row, column);
+    // The viewer reads the bytes where they are, in rows that it keeps.
+    const auto rows = std::make_shared<const ResultState::Snapshot>(state.snapshot());
+    const CellView bytes = rows->bytes(row, column);
     const ColumnInfo *info = state.columnInfo(column);
-    const Value value{.name = state.rows().result.columns[column].name,
-                      .type = info ? info->type : QString(),
-                      .original = {bytes ? std::optional(bytes->toByteArray()) : std::nullopt, state.type(row, column)},
-                      .editable = state.canEdit(row, column)};
+    const Value value{
+        .name = state.rows().result.columns[column].name,
+        .type = info ? info->type : QString(),
+        .original = {bytes ? std::optional(QByteArray::fromRawData(bytes->data(), bytes->size())) : std::nullopt,
+                     rows->type(row, column)},
+        .editable = state.canEdit(row, column),
+        .source = rows,
+    };
     const auto stage = [=, state = QPointer(&state), generation = state.generation()](const auto &text) {
         if (state && state->generation() == generation && state->canEdit(row, column))
             state->edit(row, column, text);
@@ -174,21 +184,22 @@ ValueViewer::ValueViewer(QWidget *owner, Value value, Commit commit)
         return;
     }
     m_editor->setPlaceholderText("Reading the value…");
+    m_pages->setCurrentWidget(m_editor);
     for (QWidget *control : std::initializer_list<QWidget *>{m_mode, m_format, m_minify, m_save, m_limit})
         control->hide();
     m_length->setText(byteCount(cell.bytes->size()));
     m_preparing = runInBackground(
-        this, [cell, type = m_value.type] { return prepare(cell, type); },
+        this, [cell, source = m_value.source, type = m_value.type] { return prepare(cell, type); },
         [this](Outcome<Shown> prepared) {
             m_editor->setPlaceholderText({});
             if (prepared)
-                present(*prepared);
+                present(std::move(*prepared));
             else
                 m_error->setText(prepared.error());
         });
 }
 
-void ValueViewer::present(const Shown &shown)
+void ValueViewer::present(Shown shown)
 {
     const Cell &cell = m_value.original;
     m_isText = shown.isText;
@@ -196,14 +207,15 @@ void ValueViewer::present(const Shown &shown)
     m_isJSON = shown.isJSON;
     m_original = shown.original;
     m_opened = shown.opened;
-    const bool isExact = m_editor->setExactText(m_opened);
+    // Before the text, which is then laid out only once.
+    if (!m_isText || m_isCut)
+        m_editor->setWordWrapMode(QTextOption::WrapAnywhere);
+    const bool isExact = m_editor->show(std::move(shown.document));
     m_pause.stop();
     m_isEdited = !isExact;
     const bool isEditableText = isExact && m_isText && !m_isCut;
     m_editor->setReadOnly(!m_value.editable || !isEditableText);
     m_editor->setPlaceholderText(cell.bytes ? "" : "NULL");
-    if (!m_isText || m_isCut)
-        m_editor->setWordWrapMode(QTextOption::WrapAnywhere);
 
     const char *limit = m_isCut ? "Only the start of this value is shown. Copy takes all of it."
                         : m_value.editable && !isEditableText ? "This value can't be edited as text."
@@ -252,7 +264,7 @@ void ValueViewer::copy()
     // The viewer converted only the start.
     const Cell &cell = m_value.original;
     m_copying = runInBackground(
-        this, [cell] { return wholeText(*cell.bytes, cell.type); },
+        this, [cell, source = m_value.source] { return wholeText(*cell.bytes, cell.type); },
         [](Outcome<QString> whole) {
             if (whole)
                 QGuiApplication::clipboard()->setText(*whole);

@@ -31,6 +31,9 @@ public:
         QString type; ///< the column's; empty when unknown
         Cell original;
         bool editable = false; ///< a value that isn't text can still only be set to NULL
+        /// What the bytes of `original` lie in when they aren't its own, so that a long value isn't copied. It is
+        /// kept while the viewer or its work lives.
+        std::shared_ptr<const void> source;
     };
 
     /// Gets the new text, or nothing for NULL. Called at most once.
@@ -52,7 +55,7 @@ private:
         std::optional<QString> error; ///< why it isn't JSON, for a JSON value
         bool isChange = false;
     };
-    void present(const Shown &shown);
+    void present(Shown shown);
     void copy();
     QWidget *header();
     QWidget *footer();

@@ -2,8 +2,11 @@
 
 #include <QCache>
 #include <QGuiApplication>
+#include <QImage>
 #include <QStaticText>
 #include <QWidget>
+
+#include <deque>
 
 namespace tovra {
 
@@ -49,14 +52,45 @@ void Painting::box(QPainter &painter, const QRectF &area, double radius, const Q
 
 void Painting::shadow(QPainter &painter, const QRectF &area, double radius, int spread)
 {
+    // Its many soft rings take a while, and what lies behind a sheet paints again often: so the shadow of a size is
+    // drawn once, and kept with the few last ones.
+    struct Drawn
+    {
+        QString key;
+        QImage image;
+    };
+    static std::deque<Drawn> kept;
     const double darkest = Palette::isDarkNow() ? 0.4 : 0.16;
-    const QRectF cast = area.translated(0, spread / 4.0).adjusted(0, 0, 0, -spread / 8.0);
-    fillRounded(painter, cast, radius, faded(Qt::black, darkest));
-    for (int step = 1; step <= spread; ++step) {
-        const double strength = std::pow(1 - double(step) / (spread + 1), 3);
-        strokeRounded(painter, cast.adjusted(-step, -step, step, step), radius + step,
-                      faded(Qt::black, darkest * strength));
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QRectF cast = QRectF(QPointF(), area.size()).translated(0, spread / 4.0).adjusted(0, 0, 0, -spread / 8.0);
+    const QRectF bounds = cast.adjusted(-spread - 1, -spread - 1, spread + 1, spread + 1);
+    const QString key = QString("%1 %2 %3 %4 %5 %6")
+                            .arg(area.width())
+                            .arg(area.height())
+                            .arg(radius)
+                            .arg(spread)
+                            .arg(darkest)
+                            .arg(ratio);
+    auto found = std::ranges::find(kept, key, &Drawn::key);
+    if (found == kept.end()) {
+        QImage image((bounds.size() * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter into(&image);
+        into.translate(-bounds.topLeft());
+        fillRounded(into, cast, radius, faded(Qt::black, darkest));
+        for (int step = 1; step <= spread; ++step) {
+            const double strength = std::pow(1 - double(step) / (spread + 1), 3);
+            strokeRounded(into, cast.adjusted(-step, -step, step, step), radius + step,
+                          faded(Qt::black, darkest * strength));
+        }
+        into.end();
+        if (kept.size() == 4)
+            kept.pop_back();
+        kept.push_front({key, std::move(image)});
+        found = kept.begin();
     }
+    painter.drawImage(area.topLeft() + bounds.topLeft(), found->image);
 }
 
 void Painting::focusRing(QPainter &painter, const QRectF &area, double radius)

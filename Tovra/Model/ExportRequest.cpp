@@ -11,7 +11,10 @@ ExportRequest ExportRequest::rows(const QString &title, TableRows rows)
 
 ExportRequest ExportRequest::selection(const ResultState &state, const RowSet &rows)
 {
-    return {"Export " + counted(std::ssize(rows), "selected row"), state.storedRows(rows)};
+    const qsizetype loaded = state.rows().result.rowCount();
+    return {.title = "Export " + counted(std::ssize(rows), "selected row"),
+            .loaded = state.rows(),
+            .picked = RowSet(rows.begin(), rows.lower_bound(loaded))};
 }
 
 ExportRequest ExportRequest::table(ConnectionSession &session, const TableQuery &query)

@@ -10,6 +10,8 @@ struct ExportRequest
 {
     QString title;
     TableRows loaded;
+    /// Only these of `loaded`'s rows, picked out on the worker that writes them.
+    std::optional<RowSet> picked;
     /// With one, `loaded` is ignored. The session must outlive whatever holds the request.
     std::optional<TableQuery> query;
     ConnectionSession *session = nullptr;

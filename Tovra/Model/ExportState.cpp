@@ -24,16 +24,21 @@ std::optional<QByteArray> abridged(CellView value, ValueType type)
     return (QString::fromUtf8(value->first(longest)).chopped(4) + "…").toUtf8();
 }
 
-QueryResult firstRows(const QueryResult &all, qsizetype count)
+/// The first of the rows, or of those picked among them.
+QueryResult firstRows(const QueryResult &all, const std::optional<RowSet> &picked, qsizetype count)
 {
     QueryResult first;
     first.columns = all.columns;
     std::vector<std::optional<QByteArray>> values(all.columns.size());
-    for (qsizetype row = 0; row < std::min(count, all.rowCount()); ++row) {
+    const auto add = [&](qsizetype row) {
         for (qsizetype column = 0; column < all.columnCount(); ++column)
             values[column] = abridged(all.bytes(row, column), all.columns[column].type);
         first.appendRow(std::vector<CellView>(values.begin(), values.end()));
-    }
+    };
+    if (picked)
+        std::ranges::for_each(*picked | std::views::take(count), add);
+    else
+        std::ranges::for_each(std::views::iota(qsizetype(0), std::min(count, all.rowCount())), add);
     return first;
 }
 
@@ -51,7 +56,7 @@ ExportState::ExportState(ExportRequest request, qint64 rowLimit) : m_request(std
         loadFirstRows();
     } else {
         m_rows = m_request.loaded;
-        m_total = m_rows->result.rowCount();
+        m_total = m_request.picked ? std::ssize(*m_request.picked) : m_rows->result.rowCount();
     }
 }
 
@@ -131,7 +136,7 @@ QString ExportState::warning() const
     QStringList sentences;
     if (m_request.query && *m_total > m_rowLimit)
         sentences << "An export reads at most " + counted(m_rowLimit, "row") + " — the rest will be left out.";
-    else if (!m_request.query && m_rows->result.truncated)
+    else if (!m_request.query && !m_request.picked && m_rows->result.truncated)
         sentences << ExportSummary{.rows = *m_total, .reachedRowLimit = true}.warning();
     if (format() == ExportFormat::xlsx && *m_total + includesHeader() > XLSXWriter::maxRows)
         sentences << "Excel holds at most " + counted(XLSXWriter::maxRows, "row") + " — the rest will be cut.";
@@ -165,10 +170,11 @@ QString ExportState::previewText() const
 {
     if (!m_rows)
         return {};
-    QString text = exporter().render(format(), firstRows(m_rows->result, previewRows));
+    QString text = exporter().render(format(), firstRows(m_rows->result, m_request.picked, previewRows));
     if (format() == ExportFormat::xlsx)
         text.prepend("Excel workbook — preview shown as CSV. Header row is bold, frozen and filterable.\n\n");
-    return m_rows->result.rowCount() > previewRows ? text + "\n…" : text;
+    const qsizetype count = m_request.picked ? std::ssize(*m_request.picked) : m_rows->result.rowCount();
+    return count > previewRows ? text + "\n…" : text;
 }
 
 QString ExportState::suggestedFileName() const
@@ -210,8 +216,10 @@ void ExportState::write(const std::optional<QString> &path)
         const auto stream = [=](MySQLClient &client, const TaskContext &task) { return produce(task, client, *query); };
         m_write = m_request.session->run(this, {}, stream, done);
     } else {
-        m_write = runInBackground(
-            this, [produce, rows = m_rows->result](const TaskContext &task) { return produce(task, rows); }, done);
+        const auto pick = [produce, rows = m_rows->result, picked = m_request.picked](const TaskContext &task) {
+            return produce(task, picked ? ResultState::Snapshot{.loaded = rows}.rows(*picked) : rows);
+        };
+        m_write = runInBackground(this, pick, done);
     }
     m_rowsWritten = 0;
     m_error.clear();

@@ -64,7 +64,7 @@ void ProcessListState::refresh()
 {
     if (m_listing.isRunning())
         return;
-    const auto list = [](MySQLClient &client) { return client.query("SHOW FULL PROCESSLIST", rowLimit); };
+    const auto list = [](MySQLClient &client) { return masked(client.query("SHOW FULL PROCESSLIST", rowLimit)); };
     m_listing = m_connection.run(this, QueryOrigin::app, list,
                                  [this](Outcome<QueryResult> listing) { finishListing(std::move(listing)); });
 }
@@ -78,6 +78,28 @@ void ProcessListState::finishListing(Outcome<QueryResult> listing)
         return;
     }
     showListing(std::move(*listing));
+}
+
+QueryResult ProcessListState::masked(const QueryResult &listing)
+{
+    const std::optional<qsizetype> info = listing.columnIndex("Info");
+    if (!info)
+        return listing;
+    QueryResult result;
+    result.sql = listing.sql;
+    result.columns = listing.columns;
+    std::vector<CellView> cells(size_t(listing.columnCount()));
+    for (qsizetype row = 0; row < listing.rowCount(); ++row) {
+        for (qsizetype column = 0; column < listing.columnCount(); ++column)
+            cells[size_t(column)] = listing.bytes(row, column);
+        QByteArray maskedInfo;
+        if (const CellView statement = cells[size_t(*info)]) {
+            maskedInfo = SQL::redactingSecrets(QString::fromUtf8(*statement)).toUtf8();
+            cells[size_t(*info)] = CellView(maskedInfo);
+        }
+        result.appendRow(cells);
+    }
+    return result;
 }
 
 void ProcessListState::showListing(QueryResult listing)
@@ -106,7 +128,6 @@ void ProcessListState::showRows()
 {
     const auto command = column("Command");
     const auto id = column("Id");
-    const auto info = column("Info");
     QueryResult shown;
     shown.sql = m_all.sql;
     shown.columns = m_all.columns;
@@ -122,12 +143,6 @@ void ProcessListState::showRows()
         }
         for (qsizetype column = 0; column < m_all.columnCount(); ++column)
             cells[size_t(column) + 1] = m_all.bytes(row, column);
-        // The server shows another session's statement as it was sent, password and all.
-        QByteArray maskedInfo;
-        if (const CellView statement = info ? m_all.bytes(row, *info) : std::nullopt) {
-            maskedInfo = SQL::redactingSecrets(QString::fromUtf8(*statement)).toUtf8();
-            cells[size_t(*info) + 1] = CellView(maskedInfo);
-        }
         const bool isOwn = id && m_ownIDs.contains(m_all.text(row, *id).value_or(QString()).toLongLong());
         cells.front() = isOwn ? CellView(tovra) : CellView(QByteArrayView());
         shown.appendRow(cells);

@@ -63,7 +63,10 @@ public:
 
     /// Lists once more now.
     void refresh();
-    /// What a listing that arrives does, on the main thread.
+    /// The listing with the secrets of each statement hidden, since the server shows another session's statement as
+    /// it was sent, password and all. Long for a long listing, so it runs on the worker that reads it.
+    static QueryResult masked(const QueryResult &listing);
+    /// What a listing that arrives, `masked`, does on the main thread.
     void showListing(QueryResult listing);
     /// The selected threads that are shown and may be killed: none of the server's own, such as the event scheduler.
     KillPlan plan(bool query) const;

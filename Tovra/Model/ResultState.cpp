@@ -130,17 +130,21 @@ CellMark ResultState::mark(qsizetype row, qsizetype column) const
     return pending(row, column) ? CellMark::modified : CellMark::normal;
 }
 
-QueryResult ResultState::shownRows(const RowSet &rows) const
+CellView ResultState::Snapshot::bytes(qsizetype row, qsizetype column) const
 {
-    return picked(m_rows.result, m_edits, std::ranges::subrange(rows.begin(), rows.lower_bound(rowCount())));
+    const Cell *cell = pendingCell(loaded, edits, row, column);
+    return cell ? cell->view() : loaded.bytes(row, column);
 }
 
-TableRows ResultState::storedRows(const RowSet &rows) const
+ValueType ResultState::Snapshot::type(qsizetype row, qsizetype column) const
 {
-    TableRows stored = m_rows;
-    stored.result =
-        picked(m_rows.result, {}, std::ranges::subrange(rows.begin(), rows.lower_bound(m_rows.result.rowCount())));
-    return stored;
+    const Cell *cell = pendingCell(loaded, edits, row, column);
+    return cell ? cell->type : loaded.columns[column].type;
+}
+
+QueryResult ResultState::Snapshot::rows(const RowSet &rows) const
+{
+    return picked(loaded, edits, std::ranges::subrange(rows.begin(), rows.lower_bound(rowCount())));
 }
 
 void ResultState::setSelection(RowSet rows)

@@ -71,10 +71,21 @@ public:
     std::optional<QString> value(qsizetype row, qsizetype column) const;
     CellMark mark(qsizetype row, qsizetype column) const;
 
-    /// Those rows with their pending edits, for copying.
-    QueryResult shownRows(const RowSet &rows) const;
-    /// The loaded ones among those rows, as they were loaded, for exporting.
-    TableRows storedRows(const RowSet &rows) const;
+    /// The rows as they are now, with their pending edits: a value that any thread may read, so that a long copy
+    /// is made on a worker. Copying it copies the edits, but shares the loaded rows.
+    struct Snapshot
+    {
+        QueryResult loaded;
+        TableEdits edits;
+
+        qsizetype rowCount() const { return loaded.rowCount() + std::ssize(edits.insertedRows); }
+        /// As `ResultState::bytes` and `type` tell them.
+        CellView bytes(qsizetype row, qsizetype column) const;
+        ValueType type(qsizetype row, qsizetype column) const;
+        /// Those rows with their pending edits, for copying.
+        QueryResult rows(const RowSet &rows) const;
+    };
+    Snapshot snapshot() const { return {m_rows.result, m_edits}; }
 
     const RowSet &selection() const { return m_selection; }
     void setSelection(RowSet rows);

@@ -40,19 +40,27 @@ public:
             disconnect(m_finishing);
             m_finishing = connect(&state, &ResultState::editorsMustFinish, this, [this] { stage(); });
         }
+        // Another row of the same rows keeps the column's name, which needn't be set again.
+        const bool isSameColumn = &state == m_state && state.generation() == m_generation && column == m_column;
         m_state = &state;
         m_generation = state.generation();
         m_row = row;
         m_column = column;
 
         const QueryResult::Column &origin = state.rows().result.columns[column];
+        // The type is known once the catalog is.
         const ColumnInfo *info = state.columnInfo(column);
-        m_key->setVisible(origin.isPrimaryKey);
-        m_name->setText(origin.name);
-        m_name->setInk(state.mark(row, column) == CellMark::modified ? Palette::warning : Palette::text);
         m_type->setText(info ? info->type : QString());
-        named(m_value, "field:" + origin.name, origin.name);
-        named(m_open, "open:" + origin.name, "Open " + origin.name + " in the viewer");
+        if (!isSameColumn) {
+            m_key->setVisible(origin.isPrimaryKey);
+            m_name->setText(origin.name);
+            named(m_value, "field:" + origin.name, origin.name);
+            named(m_open, "open:" + origin.name, "Open " + origin.name + " in the viewer");
+        }
+        if (const bool isModified = state.mark(row, column) == CellMark::modified; isModified != m_showsModified) {
+            m_showsModified = isModified;
+            m_name->setInk(isModified ? Palette::warning : Palette::text);
+        }
         if (!m_value->isModified())
             showValue();
     }
@@ -97,6 +105,7 @@ private:
     quint64 m_generation = 0;
     qsizetype m_row = 0;
     qsizetype m_column = 0;
+    std::optional<bool> m_showsModified;
 
     SymbolView *m_key = new SymbolView("key.fill", Palette::warning, 11);
     Label *m_name = (new Label({}, TextStyle::callout))->weight(QFont::Medium)->eliding();

@@ -2,9 +2,13 @@
 #include "Tovra/DataGrid/ExactTextArea.h"
 #include "Tovra/DataGrid/ValueViewer.h"
 #include "Tovra/Model/ConnectionSession.h"
+#include "Tovra/Sidebar/ExportSheet.h"
 #include "bench/Benchmark.h"
 #include "tests/support/widgets/Driver.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QScrollBar>
 
 using namespace tovra;
@@ -58,6 +62,164 @@ const bench::Benchmark grid("grid", [] {
         draw();
     };
     bench::report("grid-scroll", bench::medianMilliseconds(201, scroll), "ms", 16);
+});
+
+/// A grid on screen over rows of its own, and the time that the window waits for what is done to it.
+class TimedGrid
+{
+public:
+    TimedGrid()
+    {
+        test::showWindow(grid, {1440, 900});
+        grid.setFocus();
+        QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, &grid, [this] { m_hasCopied = true; });
+    }
+
+    /// The longest wait from the start of the action until the grid has painted what it did, and, when it `copies`,
+    /// until the clipboard holds what it copied.
+    double wait(const std::function<void()> &action, bool copies = false)
+    {
+        m_hasCopied = false;
+        const double acting = bench::milliseconds([&] {
+            action();
+            test::settle();
+            grid.render(&m_frame);
+        });
+        return std::max(acting, bench::longestStall([&] { return copies && !m_hasCopied; }));
+    }
+
+    ConnectionSession session{{}};
+    ResultState state{session, {}};
+    DataGrid grid{&state};
+
+private:
+    QPixmap m_frame{1440, 900};
+    bool m_hasCopied = false;
+};
+
+// What the user does with a result at the row cap, each with its rows as long as a paragraph: the longest that the
+// window waits from the key, or the menu item, until the grid has painted what it did and the clipboard holds what
+// it copied.
+const bench::Benchmark gridActions("grid-actions", [] {
+    TimedGrid timed;
+    ResultState &state = timed.state;
+    DataGrid &grid = timed.grid;
+    state.setRows({largeResult("column_")});
+    test::settle();
+    const auto wait = [&](const std::function<void()> &action, bool copies = false) {
+        return timed.wait(action, copies);
+    };
+    const auto keys = [&](const char *glyphs, int runs) {
+        std::vector<double> times;
+        for (int run = 0; run < runs; ++run)
+            times.push_back(wait([&] { test::press(glyphs); }));
+        return bench::median(times);
+    };
+
+    bench::report("grid-key", keys("Down", 21), "ms", 16);
+    bench::report("grid-to-end", wait([] { test::press("⌘End"); }), "ms", 100);
+    if (grid.currentIndex().row() != 49'999)
+        throw Error("The last row isn't current.");
+    bench::report("grid-to-start", wait([] { test::press("⌘Home"); }), "ms", 100);
+    bench::report("grid-select-all", wait([] { test::press("⌘A"); }), "ms", 100);
+    if (state.selection().size() != 50'000)
+        throw Error("Not every row is selected.");
+    bench::report("grid-copy-all", wait([] { test::press("⌘C"); }, true), "ms", 100);
+    if (QGuiApplication::clipboard()->text().count('\n') != 49'999)
+        throw Error("The rows weren't copied.");
+    bench::report("grid-select-all-key", keys("⇧Up", 7), "ms", 16);
+    const QPoint middle = grid.visualRect(grid.model()->index(grid.rowAt(400), 1)).center();
+    bench::report("grid-copy-as-json",
+                  wait(
+                      [&] {
+                          test::choose(test::contextMenu(&grid, middle), {"Copy As", "JSON"});
+                      },
+                      true),
+                  "ms", 100);
+    grid.onExport([&](const std::optional<RowSet> &rows) {
+        (new ExportSheet(&grid, rows ? ExportRequest::selection(state, *rows) : ExportRequest::rows("", state.rows())))
+            ->open();
+    });
+    for (const auto &[name, item] :
+         {std::pair("grid-export-selected", "Export Selected Rows…"), {"grid-export-all", "Export All Rows…"}}) {
+        bench::report(name, wait([&] { test::choose(test::contextMenu(&grid, middle), {item}); }), "ms", 100);
+        QPointer<Sheet> sheet = test::topSheet();
+        if (!sheet || !test::visibleText(sheet).contains("50,000"))
+            throw Error(QString("The export sheet doesn't count the rows: ") + (sheet ? test::visibleText(sheet) : ""));
+        sheet->reject();
+        test::settle();
+    }
+    auto *header = grid.horizontalHeader();
+    const QPoint border(header->sectionViewportPosition(1) + header->sectionSize(1) - 1, header->height() / 2);
+    bench::report("grid-fit-column", wait([&] { test::doubleClick(header->viewport(), border); }), "ms", 100);
+});
+
+// A result of many columns, as many as the results of a run may hold in all: the longest that the window waits for it
+// to show, for a key and for the actions on all of it.
+const bench::Benchmark gridWide("grid-wide", [] {
+    constexpr int rows = 20'000, columns = 500;
+    QueryResult result;
+    for (int column = 0; column < columns; ++column)
+        result.columns.push_back({.name = "measure_" + QString::number(column)});
+    std::vector<CellView> values(columns);
+    for (int row = 0; row < rows; ++row) {
+        const QByteArray number = QByteArray::number(row * 7919);
+        std::ranges::fill(values, CellView(number));
+        values[1] = row % 3 ? CellView("shipped") : std::nullopt;
+        result.appendRow(values);
+    }
+    TimedGrid timed;
+    ResultState &state = timed.state;
+    DataGrid &grid = timed.grid;
+    const auto wait = [&](const std::function<void()> &action, bool copies = false) {
+        return timed.wait(action, copies);
+    };
+    bench::report("grid-wide-show", wait([&] { state.setRows({result}); }), "ms", 100);
+    test::click(grid.viewport(), grid.visualRect(grid.model()->index(0, 0)).center());
+    std::vector<double> keys;
+    for (const char *key : {"Down", "Down", "Right", "Right", "Down", "Up", "Left"})
+        keys.push_back(wait([&] { test::press(key); }));
+    bench::report("grid-wide-key", bench::median(keys), "ms", 16);
+    bench::report("grid-wide-to-last-column", wait([] { test::press("End"); }), "ms", 100);
+    bench::report("grid-wide-select-all", wait([] { test::press("⌘A"); }), "ms", 100);
+    bench::report("grid-wide-copy-all", wait([] { test::press("⌘C"); }, true), "ms", 100);
+    if (QGuiApplication::clipboard()->text().count('\n') != rows - 1)
+        throw Error("The rows weren't copied.");
+});
+
+// A value of 100 MB in a cell among short ones: showing its rows, moving onto it, fitting its column and copying it.
+const bench::Benchmark gridLargeValue("grid-large-value", [] {
+    TimedGrid timed;
+    ResultState &state = timed.state;
+    DataGrid &grid = timed.grid;
+    QueryResult result;
+    result.columns = {{.name = "id"}, {.name = "body"}};
+    const QByteArray large = QByteArray("Leave the parcel at the door, please.\n").repeated(100'000'000 / 38);
+    for (int row = 0; row < 100; ++row)
+        result.appendRow(std::vector<CellView>{QByteArray::number(row), row == 1 ? large : QByteArray("short")});
+    const auto wait = [&](const std::function<void()> &action, bool copies = false) {
+        return timed.wait(action, copies);
+    };
+    bench::report("grid-large-value-show", wait([&] { state.setRows({result}); }), "ms", 100);
+    test::click(grid.viewport(), grid.visualRect(grid.model()->index(0, 1)).center());
+    bench::report("grid-large-value-key", wait([] { test::press("Down"); }), "ms", 16);
+    if (state.selection() != RowSet{1})
+        throw Error("The row of the long value isn't selected.");
+    bench::report("grid-large-value-copy", wait([] { test::press("⌥⌘C"); }, true), "ms", 100);
+    if (QGuiApplication::clipboard()->text().size() != large.size())
+        throw Error("The value wasn't copied whole.");
+    bench::report("grid-large-value-copy-row", wait([] { test::press("⌘C"); }, true), "ms", 100);
+
+    ExactTextArea *shown = nullptr;
+    const double opening = bench::longestStall([&] {
+        if (!shown) {
+            ValueViewer::open(&grid, state, 1, 1);
+            shown = test::find<ExactTextArea>(test::topSheet(), "valueText");
+        }
+        return shown->exactText().isEmpty();
+    });
+    bench::report("grid-large-value-viewer", opening, "ms", 100);
+    test::topSheet()->reject();
 });
 
 } // namespace

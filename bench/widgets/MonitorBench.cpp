@@ -46,7 +46,7 @@ const bench::Benchmark processes("processes", [] {
     page.state().setHidesSleeping(false);
     std::vector<double> times;
     for (int round = 0; round < 30; ++round) {
-        QueryResult listing = processList(5000, round);
+        QueryResult listing = ProcessListState::masked(processList(5000, round));
         const double time = bench::milliseconds([&] {
             page.state().showListing(std::move(listing));
             test::settle();
@@ -59,6 +59,19 @@ const bench::Benchmark processes("processes", [] {
     std::ranges::sort(times);
     bench::report("processes-refresh", times[times.size() * 9 / 10], "ms (90th percentile)", 16);
     bench::report("processes-refresh-median", bench::median(times), "ms", 16);
+
+    // At the most that the list reads, a refresh holds the window up for a while, and comes again every few seconds.
+    std::vector<double> largest;
+    for (int round = 0; round < 7; ++round) {
+        // As the worker that reads it gives it.
+        QueryResult listing = ProcessListState::masked(processList(int(ProcessListState::rowLimit), round));
+        largest.push_back(bench::milliseconds([&] {
+            page.state().showListing(std::move(listing));
+            test::settle();
+            page.render(&frame);
+        }));
+    }
+    bench::report("processes-refresh-50000", bench::median(largest), "ms", 100);
 });
 
 QueryLogEntry entry(int number)

@@ -1,8 +1,11 @@
+#include "Tovra/DataGrid/DataGrid.h"
 #include "Tovra/Model/QueryRunner.h"
 #include "Tovra/SelfCheck/Checks.h"
 #include "TovraCore/Store/QueryLog.h"
 #include "bench/Benchmark.h"
 #include "tests/support/widgets/GridDriver.h"
+
+#include <malloc.h>
 
 using namespace tovra;
 
@@ -83,6 +86,119 @@ const bench::Benchmark tabSwitchStatements("tab-switch-statements", [] {
     }
     drain();
     bench::report("tab-switch-statements", double(QueryLog::shared().entries().size()), "statements", 0);
+});
+
+// A run of many statements, each with a result, in a query tab on screen: the longest that the window waits while
+// the results come in, and for a switch between two of them once they are all there.
+const bench::Benchmark manyResults("many-results", [] {
+    test::TestDatabase database;
+    test::AppWindow app(database.profile(), {1440, 900});
+    for (const int count : {1000, 10'000}) {
+        QString text;
+        for (int n = 0; n < count; ++n)
+            text += QString("SELECT %1 AS number, REPEAT('x', 40) AS padding;\n").arg(n);
+        QueryDocument &document = app.session().newQuery(text);
+        test::settle();
+        QueryRunner &runner = document.runner();
+        const double stall = bench::longestStall([&, started = false]() mutable {
+            if (!std::exchange(started, true))
+                runner.request(document.text());
+            return runner.running();
+        });
+        const QueryResults &results = runner.results();
+        if (results.count() != QueryResults::maxCount || results.at(0).result().rowCount() != 1)
+            throw Error("The run didn't keep its last results: " + runner.error().value_or(QString()));
+        const QString name = "many-results-" + QString::number(count);
+        bench::report(name, stall, "ms", 100);
+        bench::report(name + "-switch", bench::milliseconds([&] {
+                          runner.results().select(QueryResults::maxCount / 2);
+                          test::settle();
+                      }),
+                      "ms", 100);
+        app.session().close(document.tab());
+        test::settle();
+    }
+});
+
+// A key moving down a result of many columns at the row cap, in a query tab with the row inspector open, which shows
+// each of the row's fields.
+const bench::Benchmark inspectorWide("inspector-wide", [] {
+    test::TestDatabase database;
+    test::AppWindow app(database.profile(), {1440, 900});
+    Settings::shared().set(Preferences::autoLimitRows, qint64(50'000));
+    QStringList columns{"seq AS id"};
+    for (int n = 1; n < 300; ++n)
+        columns << QString("seq * %1 AS measure_%1").arg(n);
+    QueryDocument &document =
+        app.session().newQuery("SELECT " + columns.join(", ") + " FROM seq_1_to_50000 ORDER BY seq;");
+    document.runner().request(document.text());
+    await([&] { return !document.runner().running(); });
+    const ResultState *result = document.runner().results().selected();
+    if (!result || result->rowCount() != 50'000)
+        throw Error("The query didn't give its rows: " + document.runner().error().value_or(QString()));
+    auto *grid = test::find<DataGrid>(app.window(), "grid");
+    test::click(grid->viewport(), grid->visualRect(grid->model()->index(0, 1)).center());
+    // What the key changes: the grid and the inspector.
+    QPixmap frame(app.window()->size());
+    const auto keys = [&](QWidget *inspector) {
+        std::vector<double> times;
+        for (int key = 0; key < 15; ++key)
+            times.push_back(bench::milliseconds([&] {
+                test::press("Down");
+                grid->render(&frame);
+                if (inspector)
+                    inspector->render(&frame);
+            }));
+        return bench::median(times);
+    };
+    bench::report("inspector-wide-key-closed", keys(nullptr), "ms", 16);
+    test::press("⌥⌘I");
+    bench::report("inspector-wide-key", keys(test::find(app.window(), "inspector")), "ms", 16);
+    if (result->selection() != RowSet{30})
+        throw Error("The keys didn't move the selection.");
+    Settings::shared().set(Preferences::autoLimitRows, Preferences::autoLimitRows.fallback());
+});
+
+// A hundred tabs, each a query with a result: the longest that the window waits for a switch among them and for the
+// closing of each, and the memory that is still held once they are all closed, beside what it held before.
+const bench::Benchmark hundredTabs("tabs-100", [] {
+    test::TestDatabase database;
+    database.loadSample();
+    test::AppWindow app(database.profile(), {1440, 900});
+    ConnectionSession &session = app.session();
+    test::settle();
+    // What earlier benchmarks of this process gave back is not counted.
+    malloc_trim(0);
+    const double before = bench::memoryMB(QCoreApplication::applicationPid(), "VmRSS");
+    std::vector<WorkspaceTab> tabs;
+    for (int n = 0; n < 100; ++n) {
+        QueryDocument &document = session.newQuery(QString("SELECT * FROM orders WHERE id > %1;\n").arg(n));
+        document.runner().request(document.text());
+        await([&] { return !document.runner().running(); });
+        tabs.push_back(document.tab());
+        test::settle();
+    }
+    const double opened = bench::memoryMB(QCoreApplication::applicationPid(), "VmRSS");
+    std::vector<double> switches;
+    for (int round = 0; round < 30; ++round)
+        switches.push_back(bench::milliseconds([&] {
+            app.model().selectTabByOffset(round % 3 ? 7 : -3);
+            test::settle();
+        }));
+    double slowestClose = 0;
+    for (const WorkspaceTab &tab : tabs)
+        slowestClose = std::max(slowestClose, bench::milliseconds([&] {
+                                    session.close(tab);
+                                    test::settle();
+                                }));
+    drive::wait(std::chrono::seconds(1));
+    malloc_trim(0);
+    const double closed = bench::memoryMB(QCoreApplication::applicationPid(), "VmRSS");
+    bench::report("tabs-100-switch", bench::median(switches), "ms", 16);
+    bench::report("tabs-100-switch-slowest", std::ranges::max(switches), "ms", 100);
+    bench::report("tabs-100-close-slowest", slowestClose, "ms", 100);
+    bench::report("tabs-100-memory", opened - before, "MB", 200);
+    bench::report("tabs-100-memory-kept", closed - before, "MB", 10);
 });
 
 // Quitting right after many quick runs, each of which the history shows: how long the quit waits, and how many of

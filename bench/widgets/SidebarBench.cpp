@@ -1,3 +1,5 @@
+#include "Tovra/Kit/SearchList.h"
+#include "Tovra/Sidebar/DatabaseSwitcher.h"
 #include "Tovra/Sidebar/Sidebar.h"
 #include "bench/Benchmark.h"
 #include "tests/support/widgets/Driver.h"
@@ -44,6 +46,66 @@ const bench::Benchmark sidebar("sidebar", [] {
         slowest = std::max(slowest, bench::median(times));
     }
     bench::report("sidebar-filter", slowest, "ms", 50);
+});
+
+// The sidebar at 10,000 tables with 500 databases: the longest that the window waits while it lists the tables, when
+// they are read again, for a key moving down the list, and for the database switcher to open and for a key typed there.
+const bench::Benchmark sidebarDatabases("sidebar-databases", [] {
+    AppModel app;
+    ConnectionSession session({.defaultSchema = "tenants"});
+    auto &catalog = const_cast<SchemaCatalog &>(session.catalog());
+    catalog.currentSchema = session.schema();
+    for (int n = 0; n < 500; ++n)
+        catalog.schemas << "tenant_database_" + QString::number(n);
+    std::vector<TableInfo> tables = manyTables();
+    tables.resize(10'000);
+    catalog.setTables(session.schema(), tables);
+
+    std::unique_ptr<Sidebar> sidebar;
+    QPixmap frame(280, 900);
+    bench::report("sidebar-10000-show", bench::milliseconds([&] {
+                      sidebar = std::make_unique<Sidebar>(app, session);
+                      test::showWindow(*sidebar, {280, 900});
+                      sidebar->render(&frame);
+                  }),
+                  "ms", 100);
+    auto *list = test::find<RowList>(sidebar.get());
+    if (list->count() != 10'001)
+        throw Error("The sidebar doesn't list the tables.");
+    bench::report("sidebar-10000-reload", bench::milliseconds([&] {
+                      catalog.setTables(session.schema(), tables);
+                      emit session.catalogChanged();
+                      test::settle();
+                      sidebar->render(&frame);
+                  }),
+                  "ms", 100);
+    list->setFocus();
+    std::vector<double> keys;
+    for (int key = 0; key < 9; ++key)
+        keys.push_back(bench::milliseconds([&] {
+            test::press("Down");
+            sidebar->render(&frame);
+        }));
+    bench::report("sidebar-10000-key", bench::median(keys), "ms", 16);
+
+    QDialog host;
+    std::unique_ptr<DatabaseSwitcher> switcher;
+    bench::report("database-switcher-500-show", bench::milliseconds([&] {
+                      switcher = std::make_unique<DatabaseSwitcher>(host, session);
+                      test::showWindow(*switcher, {320, 600});
+                  }),
+                  "ms", 100);
+    auto *search = test::find<SearchList>(switcher.get());
+    search->setFocus();
+    double slowest = 0;
+    for (const QChar key : QString("tenant_database_49"))
+        slowest = std::max(slowest, bench::milliseconds([&] {
+                               test::type(key);
+                               switcher->render(&frame);
+                           }));
+    if (search->list().count() != 11)
+        throw Error("The switcher doesn't find the databases: " + QString::number(search->list().count()));
+    bench::report("database-switcher-500-key", slowest, "ms", 16);
 });
 
 } // namespace

@@ -136,6 +136,47 @@ TEST_F(DataGridTest, CopiesWhatIsShown)
     EXPECT_EQ(clipboard().count('\n'), 3);
 }
 
+TEST_F(DataGridTest, ALongCopyIsMadeAsideFromWhatWasSelectedAndALaterCopyTakesItsPlace)
+{
+    const QString parcel = QString("parcel ").repeated(200'000);
+    setRows({{"1", parcel, std::nullopt, "x"}, {"2", "two", "b", "y"}});
+    state.edit(1, 3, "pending");
+    click(&grid, cellPoint(&grid, 0, "c"));
+    click(&grid, cellPoint(&grid, 1, "c"), Qt::ShiftModifier);
+    const QString rows = "1\t" + parcel + "\tNULL\tx\n2\ttwo\tb\tpending";
+
+    QStringList copies;
+    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, &grid, [&] { copies << clipboard(); });
+    press("⌘C");
+    press("⌥⌘C");
+    press("⇧⌘C");
+    ASSERT_TRUE(eventually([&] { return copies.size() == 2; }));
+    drive::wait(std::chrono::milliseconds(200));
+    EXPECT_EQ(copies, QStringList({"pending", "id\ta\tb\tc\n" + rows}));
+
+    // Rows loaded again meanwhile don't change what the key copied.
+    press("⌘C");
+    setRows({{"7", "other", "b", "c"}});
+    EXPECT_TRUE(eventually([&] { return clipboard() == rows; }));
+}
+
+TEST_F(DataGridTest, TheViewerKeepsTheValueItShowsWhenTheRowsAreLoadedAgain)
+{
+    // Long enough to be read and copied on workers, and to lie in memory of its own.
+    const QString parcel = QString("parcel ").repeated(400'000);
+    setRows({{"1", parcel, std::nullopt, "x"}});
+    ValueViewer::open(&grid, state, 0, 1);
+    QPointer<Sheet> viewer = awaitSheet();
+    setRows({{"2", "other", "b", "c"}});
+    auto *shown = find<ExactTextArea>(viewer, "valueText");
+    ASSERT_TRUE(eventually([&] { return !shown->exactText().isEmpty(); }));
+    EXPECT_TRUE(shown->exactText().startsWith("parcel parcel"));
+    QGuiApplication::clipboard()->clear();
+    click(viewer, "Copy");
+    EXPECT_TRUE(eventually([&] { return clipboard() == parcel; }));
+    press("Esc");
+}
+
 TEST_F(DataGridTest, TheMenuTellsNullFromEmptyAndADeletedRowStaysAsItIs)
 {
     choose(contextMenu(&grid, cellPoint(&grid, 0, "a")), {"Set NULL"});
@@ -236,6 +277,21 @@ TEST_F(ValueViewerTest, ALongValueShowsItsStartConvertedAloneAndCopiesAllOfIt)
         EXPECT_TRUE(eventually([&] { return QGuiApplication::clipboard()->text() == whole; }));
         press("Esc");
     }
+}
+
+TEST_F(ValueViewerTest, ALongTextOfManyLinesIsReadAsideAndGivesBackExactlyWhatWasTyped)
+{
+    const QString text = QString("Leave the parcel\r\nat the door,\u00A0please.\r\n").repeated(12'000);
+    ValueViewer *viewer = open(text);
+    // The text area says that it is reading meanwhile.
+    auto *shown = find<ExactTextArea>(viewer, "valueText");
+    ASSERT_TRUE(eventually([&] { return !shown->exactText().isEmpty(); }));
+    EXPECT_EQ(shown->exactText(), text);
+    EXPECT_FALSE(shown->isReadOnly());
+    shown->moveCursor(QTextCursor::End);
+    type("!");
+    press("⌘↩");
+    EXPECT_THAT(saved, ElementsAre(text + "!"));
 }
 
 TEST_F(ValueViewerTest, AValueWithALineTooLongToEditShowsItsStartAndCopiesAllOfIt)

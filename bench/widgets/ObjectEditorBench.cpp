@@ -1,0 +1,65 @@
+#include "Tovra/Editor/SQLEditor.h"
+#include "Tovra/Model/ObjectDocument.h"
+#include "Tovra/ObjectEditor/ObjectEditor.h"
+#include "bench/Benchmark.h"
+#include "tests/support/widgets/AppWindow.h"
+
+using namespace tovra;
+
+namespace {
+
+/// A procedure or a view whose definition is about `size` bytes long, over many lines.
+QString longDefinition(ObjectKind kind, qsizetype size)
+{
+    QString body;
+    for (int n = 0; body.size() < size; ++n) {
+        body += kind == ObjectKind::view ? QString("  %1SELECT %2 AS amount, 'parcel at the door' AS note\n")
+                                               .arg(n == 0 ? "" : "UNION ALL ")
+                                               .arg(n)
+                                         : QString("  SET @total = @total + %1; -- the parcel at the door\n").arg(n);
+    }
+    return kind == ObjectKind::view ? "CREATE VIEW long_one AS\n" + body
+                                    : "CREATE PROCEDURE long_one()\nBEGIN\n  SET @total = 0;\n" + body + "END";
+}
+
+// The object editor on a definition of 1 MB: the longest that the window waits while it opens, for a key typed into
+// it, and for Revert.
+const bench::Benchmark objectEditor("object-editor", [] {
+    for (const ObjectKind kind : {ObjectKind::procedure, ObjectKind::view}) {
+        test::TestDatabase database;
+        database.client().query(longDefinition(kind, 1'000'000));
+        test::AppWindow app(database.profile(), {1440, 900});
+        const WorkspaceTab tab = WorkspaceTab::object(kind, database.name(), "long_one");
+        ObjectDocument *document = nullptr;
+        const double opening = bench::longestStall([&] {
+            if (!document) {
+                app.session().open(tab, true);
+                document = &app.session().objectDoc(tab);
+            }
+            return !document->isLoaded();
+        });
+        auto *editor = test::find<SQLEditor>(app.page<ObjectEditor>());
+        if (editor->text().size() < 1'000'000)
+            throw Error("The definition didn't load: " + document->error().value_or(QString()));
+        const QString name = "object-editor-" + rawValue(kind);
+        bench::report(name + "-open", opening, "ms", 100);
+
+        editor->setFocus();
+        editor->setCaret(editor->text().indexOf("parcel"));
+        std::vector<double> keys;
+        for (const QChar key : QString("small"))
+            keys.push_back(bench::milliseconds([&] { test::type(key); }));
+        if (!document->isDirty() || !document->text().contains("smallparcel"))
+            throw Error("The keys didn't reach the document.");
+        bench::report(name + "-key", bench::median(keys), "ms", 16);
+        bench::report(name + "-revert", bench::milliseconds([&] {
+                          test::click(app.page<ObjectEditor>(), "revert");
+                          test::settle();
+                      }),
+                      "ms", 100);
+        if (document->isDirty())
+            throw Error("Revert didn't give back the definition.");
+    }
+});
+
+} // namespace
