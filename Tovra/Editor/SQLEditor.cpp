@@ -37,6 +37,10 @@ SQLEditor::SQLEditor(const QString &text)
     connect(&m_view->buffer(), &ScriptBuffer::loaded, this, &SQLEditor::finishLoading);
     connect(m_view, &SQLTextView::cursorPositionChanged, this, &SQLEditor::cursorMoved);
     connect(m_view, &SQLTextView::cursorPositionChanged, this, &SQLEditor::followCaretWhileLoading);
+    connect(m_view, &SQLTextView::cursorPositionChanged, this,
+            [this] { m_view->buffer().followCaret(int(m_view->selection().start)); });
+    connect(m_view, &SQLTextView::undoRequested, this, &SQLEditor::undo);
+    connect(m_view, &SQLTextView::redoRequested, this, &SQLEditor::redo);
 
     addFocusShortcut(m_view, "⌘↩", [this] { run(EditorCommand::runSelection); });
     addFocusShortcut(m_view, "⇧⌘↩", [this] {
@@ -153,6 +157,35 @@ void SQLEditor::format()
         if (!isLoading())
             std::exchange(m_formattedPutBack, {})();
     });
+}
+
+void SQLEditor::undo()
+{
+    stepHistory(&ScriptBuffer::undo);
+}
+
+void SQLEditor::redo()
+{
+    stepHistory(&ScriptBuffer::redo);
+}
+
+void SQLEditor::stepHistory(std::optional<qsizetype> (ScriptBuffer::*step)())
+{
+    ScriptBuffer &buffer = m_view->buffer();
+    if ((isLoading() && !buffer.isReplacing()) || m_formatting.isRunning() || m_formattedPutBack)
+        return;
+    m_view->completer().close();
+    // A step that is still going in is put in whole first.
+    const auto caret = (buffer.*step)();
+    if (!caret)
+        return;
+    if (buffer.isReplacing()) {
+        m_view->setReadOnly(true);
+        m_positionAfterLoading.reset();
+        // Only a caret put in what is in already stays where it was put.
+        m_incoming = Incoming{};
+    }
+    setCaret(*caret);
 }
 
 std::optional<qsizetype> SQLEditor::mappedCaret(const CaretMap &carets, const QString &after) const

@@ -36,6 +36,11 @@ public:
     /// until it is done, and a caret put elsewhere meanwhile ends there in the new text.
     void format();
     bool isFormatting() const;
+    /// Takes back the last undo step, or puts back the last one taken back, with the caret where it was on that side.
+    /// A long one goes in a slice at a time, taking no keys until it is in; one asked for meanwhile waits for it. While
+    /// a script loads or Format lays it out on the worker, there is none to take.
+    void undo();
+    void redo();
     /// Whether the find bar is still reading the script, which it does a slice at a time.
     bool isSearching() const;
 
@@ -68,6 +73,7 @@ private:
     /// Where the caret goes in the new text, as the map tells.
     std::optional<qsizetype> mappedCaret(const CaretMap &carets, const QString &after) const;
     void followCaretWhileLoading();
+    void stepHistory(std::optional<qsizetype> (ScriptBuffer::*step)());
 
     SQLTextView *m_view;
     FindBar *m_findBar;
