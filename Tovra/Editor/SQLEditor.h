@@ -25,7 +25,8 @@ public:
 
     QString text() const;
     /// Changes what differs, as one undo step, and puts the caret behind it. After a mere change of layout the caret
-    /// stays with its word.
+    /// stays with its word. A long text is compared on a worker, and then goes in a slice at a time if it must; the
+    /// editor counts as loading until then, with `text` the new one.
     void setText(const QString &text);
     /// Starts anew with the text, and with nothing to undo. A long script loads a slice at a time between events,
     /// taking no keys meanwhile; commands given until it is in are carried out then, and a caret put elsewhere
@@ -78,6 +79,8 @@ private:
     SQLTextView *m_view;
     FindBar *m_findBar;
     Task m_formatting;
+    Task m_comparing;
+    std::optional<QString> m_settingText;     ///< while it is compared
     std::function<void()> m_formattedPutBack; ///< waits for a load to end
     /// Of a change that goes in by slices.
     struct Incoming

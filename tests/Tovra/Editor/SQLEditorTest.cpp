@@ -435,6 +435,30 @@ TEST_F(SQLEditorTest, ALongUndoGoesInBetweenEventsAndTakesNoEditsUntilItIsIn)
     EXPECT_EQ(withCaret(), pasted + "|" + script);
 }
 
+TEST_F(SQLEditorTest, ALongTextSetFromOutsideIsComparedOnAWorkerTakingNoKeysMeanwhile)
+{
+    const QString before = QString("select 'a\r\nb😀',c from t;\r\n").repeated(30'000) + "select last;";
+    const QString after = QString(before).replace("last", "first");
+    editor.load(before);
+    ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+    editor.setText(after);
+    EXPECT_TRUE(editor.isLoading());
+    EXPECT_EQ(editor.text(), after);
+    type("z");
+    press("⌘↩");
+    EXPECT_TRUE(runs.empty());
+    ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+    EXPECT_EQ(editor.text(), after);
+    EXPECT_EQ(runs, (Runs{{"select first", false}}));
+    // Behind what differs.
+    EXPECT_EQ(editor.caret(), after.lastIndexOf("st;"));
+
+    view.undo();
+    EXPECT_EQ(editor.text(), before);
+    view.redo();
+    EXPECT_EQ(editor.text(), after);
+}
+
 TEST_F(SQLEditorTest, LineKeysIndentAndComment)
 {
     load("  a,|");
