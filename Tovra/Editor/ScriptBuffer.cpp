@@ -75,7 +75,7 @@ ScriptBuffer::ScriptBuffer(QTextDocument &document) : QObject(&document), m_docu
     m_nextSlice.setInterval(0);
     m_caretSettles.setSingleShot(true);
     m_caretSettles.setInterval(0);
-    connect(&m_caretSettles, &QTimer::timeout, this, [this] { m_awaitsCaret = false; });
+    connect(&m_caretSettles, &QTimer::timeout, this, &ScriptBuffer::settleCaret);
     connect(&m_nextSlice, &QTimer::timeout, this, [this] { isReplacing() ? replaceSlice(loadBudget) : loadSlice(); });
     connect(&document, &QTextDocument::contentsChange, this,
             [this](int position, int, int added) { mirror(position, added); });
@@ -354,8 +354,16 @@ void ScriptBuffer::clearHistory()
 void ScriptBuffer::followCaret(int position)
 {
     m_caret = position;
-    if (m_awaitsCaret && !isReplacing() && m_done > 0)
-        m_steps[m_done - 1].caret = offset(position);
+}
+
+void ScriptBuffer::settleCaret()
+{
+    // A long change's caret is placed once it is all in.
+    if (!m_awaitsCaret || isReplacing())
+        return;
+    m_awaitsCaret = false;
+    if (m_done > 0)
+        m_steps[m_done - 1].caret = offset(std::min<qsizetype>(m_caret, m_content.size()));
 }
 
 void ScriptBuffer::record(qsizetype position, qsizetype added, qsizetype removed, QString taken, qsizetype addedLines,
@@ -411,9 +419,9 @@ std::optional<qsizetype> ScriptBuffer::redo()
 
 std::optional<qsizetype> ScriptBuffer::swap(size_t index)
 {
+    settleCaret();
     ++m_edits;
     endUndoStep();
-    m_awaitsCaret = false;
     m_swapping = index;
     UndoStep &step = m_steps[index];
     m_takenOut = QString();

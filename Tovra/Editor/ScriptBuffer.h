@@ -161,6 +161,8 @@ private:
     /// Keeps what the swap took out as the step's other side, and the side put in, that long, as its own.
     void finishSwap(qsizetype length);
     void clearHistory();
+    /// Keeps where the caret is as the last step's own, once the edit is over.
+    void settleCaret();
 
     void mirror(int position, int added);
     /// Follows an edit of the document from `position` that removed that much and put `piece` in, with its CR LFs.
@@ -191,7 +193,7 @@ private:
     std::optional<size_t> m_swapping; ///< the step whose other side goes in
     QString m_takenOut;               ///< what that took out so far
     bool m_isStepOpen = false;        ///< whether the next typing may join the last step
-    bool m_awaitsCaret = false;       ///< the last step takes the caret's places as its own until the window waits
+    bool m_awaitsCaret = false;       ///< the last step takes the caret's place as its own once the window waits
     QTimer m_caretSettles;
     int m_caret = 0;
     bool m_hasFollowed = false;   ///< the edit block's closing tells what has been followed already

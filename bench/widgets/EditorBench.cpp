@@ -118,7 +118,8 @@ const Benchmark undoLarge("undo-large", [] {
         longestStall([&] { return editor.isLoading(); });
         document.postEditorCommand(EditorCommand::format);
         longestStall([&] { return editor.isFormatting() || editor.isLoading(); });
-        const QString formatted = editor.text();
+        // A copy of its own, since one that shares the buffer's text would make the next edit copy all of it.
+        const QString formatted(editor.text().constData(), editor.text().size());
         if (formatted == text)
             throw Error("The script wasn't formatted.");
         const auto stepBack = [&](const char *keys, const QString &expected) {
