@@ -17,10 +17,9 @@ QueryEditor::QueryEditor(QueryDocument &document) : SQLEditor(document.text()), 
     const auto read = [&buffer = textView().buffer()](std::optional<qsizetype> head) {
         return head ? buffer.text({0, std::min(*head, buffer.content().size())}) : buffer.text();
     };
-    // A long script is the document's own until all of it is in.
-    if (isLoading())
-        connect(this, &SQLEditor::loaded, &document, [this, &document, read] { document.holdText(this, read); });
-    else
+    // A long script is the document's own until all of it is in, however it came.
+    connect(this, &SQLEditor::loaded, &document, [this, &document, read] { document.holdText(this, read); });
+    if (!isLoading())
         document.holdText(this, read);
     connect(this, &SQLEditor::textChanged, &document, [this, &document, read] {
         const QScopedValueRollback telling(m_isTelling, true);

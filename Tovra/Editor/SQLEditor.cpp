@@ -73,15 +73,21 @@ QString SQLEditor::text() const
 
 void SQLEditor::load(const QString &text)
 {
+    const bool wasLoading = isLoading() || m_view->buffer().isReplacing();
+    m_caretAfterLoading.reset();
+    m_positionAfterLoading.reset();
     m_settingText.reset();
     m_comparing = {};
     m_view->buffer().load(text);
-    // A script is read from its top, and a single line is typed on.
-    const qsizetype caret = text.contains(u'\n') ? 0 : text.size();
+    // A script is read from its top, and a single line is typed on. A long one may be yet to be counted.
+    const qsizetype caret = m_view->buffer().lineCount() > 1 || text.contains(u'\n') ? 0 : text.size();
     setCaret(caret);
     if (isLoading()) {
         m_caretAfterLoading = caret;
         m_view->setReadOnly(true);
+    } else if (wasLoading) {
+        // A short text took the place of one that was going in.
+        finishLoading();
     }
 }
 
@@ -92,7 +98,8 @@ bool SQLEditor::isLoading() const
 
 void SQLEditor::finishLoading()
 {
-    m_view->setReadOnly(false);
+    // Format may still be at work on the text as it was.
+    m_view->setReadOnly(m_formatting.isRunning());
     m_incoming.reset();
     if (const auto caret = std::exchange(m_caretAfterLoading, std::nullopt))
         setCaret(*caret);
@@ -108,7 +115,9 @@ void SQLEditor::finishLoading()
 void SQLEditor::setText(const QString &text)
 {
     ScriptBuffer &buffer = m_view->buffer();
-    if (buffer.isLoading() && !buffer.isReplacing())
+    // An empty editor has nothing to undo to, so a long script goes in as a load, which needs no copy of it.
+    const bool isOpened = buffer.content().isEmpty() && ScriptBuffer::goesInBySlices(text.size());
+    if ((buffer.isLoading() || isOpened) && !buffer.isReplacing())
         return load(text);
     // The caret is placed in the text that the change under way ends with.
     buffer.finishReplacing();

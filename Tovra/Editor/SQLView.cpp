@@ -8,6 +8,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QMimeData>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
 
@@ -15,23 +16,26 @@ namespace tovra {
 
 namespace {
 
-/// The rest of a longer line stays plain, since a line is laid out as a whole.
+/// The rest of a longer line stays plain, since a line is laid out as a whole. A line longer than the second stays
+/// plain all through: colouring it would lay all of it out once more, for every change of its colours.
 constexpr int coloredLineLength = 10'000;
+constexpr int longestColoredLine = 50'000;
 constexpr QMargins wellMargins{6, 4, 6, 4};
 /// How long the tokens ahead are read for between events.
 constexpr std::chrono::milliseconds scanBudget{8};
 
-QTextDocument &scriptDocument(QPlainTextEdit &view)
+/// Gives the view a document whose lines are laid out only when they are shown.
+QTextDocument &withScriptLayout(QPlainTextEdit &view)
 {
     auto *document = new QTextDocument(&view);
-    document->setDocumentLayout(new ScriptLayout(*document, *view.viewport()));
+    document->setDocumentLayout(new ScriptLayout(*document));
     view.setDocument(document);
     return *document;
 }
 
 } // namespace
 
-SQLView::SQLView(Bare) : m_buffer(*new ScriptBuffer(scriptDocument(*this)))
+SQLView::SQLView(Bare) : m_buffer(*new ScriptBuffer(withScriptLayout(*this)))
 {
     m_scanAhead.setSingleShot(true);
     m_scanAhead.setInterval(0);
@@ -102,7 +106,22 @@ void SQLView::fit()
 
 void SQLView::resizeEvent(QResizeEvent *event)
 {
-    QPlainTextEdit::resizeEvent(event);
+    // For a new width the base class would lay out every line of the script anew, at once.
+    auto &layout = static_cast<ScriptLayout &>(*document()->documentLayout());
+    if (const int width = viewport()->width(); width != layout.width()) {
+        // Past the top row of its line, the middle of the top row, which can be scrolled by a fraction of a pixel.
+        // Its line is laid out at the old width but for the first width, which would lay it out for nothing.
+        const QTextBlock first = firstVisibleBlock();
+        const bool isPastFirstRow = verticalScrollBar()->value() > first.firstLineNumber() && layout.width() > 0;
+        const int top =
+            isPastFirstRow ? cursorForPosition({0, fontMetrics().height() / 2}).position() : first.position();
+        layout.setWidth(width);
+        QResizeEvent sameWidth(event->size(), {event->size().width(), event->oldSize().height()});
+        QPlainTextEdit::resizeEvent(&sameWidth);
+        showAtTop(top);
+    } else {
+        QPlainTextEdit::resizeEvent(event);
+    }
     // Only a new width can change how many rows the text takes.
     if (event->size().width() != event->oldSize().width())
         fit();
@@ -112,6 +131,14 @@ void SQLView::showEvent(QShowEvent *event)
 {
     QPlainTextEdit::showEvent(event);
     fit();
+}
+
+void SQLView::showAtTop(int position)
+{
+    const QTextBlock line = document()->findBlock(position);
+    blockBoundingRect(line);
+    const QTextLine row = line.layout()->lineForTextPosition(position - line.position());
+    verticalScrollBar()->setValue(line.firstLineNumber() + (row.isValid() ? row.lineNumber() : 0));
 }
 
 TextSpan SQLView::selection() const
@@ -151,26 +178,36 @@ void SQLView::colorLines(int first, int last)
 {
     // To everyone but the layout, the document has not changed.
     const QSignalBlocker quiet(document());
-    QTextBlock block = document()->findBlockByNumber(first - 1);
-    const QTextBlock lastBlock = document()->findBlockByNumber(last - 1);
-    const auto spanOf = [](const QTextBlock &each) {
-        return TextSpan{each.position(), each.position() + std::min(each.length() - 1, coloredLineLength)};
+    const auto isLong = [](const QTextBlock &line) { return line.length() - 1 > longestColoredLine; };
+    const auto spanOf = [&](const QTextBlock &line) {
+        return TextSpan{line.position(),
+                        line.position() + (isLong(line) ? 0 : std::min(line.length() - 1, coloredLineLength))};
     };
-    const auto runs = Highlighting::runs(m_buffer, {block.position(), spanOf(lastBlock).end});
+    std::vector<QTextBlock> lines{document()->findBlockByNumber(first - 1)};
+    while (lines.back().blockNumber() < last - 1)
+        lines.push_back(lines.back().next());
 
-    for (; block != lastBlock.next(); block = block.next()) {
-        const TextSpan line = spanOf(block);
-        QList<QTextLayout::FormatRange> formats;
-        auto run = std::ranges::upper_bound(runs, line.start, {}, [](const auto &each) { return each.span.end; });
-        for (; run != runs.end() && run->span.start < line.end; ++run) {
-            const qsizetype start = std::max(run->span.start, line.start);
-            formats.append({int(start - line.start), int(std::min(run->span.end, line.end) - start), {}});
-            formats.last().format.setForeground(run->color);
-        }
-        // An input method has formats of its own in the line while it composes.
-        if (formats != block.layout()->formats() && block.layout()->preeditAreaText().isEmpty()) {
-            block.layout()->setFormats(formats);
-            document()->markContentsDirty(block.position(), block.length());
+    // The tokens are read for a stretch of lines at a time, but not through a line that stays plain.
+    for (auto stretch = lines.begin(); stretch != lines.end();) {
+        const auto stretchEnd = isLong(*stretch) ? stretch + 1 : std::find_if(stretch, lines.end(), isLong);
+        const auto runs = isLong(*stretch)
+                              ? std::vector<Highlighting::Run>()
+                              : Highlighting::runs(m_buffer, {stretch->position(), spanOf(stretchEnd[-1]).end});
+        for (; stretch != stretchEnd; ++stretch) {
+            const TextSpan line = spanOf(*stretch);
+            QList<QTextLayout::FormatRange> formats;
+            auto run = std::ranges::upper_bound(runs, line.start, {}, [](const auto &each) { return each.span.end; });
+            for (; run != runs.end() && run->span.start < line.end; ++run) {
+                const qsizetype start = std::max(run->span.start, line.start);
+                formats.append({int(start - line.start), int(std::min(run->span.end, line.end) - start), {}});
+                formats.last().format.setForeground(run->color);
+            }
+            // An input method has formats of its own in the line while it composes.
+            QTextLayout &layout = *stretch->layout();
+            if (formats != layout.formats() && layout.preeditAreaText().isEmpty()) {
+                layout.setFormats(formats);
+                document()->markContentsDirty(stretch->position(), stretch->length());
+            }
         }
     }
 }
@@ -196,12 +233,13 @@ void SQLView::paintEvent(QPaintEvent *event)
 {
     // Far into a long script the colours wait for the tokens before them to be read.
     // A short script is read within the paint.
-    if (const VisibleRows rows = visibleRows();
-        !rows.empty() && !m_buffer.scanTowards(rows.front().span.start, scanBudget))
+    // Colouring lays a line out anew, so the lines are coloured before they are laid out: as many as fit on screen.
+    if (const QTextBlock first = firstVisibleBlock(); !m_buffer.scanTowards(first.position(), scanBudget))
         m_scanAhead.start();
-    else if (!rows.empty())
-        colorLines(rows.front().lineNumber, rows.back().lineNumber);
-    // Colouring lays the lines out anew.
+    else
+        colorLines(first.blockNumber() + 1,
+                   std::min(first.blockNumber() + 2 + viewport()->height() / fontMetrics().lineSpacing(),
+                            document()->blockCount()));
     if (const VisibleRows rows = visibleRows(); !rows.empty()) {
         QPainter painter(viewport());
         paintUnderlay(painter, rows);

@@ -63,6 +63,8 @@ private:
     /// How many rows the text takes at the present width, counting no further than `most`.
     int wrappedRows(int most) const;
     void fit();
+    /// Scrolls the row that holds the position to the top.
+    void showAtTop(int position);
 
     ScriptBuffer &m_buffer;
     QTimer m_scanAhead;

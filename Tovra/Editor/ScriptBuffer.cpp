@@ -14,9 +14,12 @@ namespace {
 constexpr int breakMark = QTextFormat::UserProperty;
 /// How far past its end a token's scan can look.
 constexpr qsizetype scannerLookahead = 3;
-/// A text up to this long is loaded at once; a longer one this much at a time, for a few milliseconds between events.
-constexpr qsizetype loadSliceLength = 32 * 1024;
+/// A long text is loaded for a few milliseconds at a time between events; of this much first, to be shown.
+constexpr qsizetype firstSliceLength = 8 * 1024;
 constexpr std::chrono::milliseconds loadBudget{8};
+/// How much of a loading text is read for its breaks at a time, and how much of a text shared with another is copied
+/// at a time to make it this buffer's own.
+constexpr qsizetype countSliceLength = 1024 * 1024, copySliceLength = 1024 * 1024;
 
 /// What a text document turns into the end of a paragraph. The last two are its own frame markers.
 bool isBreak(QChar unit)
@@ -32,21 +35,48 @@ bool partsAPair(QStringView text, qsizetype offset)
            && (text[offset].isLowSurrogate() || (text[offset - 1] == u'\r' && text[offset] == u'\n'));
 }
 
-/// How many line feeds and carriage returns the text holds, read four units at a time, since a script can be long.
-qsizetype countBreaks(QStringView text)
+struct Breaks
 {
-    constexpr quint64 low = 0x7FFF'7FFF'7FFF'7FFF, high = ~low, lanes = 0x0001'0001'0001'0001;
-    // A lane's top bit is set when the lane is zero; the product sums the four of them in its top lane.
-    const auto zeroLanes = [](quint64 units) {
-        return (((~((((units & low) + low) | units)) & high) >> 15) * lanes) >> 48;
+    qsizetype lines = 0; ///< breaks as the document counts them, a CR LF once
+    qsizetype pairs = 0; ///< CR LFs
+};
+
+/// Counts the breaks of the text eight units at a time, since a script can be long.
+Breaks countBreaks(QStringView text)
+{
+    using Lanes = qint16 __attribute__((vector_size(16)));
+    constexpr qsizetype width = sizeof(Lanes) / sizeof(char16_t);
+    // A lane counts up to 32,767 before it is added up.
+    constexpr qsizetype run = 32'767 * width;
+    const auto read = [&text](qsizetype at) {
+        Lanes units;
+        std::memcpy(&units, text.utf16() + at, sizeof units);
+        return units;
     };
-    qsizetype count = 0, i = 0;
-    for (; i + 4 <= text.size(); i += 4) {
-        quint64 units;
-        std::memcpy(&units, text.utf16() + i, sizeof units);
-        count += qsizetype(zeroLanes(units ^ 0x000A'000A'000A'000A) + zeroLanes(units ^ 0x000D'000D'000D'000D));
+    const Lanes lineFeed = Lanes{} + qint16('\n'), carriageReturn = Lanes{} + qint16('\r');
+    const Lanes paragraph = Lanes{} + qint16(QChar::ParagraphSeparator), frame = Lanes{} + qint16(0xFDD1);
+    Breaks breaks;
+    qsizetype i = 0;
+    // Each step reads one unit past its eight, for the LF of a CR LF.
+    while (i + width < text.size()) {
+        Lanes lines{}, pairs{};
+        for (const qsizetype end = std::min(text.size() - width, i + run); i < end; i += width) {
+            const Lanes units = read(i);
+            const Lanes isReturn = units == carriageReturn;
+            lines -= (units == lineFeed) | isReturn | (units == paragraph) | ((units | 1) == frame);
+            pairs -= isReturn & (read(i + 1) == lineFeed);
+        }
+        for (qsizetype lane = 0; lane < width; ++lane) {
+            breaks.lines += lines[lane];
+            breaks.pairs += pairs[lane];
+        }
     }
-    return count + std::ranges::count_if(text.sliced(i), [](QChar unit) { return unit == u'\n' || unit == u'\r'; });
+    for (; i < text.size(); ++i) {
+        breaks.lines += isBreak(text[i]);
+        breaks.pairs += text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n';
+    }
+    breaks.lines -= breaks.pairs;
+    return breaks;
 }
 
 /// The text of the span of `content`, with a CR put back before each break at one of the `pairs`.
@@ -76,7 +106,14 @@ ScriptBuffer::ScriptBuffer(QTextDocument &document) : QObject(&document), m_docu
     m_caretSettles.setSingleShot(true);
     m_caretSettles.setInterval(0);
     connect(&m_caretSettles, &QTimer::timeout, this, &ScriptBuffer::settleCaret);
-    connect(&m_nextSlice, &QTimer::timeout, this, [this] { isReplacing() ? replaceSlice(loadBudget) : loadSlice(); });
+    connect(&m_nextSlice, &QTimer::timeout, this, [this] {
+        if (isReplacing())
+            replaceSlice(loadBudget);
+        else if (isLoading())
+            loadSlice();
+        else
+            copySlice();
+    });
     connect(&document, &QTextDocument::contentsChange, this,
             [this](int position, int, int added) { mirror(position, added); });
     connect(&document, &QTextDocument::contentsChanged, this, [this] {
@@ -98,6 +135,9 @@ QString ScriptBuffer::text() const
 
 QString ScriptBuffer::text(TextSpan span) const
 {
+    // A copy of a content that a load shares would not keep the text alive.
+    if (m_isSharing && m_pairs.empty())
+        return QStringView(m_content).mid(span.start, span.length()).toString();
     return withPairs(m_content, m_pairs, span);
 }
 
@@ -129,7 +169,11 @@ void ScriptBuffer::load(const QString &text)
         m_replacing = QTextCursor();
     }
     clearHistory();
-    m_loading = text.size() > loadSliceLength ? text : QString();
+    // The text of a load under way goes, so what reads it goes first.
+    if (std::exchange(m_isSharing, false))
+        m_content = QString();
+    m_copy = QString();
+    m_loading = goesInBySlices(text.size()) ? text : QString();
     QTextCursor everything(&m_document);
     everything.select(QTextCursor::Document);
     if (!isLoading()) {
@@ -138,30 +182,100 @@ void ScriptBuffer::load(const QString &text)
         return;
     }
     everything.removeSelectedText();
-    // The view sizes its line numbers for the whole text at once: each change of its width would lay out every line.
-    m_loadingLines = countBreaks(text) + 1;
+    m_countedLength = 0;
+    m_loadingLines = 1;
     m_loadedLength = 0;
-    m_content.reserve(text.size());
-    loadSlice();
+    m_isSharing = true;
+    // A screenful goes in at once, to be shown, while the rest waits for the whole text to be read for its breaks. A
+    // text that takes no more than one reading has its line numbers' width from the start.
+    countSlice();
+    insertSlice(firstSliceLength);
+    m_nextSlice.start();
 }
 
 void ScriptBuffer::loadSlice()
 {
     QElapsedTimer clock;
     clock.start();
-    QTextCursor end(&m_document);
-    end.movePosition(QTextCursor::End);
-    do {
-        qsizetype next = std::min(m_loading.size(), m_loadedLength + loadSliceLength);
-        while (partsAPair(m_loading, next))
-            --next;
-        insert(end, m_loading.sliced(m_loadedLength, next - m_loadedLength));
-        m_loadedLength = next;
-    } while (m_loadedLength < m_loading.size() && clock.elapsed() < loadBudget.count());
+    const auto hasTime = [&clock] { return clock.elapsed() < loadBudget.count(); };
+    // The view sizes its line numbers for all the lines at once, since each change of their width would lay out every
+    // line; and a text with a CR LF is copied from the start, not once most of it is in.
+    while (m_countedLength < m_loading.size() && hasTime())
+        countSlice();
+    while (m_countedLength == m_loading.size() && m_loadedLength < m_loading.size() && hasTime())
+        insertSlice(loadSliceLength);
     if (m_loadedLength < m_loading.size())
         return m_nextSlice.start();
+    if (std::exchange(m_isSharing, false))
+        m_content = m_loading;
     m_loading = QString();
     emit loaded();
+    // Should another still hold the text, the first edit would copy all of it at once.
+    if (!m_content.isDetached())
+        m_nextSlice.start();
+}
+
+void ScriptBuffer::countSlice()
+{
+    qsizetype next = std::min(m_loading.size(), m_countedLength + countSliceLength);
+    while (partsAPair(m_loading, next))
+        --next;
+    const Breaks breaks = countBreaks(QStringView(m_loading).sliced(m_countedLength, next - m_countedLength));
+    m_loadingLines += breaks.lines;
+    if (breaks.pairs > 0)
+        stopSharing();
+    m_countedLength = next;
+}
+
+void ScriptBuffer::insertSlice(qsizetype length)
+{
+    qsizetype next = std::min(m_loading.size(), m_loadedLength + length);
+    while (partsAPair(m_loading, next))
+        --next;
+    const QString slice = m_loading.sliced(m_loadedLength, next - m_loadedLength);
+    if (slice.contains(u"\r\n"))
+        stopSharing();
+    QTextCursor end(&m_document);
+    m_isAppending = m_isSharing;
+    // Outside an edit, a cursor that moves lays out the line it comes to, which can be all that is in so far.
+    end.beginEditBlock();
+    end.movePosition(QTextCursor::End);
+    insert(end, slice);
+    end.endEditBlock();
+    m_isAppending = false;
+    if (m_isSharing) {
+        m_content = QString::fromRawData(m_loading.constData(), next);
+        forgetFrom(m_loadedLength);
+    }
+    m_loadedLength = next;
+}
+
+void ScriptBuffer::stopSharing()
+{
+    if (!std::exchange(m_isSharing, false))
+        return;
+    QString copy;
+    copy.reserve(m_loading.size());
+    m_content = copy.append(m_content);
+}
+
+void ScriptBuffer::copySlice()
+{
+    // Meanwhile the other may have let go, or an edit made a copy.
+    if (m_content.isDetached()) {
+        m_copy = QString();
+        return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    m_copy.reserve(m_content.size());
+    do {
+        m_copy.append(
+            QStringView(m_content).sliced(m_copy.size(), std::min(copySliceLength, m_content.size() - m_copy.size())));
+    } while (m_copy.size() < m_content.size() && clock.elapsed() < loadBudget.count());
+    if (m_copy.size() < m_content.size())
+        return m_nextSlice.start();
+    m_content = std::exchange(m_copy, QString());
 }
 
 qsizetype ScriptBuffer::lineCount() const
@@ -182,7 +296,7 @@ std::optional<TextChange> ScriptBuffer::difference(QStringView old, QStringView 
         --tail;
     return TextChange{.head = head,
                       .tail = tail,
-                      .lineCount = countBreaks(text) + 1,
+                      .lineCount = countBreaks(text).lines + 1,
                       .pairs = text.sliced(head, text.size() - head - tail).count(u"\r\n")};
 }
 
@@ -454,6 +568,10 @@ void ScriptBuffer::mirror(int position, int added)
 {
     if (m_hasFollowed)
         return;
+    // A load's own slice is in the text already. Anything else follows a copy of what is in.
+    if (m_isAppending)
+        return;
+    stopSharing();
     // The reported lengths can include the document's final break, which is no part of the text.
     const int length = m_document.characterCount() - 1;
     position = std::min(position, length);
@@ -490,7 +608,7 @@ void ScriptBuffer::follow(qsizetype position, qsizetype removed, const QString &
     qsizetype addedLines = 0, caret = 0;
     if (records) {
         taken = text({position, position + removed});
-        addedLines = countBreaks(piece) - countBreaks(QStringView(m_content).sliced(position, removed));
+        addedLines = countBreaks(piece).lines - countBreaks(QStringView(m_content).sliced(position, removed)).lines;
         caret = offset(std::min<qsizetype>(m_caret, m_content.size()));
     }
     const qsizetype added = piece.size();
@@ -503,22 +621,29 @@ void ScriptBuffer::follow(qsizetype position, qsizetype removed, const QString &
         std::ranges::copy(pairs, first);
     else
         m_pairs.insert(m_pairs.erase(first, last), pairs.begin(), pairs.end());
-    // Inserting keeps to the room that a load reserved.
+    // Inserting keeps to the room that a load reserved. All of a text shared with another goes without a copy.
     if (removed == 0)
         m_content.insert(position, piece);
+    else if (removed == m_content.size())
+        m_content = piece;
     else
         m_content.replace(position, removed, piece);
-
-    while (m_tokenStarts.size() > 1 && m_tokenStarts.back() + scannerLookahead > position)
-        m_tokenStarts.pop_back();
-    m_hasScannedAll = false;
-    m_statements.invalidate(position);
-    m_lastFound.reset();
+    m_copy = QString();
+    forgetFrom(position);
     m_hasChanged = !isLoading();
     if (m_swapping)
         m_takenOut.append(taken);
     else if (records)
         record(position, added, removed, std::move(taken), addedLines, caret);
+}
+
+void ScriptBuffer::forgetFrom(qsizetype position)
+{
+    while (m_tokenStarts.size() > 1 && m_tokenStarts.back() + scannerLookahead > position)
+        m_tokenStarts.pop_back();
+    m_hasScannedAll = false;
+    m_statements.invalidate(position);
+    m_lastFound.reset();
 }
 
 std::optional<SQL::StatementRange> ScriptBuffer::statementAt(qsizetype position)

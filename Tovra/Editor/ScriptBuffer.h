@@ -66,9 +66,12 @@ public:
 
     /// Starts anew, with nothing to undo. A long text goes into the document a slice at a time between events, so
     /// that the window stays responsive; `loaded` tells when it is all in. Meanwhile `content` holds what is in, and
-    /// nothing but another `load` may change the document.
+    /// nothing but another `load` may change the document. A load in place of one under way ends that one; a short
+    /// text goes in at once, and nothing tells. The text is shared, not copied, when it has no CR LF.
     void load(const QString &text);
     bool isLoading() const { return !m_loading.isNull(); }
+    /// Whether a text of that length goes in a slice at a time.
+    static bool goesInBySlices(qsizetype length) { return length > loadSliceLength; }
     /// How many lines the text has, or will have once it is loaded.
     qsizetype lineCount() const;
     /// Replaces what differs, as an undo step of its own. Returns the position after it; nothing if all is the same.
@@ -134,6 +137,8 @@ signals:
 
 private:
     static constexpr qsizetype tokenStartSpacing = 1024;
+    /// A text up to this long is loaded at once; a longer one this much at a time.
+    static constexpr qsizetype loadSliceLength = 32 * 1024;
 
     /// One step of the undo history, with the side of it that the document holds now, and the other.
     struct UndoStep
@@ -167,7 +172,15 @@ private:
     void mirror(int position, int added);
     /// Follows an edit of the document from `position` that removed that much and put `piece` in, with its CR LFs.
     void follow(qsizetype position, qsizetype removed, const QString &piece, std::vector<qsizetype> pairs);
+    /// Drops what was read of the text from the position on.
+    void forgetFrom(qsizetype position);
     void loadSlice();
+    void countSlice();
+    void insertSlice(qsizetype length);
+    /// Goes on with a copy of what is in of the loading text.
+    void stopSharing();
+    /// Makes a text that another still holds this buffer's own, a slice at a time.
+    void copySlice();
     void replaceSlice(std::chrono::milliseconds budget);
 
     QTextDocument &m_document;
@@ -176,7 +189,11 @@ private:
     std::vector<qsizetype> m_tokenStarts{0}; ///< some of them, as far as the text has been scanned
     SQL::StatementFinder m_statements;
     std::optional<SQL::StatementRange> m_lastFound;
-    QString m_loading; ///< the whole text of a load under way; null when none is
+    QString m_loading;             ///< the whole text of a load under way; null when none is
+    bool m_isSharing = false;      ///< the content is the loading text itself, as far as it is in
+    bool m_isAppending = false;    ///< a slice of a load that shares its text goes in
+    QString m_copy;                ///< of a content that another holds too, as far as it is copied
+    qsizetype m_countedLength = 0; ///< how far the load has read the text for its breaks, before it puts any in
     qsizetype m_loadedLength = 0;
     qsizetype m_loadingLines = 0;
     QTimer m_nextSlice;

@@ -1,69 +1,157 @@
 #include "Tovra/Editor/ScriptLayout.h"
 
+#include <QElapsedTimer>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTextLayout>
-#include <QWidget>
-
-#include <climits>
 
 namespace tovra {
 
-ScriptLayout::ScriptLayout(QTextDocument &document, const QWidget &viewport)
-    : QPlainTextDocumentLayout(&document), m_viewport(viewport)
+namespace {
+
+/// The width of a line when nothing wraps.
+constexpr qreal unwrapped = 1e6;
+constexpr std::chrono::milliseconds forgetBudget{6};
+
+/// Whether the line's rows are those of its text in that generation of the width and the type.
+bool isLaidOut(const QTextBlock &block, int generation)
 {
-    m_sizeChanged.setSingleShot(true);
-    m_sizeChanged.setInterval(0);
-    connect(&m_sizeChanged, &QTimer::timeout, this, [this] { emit documentSizeChanged(documentSize()); });
+    const QTextLayout &layout = *block.layout();
+    if (layout.lineCount() == 0 || block.userState() != generation)
+        return false;
+    const QTextLine last = layout.lineAt(layout.lineCount() - 1);
+    return last.textStart() + last.textLength() == block.length() - 1;
 }
 
-QRectF ScriptLayout::blockBoundingRect(const QTextBlock &block) const
+} // namespace
+
+ScriptLayout::ScriptLayout(QTextDocument &document)
+    : QPlainTextDocumentLayout(&document), m_blockCount(document.blockCount())
 {
-    if (block.isValid() && block.layout()->lineCount() == 0)
-        layOut(block);
-    return QPlainTextDocumentLayout::blockBoundingRect(block);
+    m_forget.setSingleShot(true);
+    m_forget.setInterval(0);
+    connect(&m_forget, &QTimer::timeout, this, &ScriptLayout::forgetOldWidths);
+}
+
+void ScriptLayout::setWidth(qreal width)
+{
+    if (width == m_width)
+        return;
+    m_width = width;
+    forgetAll();
+    tellSize();
+}
+
+void ScriptLayout::forgetAll()
+{
+    ++m_generation;
+    m_forgetFrom = 0;
+    m_forget.start();
+    emit update();
+}
+
+void ScriptLayout::forgetOldWidths()
+{
+    // Clearing leaves no rows of an older width for the caret to move by, and it creates no layout where there is
+    // none. A line that has more than one row has a layout; it counts as one row again until it is laid out.
+    QElapsedTimer clock;
+    clock.start();
+    bool hasShrunk = false;
+    QTextBlock block = document()->findBlockByNumber(m_forgetFrom);
+    for (int count = 1; block.isValid(); block = block.next(), ++count) {
+        if (count % 4096 == 0 && clock.elapsed() >= forgetBudget.count()) {
+            m_forgetFrom = block.blockNumber();
+            m_forget.start();
+            break;
+        }
+        if (block.lineCount() == 1) {
+            block.clearLayout();
+        } else if (block.lineCount() > 1 && !isLaidOut(block, m_generation)) {
+            block.clearLayout();
+            block.setLineCount(1);
+            hasShrunk = true;
+        }
+    }
+    if (hasShrunk)
+        tellSize();
+}
+
+qreal ScriptLayout::lineWidth() const
+{
+    return m_width > 0 ? std::max(m_width - 2 * document()->documentMargin(), 0.0) : unwrapped;
 }
 
 void ScriptLayout::layOut(const QTextBlock &block) const
 {
-    const QTextDocument &document = *this->document();
-    const qreal margin = document.documentMargin();
-    const qreal width = (m_viewport.width() > 0 ? qreal(m_viewport.width()) : qreal(INT_MAX)) - 2 * margin;
+    if (isLaidOut(block, m_generation))
+        return;
     QTextLayout &layout = *block.layout();
-    layout.setTextOption(document.defaultTextOption());
-    qreal height = 0;
+    const qreal margin = document()->documentMargin();
+    const qreal lineWidth = this->lineWidth();
+    layout.setTextOption(document()->defaultTextOption());
     layout.beginLayout();
+    qreal height = 0;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLeadingIncluded(true);
-        line.setLineWidth(width);
+        line.setLineWidth(lineWidth);
         line.setPosition({margin, height});
         height += line.height() + (line.leading() < 0 ? qCeil(line.leading()) : 0);
     }
     layout.endLayout();
-    const int rows = block.isVisible() ? layout.lineCount() : 0;
-    if (block.lineCount() != rows) {
+    QTextBlock(block).setUserState(m_generation);
+    if (const int rows = block.isVisible() ? layout.lineCount() : 0; rows != block.lineCount()) {
         QTextBlock(block).setLineCount(rows);
-        m_sizeChanged.start();
+        tellSize();
     }
+}
+
+void ScriptLayout::tellSize() const
+{
+    // Whoever hears of it may ask for more lines, which are told of once it returns.
+    m_hasGrown = true;
+    if (std::exchange(m_isTelling, true))
+        return;
+    while (std::exchange(m_hasGrown, false))
+        emit const_cast<ScriptLayout *>(this)->documentSizeChanged(documentSize());
+    m_isTelling = false;
+}
+
+QRectF ScriptLayout::blockBoundingRect(const QTextBlock &block) const
+{
+    if (!block.isValid())
+        return {};
+    layOut(block);
+    return QPlainTextDocumentLayout::blockBoundingRect(block);
+}
+
+QSizeF ScriptLayout::documentSize() const
+{
+    return {m_width, qreal(document()->lineCount())};
 }
 
 void ScriptLayout::documentChanged(int from, int removed, int added)
 {
+    // Unlike the base class, which lays an edited line out at once: a long line would be laid out for every slice
+    // of a load, and many lines for every change of font.
     const QTextDocument &document = *this->document();
-    const QTextBlock line = document.findBlock(from);
-    const bool isInOneLine = line == document.findBlock(std::max(0, from + removed + added - 1))
-                             && document.blockCount() == m_blockCount && line.isValid() && line.length() > 0;
-    if (!isInOneLine) {
-        QPlainTextDocumentLayout::documentChanged(from, removed, added);
-        m_blockCount = document.blockCount();
-        return;
+    // A new font, tab width or margin changes every line but none of the text.
+    if (from == 0 && removed == 0 && added >= document.characterCount() - 1 && document.blockCount() == m_blockCount)
+        return forgetAll();
+    const QTextBlock last =
+        document.findBlock(std::clamp(from + removed + added - 1, from, document.characterCount() - 1));
+    bool hasGrown = std::exchange(m_blockCount, document.blockCount()) != m_blockCount;
+    for (QTextBlock block = document.findBlock(from); block.isValid(); block = block.next()) {
+        block.clearLayout();
+        if (block.isVisible() && block.lineCount() == 0) {
+            block.setLineCount(1);
+            hasGrown = true;
+        }
+        if (block == last || !last.isValid())
+            break;
     }
-    // An edit within a line, as the base class takes it.
-    const qreal height = blockBoundingRect(line).height();
-    QTextBlock(line).clearLayout();
-    if (blockBoundingRect(line).height() == height)
-        emit updateBlock(line);
-    else
-        emit update();
+    if (hasGrown)
+        tellSize();
+    emit update();
 }
 
 } // namespace tovra

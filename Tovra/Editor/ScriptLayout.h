@@ -5,29 +5,45 @@
 
 namespace tovra {
 
-/// Lays a script's lines out as the plain text layout does, wrapped at the width of the view, but keeps no account
-/// of the widest line. The base class finds that one anew whenever it narrows, by giving every line of the script a
-/// layout, and a view that wraps has no use for it. Main thread.
+/// Lays out the lines of a script's document, wrapped at the width given, only when they are asked for: a new width,
+/// font or tab width, or an edit, costs no more than the lines on screen, however long the script is. Lines laid out
+/// before such a change are laid out anew when asked for, and forgotten a slice at a time between events meanwhile.
+/// A line not yet laid out counts as one row. It keeps a line's user state, which nothing else may use. Owned by its
+/// document; main thread.
 class ScriptLayout : public QPlainTextDocumentLayout
 {
     Q_OBJECT
 
 public:
-    /// Lines wrap at the width of `viewport`, as the view tells the base class.
-    ScriptLayout(QTextDocument &document, const QWidget &viewport);
+    explicit ScriptLayout(QTextDocument &document);
+
+    /// The width that lines wrap at, with the document's margins. At zero nothing wraps.
+    qreal width() const { return m_width; }
+    void setWidth(qreal width);
 
     QRectF blockBoundingRect(const QTextBlock &block) const override;
+    QSizeF documentSize() const override;
 
 protected:
     void documentChanged(int from, int removed, int added) override;
 
 private:
+    /// The width of a row, without the margins.
+    qreal lineWidth() const;
+    /// Lays the line out unless it is laid out at the present width.
     void layOut(const QTextBlock &block) const;
+    void tellSize() const;
+    /// Lines laid out until now are laid out anew when they are asked for.
+    void forgetAll();
+    void forgetOldWidths();
 
-    const QWidget &m_viewport;
-    int m_blockCount = 1; ///< as the base class last heard
-    /// Lines that take more rows or fewer change the size once the view is done asking.
-    mutable QTimer m_sizeChanged;
+    qreal m_width = 0;
+    int m_blockCount = 1;
+    int m_generation = 0; ///< of the width and the type, which each line laid out keeps as its user state
+    int m_forgetFrom = 0; ///< the first line that may still be laid out in an older generation
+    QTimer m_forget;
+    mutable bool m_isTelling = false;
+    mutable bool m_hasGrown = false;
 };
 
 } // namespace tovra

@@ -33,7 +33,7 @@ std::vector<SQLFile> readAll(const QStringList &paths)
 void openInTab(ConnectionSession &session, const QString &name, const QString &text)
 {
     QueryDocument *document = session.selectedQueryDoc();
-    if (document && QStringView(document->text()).trimmed().isEmpty())
+    if (document && document->isBlank())
         document->setText(text);
     else
         document = &session.newQuery(text);

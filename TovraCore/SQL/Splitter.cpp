@@ -303,6 +303,8 @@ bool StatementFinder::readTowards(qsizetype cursor, QStringView script, std::chr
     if (m_hasReadAll || (m_known.size() >= 2 && m_known[m_known.size() - 2].end() >= cursor))
         return true;
     Splitter splitter(script, m_backslashEscapes);
+    // The time runs out only past the statement read again, so that a statement longer than the time still ends.
+    const std::size_t known = m_known.size();
     if (!m_known.empty()) {
         splitter.resume(m_known.back());
         m_known.pop_back();
@@ -314,7 +316,7 @@ bool StatementFinder::readTowards(qsizetype cursor, QStringView script, std::chr
             break;
         }
         m_known.push_back(*range);
-        if (std::chrono::steady_clock::now() >= until)
+        if (m_known.size() > known && std::chrono::steady_clock::now() >= until)
             return reaches(cursor);
     }
     return true;

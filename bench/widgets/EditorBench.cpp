@@ -88,8 +88,8 @@ const Benchmark typingLarge("typing-large", [] {
 const Benchmark formatLarge("format-large", [] {
     ConnectionSession session({});
     for (const auto &[name, size] : scriptSizes("format")) {
-        const QString text = script(size, "\n");
-        QueryDocument document(session, text, {}, 1);
+        // The tab has the only hold on its text, as on a file that it opened.
+        QueryDocument document(session, script(size, "\n"), {}, 1);
         QueryEditor editor(document);
         test::showWindow(editor);
         longestStall([&] { return editor.isLoading(); });
@@ -98,6 +98,7 @@ const Benchmark formatLarge("format-large", [] {
             document.postEditorCommand(EditorCommand::format);
             stall = longestStall([&] { return editor.isFormatting(); });
         });
+        const QString text = script(size, "\n");
         if (editor.text() == text)
             throw Error("The script wasn't formatted.");
         report(name, stall, "ms", 100);
@@ -181,29 +182,37 @@ const Benchmark findLarge("find-large", [] {
 });
 
 // Opening a long script: the longest that the window waits until all of it is in, and the memory per byte of its
-// text. An editor shown before counts the memory that the first window takes, which no text causes.
+// text. Scripts open in one window, in place of one another as tabs do, and the first counts what a window takes,
+// which no text causes.
 const Benchmark openLarge("open-script-large", [] {
     ConnectionSession session({});
-    {
-        QueryEditor first(*new QueryDocument(session, "SELECT 1", {}, 1));
-        test::showWindow(first);
-    }
+    Surface window;
+    QVBoxLayout &tab = *new QVBoxLayout(&window);
+    const auto blank = [&session] { return new QueryEditor(*new QueryDocument(session, "SELECT 1", {}, 1)); };
+    tab.addWidget(blank());
+    test::showWindow(window);
     for (const auto &[name, size] : scriptSizes("open-script")) {
-        const QString text = script(size, "\n");
+        // The tab has the only hold on its text, as on a file that it opened; the same text apart is to compare.
+        QString text = script(size, "\n");
+        const QString expected = script(size, "\n");
+        delete tab.takeAt(0)->widget();
+        std::unique_ptr<QueryEditor> editor;
         double stall = 0;
         const double grownMB = peakMemoryGrowthMB([&] {
-            QueryDocument document(session, text, {}, 1);
-            std::unique_ptr<QueryEditor> editor;
+            QueryDocument document(session, std::exchange(text, {}), {}, 1);
+            editor = std::make_unique<QueryEditor>(document);
             stall = milliseconds([&] {
-                editor = std::make_unique<QueryEditor>(document);
-                test::showWindow(*editor);
+                tab.addWidget(editor.get());
+                test::settle();
             });
             stall = std::max(stall, longestStall([&] { return editor->isLoading(); }));
-            if (editor->text() != text || document.text() != text)
+            if (editor->text() != expected || document.text() != expected)
                 throw Error("The script didn't load whole.");
         });
+        editor.reset();
+        tab.addWidget(blank());
         report(name, stall, "ms", 100);
-        reportMemoryPerText(name, grownMB, text, 4);
+        reportMemoryPerText(name, grownMB, expected, 4);
     }
 });
 
@@ -221,6 +230,88 @@ const Benchmark caretEnd("caret-end", [] {
         if (!editor.textView().currentStatement())
             throw Error("The box found no statement at the end.");
         report(name, std::max(key, stall), "ms", 100);
+    }
+});
+
+/// A dump's one INSERT of about that length, on a single line.
+QString insertLine(qsizetype length)
+{
+    const QString row = "(1024,'Ada Lovelace','ada@example.com',19.50,'2024-01-02 10:11:12'),";
+    return "INSERT INTO `customers` VALUES " + row.repeated(length / row.size()).chopped(1) + ";\n";
+}
+
+/// The longest that the window waits while it takes a new width and shows it, over a few widths.
+double longestRewrap(QWidget &window)
+{
+    double stall = 0;
+    for (const int width : {760, 1180, 960, 1280}) {
+        const auto shown = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        stall = std::max(stall, milliseconds([&] { window.resize(width, window.height()); }));
+        stall = std::max(stall, longestStall([&] { return std::chrono::steady_clock::now() < shown; }));
+    }
+    return stall;
+}
+
+// A width change on a long script, and a change of the size of type: the longest that the window waits, and what
+// they add to the memory beyond what the same changes cost an editor of one line, which is the window's own.
+const Benchmark rewrapLarge("rewrap-large", [] {
+    ConnectionSession session({});
+    const auto grownMB = [&](const QString &text, double &stall) {
+        QueryDocument document(session, text, {}, 1);
+        QueryEditor editor(document);
+        test::showWindow(editor);
+        longestStall([&] { return editor.isLoading(); });
+        // The box's reading up to the caret is no part of the change.
+        editor.setCaret(text.size() / 2);
+        waitWhile([&] { return editor.textView().isReadingAhead(); });
+        return peakMemoryGrowthMB([&] {
+            stall = longestRewrap(editor);
+            // A new size of type lays every line out anew too.
+            for (const int steps : {2, -2}) {
+                const auto shown = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+                stall = std::max(stall, milliseconds([&] { EditorZoom::step(steps); }));
+                stall = std::max(stall, longestStall([&] { return std::chrono::steady_clock::now() < shown; }));
+            }
+        });
+    };
+    double stall = 0;
+    const double windowMB = grownMB("SELECT 1;", stall);
+    for (const auto &[name, size] : scriptSizes("rewrap")) {
+        const QString text = script(size, "\n");
+        const double grown = grownMB(text, stall);
+        report(name, stall, "ms", 100);
+        reportMemoryPerText(name, std::max(0.0, grown - windowMB), text, 0.5);
+    }
+});
+
+// A dump's single INSERT line: opening it, a key typed at its end and in its middle, the caret's way from its start
+// to its end, and a width change. Up to 10 MB: a line of 100 MB takes minutes and gigabytes to lay out once.
+const Benchmark longLine("long-line", [] {
+    ConnectionSession session({});
+    for (const auto &[name, size] : scriptSizes("long-line", 2)) {
+        const QString text = insertLine(size);
+        QueryDocument document(session, text, {}, 1);
+        std::unique_ptr<QueryEditor> editor;
+        double open = milliseconds([&] {
+            editor = std::make_unique<QueryEditor>(document);
+            test::showWindow(*editor);
+        });
+        open = std::max(open, longestStall([&] { return editor->isLoading(); }));
+        report(name + "-open", open, "ms", 100);
+
+        editor->setFocus();
+        const double end = milliseconds([] { test::press("⌘End"); });
+        report(name + "-end", std::max(end, longestStall([&] { return editor->textView().isReadingAhead(); })), "ms",
+               100);
+        std::vector<double> keys;
+        for (const qsizetype at : {text.size() - 2, text.size() / 2}) {
+            editor->setCaret(at);
+            test::settle();
+            for (const QChar key : QString("7,8"))
+                keys.push_back(keystroke(key));
+        }
+        report(name + "-key", std::ranges::max(keys), "ms", 16);
+        report(name + "-rewrap", longestRewrap(*editor), "ms", 100);
     }
 });
 

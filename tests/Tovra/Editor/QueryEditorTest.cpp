@@ -151,6 +151,26 @@ TEST(QueryEditorTest, TheDocumentKeepsTheTextOfAnEditorThatIsGone)
     EXPECT_EQ(QueryEditor(document).text(), "SELECT 1 + 1 \n\nSELECT 2");
 }
 
+TEST(QueryEditorTest, ALongScriptOpenedInAnEmptyTabLoadsAsInANewOne)
+{
+    ConnectionSession session({});
+    QueryDocument document(session, "", {}, 1);
+    QueryEditor editor(document);
+    showWindow(editor);
+    const QString script = "SELECT 1 FROM t;\n" + QString("SELECT 2;\n").repeated(20'000);
+    document.setText(script);
+    // It takes no keys until it is in, and then there is nothing to undo.
+    EXPECT_TRUE(editor.isLoading());
+    ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+    EXPECT_EQ(document.text(), script);
+    EXPECT_EQ(document.title(), "Query · t");
+    EXPECT_FALSE(editor.textView().document()->isUndoAvailable());
+
+    editor.setFocus();
+    type("x");
+    EXPECT_EQ(document.text(), "x" + script);
+}
+
 TEST(SQLReviewSheetTest, CopiesHandsOnOrRuns)
 {
     Surface window;

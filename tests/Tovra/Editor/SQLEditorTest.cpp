@@ -549,6 +549,218 @@ TEST_F(SQLEditorTest, ACaretPutElsewhereWhileALongScriptLoadsStaysThere)
     EXPECT_EQ(editor.caret(), clicked);
 }
 
+/// Whether the buffer's text stands position for position with the document: its lines, and a break between each.
+bool followsTheDocument(const SQLTextView &view)
+{
+    const QStringView content = view.buffer().content();
+    for (QTextBlock line = view.document()->begin(); line.isValid(); line = line.next()) {
+        const qsizetype end = line.position() + line.length() - 1;
+        if (end > content.size() || content.sliced(line.position(), line.length() - 1) != line.text())
+            return false;
+        const bool isLast = !line.next().isValid();
+        if (isLast ? end != content.size() : !QStringLiteral("\n\r\u2029\uFDD0\uFDD1").contains(content[end]))
+            return false;
+    }
+    return true;
+}
+
+TEST_F(SQLEditorTest, LoadsALongScriptExactlyWhateverItsBreaksAndCharacters)
+{
+    // Long enough to go in by slices; each kind of break, and characters that a document could take for others.
+    const QString line = QStringLiteral("SELECT 'a\u2028b\u00A0c\uFFFC\0d\te😀', `x\uFDD0y`; -- \U0001F600\n");
+    for (const QString &script : {line.repeated(4'000), QString(line).replace("\n", "\r").repeated(4'000),
+                                  QString(line).replace("\n", "\r\n").repeated(4'000),
+                                  QString(line).replace("\n", "\u2029").repeated(2'000) + line.repeated(2'000),
+                                  line.repeated(3'000) + "\r" + line.repeated(1'000) + "😀"}) {
+        const QString kept = script;
+        editor.load(script);
+        ASSERT_TRUE(editor.isLoading());
+        // The line numbers take their width once, for every line there will be.
+        const qsizetype lines = view.buffer().lineCount();
+        EXPECT_TRUE(followsTheDocument(view));
+        ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+        EXPECT_EQ(editor.text(), script);
+        EXPECT_TRUE(followsTheDocument(view));
+        EXPECT_EQ(lines, view.document()->blockCount());
+        // A script of many lines is read from its top.
+        EXPECT_EQ(editor.caret(), 0);
+        EXPECT_FALSE(view.document()->isUndoAvailable());
+
+        press("⌘End");
+        type("x");
+        press("⌘Home");
+        type("y");
+        EXPECT_EQ(editor.text(), "y" + script + "x");
+        EXPECT_TRUE(followsTheDocument(view));
+        press("⌘Z");
+        press("⌘Z");
+        EXPECT_EQ(editor.text(), script);
+        EXPECT_EQ(script, kept);
+    }
+}
+
+TEST_F(SQLEditorTest, AScriptThatAnotherStillHoldsBecomesItsOwnBetweenEventsSoNoKeyCopiesIt)
+{
+    const QString script = QString("SELECT 'kept';\n").repeated(200'000);
+    editor.load(script);
+    ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+    const QString &held = view.buffer().content();
+    ASSERT_TRUE(eventually([&] { return held.isDetached(); }));
+    EXPECT_EQ(held, script);
+    type("x");
+    EXPECT_EQ(editor.text(), "x" + script);
+    EXPECT_EQ(script, QString("SELECT 'kept';\n").repeated(200'000));
+}
+
+TEST_F(SQLEditorTest, ALoadThatReplacesOneUnderWayLeavesOnlyItsOwnText)
+{
+    const QString first = QString("SELECT 'first';\n").repeated(20'000);
+    const QString second = QString("SELECT 'second';\r\n").repeated(20'000);
+    // What replaces the load, and where the caret then is: a short script's end, or a long one's start.
+    for (const auto &[replacement, caret] :
+         {std::pair(QString("SELECT 3"), qsizetype(8)), std::pair(second, qsizetype(0)), std::pair(first, qsizetype(0)),
+          std::pair(QString(), qsizetype(0))}) {
+        editor.load(first);
+        ASSERT_TRUE(editor.isLoading());
+        ASSERT_TRUE(eventually([&] { return view.document()->characterCount() > 100'000; }));
+        editor.load(replacement);
+        ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+        EXPECT_EQ(editor.text(), replacement);
+        EXPECT_TRUE(followsTheDocument(view));
+        EXPECT_FALSE(view.document()->isUndoAvailable());
+        EXPECT_EQ(editor.caret(), caret);
+
+        // It takes keys again, and undo goes back to the text it loaded, not to the one it replaced.
+        type("z");
+        EXPECT_EQ(editor.text(), QString(replacement).insert(caret, u'z'));
+        press("⌘Z");
+        EXPECT_EQ(editor.text(), replacement);
+        EXPECT_FALSE(view.document()->isUndoAvailable());
+    }
+}
+
+TEST_F(SQLEditorTest, AScriptThatIsInBeforeFormatIsDoneTakesNoKeysUntilItIs)
+{
+    const QString script = QString("select a,b from t where x=1;\n").repeated(40'000);
+    editor.load(script);
+    editor.format();
+    ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+    ASSERT_TRUE(editor.isFormatting());
+    type("z");
+    ASSERT_TRUE(eventually([&] { return !editor.isFormatting(); }));
+    EXPECT_EQ(editor.text(), SQLFormatter::format(script));
+}
+
+/// What the view shows: each row on screen as its top, its line's number on its first row, and its text; and the
+/// caret. Tops are from the first row's, since a scroll can leave a fraction of a pixel.
+struct Shown
+{
+    QStringList rows;
+    QRect caret;
+};
+
+Shown shown(const SQLTextView &view)
+{
+    settle();
+    Shown shown{{}, view.cursorRect()};
+    std::optional<int> first;
+    for (QTextBlock line = view.cursorForPosition({0, 0}).block(); line.isValid(); line = line.next()) {
+        view.document()->documentLayout()->blockBoundingRect(line);
+        for (int i = 0; i < line.layout()->lineCount(); ++i) {
+            const QTextLine row = line.layout()->lineAt(i);
+            QTextCursor start(line);
+            start.setPosition(line.position() + row.textStart());
+            const int top = view.cursorRect(start).top();
+            if (top >= view.viewport()->height())
+                return shown;
+            if (top < 0)
+                continue;
+            if (!first) {
+                first = top;
+                shown.caret.translate(0, -top);
+            }
+            shown.rows << QString("%1 %2 %3")
+                              .arg(top - *first)
+                              .arg(i == 0 ? line.blockNumber() + 1 : 0)
+                              .arg(line.text().mid(row.textStart(), row.textLength()));
+        }
+    }
+    return shown;
+}
+
+TEST_F(SQLEditorTest, ANewWidthOrSizeOfTypeShowsWhatAnEditorOpenedWithItShows)
+{
+    // Lines of every length, so that each width wraps them differently.
+    QString script;
+    for (int i = 1; i <= 400; ++i)
+        script += QString("SELECT %1").arg(i) + QString(", column_%1").arg(i).repeated(i % 17) + ";\n";
+    editor.load(script);
+    ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+    // The last lines and those on screen have been laid out at the first width. The top row is the third of its line.
+    press("⌘End");
+    const qsizetype caret = script.indexOf("SELECT 261,") + 60;
+    view.select({caret, caret + 30});
+    const QTextBlock wrapped = view.document()->findBlockByNumber(253);
+    view.document()->documentLayout()->blockBoundingRect(wrapped);
+    view.verticalScrollBar()->setValue(wrapped.firstLineNumber() + 2);
+
+    const QPoint topRow(0, view.fontMetrics().height() / 2);
+    // The last change, 0, is of the size of type alone, which lays every line out anew as well.
+    for (const int width : {430, 1100, 600, 0}) {
+        const int top = view.cursorForPosition(topRow).position();
+        QFont larger = view.font();
+        larger.setPixelSize(larger.pixelSize() + 4);
+        if (width > 0)
+            editor.resize(width, 420);
+        else
+            view.setFont(larger);
+        settle();
+        // For a new width the row at the top holds what was at the top.
+        const QTextCursor topLeft = view.cursorForPosition(topRow);
+        const QTextLine row = topLeft.block().layout()->lineForTextPosition(topLeft.positionInBlock());
+        if (width > 0) {
+            EXPECT_LE(topLeft.block().position() + row.textStart(), top) << width;
+            EXPECT_GT(topLeft.block().position() + row.textStart() + row.textLength(), top) << width;
+        }
+
+        SQLEditor fresh;
+        showWindow(fresh, editor.size());
+        fresh.load(script);
+        ASSERT_TRUE(eventually([&] { return !fresh.isLoading(); }));
+        SQLTextView &freshView = fresh.textView();
+        freshView.setFont(view.font());
+        freshView.select(view.selection());
+        QTextBlock line = freshView.document()->begin();
+        for (; line.blockNumber() < topLeft.blockNumber(); line = line.next())
+            freshView.document()->documentLayout()->blockBoundingRect(line);
+        freshView.document()->documentLayout()->blockBoundingRect(line);
+        freshView.verticalScrollBar()->setValue(line.firstLineNumber() + row.lineNumber());
+        const Shown changed = shown(view), expected = shown(freshView);
+        EXPECT_EQ(changed.rows, expected.rows) << width;
+        EXPECT_EQ(changed.caret, expected.caret) << width;
+        EXPECT_GT(changed.rows.size(), 15) << width;
+        if (width == 600)
+            snapshot(&editor, "editor-rewrapped");
+
+        // The caret moves by rows of the new width, also through lines laid out at the old one and not shown since.
+        const auto upFromCaret = [caret](const SQLTextView &each) {
+            QTextCursor cursor(each.document());
+            cursor.setPosition(int(caret));
+            cursor.movePosition(QTextCursor::Up, QTextCursor::MoveAnchor, 40);
+            return cursor.position();
+        };
+        EXPECT_EQ(upFromCaret(view), upFromCaret(freshView)) << width;
+
+        // Scrolled to its end, it shows the last rows.
+        const int scrolled = view.verticalScrollBar()->value();
+        view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+        freshView.verticalScrollBar()->setValue(freshView.verticalScrollBar()->maximum());
+        EXPECT_EQ(shown(view).rows, shown(freshView).rows) << width;
+        view.verticalScrollBar()->setValue(scrolled);
+        editor.activateWindow();
+    }
+}
+
 TEST_F(SQLEditorTest, FindsAndCountsInALongScriptASliceAtATime)
 {
     // Matches on every side of where a search breaks off, including across such a place.

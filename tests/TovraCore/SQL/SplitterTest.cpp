@@ -120,3 +120,15 @@ TEST(Splitter, TheCursorNeverTakesAStatementFurtherDown)
         EXPECT_EQ(found ? found->text : "none", expected) << marked;
     }
 }
+
+TEST(StatementFinder, ReadingInShortSlicesGetsThereThoughEachReadsAStatementAgain)
+{
+    // Each slice's time is up before it starts, as when one statement takes longer to read than a slice.
+    const QString script = "SELECT 1;\nINSERT INTO t VALUES " + QString("(1),").repeated(500) + "(2);\nSELECT 3;\n";
+    SQL::StatementFinder finder;
+    int slices = 1;
+    while (!finder.readTowards(script.size(), script, std::chrono::steady_clock::now()) && slices < 10)
+        ++slices;
+    EXPECT_LE(slices, 4);
+    EXPECT_EQ(finder.at(script.size(), script)->codeLocation, script.indexOf("SELECT 3"));
+}
