@@ -137,7 +137,7 @@ const Benchmark undoLarge("undo-large", [] {
         });
         report(name, undo, "ms", 100);
         report(QString(name).replace("undo-", "redo-"), redo, "ms", 100);
-        reportMemoryPerText(name, grownMB, text, 4);
+        reportMemoryPerText(name, grownMB, text, 6);
     }
 });
 
