@@ -296,21 +296,29 @@ void FindBar::replaceAll()
 {
     if (m_find->text().isEmpty() || m_view.isReadOnly() || m_replacingAll.isRunning())
         return;
+    ScriptBuffer &buffer = m_view.buffer();
     const qsizetype caret = m_view.selection().start;
-    const auto put = [this, caret](const QString &replaced) {
-        m_view.buffer().replace(replaced);
+    const auto put = [this, caret](Replaced replaced) {
+        if (replaced.change)
+            m_view.buffer().replace(replaced.text, *replaced.change);
         const qsizetype kept = std::min(caret, m_view.buffer().content().size());
         m_view.select({kept, kept});
         showCount();
     };
-    auto replace = [text = m_view.text(), matcher = QStringMatcher(m_find->text(), sensitivity()),
-                    replacement = m_replacement->text()] { return replacingAll(text, matcher, replacement); };
+    // The worker reads the texts whole, and lets go of the old one before the new one goes in.
+    auto replace = [script = buffer.snapshot(), matcher = QStringMatcher(m_find->text(), sensitivity()),
+                    replacement = m_replacement->text()]() mutable {
+        const QString before = std::exchange(script, {}).text();
+        Replaced replaced{.text = replacingAll(before, matcher, replacement)};
+        replaced.change = ScriptBuffer::difference(before, replaced.text);
+        return replaced;
+    };
     // A long script takes longer than a click may to go through, so that is done on a worker.
-    if (m_view.buffer().content().size() <= sliceLength)
+    if (buffer.content().size() <= sliceLength)
         return put(replace());
-    m_replacingAll = runInBackground(this, std::move(replace), [put](Outcome<QString> replaced) {
+    m_replacingAll = runInBackground(this, std::move(replace), [put](Outcome<Replaced> replaced) {
         if (replaced)
-            put(*replaced);
+            put(std::move(*replaced));
     });
 }
 

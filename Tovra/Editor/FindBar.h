@@ -47,6 +47,13 @@ private:
         qsizetype current = 0;
     };
 
+    /// What Replace All makes of the script.
+    struct Replaced
+    {
+        QString text;
+        std::optional<TextChange> change;
+    };
+
     Qt::CaseSensitivity sensitivity() const;
     bool isOnMatch() const;
     void open(bool withReplace);

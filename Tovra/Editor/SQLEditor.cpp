@@ -16,13 +16,23 @@ namespace {
 /// The longest script that is formatted without a worker: about a frame's work.
 constexpr qsizetype formatsAtOnce = 20'000;
 
-/// What the worker makes of a long script for Format.
+/// The longest that `setText` compares with the present text without a worker, the two together.
+constexpr qsizetype comparesAtOnce = 1'000'000;
+
+/// What a worker makes of a long text that goes in, for Format or `setText`.
 struct Formatted
 {
     QString text;
     std::optional<TextChange> change;
     CaretMap carets;
 };
+
+/// Reads both texts whole, on the worker, and lets go of the old one before the new one goes in.
+Formatted compared(QString before, const QString &text)
+{
+    const QString old = std::move(before);
+    return {.text = text, .change = ScriptBuffer::difference(old, text), .carets = CaretMap(old, text)};
+}
 
 } // namespace
 
@@ -37,6 +47,10 @@ SQLEditor::SQLEditor(const QString &text)
     connect(&m_view->buffer(), &ScriptBuffer::loaded, this, &SQLEditor::finishLoading);
     connect(m_view, &SQLTextView::cursorPositionChanged, this, &SQLEditor::cursorMoved);
     connect(m_view, &SQLTextView::cursorPositionChanged, this, &SQLEditor::followCaretWhileLoading);
+    connect(m_view, &SQLTextView::cursorPositionChanged, this,
+            [this] { m_view->buffer().followCaret(int(m_view->selection().start)); });
+    connect(m_view, &SQLTextView::undoRequested, this, &SQLEditor::undo);
+    connect(m_view, &SQLTextView::redoRequested, this, &SQLEditor::redo);
 
     addFocusShortcut(m_view, "⌘↩", [this] { run(EditorCommand::runSelection); });
     addFocusShortcut(m_view, "⇧⌘↩", [this] {
@@ -54,7 +68,7 @@ SQLEditor::SQLEditor(const QString &text)
 
 QString SQLEditor::text() const
 {
-    return m_view->text();
+    return m_settingText ? *m_settingText : m_view->text();
 }
 
 void SQLEditor::load(const QString &text)
@@ -62,6 +76,8 @@ void SQLEditor::load(const QString &text)
     const bool wasLoading = isLoading() || m_view->buffer().isReplacing();
     m_caretAfterLoading.reset();
     m_positionAfterLoading.reset();
+    m_settingText.reset();
+    m_comparing = {};
     m_view->buffer().load(text);
     // A script is read from its top, and a single line is typed on. A long one may be yet to be counted.
     const qsizetype caret = m_view->buffer().lineCount() > 1 || text.contains(u'\n') ? 0 : text.size();
@@ -77,7 +93,7 @@ void SQLEditor::load(const QString &text)
 
 bool SQLEditor::isLoading() const
 {
-    return m_view->buffer().isLoading();
+    return m_view->buffer().isLoading() || m_settingText;
 }
 
 void SQLEditor::finishLoading()
@@ -101,11 +117,29 @@ void SQLEditor::setText(const QString &text)
     ScriptBuffer &buffer = m_view->buffer();
     // An empty editor has nothing to undo to, so a long script goes in as a load, which needs no copy of it.
     const bool isOpened = buffer.content().isEmpty() && ScriptBuffer::goesInBySlices(text.size());
-    if ((isLoading() || isOpened) && !buffer.isReplacing())
+    if ((buffer.isLoading() || isOpened) && !buffer.isReplacing())
         return load(text);
     // The caret is placed in the text that the change under way ends with.
     buffer.finishReplacing();
-    replaceText(text, CaretMap(this->text(), text));
+    // A text set before this one and still being compared is overtaken.
+    m_settingText.reset();
+    m_comparing = {};
+    if (buffer.content().size() + text.size() <= comparesAtOnce)
+        return replaceText(text, CaretMap(buffer.text(), text));
+    // Comparing long texts takes longer than a frame, so that is done on a worker, taking no keys meanwhile.
+    m_settingText = text;
+    m_view->setReadOnly(true);
+    m_comparing = runInBackground(
+        this, [script = buffer.snapshot(), text]() mutable { return compared(std::exchange(script, {}).text(), text); },
+        [this, edits = buffer.edits()](Outcome<Formatted> replaced) {
+            m_settingText.reset();
+            m_view->setReadOnly(false);
+            if (replaced && replaced->change && m_view->buffer().edits() == edits)
+                replaceText(replaced->text, std::move(replaced->carets), replaced->change);
+            // Commands given meanwhile are carried out once the text is in.
+            if (!isLoading())
+                finishLoading();
+        });
 }
 
 void SQLEditor::replaceText(const QString &text, CaretMap carets, const std::optional<TextChange> &change)
@@ -136,6 +170,8 @@ void SQLEditor::format()
 {
     if (isFormatting())
         return;
+    if (m_settingText)
+        return m_afterLoading.push_back(EditorCommand::format);
     ScriptBuffer &buffer = m_view->buffer();
     if (buffer.content().size() <= formatsAtOnce && !isLoading()) {
         setText(SQLFormatter::format(text()));
@@ -145,11 +181,9 @@ void SQLEditor::format()
     // The worker reads the texts whole, and lets go of the old one before the new one goes in, which then changes
     // the buffer's text in place.
     const auto work = [script = buffer.snapshot()]() mutable {
-        const QString before = std::exchange(script, {}).text();
-        Formatted formatted{.text = SQLFormatter::format(before)};
-        formatted.change = ScriptBuffer::difference(before, formatted.text);
-        formatted.carets = CaretMap(before, formatted.text);
-        return formatted;
+        QString before = std::exchange(script, {}).text();
+        const QString formatted = SQLFormatter::format(before);
+        return compared(std::move(before), formatted);
     };
     m_formatting = runInBackground(this, work, [this, edits = buffer.edits()](Outcome<Formatted> formatted) {
         m_formattedPutBack = [this, edits, formatted = std::make_shared<Outcome<Formatted>>(std::move(formatted))] {
@@ -162,6 +196,35 @@ void SQLEditor::format()
         if (!isLoading())
             std::exchange(m_formattedPutBack, {})();
     });
+}
+
+void SQLEditor::undo()
+{
+    stepHistory(&ScriptBuffer::undo);
+}
+
+void SQLEditor::redo()
+{
+    stepHistory(&ScriptBuffer::redo);
+}
+
+void SQLEditor::stepHistory(std::optional<qsizetype> (ScriptBuffer::*step)())
+{
+    ScriptBuffer &buffer = m_view->buffer();
+    if ((isLoading() && !buffer.isReplacing()) || m_formatting.isRunning() || m_formattedPutBack)
+        return;
+    m_view->completer().close();
+    // A step that is still going in is put in whole first.
+    const auto caret = (buffer.*step)();
+    if (!caret)
+        return;
+    if (buffer.isReplacing()) {
+        m_view->setReadOnly(true);
+        m_positionAfterLoading.reset();
+        // Only a caret put in what is in already stays where it was put.
+        m_incoming = Incoming{};
+    }
+    setCaret(*caret);
 }
 
 std::optional<qsizetype> SQLEditor::mappedCaret(const CaretMap &carets, const QString &after) const
@@ -181,7 +244,7 @@ void SQLEditor::followCaretWhileLoading()
 {
     // A caret put elsewhere while a text goes in by slices ends where it was put, in the text that goes in.
     const ScriptBuffer &buffer = m_view->buffer();
-    if (!isLoading() || m_isPlacingCaret)
+    if (!buffer.isLoading() || m_isPlacingCaret)
         return;
     if (!buffer.isReplacing())
         m_caretAfterLoading = buffer.offset(m_view->selection().start);
@@ -196,7 +259,7 @@ qsizetype SQLEditor::caret() const
 
 void SQLEditor::setCaret(qsizetype offset)
 {
-    if (isLoading())
+    if (m_view->buffer().isLoading())
         m_caretAfterLoading = offset;
     const int position = m_view->buffer().position(offset);
     const QScopedValueRollback placing(m_isPlacingCaret, true);

@@ -25,7 +25,8 @@ public:
 
     QString text() const;
     /// Changes what differs, as one undo step, and puts the caret behind it. After a mere change of layout the caret
-    /// stays with its word.
+    /// stays with its word. A long text is compared on a worker, and then goes in a slice at a time if it must; the
+    /// editor counts as loading until then, with `text` the new one.
     void setText(const QString &text);
     /// Starts anew with the text, and with nothing to undo. A long script loads a slice at a time between events,
     /// taking no keys meanwhile; commands given until it is in are carried out then, and a caret put elsewhere
@@ -36,6 +37,11 @@ public:
     /// until it is done, and a caret put elsewhere meanwhile ends there in the new text.
     void format();
     bool isFormatting() const;
+    /// Takes back the last undo step, or puts back the last one taken back, with the caret where it was on that side.
+    /// A long one goes in a slice at a time, taking no keys until it is in; one asked for meanwhile waits for it. While
+    /// a script loads or Format lays it out on the worker, there is none to take.
+    void undo();
+    void redo();
     /// Whether the find bar is still reading the script, which it does a slice at a time.
     bool isSearching() const;
 
@@ -68,10 +74,13 @@ private:
     /// Where the caret goes in the new text, as the map tells.
     std::optional<qsizetype> mappedCaret(const CaretMap &carets, const QString &after) const;
     void followCaretWhileLoading();
+    void stepHistory(std::optional<qsizetype> (ScriptBuffer::*step)());
 
     SQLTextView *m_view;
     FindBar *m_findBar;
     Task m_formatting;
+    Task m_comparing;
+    std::optional<QString> m_settingText;     ///< while it is compared
     std::function<void()> m_formattedPutBack; ///< waits for a load to end
     /// Of a change that goes in by slices.
     struct Incoming

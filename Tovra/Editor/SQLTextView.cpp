@@ -230,22 +230,31 @@ bool SQLTextView::editLines(const QKeyEvent &event)
 {
     const bool isPlain = !(event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     QTextCursor cursor = textCursor();
+    std::function<void()> edit;
     if (isPlain && (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter))
-        LineEdits::breakLine(buffer(), cursor);
+        edit = [&] { LineEdits::breakLine(buffer(), cursor); };
     else if (isPlain && event.key() == Qt::Key_Tab && !(event.modifiers() & Qt::ShiftModifier))
-        LineEdits::indent(cursor);
+        edit = [&] { LineEdits::indent(cursor); };
     else if (isPlain && (event.key() == Qt::Key_Tab || event.key() == Qt::Key_Backtab))
-        LineEdits::outdent(cursor);
+        edit = [&] { LineEdits::outdent(cursor); };
     else if (event.key() == Qt::Key_Slash && event.modifiers() & Qt::ControlModifier)
-        LineEdits::toggleComment(cursor);
+        edit = [&] { LineEdits::toggleComment(cursor); };
     else
         return false;
+    // Each is an undo step of its own.
+    buffer().endUndoStep();
+    edit();
+    buffer().endUndoStep();
     setTextCursor(cursor);
     return true;
 }
 
 void SQLTextView::keyPressEvent(QKeyEvent *event)
 {
+    if (event->matches(QKeySequence::Undo))
+        return undo();
+    if (event->matches(QKeySequence::Redo))
+        return redo();
     if (isReadOnly())
         return SQLView::keyPressEvent(event);
     if (m_completer->takeKey(*event) || editLines(*event))

@@ -33,6 +33,16 @@ public:
     /// Marks every occurrence of the text. An empty one marks nothing.
     void markMatches(const QString &text, Qt::CaseSensitivity sensitivity);
 
+public slots:
+    /// Ask the editor, which keeps the history in the buffer; the base class's would ask the document, which keeps
+    /// none. The keys ask too, also while the view is read-only.
+    void undo() { emit undoRequested(); }
+    void redo() { emit redoRequested(); }
+
+signals:
+    void undoRequested();
+    void redoRequested();
+
 protected:
     void paintUnderlay(QPainter &painter, const VisibleRows &rows) override;
     void resizeEvent(QResizeEvent *event) override;

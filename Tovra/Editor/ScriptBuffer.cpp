@@ -99,8 +99,13 @@ QString withPairs(const QString &content, const std::vector<qsizetype> &pairs, T
 
 ScriptBuffer::ScriptBuffer(QTextDocument &document) : QObject(&document), m_document(document)
 {
+    // The history is kept here, at the cost of the text that each step changed.
+    document.setUndoRedoEnabled(false);
     m_nextSlice.setSingleShot(true);
     m_nextSlice.setInterval(0);
+    m_caretSettles.setSingleShot(true);
+    m_caretSettles.setInterval(0);
+    connect(&m_caretSettles, &QTimer::timeout, this, &ScriptBuffer::settleCaret);
     connect(&m_nextSlice, &QTimer::timeout, this, [this] {
         if (isReplacing())
             replaceSlice(loadBudget);
@@ -115,6 +120,17 @@ ScriptBuffer::ScriptBuffer(QTextDocument &document) : QObject(&document), m_docu
         if (std::exchange(m_hasChanged, false))
             emit changed();
     });
+}
+
+QString ScriptBuffer::text() const
+{
+    if (isReplacing() && !m_replacesWhole) {
+        const qsizetype rest = m_replacedUpTo + m_replacedLeft;
+        return text({0, m_replacedUpTo})
+            .append(QStringView(m_loading).sliced(m_replacement.start, m_replacement.length()))
+            .append(text({rest, m_content.size()}));
+    }
+    return isLoading() ? m_loading : text({0, m_content.size()});
 }
 
 QString ScriptBuffer::text(TextSpan span) const
@@ -152,17 +168,17 @@ void ScriptBuffer::load(const QString &text)
         m_hasFollowed = false;
         m_replacing = QTextCursor();
     }
+    clearHistory();
     // The text of a load under way goes, so what reads it goes first.
     if (std::exchange(m_isSharing, false))
         m_content = QString();
     m_copy = QString();
     m_loading = goesInBySlices(text.size()) ? text : QString();
-    m_document.setUndoRedoEnabled(false);
     QTextCursor everything(&m_document);
     everything.select(QTextCursor::Document);
     if (!isLoading()) {
         insert(everything, text);
-        m_document.setUndoRedoEnabled(true);
+        clearHistory();
         return;
     }
     everything.removeSelectedText();
@@ -193,7 +209,6 @@ void ScriptBuffer::loadSlice()
     if (std::exchange(m_isSharing, false))
         m_content = m_loading;
     m_loading = QString();
-    m_document.setUndoRedoEnabled(true);
     emit loaded();
     // Should another still hold the text, the first edit would copy all of it at once.
     if (!m_content.isDetached())
@@ -313,26 +328,33 @@ std::optional<int> ScriptBuffer::replace(const QString &text, const TextChange &
     const qsizetype oldLength = m_content.size() + qsizetype(m_pairs.size());
     endUndoStep();
     const TextSpan replacement{change.head, text.size() - change.tail};
-    if (std::max(oldLength - change.tail - change.head, replacement.length()) > loadSliceLength) {
-        // Removing or inserting a long text at once would hold the window for as long as it takes.
-        m_loading = text;
-        m_loadingLines = change.lineCount;
-        m_replacedUpTo = position(change.head);
-        m_replacedLeft = position(oldLength - change.tail) - m_replacedUpTo;
-        m_replacedShift = 0;
-        m_replacement = replacement;
-        m_replacing = QTextCursor(&m_document);
-        m_replacing.beginEditBlock();
-        const qsizetype end = m_replacedUpTo + replacement.length() - change.pairs;
-        replaceSlice(loadBudget);
-        return int(end);
+    const qsizetype from = position(change.head), removed = position(oldLength - change.tail) - from;
+    if (std::max(removed, replacement.length()) > loadSliceLength) {
+        startReplacing(from, removed, text, replacement, change.lineCount, true);
+        return int(from + replacement.length() - change.pairs);
     }
     QTextCursor cursor(&m_document);
-    cursor.setPosition(position(change.head));
-    cursor.setPosition(position(oldLength - change.tail), QTextCursor::KeepAnchor);
+    cursor.setPosition(int(from));
+    cursor.setPosition(int(from + removed), QTextCursor::KeepAnchor);
     insert(cursor, text.sliced(replacement.start, replacement.length()));
     endUndoStep();
     return cursor.position();
+}
+
+void ScriptBuffer::startReplacing(qsizetype from, qsizetype removed, const QString &source, TextSpan span,
+                                  qsizetype lines, bool isWhole)
+{
+    // Removing or inserting a long text at once would hold the window for as long as it takes.
+    m_loading = source.isNull() ? QString(0, u' ') : source;
+    m_replacesWhole = isWhole;
+    m_loadingLines = lines;
+    m_replacedUpTo = from;
+    m_replacedLeft = removed;
+    m_replacedShift = 0;
+    m_replacement = span;
+    m_replacing = QTextCursor(&m_document);
+    m_replacing.beginEditBlock();
+    replaceSlice(loadBudget);
 }
 
 void ScriptBuffer::replaceSlice(std::chrono::milliseconds budget)
@@ -384,6 +406,8 @@ void ScriptBuffer::replaceSlice(std::chrono::milliseconds budget)
     replacing.endEditBlock();
     m_hasFollowed = false;
     endUndoStep();
+    if (m_swapping)
+        finishSwap(m_replacedUpTo - m_steps[*m_swapping].position);
     emit changed();
     emit loaded();
 }
@@ -403,6 +427,10 @@ void ScriptBuffer::insert(QTextCursor &cursor, const QString &text)
         inserted = end;
     };
 
+    // Text put in by a command is an undo step of its own.
+    const bool isCommand = !isLoading() && !m_swapping;
+    if (isCommand)
+        endUndoStep();
     cursor.beginEditBlock();
     cursor.removeSelectedText();
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -418,12 +446,122 @@ void ScriptBuffer::insert(QTextCursor &cursor, const QString &text)
     }
     insertUpTo(text.size());
     cursor.endEditBlock();
+    if (isCommand)
+        endUndoStep();
 }
 
 void ScriptBuffer::endUndoStep()
 {
-    // A document joins neighbouring edits only while it counts as modified.
-    m_document.setModified(false);
+    m_isStepOpen = false;
+}
+
+void ScriptBuffer::clearHistory()
+{
+    m_steps.clear();
+    m_done = 0;
+    m_swapping.reset();
+    m_takenOut = QString();
+    m_isStepOpen = false;
+    m_awaitsCaret = false;
+}
+
+void ScriptBuffer::followCaret(int position)
+{
+    m_caret = position;
+}
+
+void ScriptBuffer::settleCaret()
+{
+    // A long change's caret is placed once it is all in.
+    if (!m_awaitsCaret || isReplacing())
+        return;
+    m_awaitsCaret = false;
+    if (m_done > 0)
+        m_steps[m_done - 1].caret = offset(std::min<qsizetype>(m_caret, m_content.size()));
+}
+
+void ScriptBuffer::record(qsizetype position, qsizetype added, qsizetype removed, QString taken, qsizetype addedLines,
+                          qsizetype caret)
+{
+    using Kind = UndoStep::Kind;
+    // What was taken back can't be put back once the text goes another way.
+    m_steps.resize(m_done);
+    const Kind kind = isReplacing()  ? Kind::other
+                      : removed == 0 ? Kind::typing
+                      : added == 0   ? Kind::deleting
+                                     : Kind::other;
+    UndoStep *last = m_isStepOpen && m_done > 0 ? &m_steps.back() : nullptr;
+    const bool continues = last && position == last->position + last->length;
+    // The slices of one change, characters typed one after another, and those deleted forwards or backwards.
+    if (last && continues && (isReplacing() || (kind != Kind::other && kind == last->kind))) {
+        last->other.append(taken);
+        last->length += added;
+    } else if (last && kind == Kind::deleting && last->kind == kind && position + removed == last->position) {
+        last->other.prepend(taken);
+        last->position = position;
+    } else {
+        // The text that the slices still take out joins it.
+        if (const qsizetype rest = position + added; isReplacing())
+            taken.reserve(taken.size() + offset(rest + m_replacedLeft - removed) - offset(rest));
+        m_steps.push_back(
+            {.position = position, .length = added, .other = std::move(taken), .otherCaret = caret, .kind = kind});
+        m_done = m_steps.size();
+        last = &m_steps.back();
+    }
+    last->otherLines -= addedLines;
+    last->caret = offset(position + added);
+    m_isStepOpen = true;
+    m_awaitsCaret = true;
+    m_caretSettles.start();
+}
+
+std::optional<qsizetype> ScriptBuffer::undo()
+{
+    finishReplacing();
+    if (!canUndo() || isLoading())
+        return std::nullopt;
+    return swap(--m_done);
+}
+
+std::optional<qsizetype> ScriptBuffer::redo()
+{
+    finishReplacing();
+    if (!canRedo() || isLoading())
+        return std::nullopt;
+    return swap(m_done++);
+}
+
+std::optional<qsizetype> ScriptBuffer::swap(size_t index)
+{
+    settleCaret();
+    ++m_edits;
+    endUndoStep();
+    m_swapping = index;
+    UndoStep &step = m_steps[index];
+    m_takenOut = QString();
+    m_takenOut.reserve(offset(step.position + step.length) - offset(step.position));
+    const qsizetype caret = step.otherCaret;
+    const QString other = std::exchange(step.other, {});
+    if (std::max(step.length, other.size()) > loadSliceLength) {
+        startReplacing(step.position, step.length, other, {0, other.size()}, m_document.blockCount() + step.otherLines,
+                       false);
+        return caret;
+    }
+    QTextCursor cursor(&m_document);
+    cursor.setPosition(int(step.position));
+    cursor.setPosition(int(step.position + step.length), QTextCursor::KeepAnchor);
+    insert(cursor, other);
+    finishSwap(cursor.position() - step.position);
+    return caret;
+}
+
+void ScriptBuffer::finishSwap(qsizetype length)
+{
+    UndoStep &step = m_steps[*std::exchange(m_swapping, std::nullopt)];
+    step.other = std::exchange(m_takenOut, {});
+    step.length = length;
+    step.otherLines = -step.otherLines;
+    std::swap(step.caret, step.otherCaret);
 }
 
 void ScriptBuffer::mirror(int position, int added)
@@ -464,6 +602,15 @@ void ScriptBuffer::follow(qsizetype position, qsizetype removed, const QString &
 {
     // The slices of a load or of a long change go on with what `text` tells already.
     m_edits += !isLoading();
+    // The history keeps what each edit but a load's takes out, and where the caret was before it.
+    const bool records = !isLoading() || isReplacing();
+    QString taken;
+    qsizetype addedLines = 0, caret = 0;
+    if (records) {
+        taken = text({position, position + removed});
+        addedLines = countBreaks(piece).lines - countBreaks(QStringView(m_content).sliced(position, removed)).lines;
+        caret = offset(std::min<qsizetype>(m_caret, m_content.size()));
+    }
     const qsizetype added = piece.size();
     const auto first = std::ranges::lower_bound(m_pairs, position);
     const auto last = std::ranges::lower_bound(m_pairs, position + removed);
@@ -484,6 +631,10 @@ void ScriptBuffer::follow(qsizetype position, qsizetype removed, const QString &
     m_copy = QString();
     forgetFrom(position);
     m_hasChanged = !isLoading();
+    if (m_swapping)
+        m_takenOut.append(taken);
+    else if (records)
+        record(position, added, removed, std::move(taken), addedLines, caret);
 }
 
 void ScriptBuffer::forgetFrom(qsizetype position)

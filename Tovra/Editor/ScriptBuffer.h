@@ -34,7 +34,10 @@ struct TextChange
 /// Keeps the exact text of a document, and finds its tokens and statements without reading all of it after an edit.
 ///
 /// A document knows one kind of line break, but in a string literal the kind is data. So text goes in through this
-/// class, which marks each break with what it stands for, where undo and redo keep the mark.
+/// class, which marks each break with what it stands for.
+///
+/// It keeps the undo history too, in place of the document's: each step holds its place and the exact text of its
+/// other side, so that it costs about the text it changed, and a long one goes back a slice at a time.
 class ScriptBuffer : public QObject
 {
     Q_OBJECT
@@ -45,8 +48,8 @@ public:
 
     /// The text, position for position with the document: a CR LF is only its LF here.
     const QString &content() const { return m_content; }
-    /// The whole text, also while it is still being loaded.
-    QString text() const { return isLoading() ? m_loading : text({0, m_content.size()}); }
+    /// The whole text, also while it is still being loaded, and the one that a change going in by slices ends with.
+    QString text() const;
     QString text(TextSpan span) const;
     /// The whole text, to be read on another thread: taking one costs a copy of where the CR LFs are, at most.
     struct Snapshot
@@ -56,7 +59,7 @@ public:
 
         QString text() const;
     };
-    Snapshot snapshot() const { return isLoading() ? Snapshot{m_loading, {}} : Snapshot{m_content, m_pairs}; }
+    Snapshot snapshot() const { return isLoading() ? Snapshot{text(), {}} : Snapshot{m_content, m_pairs}; }
     /// The document's position for an offset into `text`, and the reverse.
     int position(qsizetype offset) const;
     qsizetype offset(qsizetype position) const;
@@ -96,8 +99,18 @@ public:
     void insert(QTextCursor &cursor, const QString &text);
     /// Counts the changes of `text`, from any source.
     quint64 edits() const { return m_edits; }
-    /// Keeps the next edit out of the undo step before it.
+    /// Keeps the next edit out of the undo step before it. Typed characters join one step, as do deleted ones, until
+    /// then; any other edit is a step of its own.
     void endUndoStep();
+    /// Takes back the last step, or puts back the last one taken back. A long one goes in a slice at a time, as a
+    /// long change does, and `loaded` tells when it is in. Returns where the caret was on that side of the step, as
+    /// an offset into `text`; nothing when there is no such step. Neither may be called while a change goes in.
+    std::optional<qsizetype> undo();
+    std::optional<qsizetype> redo();
+    bool canUndo() const { return m_done > 0; }
+    bool canRedo() const { return m_done < m_steps.size(); }
+    /// Where the view's caret is now, which the undo step of the next edit keeps.
+    void followCaret(int position);
 
     /// A scanner of `content` that stands at or a little before the position. It is good until the next edit.
     SQLScanner scannerNear(qsizetype position);
@@ -126,6 +139,35 @@ private:
     static constexpr qsizetype tokenStartSpacing = 1024;
     /// A text up to this long is loaded at once; a longer one this much at a time.
     static constexpr qsizetype loadSliceLength = 32 * 1024;
+
+    /// One step of the undo history, with the side of it that the document holds now, and the other.
+    struct UndoStep
+    {
+        enum class Kind { typing, deleting, other };
+
+        qsizetype position = 0;
+        qsizetype length = 0;     ///< of the side in the document, in its positions
+        QString other;            ///< the exact text of the other side
+        qsizetype otherLines = 0; ///< how many lines more the other side has
+        qsizetype caret = 0;      ///< offsets of the caret with this side and with the other
+        qsizetype otherCaret = 0;
+        Kind kind = Kind::other;
+    };
+
+    /// Puts a long text in place of the positions from `from`, a slice at a time: all of `source`, or the span of it.
+    void startReplacing(qsizetype from, qsizetype removed, const QString &source, TextSpan span, qsizetype lines,
+                        bool isWhole);
+    /// Keeps the edit in the history: what it took out of the document, how many lines more it left, and where the
+    /// caret was before it.
+    void record(qsizetype position, qsizetype added, qsizetype removed, QString taken, qsizetype addedLines,
+                qsizetype caret);
+    /// Puts the other side of the step in.
+    std::optional<qsizetype> swap(size_t index);
+    /// Keeps what the swap took out as the step's other side, and the side put in, that long, as its own.
+    void finishSwap(qsizetype length);
+    void clearHistory();
+    /// Keeps where the caret is as the last step's own, once the edit is over.
+    void settleCaret();
 
     void mirror(int position, int added);
     /// Follows an edit of the document from `position` that removed that much and put `piece` in, with its CR LFs.
@@ -162,6 +204,15 @@ private:
     TextSpan m_replacement;
     qsizetype m_replacedLeft = 0;
     qsizetype m_replacedShift = 0;
+    bool m_replacesWhole = false; ///< whether `m_loading` is the whole new text, or only what goes in
+    std::vector<UndoStep> m_steps;
+    size_t m_done = 0;                ///< how many of the steps are in the text
+    std::optional<size_t> m_swapping; ///< the step whose other side goes in
+    QString m_takenOut;               ///< what that took out so far
+    bool m_isStepOpen = false;        ///< whether the next typing may join the last step
+    bool m_awaitsCaret = false;       ///< the last step takes the caret's place as its own once the window waits
+    QTimer m_caretSettles;
+    int m_caret = 0;
     bool m_hasFollowed = false;   ///< the edit block's closing tells what has been followed already
     bool m_hasScannedAll = false; ///< since the last edit
     bool m_hasMarks = false;

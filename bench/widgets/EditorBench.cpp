@@ -106,6 +106,41 @@ const Benchmark formatLarge("format-large", [] {
     }
 });
 
+// Undo and Redo of Format on a long script: the longest that the window waits for each, from the key until the
+// text is still, and what the two cost in memory beside the text.
+const Benchmark undoLarge("undo-large", [] {
+    ConnectionSession session({});
+    for (const auto &[name, size] : scriptSizes("undo")) {
+        const QString text = script(size, "\n");
+        QueryDocument document(session, text, {}, 1);
+        QueryEditor editor(document);
+        test::showWindow(editor);
+        editor.setFocus();
+        longestStall([&] { return editor.isLoading(); });
+        document.postEditorCommand(EditorCommand::format);
+        longestStall([&] { return editor.isFormatting() || editor.isLoading(); });
+        // A copy of its own, since one that shares the buffer's text would make the next edit copy all of it.
+        const QString formatted(editor.text().constData(), editor.text().size());
+        if (formatted == text)
+            throw Error("The script wasn't formatted.");
+        const auto stepBack = [&](const char *keys, const QString &expected) {
+            double stall = milliseconds([keys] { test::press(keys); });
+            stall = std::max(stall, longestStall([&] { return editor.isLoading(); }));
+            if (editor.text() != expected)
+                throw Error(QString("%1 didn't give the text back.").arg(keys));
+            return stall;
+        };
+        double undo = 0, redo = 0;
+        const double grownMB = peakMemoryGrowthMB([&] {
+            undo = stepBack("⌘Z", text);
+            redo = stepBack("⇧⌘Z", formatted);
+        });
+        report(name, undo, "ms", 100);
+        report(QString(name).replace("undo-", "redo-"), redo, "ms", 100);
+        reportMemoryPerText(name, grownMB, text, 6);
+    }
+});
+
 // Find as you type: the longest that the window waits for a key typed in the find field, and for the search it starts.
 const Benchmark findLarge("find-large", [] {
     ConnectionSession session({});

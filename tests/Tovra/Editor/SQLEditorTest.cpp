@@ -326,6 +326,139 @@ TEST_F(SQLEditorTest, AScriptFormattedBeforeItIsAllInIsStillOneUndoStepFromItsTe
     EXPECT_EQ(editor.text(), script);
 }
 
+TEST_F(SQLEditorTest, UndoAndRedoOfFormatGiveBackTheExactTextsAndCarets)
+{
+    // Short enough to go back at once, and long enough to go back by slices.
+    const QString statement = "select 'a\r\nb😀\rc',d from t where x=1;\r\n";
+    for (const int count : {3, 40'000}) {
+        const QString script = statement.repeated(count) + "select last from t;";
+        editor.load(script);
+        ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+        const qsizetype before = script.indexOf("last") + 2;
+        editor.setCaret(before);
+        editor.format();
+        ASSERT_TRUE(eventually([&] { return !editor.isFormatting(); }));
+        const QString formatted = editor.text();
+        const qsizetype after = editor.caret();
+        ASSERT_EQ(formatted.mid(after - 2, 4), "last");
+        // Each way twice, since a step trades its sides each time.
+        for (int round = 0; round < 2; ++round) {
+            press("⌘Z");
+            ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+            EXPECT_EQ(editor.text(), script) << count;
+            EXPECT_EQ(editor.caret(), before) << count;
+            // A lone CR stands for itself in the buffer.
+            EXPECT_EQ(QString(view.buffer().content()).replace(u'\r', u'\n'),
+                      view.document()->toRawText().replace(QChar::ParagraphSeparator, u'\n'));
+            press("⇧⌘Z");
+            ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+            EXPECT_EQ(editor.text(), formatted) << count;
+            EXPECT_EQ(editor.caret(), after) << count;
+        }
+        type("z");
+        EXPECT_EQ(editor.text(), QString(formatted).insert(after, u'z'));
+    }
+}
+
+TEST_F(SQLEditorTest, UndoTakesBackWhatUsersThinkOfAsOneEditAndTypingDropsRedo)
+{
+    // The text with the caret, what is typed or pressed, and the text and caret after one undo.
+    const std::tuple<const char *, std::vector<const char *>, const char *> cases[] = {
+        {"ab|", {"c", "d", "e"}, "ab|"},
+        {"SELECT a|", {" ", "b", "c"}, "SELECT a|"},
+        {"SELECT a|", {"b", " ", "c"}, "SELECT ab|"},
+        {"abcd|", {"⌫", "⌫", "⌫"}, "abcd|"},
+        {"|abcd", {"⌦", "⌦"}, "|abcd"},
+        {"ab|", {"c", "⌫"}, "abc|"},
+        {"a\r\nb|", {"↩", "c"}, "a\r\nb\r\n|"},
+    };
+    for (const auto &[start, keys, undone] : cases) {
+        load(start);
+        for (const QString key : keys)
+            QStringList{"⌫", "⌦", "↩"}.contains(key) ? press(key.toUtf8().constData()) : type(key);
+        const QString edited = editor.text();
+        press("⌘Z");
+        EXPECT_EQ(withCaret(), undone) << start;
+        press("⇧⌘Z");
+        EXPECT_EQ(editor.text(), edited) << start;
+    }
+
+    load("SELECT|");
+    type(" 1");
+    press("⌘Z");
+    type("2");
+    press("⇧⌘Z");
+    EXPECT_EQ(editor.text(), "SELECT2");
+    press("⌘Z");
+    press("⌘Z");
+    EXPECT_EQ(withCaret(), "SELECT|");
+    view.redo();
+    EXPECT_EQ(withCaret(), "SELECT2|");
+    EXPECT_FALSE(view.buffer().canRedo());
+}
+
+TEST_F(SQLEditorTest, ALongUndoGoesInBetweenEventsAndTakesNoEditsUntilItIsIn)
+{
+    const QString script = QString("select 'a\r\nb😀',c from t where x=1;\r\n").repeated(40'000);
+    const QString pasted = QString("SELECT 2;\n").repeated(20'000);
+    editor.load(script);
+    ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+    editor.format();
+    ASSERT_TRUE(eventually([&] { return !editor.isFormatting(); }));
+    const QString formatted = editor.text();
+    press("⌘Z");
+    ASSERT_TRUE(view.buffer().isReplacing());
+    view.grab();
+    type("z");
+    press("⌫");
+    QApplication::clipboard()->setText("pasted");
+    press("⌘V");
+    ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+    EXPECT_EQ(editor.text(), script);
+
+    // Another step asked for meanwhile comes after it.
+    press("⇧⌘Z");
+    ASSERT_TRUE(view.buffer().isReplacing());
+    press("⌘Z");
+    ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+    EXPECT_EQ(editor.text(), script);
+
+    // A long paste goes back, leaving nothing in its place.
+    editor.setCaret(0);
+    QApplication::clipboard()->setText(pasted);
+    press("⌘V");
+    press("⌘Z");
+    ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+    EXPECT_EQ(withCaret(), "|" + script);
+    press("⇧⌘Z");
+    ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+    EXPECT_EQ(withCaret(), pasted + "|" + script);
+}
+
+TEST_F(SQLEditorTest, ALongTextSetFromOutsideIsComparedOnAWorkerTakingNoKeysMeanwhile)
+{
+    const QString before = QString("select 'a\r\nb😀',c from t;\r\n").repeated(30'000) + "select last;";
+    const QString after = QString(before).replace("last", "first");
+    editor.load(before);
+    ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+    editor.setText(after);
+    EXPECT_TRUE(editor.isLoading());
+    EXPECT_EQ(editor.text(), after);
+    type("z");
+    press("⌘↩");
+    EXPECT_TRUE(runs.empty());
+    ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+    EXPECT_EQ(editor.text(), after);
+    EXPECT_EQ(runs, (Runs{{"select first", false}}));
+    // Behind what differs.
+    EXPECT_EQ(editor.caret(), after.lastIndexOf("st;"));
+
+    view.undo();
+    EXPECT_EQ(editor.text(), before);
+    view.redo();
+    EXPECT_EQ(editor.text(), after);
+}
+
 TEST_F(SQLEditorTest, LineKeysIndentAndComment)
 {
     load("  a,|");

@@ -46,6 +46,8 @@ TEST_F(QueryTabPanelsTest, TheMenusFormatUndoAndFindInTheEditor)
     choose(app.window(), {"Edit", "Undo"});
     EXPECT_EQ(document().text(), "select id,email from people p where p.id=1");
     EXPECT_EQ(focused(), app.page<SQLTextView>());
+    choose(app.window(), {"Edit", "Redo"});
+    EXPECT_THAT(document().text(), Has("\nFROM people p\n"));
 }
 
 TEST_F(QueryTabPanelsTest, TheAssistantRepairsAFailedQuery)
