@@ -164,7 +164,7 @@ TEST(QueryEditorTest, ALongScriptOpenedInAnEmptyTabLoadsAsInANewOne)
     ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
     EXPECT_EQ(document.text(), script);
     EXPECT_EQ(document.title(), "Query · t");
-    EXPECT_FALSE(editor.textView().document()->isUndoAvailable());
+    EXPECT_FALSE(editor.textView().buffer().canUndo());
 
     editor.setFocus();
     type("x");

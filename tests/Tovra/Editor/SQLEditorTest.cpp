@@ -209,7 +209,7 @@ TEST_F(SQLEditorTest, FormatIsOneUndoStepBetweenTypingAndKeepsTheCaretWithItsWor
     EXPECT_THAT(withCaret(), Has("\nWHERE |x"));
     press("⌘Z");
     EXPECT_EQ(editor.text(), "select a,b from t where x=1");
-    EXPECT_FALSE(view.document()->isUndoAvailable());
+    EXPECT_FALSE(view.buffer().canUndo());
 }
 
 TEST_F(SQLEditorTest, ALongScriptIsFormattedOnAWorkerAndTakesNoKeysMeanwhile)
@@ -252,7 +252,7 @@ TEST_F(SQLEditorTest, AFormattedLongScriptGoesBackBetweenEventsAsOneUndoStep)
     EXPECT_EQ(editor.text(), script);
     press("⌘Z");
     EXPECT_EQ(editor.text(), script);
-    EXPECT_FALSE(view.document()->isUndoAvailable());
+    EXPECT_FALSE(view.buffer().canUndo());
     press("⇧⌘Z");
     EXPECT_EQ(editor.text(), formatted);
 }
@@ -584,7 +584,7 @@ TEST_F(SQLEditorTest, LoadsALongScriptExactlyWhateverItsBreaksAndCharacters)
         EXPECT_EQ(lines, view.document()->blockCount());
         // A script of many lines is read from its top.
         EXPECT_EQ(editor.caret(), 0);
-        EXPECT_FALSE(view.document()->isUndoAvailable());
+        EXPECT_FALSE(view.buffer().canUndo());
 
         press("⌘End");
         type("x");
@@ -627,7 +627,7 @@ TEST_F(SQLEditorTest, ALoadThatReplacesOneUnderWayLeavesOnlyItsOwnText)
         ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
         EXPECT_EQ(editor.text(), replacement);
         EXPECT_TRUE(followsTheDocument(view));
-        EXPECT_FALSE(view.document()->isUndoAvailable());
+        EXPECT_FALSE(view.buffer().canUndo());
         EXPECT_EQ(editor.caret(), caret);
 
         // It takes keys again, and undo goes back to the text it loaded, not to the one it replaced.
@@ -635,7 +635,7 @@ TEST_F(SQLEditorTest, ALoadThatReplacesOneUnderWayLeavesOnlyItsOwnText)
         EXPECT_EQ(editor.text(), QString(replacement).insert(caret, u'z'));
         press("⌘Z");
         EXPECT_EQ(editor.text(), replacement);
-        EXPECT_FALSE(view.document()->isUndoAvailable());
+        EXPECT_FALSE(view.buffer().canUndo());
     }
 }
 
