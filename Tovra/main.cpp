@@ -4,6 +4,7 @@
 #include "Tovra/Workspace/MainWindow.h"
 #include "TovraCore/Backup/LegacyMigration.h"
 #include "TovraCore/Base/Version.h"
+#include "TovraCore/Platform/Memory.h"
 #include "TovraCore/Platform/Notifier.h"
 #include "TovraCore/Platform/SingleInstance.h"
 
@@ -76,6 +77,7 @@ int runWindow(AppModel &app)
 
 int main(int argc, char **argv)
 {
+    Memory::useAllocationPolicy();
     if (postedNotification(argc, argv))
         return 0;
 

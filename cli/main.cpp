@@ -1,5 +1,6 @@
 #include "TovraCore/Backup/BackupEngine.h"
 #include "TovraCore/MySQLShell/MySQLShell.h"
+#include "TovraCore/Platform/Memory.h"
 #include "TovraCore/Server/SSHTunnel.h"
 #include "TovraCore/Store/Stores.h"
 #include "cli/StopOnSignal.h"
@@ -114,6 +115,7 @@ void doctor()
 
 int main(int argc, char **argv)
 {
+    Memory::useAllocationPolicy();
     const QCoreApplication application(argc, argv);
     const QString command = application.arguments().value(1), argument = application.arguments().value(2);
     try {

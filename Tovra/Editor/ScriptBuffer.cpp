@@ -1,5 +1,7 @@
 #include "Tovra/Editor/ScriptBuffer.h"
 
+#include "TovraCore/Platform/Memory.h"
+
 #include <QElapsedTimer>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -107,6 +109,9 @@ ScriptBuffer::ScriptBuffer(QTextDocument &document) : QObject(&document), m_docu
     m_caretSettles.setInterval(0);
     connect(&m_caretSettles, &QTimer::timeout, this, &ScriptBuffer::settleCaret);
     connect(&m_nextSlice, &QTimer::timeout, this, [this] {
+        // Each slice grows the document's arrays, whose old copies would otherwise stay resident in a heap that
+        // earlier work left with room for them.
+        Memory::giveBackFreePages();
         if (isReplacing())
             replaceSlice(loadBudget);
         else if (isLoading())

@@ -1,0 +1,16 @@
+#pragma once
+
+/// How the process takes memory from the system and gives it back. Process-wide; thread-safe.
+namespace tovra::Memory {
+
+/// Sets the allocator's policy: a block of 128 KiB or more that the heap can't place in free space has pages of its
+/// own, whatever the process freed before, so that an array that grows moves its pages and leaves no copy behind.
+/// Call once at start, before any thread begins; each program calls it, and so do the benchmarks of the programs.
+void useAllocationPolicy();
+
+/// Gives the pages of the heap's free blocks back to the system. A long change that grows a few large arrays step by
+/// step leaves a freed copy at each step wherever the heap had room for it; calling this between the steps returns
+/// those copies. Takes well under a millisecond, so call it between slices of long work, not in a loop.
+void giveBackFreePages();
+
+} // namespace tovra::Memory
