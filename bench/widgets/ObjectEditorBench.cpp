@@ -39,10 +39,12 @@ const bench::Benchmark objectEditor("object-editor", [] {
             return !document->isLoaded();
         });
         auto *editor = test::find<SQLEditor>(app.page<ObjectEditor>());
+        // A long definition goes into the editor between events, which takes no keys until it is in.
+        const double filling = bench::longestStall([&] { return editor->isLoading(); });
         if (editor->text().size() < 1'000'000)
             throw Error("The definition didn't load: " + document->error().value_or(QString()));
         const QString name = "object-editor-" + rawValue(kind);
-        bench::report(name + "-open", opening, "ms", 100);
+        bench::report(name + "-open", std::max(opening, filling), "ms", 100);
 
         editor->setFocus();
         editor->setCaret(editor->text().indexOf("parcel"));
