@@ -39,7 +39,6 @@ HistoryPanel::HistoryPanel(AppModel &app, ConnectionProfile profile, std::functi
         .spacing(0)
         .attachTo(this);
     setFocusProxy(m_search);
-    m_empty->showEmpty("clock.arrow.circlepath", "No history yet", "The statements that you run are listed here.");
 
     connect(&app, &AppModel::queryHistoryChanged, this, &HistoryPanel::refresh);
     connect(m_search, &QLineEdit::textChanged, this, &HistoryPanel::refresh);
@@ -82,6 +81,10 @@ void HistoryPanel::refresh()
     m_list->setPlaceholder("Nothing in the history matches “" + m_search->text() + "”");
     m_list->setVisible(!inScope.empty());
     m_empty->setVisible(inScope.empty());
+    if (!m_app.hasQueryHistory())
+        m_empty->showLoading("Reading the history…");
+    else
+        m_empty->showEmpty("clock.arrow.circlepath", "No history yet", "The statements that you run are listed here.");
 }
 
 LibraryRow HistoryPanel::rowOf(const QueryHistoryEntry &entry)

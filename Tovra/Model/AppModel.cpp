@@ -13,6 +13,20 @@ namespace tovra {
 
 using namespace std::chrono_literals;
 
+struct AppModel::QueuedQueryHistory
+{
+    /// Runs to add, the oldest first, or another change.
+    using Edit = std::variant<std::vector<QueryHistory::Entries>, std::function<void(QueryHistory::Entries &)>>;
+
+    std::mutex mutex;
+    std::vector<Edit> edits;
+    bool publishes = false;                       ///< the main thread shows the history, and gets it after each change
+    bool toPublish = false;                       ///< and hasn't got it yet
+    std::optional<QueryHistory::Entries> entries; ///< the queue's own, read in its first turn that needs it
+
+    bool hasTurnComing() const { return !edits.empty() || toPublish; }
+};
+
 AppModel::AppModel()
     : m_connections(Stores::connections().load()), m_projects(ConnectionProject::store().load()),
       m_jobs(Stores::jobs().load()), m_snippets(Snippet::store().load()), m_ai(AIConfig::load().value_or(AIConfig())),
@@ -129,20 +143,30 @@ bool AppModel::setSnippetFolders(QStringList folders)
 
 void AppModel::loadQueryHistory()
 {
-    const auto load = [queued = m_queuedQueryHistory] { return queued->entries = QueryHistory::load(); };
+    // Only favourites of earlier versions need the history at start.
+    const auto read = [queued = m_queuedQueryHistory]() -> std::optional<QueryHistory::Entries> {
+        if (!QueryHistory::hasFavourites())
+            return std::nullopt;
+        return queued->entries = QueryHistory::load();
+    };
     m_queryHistoryQueue
-        .run(this, load,
-             [this](Outcome<QueryHistory::Entries> loaded) {
-                 if (!loaded)
+        .run(this, read,
+             [this](Outcome<std::optional<QueryHistory::Entries>> loaded) {
+                 if (!loaded || !*loaded)
                      return;
-                 m_queryHistory = *loaded;
+                 // Read anyway, it is shown from now on.
+                 {
+                     const std::scoped_lock lock(m_queuedQueryHistory->mutex);
+                     m_queuedQueryHistory->publishes = true;
+                 }
+                 m_asksForQueryHistory = m_hasQueryHistory = true;
+                 m_queryHistory = **loaded;
                  emit queryHistoryChanged();
 
                  // Favourites of earlier versions become saved queries, and lose their mark only once those are on
                  // disk.
                  std::vector<Snippet> snippets = m_snippets;
-                 const bool added = QueryLibrary::migrateFavorites(*loaded, snippets) > 0;
-                 if (*loaded == m_queryHistory || (added && !setSnippets(std::move(snippets))))
+                 if (QueryLibrary::migrateFavorites(**loaded, snippets) > 0 && !setSnippets(std::move(snippets)))
                      return;
                  editQueryHistory([](QueryHistory::Entries &entries) {
                      for (QueryHistoryEntry &entry : entries)
@@ -152,22 +176,68 @@ void AppModel::loadQueryHistory()
         .detach();
 }
 
+const QueryHistory::Entries &AppModel::queryHistory()
+{
+    if (!std::exchange(m_asksForQueryHistory, true))
+        queueQueryHistoryTurn([](QueuedQueryHistory &queued) { queued.publishes = queued.toPublish = true; });
+    return m_queryHistory;
+}
+
+void AppModel::recordQueryRun(QueryHistory::Entries run)
+{
+    queueQueryHistoryTurn([&run](QueuedQueryHistory &queued) {
+        using Runs = std::vector<QueryHistory::Entries>;
+        Runs *runs = queued.edits.empty() ? nullptr : std::get_if<Runs>(&queued.edits.back());
+        if (!runs)
+            runs = &std::get<Runs>(queued.edits.emplace_back(Runs()));
+        runs->push_back(std::move(run));
+    });
+}
+
 void AppModel::editQueryHistory(std::function<void(QueryHistory::Entries &)> edit)
 {
-    ++m_queuedQueryHistory->pendingEdits;
-    const auto work = [this, queued = m_queuedQueryHistory, edit = std::move(edit)](const TaskContext &task) {
-        edit(queued->entries);
-        // The last of the edits queued together shows and saves them all.
-        if (--queued->pendingEdits > 0)
+    queueQueryHistoryTurn([&edit](QueuedQueryHistory &queued) { queued.edits.emplace_back(std::move(edit)); });
+}
+
+void AppModel::queueQueryHistoryTurn(const std::function<void(QueuedQueryHistory &)> &change)
+{
+    {
+        const std::scoped_lock lock(m_queuedQueryHistory->mutex);
+        const bool hasTurnComing = m_queuedQueryHistory->hasTurnComing();
+        change(*m_queuedQueryHistory);
+        if (hasTurnComing)
             return;
-        task.post([this, copy = queued->entries] {
-            m_queryHistory = copy;
-            emit queryHistoryChanged();
-        });
-        QueryHistory::save(queued->entries);
+    }
+    const auto turn = [this, queued = m_queuedQueryHistory](const TaskContext &task) {
+        std::vector<QueuedQueryHistory::Edit> edits;
+        bool publishes = false, toPublish = false;
+        {
+            const std::scoped_lock lock(queued->mutex);
+            edits = std::exchange(queued->edits, {});
+            publishes = queued->publishes;
+            toPublish = std::exchange(queued->toPublish, false);
+        }
+        if (!queued->entries)
+            queued->entries = QueryHistory::load();
+        QueryHistory::Entries &entries = *queued->entries;
+        for (QueuedQueryHistory::Edit &edit : edits) {
+            if (auto *runs = std::get_if<std::vector<QueryHistory::Entries>>(&edit))
+                entries = QueryHistory::addingRuns(std::move(*runs), std::move(entries));
+            else
+                std::get<std::function<void(QueryHistory::Entries &)>>(edit)(entries);
+        }
+        if (publishes && (toPublish || !edits.empty())) {
+            task.post([this, copy = entries]() mutable {
+                m_queryHistory = std::move(copy);
+                m_hasQueryHistory = true;
+                emit queryHistoryChanged();
+            });
+        }
+        if (!edits.empty())
+            QueryHistory::save(entries);
     };
     m_queryHistoryQueue
-        .run(this, work,
+        .run(this, turn,
              [this](Outcome<> saved) {
                  if (!saved)
                      showError("Couldn't save the query history: " + saved.error());

@@ -128,10 +128,16 @@ public:
     bool setSnippets(std::vector<Snippet> snippets);
     bool setSnippetFolders(QStringList folders);
 
-    /// Arrives shortly after start-up.
-    const QueryHistory::Entries &queryHistory() const { return m_queryHistory; }
-    /// Changes the history and saves it. The file can be large, so `edit` runs on another thread, and edits made
-    /// while a save is under way are saved together. `shutDown` waits for every save.
+    /// Read when first asked for, since start-up needn't hold a history that nothing shows: empty until it arrives,
+    /// with `queryHistoryChanged`.
+    const QueryHistory::Entries &queryHistory();
+    /// Whether the history asked for has arrived.
+    bool hasQueryHistory() const { return m_hasQueryHistory; }
+    /// Adds a run's statements, the oldest first, and saves the history. Runs that come while the history's worker
+    /// is busy go in together, in one pass and one save.
+    void recordQueryRun(QueryHistory::Entries run);
+    /// Changes the history and saves it. The file can be large, so `edit` runs on another thread, in its turn among
+    /// the runs, and edits made while a save is under way are saved together. `shutDown` waits for every save.
     void editQueryHistory(std::function<void(QueryHistory::Entries &)> edit);
 
     const AIConfig &ai() const { return m_ai; }
@@ -250,13 +256,12 @@ private:
     WorkQueue m_keyringQueue;
     WorkQueue m_schedulerQueue;
     WorkQueue m_queryHistoryQueue;
-    /// The history as that queue holds it. Edits queued behind the one running share one save.
-    struct QueuedQueryHistory
-    {
-        QueryHistory::Entries entries;
-        std::atomic<int> pendingEdits = 0;
-    };
+    /// The history as that queue holds it, and what waits for the queue's next turn, which takes all of it.
+    struct QueuedQueryHistory;
+    void queueQueryHistoryTurn(const std::function<void(QueuedQueryHistory &)> &change);
     std::shared_ptr<QueuedQueryHistory> m_queuedQueryHistory;
+    bool m_asksForQueryHistory = false;
+    bool m_hasQueryHistory = false;
 };
 
 } // namespace tovra

@@ -25,9 +25,7 @@ ConnectionSession *AppModel::session(const QUuid &profileID)
         std::ranges::replace(m_liveTabs, was, now);
         emit liveTabRetargeted(was, now);
     });
-    connect(session, &ConnectionSession::statementsRan, this, [this](const QueryHistory::Entries &entries) {
-        editQueryHistory([entries](auto &history) { history = QueryHistory::addingAll(entries, std::move(history)); });
-    });
+    connect(session, &ConnectionSession::statementsRan, this, &AppModel::recordQueryRun);
     emit sessionsChanged();
     emit tabsChanged();
     return session;

@@ -48,6 +48,8 @@ std::optional<int> features(AppModel &app)
         document->setShowChart(true);
     pause(1.0);
     Snapshots::capture("4-chart", folder);
+    app.queryHistory();
+    awaitState([&app] { return app.hasQueryHistory(); });
     const QueryHistory::Entries &history = app.queryHistory();
     log("history entries: " + QString::number(history.size())
         + " first: " + (history.empty() ? QString("-") : history.front().sql.left(40)));

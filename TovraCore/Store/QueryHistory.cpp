@@ -120,6 +120,90 @@ bool isSameStatement(const QueryHistoryEntry &first, const QueryHistoryEntry &se
     return first.connectionID == second.connectionID && isSameNormalized(first.sql, second.sql);
 }
 
+/// A hash of the connection and of the first and last characters of the statement's normalized form: equal for
+/// two runs of one statement, and made from a few characters however long the statement is.
+size_t statementKey(const QueryHistoryEntry &entry)
+{
+    constexpr qsizetype reach = 32;
+    const QStringView text = trimmed(entry.sql);
+    std::array<char16_t, 2 * reach> ends{};
+    qsizetype length = 0;
+    const auto take = [&](qsizetype from, qsizetype step) {
+        bool afterSpace = false;
+        for (qsizetype i = from, taken = 0; i >= 0 && i < text.size() && taken < reach; i += step) {
+            const bool isSpace = text[i].isSpace();
+            if (!isSpace || !afterSpace) {
+                ends[size_t(length++)] = isSpace ? u' ' : text[i].unicode();
+                ++taken;
+            }
+            afterSpace = isSpace;
+        }
+    };
+    take(0, 1);
+    take(text.size() - 1, -1);
+    return qHash(QStringView(ends.data(), length), qHash(entry.connectionID));
+}
+
+/// Finds the earlier run of a statement in a list, the nearest to its front first, and takes each entry at most
+/// once. For a few lookups it looks through the list; for many, it makes an index of the list's keys first.
+class EarlierRuns
+{
+public:
+    EarlierRuns(const Entries &list, size_t lookups)
+        : m_list(list), m_taken(list.size()), m_isIndexed(lookups > indexedFrom)
+    {
+        for (size_t position = 0; m_isIndexed && position < list.size(); ++position)
+            m_positions[statementKey(list[position])].push_back(position);
+    }
+
+    std::optional<size_t> take(const QueryHistoryEntry &entry, size_t key)
+    {
+        const auto isEarlier = [&](size_t position) {
+            return !m_taken[position] && isSameStatement(m_list[position], entry);
+        };
+        if (!m_isIndexed) {
+            const auto positions = std::views::iota(size_t(0), m_list.size());
+            const auto found = std::ranges::find_if(positions, isEarlier);
+            return found == positions.end() ? std::nullopt : std::optional(take(*found));
+        }
+        const auto bucket = m_positions.find(key);
+        if (bucket == m_positions.end())
+            return std::nullopt;
+        std::vector<size_t> &positions = bucket->second;
+        const auto found = std::ranges::find_if(positions, isEarlier);
+        if (found == positions.end())
+            return std::nullopt;
+        const size_t position = *found;
+        positions.erase(found);
+        return take(position);
+    }
+
+    /// Counts the entry that the list has just been given, under its key.
+    void add(size_t key)
+    {
+        if (m_isIndexed)
+            m_positions[key].push_back(m_taken.size());
+        m_taken.push_back(false);
+    }
+
+    bool isTaken(size_t position) const { return m_taken[position]; }
+
+private:
+    /// Past this many lookups, the index costs less than a look through the whole list for each.
+    static constexpr size_t indexedFrom = 16;
+
+    size_t take(size_t position)
+    {
+        m_taken[position] = true;
+        return position;
+    }
+
+    const Entries &m_list;
+    std::vector<bool> m_taken;
+    bool m_isIndexed;
+    std::unordered_map<size_t, std::vector<size_t>> m_positions;
+};
+
 } // namespace
 
 Entries load()
@@ -141,6 +225,29 @@ void save(const Entries &history)
     file().save(history);
 }
 
+bool hasFavourites()
+{
+    QByteArray bytes;
+    try {
+        bytes = QFileInfo::exists(file().path()) ? Files::read(file().path()) : QByteArray();
+    } catch (const Error &) {
+        return false;
+    }
+    // Inside a string a quote is escaped, so the field's name in quotes followed by a colon is a key.
+    const QByteArrayView name = "\"favoriteName\"";
+    bool namesTheField = false;
+    for (qsizetype at = bytes.indexOf(name); at >= 0 && !namesTheField; at = bytes.indexOf(name, at + 1)) {
+        qsizetype after = at + name.size();
+        while (after < bytes.size() && std::isspace(uchar(bytes[after])))
+            ++after;
+        namesTheField = after < bytes.size() && bytes[after] == ':';
+    }
+    bytes.clear();
+    return namesTheField && std::ranges::any_of(load(), [](const QueryHistoryEntry &entry) {
+               return entry.favoriteName.has_value();
+           });
+}
+
 Entries adding(QueryHistoryEntry entry, Entries history)
 {
     return addingAll({std::move(entry)}, std::move(history));
@@ -148,43 +255,50 @@ Entries adding(QueryHistoryEntry entry, Entries history)
 
 Entries addingAll(Entries entries, Entries history)
 {
-    if (const qsizetype extra = qsizetype(entries.size()) - perRun; extra > 0)
-        entries.erase(entries.begin(), entries.begin() + extra);
+    return addingRuns({std::move(entries)}, std::move(history));
+}
 
-    // The run's entries, the latest last, and which entries of the history they replace. Each looks among them
-    // first, since an earlier statement of the run now stands in front of the history.
-    Entries added;
-    added.reserve(entries.size());
-    std::vector<bool> replaced(history.size());
-    for (QueryHistoryEntry &entry : entries) {
-        if (entry.error)
-            entry.error = SQL::redactingSecretsInError(*entry.error, entry.sql);
-        entry.sql = SQL::redactingSecrets(entry.sql);
-        const auto isEarlier = [&](const QueryHistoryEntry &earlier) { return isSameStatement(earlier, entry); };
-        const QueryHistoryEntry *earlier = nullptr;
-        if (const auto inRun = std::ranges::find_if(added | std::views::reverse, isEarlier); inRun != added.rend()) {
-            entry.id = inRun->id;
-            entry.favoriteName = inRun->favoriteName;
-            added.erase(std::next(inRun).base());
-        } else {
-            for (size_t index = 0; index < history.size() && !earlier; ++index) {
-                if (!replaced[index] && isEarlier(history[index])) {
-                    replaced[index] = true;
-                    earlier = &history[index];
-                }
-            }
-            if (earlier) {
-                entry.id = earlier->id;
-                entry.favoriteName = earlier->favoriteName;
-            }
-        }
-        added.push_back(std::move(entry));
+Entries addingRuns(std::vector<Entries> runs, Entries history)
+{
+    size_t count = 0;
+    for (Entries &run : runs) {
+        if (const qsizetype extra = std::ssize(run) - perRun; extra > 0)
+            run.erase(run.begin(), run.begin() + extra);
+        count += run.size();
     }
 
-    Entries list(std::move_iterator(added.rbegin()), std::move_iterator(added.rend()));
-    list.reserve(list.size() + history.size());
+    // The runs' entries, the latest last, and which entries of the history they replace. Each looks among them
+    // first, since an earlier statement of the runs now stands in front of the history.
+    Entries added;
+    added.reserve(count);
+    EarlierRuns inHistory(history, count), inRuns(added, count);
+    for (Entries &run : runs) {
+        for (QueryHistoryEntry &entry : run) {
+            if (entry.error)
+                entry.error = SQL::redactingSecretsInError(*entry.error, entry.sql);
+            entry.sql = SQL::redactingSecrets(entry.sql);
+            const size_t key = statementKey(entry);
+            std::optional<size_t> earlier = inRuns.take(entry, key);
+            const Entries &holder = earlier ? added : history;
+            if (!earlier)
+                earlier = inHistory.take(entry, key);
+            if (earlier) {
+                entry.id = holder[*earlier].id;
+                entry.favoriteName = holder[*earlier].favoriteName;
+            }
+            added.push_back(std::move(entry));
+            inRuns.add(key);
+        }
+    }
+
+    Entries list;
+    list.reserve(added.size() + history.size());
+    for (size_t index = added.size(); index-- > 0;) {
+        if (!inRuns.isTaken(index))
+            list.push_back(std::move(added[index]));
+    }
     for (size_t index = 0; index < history.size(); ++index) {
-        if (!replaced[index])
+        if (!inHistory.isTaken(index))
             list.push_back(std::move(history[index]));
     }
     qsizetype ordinary = 0;

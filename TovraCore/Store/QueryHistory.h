@@ -38,11 +38,17 @@ inline constexpr qsizetype perRun = 100;
 Entries load();
 /// Throws, and leaves the old file, when it cannot be written.
 void save(const Entries &history);
+/// Whether the file holds an entry with a favourite name, which only files of earlier versions do. It decodes the
+/// file only when its bytes name that field, so a usual start reads the history without holding it.
+bool hasFavourites();
 
 /// The history with the entry in front, its secrets masked, in place of an earlier run of the same statement.
 Entries adding(QueryHistoryEntry entry, Entries history);
 /// `adding` for each of the last `perRun` entries of one run in turn, without its cost for each.
 Entries addingAll(Entries entries, Entries history);
+/// `addingAll` for each run in turn, the oldest first, in one pass: its cost grows with the history and the runs
+/// together, not with their product.
+Entries addingRuns(std::vector<Entries> runs, Entries history);
 /// `adding`, then `save`, whose failure is ignored.
 Entries record(const QueryHistoryEntry &entry, const Entries &history);
 

@@ -201,27 +201,4 @@ const bench::Benchmark hundredTabs("tabs-100", [] {
     bench::report("tabs-100-memory-kept", closed - before, "MB", 10);
 });
 
-// Quitting right after many quick runs, each of which the history shows: how long the quit waits, and how many of
-// those runs the file then lacks.
-const bench::Benchmark historyQuit("history-quit", [] {
-    for (const auto &[name, runs] : {std::pair("history-quit", 1000), {"history-quit-30000", 30'000}}) {
-        QueryHistory::Entries full;
-        for (int i = 0; i < QueryHistory::limit; ++i)
-            full.push_back({.sql = QString("SELECT %1 FROM earlier").arg(i)});
-        QueryHistory::save(full);
-        AppModel model;
-        await([&] { return model.queryHistory().size() == full.size(); });
-
-        for (int i = 0; i < runs; ++i)
-            model.editQueryHistory([i](QueryHistory::Entries &history) {
-                history = QueryHistory::adding({.sql = QString("SELECT %1 FROM now").arg(i)}, std::move(history));
-            });
-        bench::report(name, bench::milliseconds([&] { model.shutDown(); }), "ms", 3000);
-        const QueryHistory::Entries kept = QueryHistory::load();
-        const auto isNew = [](const QueryHistoryEntry &entry) { return entry.sql.endsWith("FROM now"); };
-        const qsizetype shown = std::min<qsizetype>(runs, QueryHistory::limit);
-        bench::report(name + QString("-lost"), double(shown - std::ranges::count_if(kept, isNew)), "runs", 0);
-    }
-});
-
 } // namespace

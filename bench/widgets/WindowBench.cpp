@@ -1,5 +1,6 @@
 #include "TovraCore/Store/Stores.h"
 #include "bench/Benchmark.h"
+#include "bench/widgets/HistoryFixture.h"
 #include "tests/support/Paths.h"
 #include "tests/support/PrivateServer.h"
 #include "tests/support/widgets/AppWindow.h"
@@ -130,6 +131,9 @@ const Benchmark memory("memory", [] {
     TestDatabase database;
     database.loadSample();
     remember(database.profile());
+    // As after a long use: a full history, with some long statements, which nothing on screen shows yet.
+    QueryHistory::save(fullHistory(database.profile().id,
+                                   {longInsert(1'000'000, 1), longInsert(1'000'000, 2), longInsert(1'000'000, 3)}));
     // Measured on a usual start: a first start also moves what an older version left and offers the tour, a window of
     // its own.
     PaintedProgram(application).quit();
