@@ -8,6 +8,8 @@
 #include "tests/support/Test.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QCoreApplication>
+
 #include <thread>
 
 using namespace tovra;
@@ -168,21 +170,72 @@ TEST(AppModel, QuittingRightAfterManyQuickRunsKeepsEveryRun)
     QueryHistory::Entries full;
     for (int i = 0; i < QueryHistory::limit; ++i)
         full.push_back({.sql = QString("SELECT %1 FROM earlier").arg(i)});
-    QueryHistory::save(full);
-    AppModel model;
-    ASSERT_TRUE(eventually([&] { return model.queryHistory().size() == full.size(); }));
+    // As a change of its own each, and as the runs of a query tab.
+    const std::function<void(AppModel &, int)> ways[] = {
+        [](AppModel &model, int i) {
+            model.editQueryHistory([i](QueryHistory::Entries &history) {
+                history = QueryHistory::adding({.sql = QString("SELECT %1").arg(i)}, std::move(history));
+            });
+        },
+        [](AppModel &model, int i) { model.recordQueryRun({{.sql = QString("SELECT %1").arg(i)}}); },
+    };
+    for (const auto &run : ways) {
+        QueryHistory::save(full);
+        AppModel model;
+        ASSERT_TRUE(eventually([&] { return model.queryHistory().size() == full.size(); }));
 
-    constexpr int runs = 1000;
-    for (int i = 0; i < runs; ++i)
-        model.editQueryHistory([i](QueryHistory::Entries &history) {
-            history = QueryHistory::adding({.sql = QString("SELECT %1").arg(i)}, std::move(history));
-        });
+        constexpr int runs = 1000;
+        for (int i = 0; i < runs; ++i)
+            run(model, i);
+        EXPECT_TRUE(model.shutDown());
+
+        const QueryHistory::Entries kept = QueryHistory::load();
+        ASSERT_EQ(kept.size(), full.size());
+        for (int i = 0; i < runs; ++i)
+            EXPECT_EQ(kept.at(runs - 1 - i).sql, QString("SELECT %1").arg(i));
+    }
+}
+
+TEST(AppModel, ReadsTheHistoryOnlyOnceSomethingShowsIt)
+{
+    QueryHistory::save({{.sql = "SELECT 1"}, {.sql = "SELECT 2"}});
+    AppModel model;
+    int arrivals = 0;
+    QObject::connect(&model, &AppModel::queryHistoryChanged, [&] { ++arrivals; });
+    model.recordQueryRun({{.sql = "SELECT 3"}});
+    ASSERT_TRUE(eventually([] { return QueryHistory::load().size() == 3; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(arrivals, 0);
+    EXPECT_FALSE(model.hasQueryHistory());
+
+    EXPECT_TRUE(model.queryHistory().empty());
+    ASSERT_TRUE(eventually([&] { return model.hasQueryHistory(); }));
+    EXPECT_EQ(model.queryHistory().size(), 3u);
+    model.recordQueryRun({{.sql = "SELECT 4"}});
+    ASSERT_TRUE(eventually([&] { return model.queryHistory().size() == 4; }));
+    EXPECT_EQ(arrivals, 2);
+}
+
+/// Runs that wait together go in together, but a change queued between them applies between them.
+TEST(AppModel, RunsAndChangesQueuedTogetherKeepTheirOrder)
+{
+    AppModel model;
+    QStringList expected;
+    for (int i = 0; i < 50; ++i) {
+        model.recordQueryRun({{.sql = "SELECT " + QString::number(i)}, {.sql = "SELECT 'after'"}});
+        expected.prepend("SELECT " + QString::number(i));
+        if (i % 10 == 9) {
+            model.editQueryHistory([](QueryHistory::Entries &history) { history.erase(history.begin() + 1); });
+            expected.removeFirst();
+        }
+    }
+    expected.prepend("SELECT 'after'");
     EXPECT_TRUE(model.shutDown());
 
-    const QueryHistory::Entries kept = QueryHistory::load();
-    ASSERT_EQ(kept.size(), full.size());
-    for (int i = 0; i < runs; ++i)
-        EXPECT_EQ(kept.at(runs - 1 - i).sql, QString("SELECT %1").arg(i));
+    QStringList kept;
+    for (const QueryHistoryEntry &entry : QueryHistory::load())
+        kept << entry.sql;
+    EXPECT_EQ(kept, expected);
 }
 
 TEST(AppModel, TwoSessionsRunningSideBySideKeepEveryRunOfBothWhenQuitting)

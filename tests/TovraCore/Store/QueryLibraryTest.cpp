@@ -146,6 +146,55 @@ TEST(QueryHistory, ALongRunBringsItsLastStatementsAndPushesOutNoMoreThanThose)
     EXPECT_TRUE(std::ranges::any_of(after, [](const auto &entry) { return entry.favoriteName == "Kept"; }));
 }
 
+/// Runs that waited together go in as they would have one by one: each finds its earlier run wherever it stands,
+/// also among statements whose texts begin and end alike, and whether there are few runs or many.
+TEST(QueryHistory, RunsAddedTogetherEndAsWhenAddedInTurn)
+{
+    const QUuid here = QUuid::createUuid(), there = QUuid::createUuid();
+    const auto statement = [](int n) {
+        return QString("SELECT a, b, c, d, e, f, g, h, i FROM t WHERE x = %1 ORDER BY a, b, c, d, e, f, g LIMIT 10")
+            .arg(n % 7);
+    };
+    QueryHistory::Entries history;
+    for (int i = 0; i < 30; ++i)
+        history.push_back({.sql = statement(i), .connectionID = i % 2 ? here : there});
+    history.push_back({.sql = statement(1), .connectionID = here, .favoriteName = "Kept"});
+    history.push_back({.sql = "SELECT 1", .connectionID = here});
+
+    for (const int count : {1, 3, 16, 17, 200}) {
+        std::vector<QueryHistory::Entries> runs;
+        for (int i = 0; i < count; ++i) {
+            runs.push_back(
+                {{.sql = "  " + statement(i * 3).replace(" ", "\n "), .connectionID = i % 3 ? here : there}});
+            if (i % 4 == 0)
+                runs.back().push_back({.sql = "SELECT " + QString::number(i % 5), .connectionID = here});
+        }
+        QueryHistory::Entries inTurn = history;
+        for (const QueryHistory::Entries &run : runs)
+            inTurn = QueryHistory::addingAll(run, inTurn);
+        EXPECT_EQ(QueryHistory::addingRuns(runs, history), inTurn) << count;
+    }
+}
+
+TEST(QueryHistory, TellsFavouritesFromTextThatNamesThem)
+{
+    const std::pair<QueryHistory::Entries, bool> cases[] = {
+        {{}, false},
+        {{{.sql = "SELECT 1"}}, false},
+        {{{.sql = "SELECT '\"favoriteName\": 1'", .schema = "favoriteName", .error = "favoriteName"}}, false},
+        {{{.sql = "SELECT 1"}, {.sql = "SELECT 2", .favoriteName = ""}}, true},
+    };
+    for (const auto &[entries, hasFavourites] : cases) {
+        QueryHistory::save(entries);
+        EXPECT_EQ(QueryHistory::hasFavourites(), hasFavourites) << entries.size();
+    }
+    Files::writeAtomically(TovraPaths::child("query-history.json"),
+                           R"([{"id": "6f9619ff-8b86-d011-b42d-00c04fc964ff", "favoriteName"  :  null}])");
+    EXPECT_FALSE(QueryHistory::hasFavourites());
+    QFile::remove(TovraPaths::child("query-history.json"));
+    EXPECT_FALSE(QueryHistory::hasFavourites());
+}
+
 TEST(QueryLibrary, BuildsTheTreeFromQueriesAndExplicitFolders)
 {
     EXPECT_EQ(QueryLibrary::normalize(" a / /\tb c\t/ "), "a/b c");
