@@ -43,7 +43,7 @@ HistoryPanel::HistoryPanel(AppModel &app, ConnectionProfile profile, std::functi
     connect(&app, &AppModel::queryHistoryChanged, this, &HistoryPanel::refresh);
     connect(m_search, &QLineEdit::textChanged, this, &HistoryPanel::refresh);
 
-    const auto pick = [this, onPick](int index) { onPick(m_shown[size_t(index)].sql); };
+    const auto pick = [this, onPick](int index) { onPick((*m_shown)[size_t(index)].sql); };
     m_list->setUniformItemSizes(true);
     m_list->takeKeysFrom(*m_search);
     connect(m_list, &RowList::chosen, this, pick);
@@ -52,7 +52,7 @@ HistoryPanel::HistoryPanel(AppModel &app, ConnectionProfile profile, std::functi
         const int index = m_list->rowAt(point);
         if (index < 0)
             return;
-        const QueryHistoryEntry entry = m_shown[size_t(index)];
+        const QueryHistoryEntry entry = (*m_shown)[size_t(index)];
         menu.add("Insert into Editor", [onPick, entry] { onPick(entry.sql); });
         menu.add("Save Query…", [this, entry] { save(entry.sql); });
         menu.add("Copy SQL", [entry] { QApplication::clipboard()->setText(entry.sql); });
@@ -69,18 +69,42 @@ bool HistoryPanel::showsAll() const
 
 void HistoryPanel::refresh()
 {
+    // Searched here when that is quick, and otherwise on a worker.
+    constexpr qsizetype searchedHere = 1'000'000;
+
     QueryHistory::Entries inScope = m_app.queryHistory();
     if (!showsAll())
         std::erase_if(inScope, [this](const QueryHistoryEntry &entry) { return entry.connectionID != m_profile.id; });
-    m_shown = QueryHistory::search(inScope, m_search->text());
+    const QString search = m_search->text();
+    const bool isEmpty = inScope.empty();
+    qsizetype length = 0;
+    for (const QueryHistoryEntry &entry : inScope)
+        length += entry.sql.size();
+    if (search.isEmpty() || length <= searchedHere) {
+        m_searching = Task();
+        return showEntries(std::make_shared<const QueryHistory::Entries>(QueryHistory::search(inScope, search)), search,
+                    isEmpty);
+    }
+    const auto find = [inScope = std::move(inScope), search](const TaskContext &task) {
+        return std::make_shared<const QueryHistory::Entries>(QueryHistory::search(inScope, search, task.stopToken()));
+    };
+    m_searching = m_searchQueue.run(this, find, [this, search, isEmpty](Outcome<Shown> found) {
+        if (found)
+            showEntries(*found, search, isEmpty);
+    });
+}
 
-    std::vector<LibraryRow> rows;
-    for (const QueryHistoryEntry &entry : m_shown)
-        rows.push_back(rowOf(entry));
-    m_list->setRows(std::move(rows));
-    m_list->setPlaceholder("Nothing in the history matches “" + m_search->text() + "”");
-    m_list->setVisible(!inScope.empty());
-    m_empty->setVisible(inScope.empty());
+void HistoryPanel::showEntries(Shown shown, const QString &search, bool isEmpty)
+{
+    m_shown = std::move(shown);
+    const auto rowAt = [this, shown = m_shown](int index) { return rowOf((*shown)[size_t(index)]); };
+    const auto identity = [shown = m_shown](int index) {
+        return LibraryList::Identity((*shown)[size_t(index)].id, std::nullopt, std::nullopt);
+    };
+    m_list->setRows(int(m_shown->size()), rowAt, identity);
+    m_list->setPlaceholder("Nothing in the history matches “" + search + "”");
+    m_list->setVisible(!isEmpty);
+    m_empty->setVisible(isEmpty);
     if (!m_app.hasQueryHistory())
         m_empty->showLoading("Reading the history…");
     else
@@ -91,17 +115,20 @@ LibraryRow HistoryPanel::rowOf(const QueryHistoryEntry &entry)
 {
     QStringList facts{timeText(entry.ranAt), showsAll() ? entry.connectionName : QString(), entry.schema};
     if (entry.error)
-        facts << *entry.error;
+        facts << shortened(*entry.error, 400).simplified();
     else
         facts << (entry.rows ? counted(*entry.rows, "row") : QString()) << grouped(entry.milliseconds) + " ms";
     facts.removeAll(QString());
 
+    // A tooltip lays out what it shows whenever it opens: of a long statement it shows the start.
+    constexpr qsizetype toolTipLength = 500;
+    const QString statement = shortened(entry.sql, toolTipLength);
     LibraryRow row{{.symbol = entry.error ? "xmark.circle.fill" : "checkmark.circle.fill",
                     .tint = entry.error ? Palette::danger : Palette::success,
                     .title = entry.sql.left(400).simplified(),
                     .subtitle = facts.join(" · "),
                     .monospaced = true,
-                    .toolTip = entry.error ? *entry.error + "\n\n" + entry.sql.left(4000) : entry.sql}};
+                    .toolTip = entry.error ? shortened(*entry.error, toolTipLength) + "\n\n" + statement : statement}};
     row.entryID = entry.id;
     row.actions = {{"bookmark", "Save this query", [this, sql = entry.sql] { save(sql); }},
                    {"trash", "Delete from history", [this, id = entry.id] { remove(id); }}};

@@ -113,20 +113,41 @@ LibraryList::LibraryList()
 
 void LibraryList::setRows(std::vector<LibraryRow> rows)
 {
+    auto held = std::make_shared<const std::vector<LibraryRow>>(std::move(rows));
+    const auto identity = [held](int index) {
+        const LibraryRow &row = (*held)[size_t(index)];
+        return Identity(row.entryID, row.queryID, row.folder);
+    };
+    setRows(int(held->size()), [held](int index) { return (*held)[size_t(index)]; }, identity);
+}
+
+void LibraryList::setRows(int count, std::function<LibraryRow(int)> rowAt, std::function<Identity(int)> identity)
+{
     // Entries come and go above the chosen one, so the choice follows what the row holds: Return never opens another.
-    const auto identity = [](const LibraryRow &row) { return std::tuple(row.entryID, row.queryID, row.folder); };
-    const LibraryRow *current = libraryRow(currentRow());
-    const auto chosen = current ? std::optional(identity(*current)) : std::nullopt;
-    const bool hasIdentity = chosen && chosen != identity(LibraryRow{});
-    m_rows = std::move(rows);
-    RowList::setRows(int(m_rows.size()), [this](int index) -> ListRow { return m_rows[size_t(index)]; });
-    const auto found = std::ranges::find_if(m_rows, [&](const LibraryRow &row) { return identity(row) == chosen; });
-    setCurrentRow(hasIdentity && found != m_rows.end() ? int(found - m_rows.begin()) : -1);
+    const int current = currentRow();
+    const auto chosen = current >= 0 && current < m_count ? std::optional(m_identity(current)) : std::nullopt;
+    const bool hasIdentity = chosen && chosen != Identity();
+    m_count = count;
+    m_rowAt = std::move(rowAt);
+    m_identity = std::move(identity);
+    m_made.clear();
+    RowList::setRows(count, [this](int index) -> ListRow { return *libraryRow(index); });
+    int found = -1;
+    for (int index = 0; hasIdentity && found < 0 && index < count; ++index) {
+        if (m_identity(index) == chosen)
+            found = index;
+    }
+    setCurrentRow(found);
 }
 
 const LibraryRow *LibraryList::libraryRow(int index) const
 {
-    return index >= 0 && index < std::ssize(m_rows) ? &m_rows[size_t(index)] : nullptr;
+    if (index < 0 || index >= m_count)
+        return nullptr;
+    auto made = m_made.find(index);
+    if (made == m_made.end())
+        made = m_made.emplace(index, m_rowAt(index)).first;
+    return &made->second;
 }
 
 void LibraryList::takeKeysFrom(SearchField &field)

@@ -37,8 +37,14 @@ public:
 
     LibraryList();
 
+    /// What a row stands for, which the current row follows as rows come and go.
+    using Identity = std::tuple<std::optional<QUuid>, std::optional<QUuid>, std::optional<QString>>;
+
     /// The current row keeps its place.
     void setRows(std::vector<LibraryRow> rows);
+    /// The same for a long list: a row is made only when it is needed, and `identity` tells what it stands for
+    /// without making it. Both are called until the next `setRows`, so they hold what they read.
+    void setRows(int count, std::function<LibraryRow(int)> rowAt, std::function<Identity(int)> identity);
     /// Null when there is no such row.
     const LibraryRow *libraryRow(int index) const;
     /// Where a row's button lies in the viewport.
@@ -73,7 +79,10 @@ private:
     void dragRow(int index);
     void setDropRow(int index);
 
-    std::vector<LibraryRow> m_rows;
+    int m_count = 0;
+    std::function<LibraryRow(int)> m_rowAt;
+    std::function<Identity(int)> m_identity;
+    mutable std::unordered_map<int, LibraryRow> m_made;
     DropHandler m_onDrop;
     std::optional<QPoint> m_pressedAt;
     QPoint m_pointer;

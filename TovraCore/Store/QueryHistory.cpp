@@ -317,13 +317,16 @@ Entries record(const QueryHistoryEntry &entry, const Entries &history)
     return updated;
 }
 
-Entries search(const Entries &history, const QString &text)
+Entries search(const Entries &history, const QString &text, std::stop_token stop)
 {
     Entries found;
-    std::ranges::copy_if(history, std::back_inserter(found), [&](const QueryHistoryEntry &entry) {
-        return text.isEmpty() || entry.sql.contains(text, Qt::CaseInsensitive)
-               || entry.favoriteName.value_or(QString()).contains(text, Qt::CaseInsensitive);
-    });
+    for (const QueryHistoryEntry &entry : history) {
+        if (stop.stop_requested())
+            break;
+        if (text.isEmpty() || entry.sql.contains(text, Qt::CaseInsensitive)
+            || entry.favoriteName.value_or(QString()).contains(text, Qt::CaseInsensitive))
+            found.push_back(entry);
+    }
     return found;
 }
 

@@ -2,6 +2,8 @@
 
 #include "TovraCore/Base/JSON.h"
 
+#include <stop_token>
+
 namespace tovra {
 
 /// The latest run of one statement on one connection.
@@ -52,8 +54,9 @@ Entries addingRuns(std::vector<Entries> runs, Entries history);
 /// `adding`, then `save`, whose failure is ignored.
 Entries record(const QueryHistoryEntry &entry, const Entries &history);
 
-/// The entries whose statement or favourite name contains the text, in any letter case.
-Entries search(const Entries &history, const QString &text);
+/// The entries whose statement or favourite name contains the text, in any letter case. Asked to stop, it ends
+/// early with those found until then.
+Entries search(const Entries &history, const QString &text, std::stop_token stop = {});
 /// The form in which two runs of one statement are equal.
 QString normalized(const QString &sql);
 

@@ -1,3 +1,4 @@
+#include "Tovra/Library/HistoryPanel.h"
 #include "Tovra/Library/LibraryActions.h"
 #include "Tovra/Library/LibraryList.h"
 #include "Tovra/Library/QueryLibraryPanel.h"
@@ -90,6 +91,7 @@ const Benchmark historyPanel("history-panel", [] {
 
         // Each key searches the whole history again; the last finds nothing, so it reads the long line to its end.
         auto *search = test::find<QLineEdit>(test::topPopover(), "search");
+        const auto *panel = test::find<HistoryPanel>(test::topPopover());
         search->setFocus();
         double slowestKey = 0;
         for (const QString typed : {"i", "it", "item number 7", "item number 7x", "item number 7", "i", ""}) {
@@ -97,7 +99,7 @@ const Benchmark historyPanel("history-panel", [] {
             slowestKey = std::max(slowestKey, longestStall([&, started = false]() mutable {
                                       if (!std::exchange(started, true))
                                           search->setText(typed);
-                                      return list()->count() != expected;
+                                      return panel->isSearching() || list()->count() != expected;
                                   }));
         }
         report(QString(name) + "-key", slowestKey, "ms", 16);
@@ -108,15 +110,6 @@ const Benchmark historyPanel("history-panel", [] {
         const QPoint longRow = list()->visualRect(list()->model()->index(0, 0)).center();
         report(QString(name) + "-tooltip", milliseconds([&] {
                    QHelpEvent help(QEvent::ToolTip, longRow, list()->viewport()->mapToGlobal(longRow));
-                   QApplication::sendEvent(list()->viewport(), &help);
-                   test::settle();
-               }),
-               "ms", 16);
-        QToolTip::hideText();
-        test::settle();
-        const QPoint shortRow = list()->visualRect(list()->model()->index(2, 0)).center();
-        report(QString(name) + "-tooltip-short", milliseconds([&] {
-                   QHelpEvent help(QEvent::ToolTip, shortRow, list()->viewport()->mapToGlobal(shortRow));
                    QApplication::sendEvent(list()->viewport(), &help);
                    test::settle();
                }),

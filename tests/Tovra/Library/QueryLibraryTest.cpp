@@ -1,10 +1,13 @@
+#include "Tovra/Library/HistoryPanel.h"
 #include "Tovra/Library/LibraryActions.h"
 #include "Tovra/Library/LibraryList.h"
 #include "Tovra/Model/AppModel.h"
 #include "TovraCore/Platform/TovraPaths.h"
 #include "tests/support/widgets/Driver.h"
 
+#include <QHelpEvent>
 #include <QMimeData>
+#include <QToolTip>
 
 namespace tovra::test {
 
@@ -278,6 +281,40 @@ TEST_F(QueryLibraryTest, TheChosenHistoryEntryStaysChosenAsEntriesArrive)
     EXPECT_EQ(list()->row(list()->currentRow()).title, "SELECT 2 AS older");
     press("Return");
     EXPECT_EQ(document.text(), "SELECT 2 AS older");
+}
+
+/// Statements of megabytes on one line: the window never searches them itself, and shows only their start.
+TEST_F(QueryLibraryTest, AHistoryOfLongStatementsIsSearchedOnAWorkerAndShownByItsStart)
+{
+    const QString longOne = "SELECT '" + QString("x, ").repeated(700'000) + "needle' AS long_one";
+    app.editQueryHistory([&](QueryHistory::Entries &entries) {
+        entries = {{.sql = "SELECT 'needle' AS short_one", .connectionID = profile.id},
+                   {.sql = longOne, .connectionID = profile.id, .error = "Out of memory; " + longOne},
+                   {.sql = "SELECT 3", .connectionID = profile.id}};
+    });
+    pick(find(open(), "libraryTab"), "History");
+    ASSERT_TRUE(eventually([&] {
+        const auto *shown = findVisible<LibraryList>(topPopover());
+        return shown && shown->count() == 3;
+    }));
+
+    auto *panel = find<HistoryPanel>(topPopover());
+    for (const auto &[search, found] : {std::pair("NEEDLE", 2), {"needle' AS", 2}, {"xx", 0}, {"", 3}}) {
+        fill(find(topPopover(), "search"), search);
+        EXPECT_EQ(panel->isSearching(), QString(search).size() > 0) << search;
+        ASSERT_TRUE(eventually([&] { return !panel->isSearching(); }));
+        EXPECT_EQ(list()->count(), found) << search;
+    }
+
+    const QPoint point = rowPoint(list(), list()->row(1).title);
+    QHelpEvent hover(QEvent::ToolTip, point, list()->viewport()->mapToGlobal(point));
+    QApplication::sendEvent(list()->viewport(), &hover);
+    ASSERT_TRUE(QToolTip::isVisible());
+    const QString tip = QToolTip::text();
+    QToolTip::hideText();
+    EXPECT_THAT(tip, Has("Out of memory; SELECT 'x, x, "));
+    EXPECT_LT(tip.size(), 2000);
+    EXPECT_THAT(list()->row(1).subtitle.size(), testing::Lt(500));
 }
 
 } // namespace
