@@ -83,7 +83,7 @@ void HistoryPanel::refresh()
     if (search.isEmpty() || length <= searchedHere) {
         m_searching = Task();
         return showEntries(std::make_shared<const QueryHistory::Entries>(QueryHistory::search(inScope, search)), search,
-                    isEmpty);
+                           isEmpty);
     }
     const auto find = [inScope = std::move(inScope), search](const TaskContext &task) {
         return std::make_shared<const QueryHistory::Entries>(QueryHistory::search(inScope, search, task.stopToken()));

@@ -118,7 +118,8 @@ void LibraryList::setRows(std::vector<LibraryRow> rows)
         const LibraryRow &row = (*held)[size_t(index)];
         return Identity(row.entryID, row.queryID, row.folder);
     };
-    setRows(int(held->size()), [held](int index) { return (*held)[size_t(index)]; }, identity);
+    setRows(
+        int(held->size()), [held](int index) { return (*held)[size_t(index)]; }, identity);
 }
 
 void LibraryList::setRows(int count, std::function<LibraryRow(int)> rowAt, std::function<Identity(int)> identity)

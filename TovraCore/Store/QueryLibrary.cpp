@@ -105,8 +105,17 @@ void deleteFolder(const QString &path, std::vector<Snippet> &snippets, QStringLi
 
 QString firstLine(const QString &sql)
 {
-    static const QRegularExpression line(R"(\S\V*)", QRegularExpression::UseUnicodePropertiesOption);
-    return line.match(sql).captured().trimmed();
+    constexpr qsizetype longest = 1000;
+    const auto endsLine = [](QChar character) {
+        return (character >= u'\n' && character <= u'\r') || character == u'\x85' || character == u'\u2028'
+               || character == u'\u2029';
+    };
+    const QStringView text(sql);
+    const auto start = std::ranges::find_if_not(text, [](QChar character) { return character.isSpace(); });
+    auto end = std::find_if(start, start + std::min<qsizetype>(longest, text.end() - start), endsLine);
+    if (end != text.end() && end != start && (end - 1)->isHighSurrogate())
+        --end;
+    return QStringView(start, end).trimmed().toString();
 }
 
 QString uniqueName(const QString &wanted, const QString &folder, const std::vector<Snippet> &snippets,

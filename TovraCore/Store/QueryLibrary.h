@@ -27,7 +27,7 @@ bool moveFolder(const QString &from, const QString &to, std::vector<Snippet> &sn
 /// Lifts what the folder holds one level up. No query is deleted.
 void deleteFolder(const QString &path, std::vector<Snippet> &snippets, QStringList &folders);
 
-/// The first line that is not blank, trimmed.
+/// The first line that is not blank, trimmed, and of a long line its first thousand characters: it is shown.
 QString firstLine(const QString &sql);
 /// The name, or else "name 2", "name 3"…, whichever no other query of the folder has in any letter case.
 QString uniqueName(const QString &wanted, const QString &folder, const std::vector<Snippet> &snippets,

@@ -124,6 +124,19 @@ const Benchmark historyPanel("history-panel", [] {
         });
         report(QString(name) + "-run", arriving, "ms", 100);
 
+        const double saving = longestStall([&, started = false]() mutable {
+            if (!std::exchange(started, true))
+                test::click(list()->viewport(), list()->actionArea(0, 0).center());
+            return !test::topSheet();
+        });
+        report(QString(name) + "-save-sheet", saving, "ms", 100);
+        const double saved = longestStall([&, started = false]() mutable {
+            if (!std::exchange(started, true))
+                test::click(test::topSheet(), "Save");
+            return test::topSheet() != nullptr;
+        });
+        report(QString(name) + "-save", saved, "ms", 100);
+
         const auto *newest = list()->libraryRow(0);
         const QPoint trash = list()->actionArea(0, int(newest->actions.size()) - 1).center();
         const double deleting = longestStall([&, started = false]() mutable {

@@ -228,6 +228,22 @@ TEST(QueryLibrary, MovesAndDeletesFoldersWithoutLosingAQuery)
     }
 }
 
+TEST(QueryLibrary, ShowsTheFirstLineThatIsNotBlankAndOfALongOneItsStart)
+{
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const std::pair<QString, QString> cases[] = {
+        {"\n  \t SELECT 1  \r\n  FROM t", "SELECT 1"},
+        {"", ""},
+        {" \n\t ", ""},
+        {QString("a") + QChar(0x2028) + "b", "a"},
+        {QChar(0x85) + QString(" a") + QChar(0x85) + "b", "a"},
+        {"x" + QString(" y").repeated(5'000'000), "x" + QString(" y").repeated(499) + " "},
+        {QString("x").repeated(999) + emoji, QString("x").repeated(999)},
+    };
+    for (const auto &[sql, line] : cases)
+        EXPECT_EQ(QueryLibrary::firstLine(sql), line.trimmed()) << sql.left(40);
+}
+
 TEST(QueryLibrary, FindsAFreeNameWithinTheFolder)
 {
     const std::vector<Snippet> snippets{{.name = "query"}, {.name = "QUERY 2"}, {.name = "Query 3", .folder = "other"}};
