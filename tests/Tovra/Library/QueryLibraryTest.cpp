@@ -298,6 +298,7 @@ TEST_F(QueryLibraryTest, AHistoryOfLongStatementsIsSearchedOnAWorkerAndShownByIt
         return shown && shown->count() == 3;
     }));
 
+    snapshot(&window, "history-long");
     auto *panel = find<HistoryPanel>(topPopover());
     for (const auto &[search, found] : {std::pair("NEEDLE", 2), {"needle' AS", 2}, {"xx", 0}, {"", 3}}) {
         fill(find(topPopover(), "search"), search);
