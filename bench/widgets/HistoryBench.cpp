@@ -7,6 +7,8 @@
 #include "bench/widgets/HistoryFixture.h"
 #include "tests/support/widgets/Driver.h"
 
+#include <QFileInfo>
+#include <QFileInfo>
 #include <QHelpEvent>
 #include <QToolTip>
 
@@ -81,13 +83,18 @@ const Benchmark historyPanel("history-panel", [] {
         test::showWindow(window, {1280, 800});
         const auto list = [] { return test::findVisible<LibraryList>(test::topPopover()); };
 
-        const double opening = longestStall([&, started = false]() mutable {
-            if (!std::exchange(started, true))
-                showQueryLibrary(
-                    anchor, app, document, [](const QString &) {}, LibraryTab::history);
-            return !list() || list()->count() != std::ssize(history);
+        double opening = 0;
+        const double growth = peakMemoryGrowthMB([&] {
+            opening = longestStall([&, started = false]() mutable {
+                if (!std::exchange(started, true))
+                    showQueryLibrary(anchor, app, document, [](const QString &) {}, LibraryTab::history);
+                return !list() || list()->count() != std::ssize(history);
+            });
         });
         report(QString(name) + "-open", opening, "ms", 100);
+        // Read from the file, held by the history and shown: as a multiple of the history's size on disk.
+        report(QString(name) + "-memory", growth / (QFileInfo(TovraPaths::child("query-history.json")).size() / 1e6),
+               "x-file", 8);
 
         // Each key searches the whole history again; the last finds nothing, so it reads the long line to its end.
         auto *search = test::find<QLineEdit>(test::topPopover(), "search");
