@@ -8,7 +8,6 @@
 #include "tests/support/widgets/Driver.h"
 
 #include <QFileInfo>
-#include <QFileInfo>
 #include <QHelpEvent>
 #include <QToolTip>
 
@@ -64,6 +63,16 @@ const Benchmark historyQuit("history-quit", [] {
         const qsizetype shown = std::min<qsizetype>(runs, QueryHistory::limit);
         report(name + QString("-lost"), double(shown - std::ranges::count_if(kept, isNew)), "runs", 0);
     }
+    // Right after one run of a long statement, into a history that holds long ones already.
+    {
+        QueryHistory::save(fullHistory({}, {longInsert(1'000'000, 1), longInsert(1'000'000, 2)}));
+        AppModel model;
+        const QString statement = longInsert(10'000'000, 3);
+        model.recordQueryRun({{.sql = statement}});
+        report("history-quit-10mb", milliseconds([&] { model.shutDown(); }), "ms", 3000);
+        if (QueryHistory::load().front().sql != statement)
+            throw Error("The long run is not in the history.");
+    }
 });
 
 // The history panel of a query tab over a full history whose newest entry is one long single-line statement: the
@@ -87,7 +96,8 @@ const Benchmark historyPanel("history-panel", [] {
         const double growth = peakMemoryGrowthMB([&] {
             opening = longestStall([&, started = false]() mutable {
                 if (!std::exchange(started, true))
-                    showQueryLibrary(anchor, app, document, [](const QString &) {}, LibraryTab::history);
+                    showQueryLibrary(
+                        anchor, app, document, [](const QString &) {}, LibraryTab::history);
                 return !list() || list()->count() != std::ssize(history);
             });
         });
