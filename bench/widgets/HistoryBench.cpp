@@ -162,6 +162,8 @@ const Benchmark historyPanel("history-panel", [] {
             return list()->row(0).title == another.left(400);
         });
         report(QString(name) + "-delete", deleting, "ms", 100);
+        // Later benchmarks find the saved queries as they were.
+        app.setSnippets({});
         app.shutDown();
     }
 });
