@@ -2,6 +2,7 @@
 
 #include "Tovra/Model/Assign.h"
 #include "Tovra/Model/ConnectionSession.h"
+#include "TovraCore/Base/Text.h"
 #include "TovraCore/SQL/Redaction.h"
 
 namespace tovra {
@@ -192,6 +193,8 @@ ProcessListState::KillPlan ProcessListState::plan(bool query) const
     KillPlan plan{query};
     const QueryResult &shown = m_grid.rows().result;
     const QSet<QString> ids(m_selectedIDs.begin(), m_selectedIDs.end());
+    // A statement may be megabytes long: only its start is read.
+    const auto info = column("Info");
     for (qsizetype row = 0; row < shown.rowCount(); ++row) {
         const QString id = shownText(row, "Id");
         bool isNumber = false;
@@ -202,8 +205,10 @@ ProcessListState::KillPlan ProcessListState::plan(bool query) const
         if (const QString database = shownText(row, "db"); !database.isEmpty())
             parts << database;
         parts << shownText(row, "Command");
-        if (const QString info = shownText(row, "Info").simplified(); !info.isEmpty())
-            parts << (info.size() > 60 ? info.left(59) + "…" : info);
+        if (const CellView statement = info ? shown.bytes(row, *info + 1) : std::nullopt; statement) {
+            if (const QString start = simplifiedStart(*statement, 59); !start.isEmpty())
+                parts << start;
+        }
         plan.targets.push_back({QString::number(number), parts.join(" · "), m_ownIDs.contains(number)});
     }
     return plan;

@@ -156,6 +156,19 @@ QString shortened(const QString &text, qsizetype count)
     return head.size() < text.size() ? head + "…" : head;
 }
 
+QString simplifiedStart(QByteArrayView utf8, qsizetype count)
+{
+    // A window that ends before the text is widened until it holds more than `count` characters once simplified.
+    for (qsizetype window = 4 * (count + 1);; window *= 4) {
+        qsizetype end = std::min(window, utf8.size());
+        while (end < utf8.size() && (uchar(utf8[end]) & 0xC0) == 0x80)
+            --end;
+        const QString head = QString::fromUtf8(utf8.first(end)).simplified();
+        if (end == utf8.size() || characterCount(head) > count)
+            return shortened(head, count);
+    }
+}
+
 bool containsAny(const QString &text, std::initializer_list<const char *> phrases, Qt::CaseSensitivity sensitivity)
 {
     return std::ranges::any_of(phrases, [&](const char *phrase) { return text.contains(phrase, sensitivity); });

@@ -68,3 +68,26 @@ TEST(Text, CuttingKeepsCharactersWhole)
     EXPECT_EQ(firstCharacters("e\u0301👍🏽xyz", 2), "e\u0301👍🏽");
     EXPECT_EQ(firstCharacters("😀😀", 3), "😀😀");
 }
+
+TEST(Text, TheSimplifiedStartOfALongTextIsThatOfAllOfIt)
+{
+    // Starts that lie beyond the first window, characters cut across windows, and texts shorter than the count.
+    const QByteArray blanks = QByteArray(" \n\t").repeated(3000), line = QByteArray("Zoë Müller, 😀 ").repeated(50'000);
+    const QByteArray cases[] = {
+        line,
+        blanks + line,
+        "SELECT\n  1",
+        blanks + "SELECT 1" + blanks,
+        "",
+        blanks,
+        QByteArray("é").repeated(500),
+        QByteArray("x").repeated(59),
+        QByteArray("x").repeated(60),
+    };
+    for (const QByteArray &text : cases) {
+        for (const qsizetype count : {1, 7, 59}) {
+            EXPECT_EQ(simplifiedStart(text, count), shortened(QString::fromUtf8(text).simplified(), count))
+                << text.left(80).toStdString() << " / " << count;
+        }
+    }
+}
