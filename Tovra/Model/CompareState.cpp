@@ -263,6 +263,7 @@ void CompareState::dropResult()
 {
     m_compare = Task();
     m_result.reset();
+    m_previewStatements.clear();
     m_chosen.clear();
     m_applyFailed = false;
     resetScript();
@@ -325,26 +326,48 @@ bool CompareState::isUnsafe(const SchemaChange &change) const
 void CompareState::resetScript()
 {
     m_script.reset();
+    m_preview.reset();
+}
+
+QString CompareState::script(const std::function<QStringList(const SchemaChange &)> &statementsOf) const
+{
+    // As `SchemaCompare::script` writes it, without copying thousands of changes for each tick.
+    QStringList statements;
+    if (m_result && !m_chosen.isEmpty()) {
+        const QStringList frame = SchemaCompare::script({SchemaChange{}}, m_result->target.database);
+        statements = frame.first(frame.size() - 1);
+        for (const SchemaChange &change : m_result->changes) {
+            if (m_chosen.contains(change.id()))
+                statements << statementsOf(change);
+        }
+        statements << frame.last();
+    }
+    // A stored program's body between DELIMITER lines, so that the query tab runs it as one statement.
+    return ScriptText::join(statements, "\n\n");
 }
 
 const QString &CompareState::scriptText() const
 {
-    if (!m_script) {
-        // As `SchemaCompare::script` writes it, without copying thousands of changes for each tick.
-        QStringList statements;
-        if (m_result && !m_chosen.isEmpty()) {
-            const QStringList frame = SchemaCompare::script({SchemaChange{}}, m_result->target.database);
-            statements = frame.first(frame.size() - 1);
-            for (const SchemaChange &change : m_result->changes) {
-                if (m_chosen.contains(change.id()))
-                    statements << SchemaCompare::scriptStatements(change);
-            }
-            statements << frame.last();
-        }
-        // A stored program's body between DELIMITER lines, so that the query tab runs it as one statement.
-        m_script = ScriptText::join(statements, "\n\n");
-    }
+    if (!m_script)
+        m_script = script(SchemaCompare::scriptStatements);
     return *m_script;
+}
+
+const QString &CompareState::previewText() const
+{
+    if (!m_preview) {
+        m_preview = script([this](const SchemaChange &change) {
+            auto shown = m_previewStatements.constFind(change.id());
+            if (shown == m_previewStatements.cend()) {
+                QStringList statements = SchemaCompare::scriptStatements(change);
+                for (QString &statement : statements)
+                    statement = cutLongLines(statement, previewLineLength);
+                shown = m_previewStatements.insert(change.id(), statements);
+            }
+            return *shown;
+        });
+    }
+    return *m_preview;
 }
 
 bool CompareState::isRisky() const
@@ -448,6 +471,7 @@ void CompareState::compare()
             m_error = result.error();
         } else {
             m_result = std::move(*result);
+            m_previewStatements.clear();
             m_applyFailed = false;
             m_chosen.clear();
             choose(Choice::safe);

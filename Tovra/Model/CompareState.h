@@ -56,6 +56,10 @@ public:
     bool isUnsafe(const SchemaChange &change) const;
     /// The statements of the chosen changes, for the compared target, each ending in ";" and a blank line apart.
     const QString &scriptText() const;
+    /// The script as the page shows it, each line longer than `previewLineLength` cut after its start, as a view's
+    /// definition may be: so that ticking a change costs the same whatever its length.
+    const QString &previewText() const;
+    static constexpr qsizetype previewLineLength = 20'000;
     bool isRisky() const;
     bool canCompare() const;
     /// Why Apply can't be pressed; empty when it can.
@@ -76,6 +80,8 @@ signals:
 private:
     void dropResult();
     void resetScript();
+    /// The script of the chosen changes, each written by `statementsOf`.
+    QString script(const std::function<QStringList(const SchemaChange &)> &statementsOf) const;
 
     DatabaseLists m_databases{this};
     Endpoint m_source;
@@ -85,6 +91,9 @@ private:
     QString m_error;
     bool m_applyFailed = false;
     mutable std::optional<QString> m_script;
+    mutable std::optional<QString> m_preview;
+    /// The statements of each change that the preview has shown, by the change's id, cut as it shows them.
+    mutable QHash<QString, QStringList> m_previewStatements;
     Task m_compare;
     Task m_apply;
 };

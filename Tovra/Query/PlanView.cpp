@@ -186,7 +186,7 @@ void PlanView::showPlan()
     m_cost->set("cost " + QLocale().toString(plan->totalCost.value_or(0), 'f', 1));
     m_cost->setVisible(plan->totalCost.has_value());
     m_statement->setText(m_document.planSQL().left(1000).simplified());
-    m_json->setPlainText(plan->rawJSON);
+    m_json->showText(plan->rawJSON);
 
     Column steps{sectionTitle("Steps"), gap(4)};
     addSteps(steps, plan->root, {});

@@ -13,7 +13,6 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHelpEvent>
-#include <QPlainTextEdit>
 
 using namespace tovra;
 
@@ -209,8 +208,8 @@ const bench::Benchmark longDefinitionCompare("long-definition-compare", [] {
                       wait(
                           page.get(), [&] { state.compare(); }, [&] { return state.isComparing(); }),
                       "ms", 100);
-        auto *preview = test::find<QPlainTextEdit>(page.get(), "migrationSQL");
-        if (preview->toPlainText().size() < characters)
+        auto *preview = test::find<TextArea>(page.get(), "migrationSQL");
+        if (!preview->shownText().contains("CREATE") || state.scriptText().size() < characters)
             throw Error("The preview doesn't show the view: " + state.error());
         auto *list = test::find<RowList>(page.get(), "changes");
         const QPoint onChange = list->visualRect(list->model()->index(0, 0)).center();

@@ -6,6 +6,8 @@
 #include "Tovra/Workspace/RailButton.h"
 #include "tests/support/widgets/AppWindow.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QScrollArea>
@@ -151,6 +153,36 @@ TEST_F(Compare, TheKeysCompareAndTickOneChangeAtATime)
         EXPECT_EQ(chosenAt(row), before) << key;
         press("Down");
     }
+}
+
+TEST_F(Compare, AViewOfOneLongLineIsShownCutButCopiedAndEditedWhole)
+{
+    QString body = "SELECT 0 AS amount";
+    for (int n = 1; n < 4000; ++n)
+        body += QString(" UNION ALL SELECT %1 AS amount").arg(n);
+    source.run("CREATE VIEW long_one AS " + body);
+    QWidget *page = show(SyncSection::structure);
+    pickDatabase(page, "target", target.name());
+    click(findVisible(page, "compare"));
+    CompareState &state = app.session().compare();
+    ASSERT_TRUE(eventually([&] { return state.result().has_value(); }));
+    click(findVisible(page, "chooseNone"));
+    clickRow(find<RowList>(page, "changes"), "long_one");
+    snapshot(page, "schema-compare-long-view");
+
+    const QString shown = find<TextArea>(page, "migrationSQL")->shownText();
+    EXPECT_THAT(shown.toStdString(), HasSubstr("CREATE"));
+    EXPECT_THAT(shown.toStdString(), testing::ContainsRegex("… \\[[0-9,]+ characters\\];"));
+    for (const QString &line : shown.split('\n'))
+        EXPECT_LT(line.size(), CompareState::previewLineLength + 40);
+    click(findVisible(page, "copySQL"));
+    EXPECT_THAT(QGuiApplication::clipboard()->text().toStdString(), HasSubstr("select 3999 AS `amount`;"));
+
+    click(findVisible(page, "editSQL"));
+    QueryDocument *query = app.session().selectedQueryDoc();
+    ASSERT_TRUE(query);
+    EXPECT_EQ(runWhole(query), std::nullopt);
+    EXPECT_EQ(target.value("SELECT SUM(amount) FROM long_one"), "7998000");
 }
 
 TEST_F(Compare, RemovesWhatACutOffSaveLeftBehindAndSaysSo)

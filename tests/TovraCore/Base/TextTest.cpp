@@ -91,3 +91,21 @@ TEST(Text, TheSimplifiedStartOfALongTextIsThatOfAllOfIt)
         }
     }
 }
+
+TEST(Text, OnlyLinesLongerThanTheLimitAreCut)
+{
+    const QString line = QString("Zoë, ").repeated(200), longLine = line.repeated(10);
+    const std::pair<QString, QString> cases[] = {
+        {"", ""},
+        {line, line},
+        {line + '\n' + line + '\n', line + '\n' + line + '\n'},
+        {longLine, longLine.left(1000) + " … [10,000 characters]"},
+        {"a\n" + longLine + "\n\n" + longLine,
+         "a\n" + longLine.left(1000) + " … [10,000 characters]\n\n" + longLine.left(1000) + " … [10,000 characters]"},
+    };
+    for (const auto &[text, expected] : cases)
+        EXPECT_EQ(cutLongLines(text, 1000), expected) << text.left(40).toStdString();
+    // A grapheme at the cut stays whole.
+    EXPECT_EQ(cutLongLines(QString(999, 'x') + "e\u0301" + QString(10, 'x'), 1000),
+              QString(999, 'x') + "e\u0301 … [1,011 characters]");
+}
