@@ -1,5 +1,6 @@
 #include "Tovra/Compare/ComparePages.h"
 #include "Tovra/DataGrid/DataGrid.h"
+#include "Tovra/Editor/SQLView.h"
 #include "Tovra/Model/CompareState.h"
 #include "Tovra/Model/ProcessListState.h"
 #include "Tovra/Model/QueryRunner.h"
@@ -54,7 +55,8 @@ double wait(
 // until its result, or its error, shows, for a tooltip on the result's tab, for the grid's keys and copy on its value,
 // and for the console of the session's statements that lists it.
 const bench::Benchmark longStatement("long-statement", [] {
-    test::TestDatabase database;
+    test::TestDatabase database("CREATE TABLE parcels (id INT PRIMARY KEY, note LONGTEXT);"
+                                "INSERT INTO parcels VALUES (1, 'short')");
     test::AppWindow app(database.profile(), {1440, 900});
     QueryDocument &document = app.session().newQuery("SELECT 1;");
     QueryRunner &runner = document.runner();
@@ -100,6 +102,41 @@ const bench::Benchmark longStatement("long-statement", [] {
             "ms", 100);
         if (QGuiApplication::clipboard()->text().size() < text.size())
             throw Error("The value wasn't copied.");
+
+        const double explaining = wait(
+            window, [&] { runner.explain("SELECT * FROM parcels WHERE note = '" + text + "'"); },
+            [&] { return runner.running(); });
+        if (!document.plan())
+            throw Error("The statement wasn't explained: " + runner.error().value_or(QString()));
+        bench::report(name + "-explain", explaining, "ms", 100);
+
+        bench::report(name + "-write-question",
+                      wait(
+                          window, [&] { runner.request("UPDATE parcels SET note = '" + text + "'"); },
+                          [&] { return !test::topSheet(); }),
+                      "ms", 100);
+        test::topSheet()->reject();
+        test::settle();
+
+        run("SELECT * FROM parcels");
+        ResultState *rows = runner.results().selected();
+        if (!rows || !rows->isEditable())
+            throw Error("The table's rows can't be edited here.");
+        rows->edit(0, 1, text);
+        test::settle();
+        // Until the statements are shown, and Copy SQL can copy them.
+        const auto writing = [] {
+            return !test::topSheet() || !test::button(test::topSheet(), "Copy SQL")->isEnabled();
+        };
+        bench::report(name + "-edit-preview",
+                      wait(
+                          window, [&] { test::click(window, "Preview SQL"); }, writing),
+                      "ms", 100);
+        if (!test::find<SQLView>(test::topSheet(), "statements")->toPlainText().contains("UPDATE"))
+            throw Error("The changes weren't shown.");
+        test::topSheet()->reject();
+        rows->discard();
+        test::settle();
 
         for (const auto &[kind, sql] : {std::pair("missing-table", "SELECT '" + text + "' AS body FROM no_such_table"),
                                         {"syntax", "SELEC '" + text + "' AS body"},
