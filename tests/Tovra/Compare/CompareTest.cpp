@@ -39,6 +39,18 @@ protected:
         pick(picker, name);
     }
 
+    /// Compares with the target on the structure page, and chooses only the change of that name.
+    QWidget *compareChoosing(const QString &change)
+    {
+        QWidget *page = show(SyncSection::structure);
+        pickDatabase(page, "target", target.name());
+        click(findVisible(page, "compare"));
+        EXPECT_TRUE(eventually([&] { return app.session().compare().result().has_value(); }));
+        click(findVisible(page, "chooseNone"));
+        clickRow(find<RowList>(page, "changes"), change);
+        return page;
+    }
+
     /// Types the target's name into the confirmation and presses its button. The sheet may be gone by the time the
     /// press returns, when its work ended at once.
     QPointer<Sheet> confirm(QWidget *page, const QString &button, const QString &action)
@@ -161,13 +173,7 @@ TEST_F(Compare, AViewOfOneLongLineIsShownCutButCopiedAndEditedWhole)
     for (int n = 1; n < 4000; ++n)
         body += QString(" UNION ALL SELECT %1 AS amount").arg(n);
     source.run("CREATE VIEW long_one AS " + body);
-    QWidget *page = show(SyncSection::structure);
-    pickDatabase(page, "target", target.name());
-    click(findVisible(page, "compare"));
-    CompareState &state = app.session().compare();
-    ASSERT_TRUE(eventually([&] { return state.result().has_value(); }));
-    click(findVisible(page, "chooseNone"));
-    clickRow(find<RowList>(page, "changes"), "long_one");
+    QWidget *page = compareChoosing("long_one");
     snapshot(page, "schema-compare-long-view");
 
     const QString shown = find<TextArea>(page, "migrationSQL")->shownText();
@@ -376,13 +382,8 @@ TEST_F(Compare, AProcedureIsCreatedUnderItsOwnDatabaseCollationAndKeepsItsGrants
                  "CREATE USER "
                + caller + "; GRANT EXECUTE ON PROCEDURE " + target.name() + ".hello TO " + caller);
     const auto dropCaller = qScopeGuard([&] { target.run("DROP USER " + caller); });
-    QWidget *page = show(SyncSection::structure);
-    pickDatabase(page, "target", target.name());
-    click(findVisible(page, "compare"));
+    QWidget *page = compareChoosing("hello");
     CompareState &state = app.session().compare();
-    ASSERT_TRUE(eventually([&] { return state.result().has_value(); }));
-    click(findVisible(page, "chooseNone"));
-    clickRow(find<RowList>(page, "changes"), "hello");
     ASSERT_EQ(state.chosen(), QSet<QString>{"procedure:hello"});
     EXPECT_THAT(find<QPlainTextEdit>(page, "migrationSQL")->toPlainText().toStdString(),
                 HasSubstr("ALTER DATABASE COLLATE 'latin1_swedish_ci'"));
