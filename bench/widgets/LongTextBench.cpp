@@ -201,9 +201,10 @@ const bench::Benchmark longProcessInfo("long-process-info", [] {
         const QString name = QString("long-process-info-") + size;
         int round = 0;
         const auto refresh = [&] {
-            return wait(&page, [&, listing = processList(characters, round++)]() mutable {
-                page.state().showListing(std::move(listing));
-            });
+            // As the worker that reads it gives it.
+            ProcessListState::Listing listing =
+                ProcessListState::prepared(processList(characters, round++), session.profile(), false);
+            return wait(&page, [&] { page.state().showListing(std::move(listing)); });
         };
         refresh();
         bench::report(name + "-refresh", refresh(), "ms", 100);
