@@ -109,6 +109,9 @@ const bench::Benchmark longStatement("long-statement", [] {
         if (!document.plan())
             throw Error("The statement wasn't explained: " + runner.error().value_or(QString()));
         bench::report(name + "-explain", explaining, "ms", 100);
+        bench::report(name + "-explain-json", wait(window, [&] { test::pick(test::find(window, "planMode"), "JSON"); }),
+                      "ms", 100);
+        test::pick(test::find(window, "planMode"), "Steps");
 
         bench::report(name + "-write-question",
                       wait(
