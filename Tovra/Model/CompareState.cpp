@@ -263,7 +263,7 @@ void CompareState::dropResult()
 {
     m_compare = Task();
     m_result.reset();
-    m_previewStatements.clear();
+    m_previewParts.clear();
     m_chosen.clear();
     m_applyFailed = false;
     resetScript();
@@ -329,43 +329,50 @@ void CompareState::resetScript()
     m_preview.reset();
 }
 
-QString CompareState::script(const std::function<QStringList(const SchemaChange &)> &statementsOf) const
-{
-    // As `SchemaCompare::script` writes it, without copying thousands of changes for each tick.
-    QStringList statements;
-    if (m_result && !m_chosen.isEmpty()) {
-        const QStringList frame = SchemaCompare::script({SchemaChange{}}, m_result->target.database);
-        statements = frame.first(frame.size() - 1);
-        for (const SchemaChange &change : m_result->changes) {
-            if (m_chosen.contains(change.id()))
-                statements << statementsOf(change);
-        }
-        statements << frame.last();
-    }
-    // A stored program's body between DELIMITER lines, so that the query tab runs it as one statement.
-    return ScriptText::join(statements, "\n\n");
-}
-
 const QString &CompareState::scriptText() const
 {
-    if (!m_script)
-        m_script = script(SchemaCompare::scriptStatements);
+    if (!m_script) {
+        // As `SchemaCompare::script` writes it, without copying thousands of changes for each tick.
+        QStringList statements;
+        if (m_result && !m_chosen.isEmpty()) {
+            const QStringList frame = SchemaCompare::script({SchemaChange{}}, m_result->target.database);
+            statements = frame.first(frame.size() - 1);
+            for (const SchemaChange &change : m_result->changes) {
+                if (m_chosen.contains(change.id()))
+                    statements << SchemaCompare::scriptStatements(change);
+            }
+            statements << frame.last();
+        }
+        // A stored program's body between DELIMITER lines, so that the query tab runs it as one statement.
+        m_script = ScriptText::join(statements, "\n\n");
+    }
     return *m_script;
 }
 
 const QString &CompareState::previewText() const
 {
     if (!m_preview) {
-        m_preview = script([this](const SchemaChange &change) {
-            auto shown = m_previewStatements.constFind(change.id());
-            if (shown == m_previewStatements.cend()) {
-                QStringList statements = SchemaCompare::scriptStatements(change);
-                for (QString &statement : statements)
-                    statement = cutLongLines(statement, previewLineLength);
-                shown = m_previewStatements.insert(change.id(), statements);
+        // The same text as `scriptText`, made of each change's part, which is written once.
+        QStringList parts;
+        if (m_result && !m_chosen.isEmpty()) {
+            const QStringList frame = SchemaCompare::script({SchemaChange{}}, m_result->target.database);
+            parts << ScriptText::join(frame.first(frame.size() - 1), "\n\n");
+            for (const SchemaChange &change : m_result->changes) {
+                if (!m_chosen.contains(change.id()))
+                    continue;
+                auto shown = m_previewParts.constFind(change.id());
+                if (shown == m_previewParts.cend()) {
+                    QStringList statements = SchemaCompare::scriptStatements(change);
+                    for (QString &statement : statements)
+                        statement = cutLongLines(statement, previewLineLength);
+                    shown = m_previewParts.insert(change.id(), ScriptText::join(statements, "\n\n"));
+                }
+                parts << *shown;
             }
-            return *shown;
-        });
+            parts << ScriptText::join({frame.last()}, "\n\n");
+        }
+        parts.removeAll(QString());
+        m_preview = parts.join("\n\n");
     }
     return *m_preview;
 }
@@ -471,7 +478,7 @@ void CompareState::compare()
             m_error = result.error();
         } else {
             m_result = std::move(*result);
-            m_previewStatements.clear();
+            m_previewParts.clear();
             m_applyFailed = false;
             m_chosen.clear();
             choose(Choice::safe);

@@ -80,8 +80,6 @@ signals:
 private:
     void dropResult();
     void resetScript();
-    /// The script of the chosen changes, each written by `statementsOf`.
-    QString script(const std::function<QStringList(const SchemaChange &)> &statementsOf) const;
 
     DatabaseLists m_databases{this};
     Endpoint m_source;
@@ -92,8 +90,8 @@ private:
     bool m_applyFailed = false;
     mutable std::optional<QString> m_script;
     mutable std::optional<QString> m_preview;
-    /// The statements of each change that the preview has shown, by the change's id, cut as it shows them.
-    mutable QHash<QString, QStringList> m_previewStatements;
+    /// Each change's part of the preview that has been shown, by the change's id.
+    mutable QHash<QString, QString> m_previewParts;
     Task m_compare;
     Task m_apply;
 };

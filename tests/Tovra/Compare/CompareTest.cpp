@@ -189,6 +189,13 @@ TEST_F(Compare, AViewOfOneLongLineIsShownCutButCopiedAndEditedWhole)
     ASSERT_TRUE(query);
     EXPECT_EQ(runWhole(query), std::nullopt);
     EXPECT_EQ(target.value("SELECT SUM(amount) FROM long_one"), "7998000");
+
+    // Without a long line the preview is the script.
+    CompareState &state = app.session().compare();
+    state.choose(CompareState::Choice::all);
+    state.setChosen("view:long_one", false);
+    EXPECT_GT(state.chosen().size(), 2);
+    EXPECT_EQ(state.previewText(), state.scriptText());
 }
 
 TEST_F(Compare, RemovesWhatACutOffSaveLeftBehindAndSaysSo)
