@@ -102,6 +102,13 @@ const bench::Benchmark longStatement("long-statement", [] {
             "ms", 100);
         if (QGuiApplication::clipboard()->text().size() < text.size())
             throw Error("The value wasn't copied.");
+        bench::report(name + "-export-preview",
+                      wait(window, [&] { test::choose(test::contextMenu(grid, onCell), {"Export All Rows…"}); }), "ms",
+                      100);
+        if (!test::topSheet() || !test::find<TextArea>(test::topSheet(), "preview")->toPlainText().contains("Zoë"))
+            throw Error("The export doesn't preview the value.");
+        test::topSheet()->reject();
+        test::settle();
 
         const double explaining = wait(
             window, [&] { runner.explain("SELECT * FROM parcels WHERE note = '" + text + "'"); },
