@@ -8,7 +8,6 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QStackedWidget>
-#include <QTextCursor>
 
 namespace tovra {
 
@@ -234,35 +233,13 @@ private:
         m_summary->setText(grouped(count) + (count == 1 ? " difference" : " differences") + " · "
                            + grouped(m_state.chosen().size()) + " selected");
         m_list->viewport()->update();
-        const QString &script = m_state.scriptText();
-        showScript(script.isEmpty() ? nativeText("-- Select changes to see the migration SQL") : script);
+        const QString &script = m_state.previewText();
+        m_preview->showText(script.isEmpty() ? nativeText("-- Select changes to see the migration SQL") : script);
         const QString refusal = m_state.applyRefusal();
         m_apply->setEnabled(refusal.isEmpty());
         m_apply->setRole(m_state.isRisky() ? Button::Role::destructive : Button::Role::primary);
         m_apply->tip(refusal.isEmpty() ? "Run the script on " + m_state.result()->target.database : refusal);
         m_spinner->setVisible(m_state.isApplying());
-    }
-
-    /// Replaces only what differs from the text shown, so that ticking one change of thousands stays quick.
-    void showScript(const QString &text)
-    {
-        const QString &shown = m_shownScript;
-        const qsizetype most = std::min(shown.size(), text.size());
-        qsizetype prefix = 0;
-        while (prefix < most && shown[prefix] == text[prefix])
-            ++prefix;
-        qsizetype suffix = 0;
-        while (suffix < most - prefix && shown[shown.size() - 1 - suffix] == text[text.size() - 1 - suffix])
-            ++suffix;
-        if (shown.isEmpty() || prefix + suffix < most / 2) {
-            m_preview->setPlainText(text);
-        } else {
-            QTextCursor cursor(m_preview->document());
-            cursor.setPosition(int(prefix));
-            cursor.setPosition(int(shown.size() - suffix), QTextCursor::KeepAnchor);
-            cursor.insertText(text.mid(prefix, text.size() - suffix - prefix));
-        }
-        m_shownScript = text;
     }
 
     void openEditor()
@@ -321,7 +298,6 @@ private:
     bool m_wasComparing = false;
     Label *m_summary;
     TextArea *m_preview;
-    QString m_shownScript;
     Button *m_compare;
     Button *m_apply;
     Spinner *m_spinner;

@@ -2,6 +2,7 @@
 
 #include "Tovra/Kit/Sheet.h"
 #include "Tovra/Model/ResultState.h"
+#include "Tovra/Model/Task.h"
 
 namespace tovra {
 
@@ -16,6 +17,9 @@ class SQLPreviewSheet : public Sheet
 
 public:
     SQLPreviewSheet(QWidget *owner, ResultState &state);
+
+private:
+    Task m_writing;
 };
 
 } // namespace tovra

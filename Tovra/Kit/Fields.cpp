@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QTextBlock>
 
 namespace tovra {
 
@@ -12,6 +14,63 @@ namespace {
 void useMonospacedFont(QWidget *widget)
 {
     Theme::follow(widget, [widget] { widget->setFont(Font::kStyle(TextStyle::callout, Font::Design::monospaced)); });
+}
+
+/// A text as an area shows it: a line longer than `longest` in pieces, each ended by a block break.
+struct Pieces
+{
+    QString text;
+    std::vector<qsizetype> breaks; ///< where a break stands in `text` that the original lacks
+};
+
+Pieces pieces(const QString &text)
+{
+    constexpr qsizetype longest = 4096;
+    // A document turns these into block breaks of its own, and so counts its positions otherwise.
+    const auto breaksBlocks = [](QChar c) {
+        return c == u'\r' || c == QChar::ParagraphSeparator || c == QChar(0xFDD0) || c == QChar(0xFDD1);
+    };
+    const auto hasLongLine = [&] {
+        for (qsizetype at = 0; at < text.size();) {
+            const qsizetype lineEnd = text.indexOf(u'\n', at), end = lineEnd < 0 ? text.size() : lineEnd;
+            if (end - at > longest)
+                return true;
+            at = end + 1;
+        }
+        return false;
+    };
+    if (text.size() <= longest || !hasLongLine() || std::ranges::any_of(text, breaksBlocks))
+        return {text, {}};
+    Pieces shown;
+    shown.text.reserve(text.size() + text.size() / (longest / 2) + 1);
+    const QStringView all(text);
+    for (qsizetype at = 0; at <= all.size();) {
+        const qsizetype lineEnd = all.indexOf(u'\n', at), end = lineEnd < 0 ? all.size() : lineEnd;
+        while (end - at > longest) {
+            qsizetype cut = at + longest;
+            // After a space or a comma in the second half of the piece, as a wrap would break it; else between
+            // characters, never inside one.
+            const auto wraps = [&](qsizetype i) { return all[i - 1] == u' ' || all[i - 1] == u','; };
+            qsizetype after = cut;
+            while (after > at + longest / 2 && !wraps(after))
+                --after;
+            if (after > at + longest / 2)
+                cut = after;
+            else
+                while (cut > at + 1 && (all[cut].isLowSurrogate() || all[cut].isMark()))
+                    --cut;
+            shown.text += all.sliced(at, cut - at);
+            shown.breaks.push_back(shown.text.size());
+            shown.text += u'\n';
+            at = cut;
+        }
+        shown.text += all.sliced(at, end - at);
+        if (lineEnd < 0)
+            break;
+        shown.text += u'\n';
+        at = end + 1;
+    }
+    return shown;
 }
 
 } // namespace
@@ -109,6 +168,47 @@ TextArea *TextArea::readOnly()
 {
     setReadOnly(true);
     return this;
+}
+
+void TextArea::showText(const QString &text)
+{
+    if (text.isSharedWith(m_text) && !text.isEmpty())
+        return;
+    Pieces next = pieces(text);
+    const QStringView shown(m_shown), wanted(next.text);
+    const qsizetype most = std::min(shown.size(), wanted.size());
+    const qsizetype prefix = std::mismatch(shown.begin(), shown.begin() + most, wanted.begin()).first - shown.begin();
+    const qsizetype suffix =
+        std::mismatch(shown.rbegin(), shown.rbegin() + (most - prefix), wanted.rbegin()).first - shown.rbegin();
+    if (shown.isEmpty() || prefix + suffix < most / 2 || document()->characterCount() != shown.size() + 1) {
+        setPlainText(next.text);
+    } else if (prefix + suffix < std::max(shown.size(), next.text.size())) {
+        QTextCursor cursor(document());
+        cursor.setPosition(int(prefix));
+        cursor.setPosition(int(shown.size() - suffix), QTextCursor::KeepAnchor);
+        cursor.insertText(wanted.sliced(prefix, wanted.size() - suffix - prefix).toString());
+    }
+    m_text = text;
+    m_shown = std::move(next.text);
+    m_breaks = std::move(next.breaks);
+}
+
+QMimeData *TextArea::createMimeDataFromSelection() const
+{
+    const QTextCursor cursor = textCursor();
+    if (m_breaks.empty() || document()->characterCount() != m_shown.size() + 1)
+        return QPlainTextEdit::createMimeDataFromSelection();
+    const qsizetype from = cursor.selectionStart(), to = cursor.selectionEnd();
+    QString exact;
+    qsizetype at = from;
+    for (auto next = std::ranges::lower_bound(m_breaks, from); next != m_breaks.end() && *next < to; ++next) {
+        exact += QStringView(m_shown).sliced(at, *next - at);
+        at = *next + 1;
+    }
+    exact += QStringView(m_shown).sliced(at, to - at);
+    auto *data = new QMimeData;
+    data->setText(exact);
+    return data;
 }
 
 bool TextArea::event(QEvent *event)

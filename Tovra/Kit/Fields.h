@@ -74,8 +74,22 @@ public:
     /// For showing text that can be selected and copied.
     TextArea *readOnly();
 
+    /// Shows the text in a read-only area, changing only the part that differs from what it showed, so that a small
+    /// change to a long text stays quick. A line of more than a few thousand characters is held as several blocks,
+    /// each broken after a space or a comma where there is one near its end, so that it wraps as the line would and
+    /// no layout shapes all of it. A copy of a selection, and `shownText`, are exactly the text.
+    void showText(const QString &text);
+    const QString &shownText() const { return m_text; }
+
 protected:
     bool event(QEvent *event) override;
+    QMimeData *createMimeDataFromSelection() const override;
+
+private:
+    QString m_text;
+    /// The document's text: `m_text` with a block break at each of `m_breaks`, which are in the document's positions.
+    QString m_shown;
+    std::vector<qsizetype> m_breaks;
 };
 
 /// What Edit › Find asks of the widget with the focus, or of the nearest one around it that derives from this.

@@ -16,7 +16,7 @@ QWidget *codeView(const QString &code)
 {
     constexpr qsizetype longest = 100'000;
     auto *view = (new TextArea)->monospaced()->readOnly();
-    view->setPlainText(code.size() > longest ? code.left(longest) + "…" : code);
+    view->showText(code.size() > longest ? code.left(longest) + "…" : code);
     view->setFocusPolicy(Qt::ClickFocus);
     const int lines = int(code.count('\n') + 1 + code.size() / 60);
     view->setFixedHeight(std::min(lines, 10) * view->fontMetrics().lineSpacing() + 16);

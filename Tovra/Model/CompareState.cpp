@@ -263,6 +263,7 @@ void CompareState::dropResult()
 {
     m_compare = Task();
     m_result.reset();
+    m_previewParts.clear();
     m_chosen.clear();
     m_applyFailed = false;
     resetScript();
@@ -325,6 +326,7 @@ bool CompareState::isUnsafe(const SchemaChange &change) const
 void CompareState::resetScript()
 {
     m_script.reset();
+    m_preview.reset();
 }
 
 const QString &CompareState::scriptText() const
@@ -345,6 +347,34 @@ const QString &CompareState::scriptText() const
         m_script = ScriptText::join(statements, "\n\n");
     }
     return *m_script;
+}
+
+const QString &CompareState::previewText() const
+{
+    if (!m_preview) {
+        // The same text as `scriptText`, made of each change's part, which is written once.
+        QStringList parts;
+        if (m_result && !m_chosen.isEmpty()) {
+            const QStringList frame = SchemaCompare::script({SchemaChange{}}, m_result->target.database);
+            parts << ScriptText::join(frame.first(frame.size() - 1), "\n\n");
+            for (const SchemaChange &change : m_result->changes) {
+                if (!m_chosen.contains(change.id()))
+                    continue;
+                auto shown = m_previewParts.constFind(change.id());
+                if (shown == m_previewParts.cend()) {
+                    QStringList statements = SchemaCompare::scriptStatements(change);
+                    for (QString &statement : statements)
+                        statement = cutLongLines(statement, previewLineLength);
+                    shown = m_previewParts.insert(change.id(), ScriptText::join(statements, "\n\n"));
+                }
+                parts << *shown;
+            }
+            parts << ScriptText::join({frame.last()}, "\n\n");
+        }
+        parts.removeAll(QString());
+        m_preview = parts.join("\n\n");
+    }
+    return *m_preview;
 }
 
 bool CompareState::isRisky() const
@@ -448,6 +478,7 @@ void CompareState::compare()
             m_error = result.error();
         } else {
             m_result = std::move(*result);
+            m_previewParts.clear();
             m_applyFailed = false;
             m_chosen.clear();
             choose(Choice::safe);

@@ -56,6 +56,10 @@ public:
     bool isUnsafe(const SchemaChange &change) const;
     /// The statements of the chosen changes, for the compared target, each ending in ";" and a blank line apart.
     const QString &scriptText() const;
+    /// The script as the page shows it, each line longer than `previewLineLength` cut after its start, as a view's
+    /// definition may be: so that ticking a change costs the same whatever its length.
+    const QString &previewText() const;
+    static constexpr qsizetype previewLineLength = 20'000;
     bool isRisky() const;
     bool canCompare() const;
     /// Why Apply can't be pressed; empty when it can.
@@ -85,6 +89,9 @@ private:
     QString m_error;
     bool m_applyFailed = false;
     mutable std::optional<QString> m_script;
+    mutable std::optional<QString> m_preview;
+    /// Each change's part of the preview that has been shown, by the change's id.
+    mutable QHash<QString, QString> m_previewParts;
     Task m_compare;
     Task m_apply;
 };

@@ -2,6 +2,7 @@
 
 #include "Tovra/Model/Assign.h"
 #include "Tovra/Model/ConnectionSession.h"
+#include "TovraCore/Base/Text.h"
 #include "TovraCore/SQL/Redaction.h"
 
 namespace tovra {
@@ -18,6 +19,36 @@ size_t hashOf(const QueryResult &rows)
         }
     }
     return hash;
+}
+
+/// What the grid shows of a listing: Tovra's own connections marked in a column of their own, before the server's.
+QueryResult shownRows(const QueryResult &all, bool hidesSleeping, const std::set<qint64> &ownIDs)
+{
+    const QStringList names = all.columnNames();
+    const auto position = [&](const char *name) {
+        const qsizetype found = names.indexOf(name);
+        return found < 0 ? std::nullopt : std::optional(found);
+    };
+    const auto command = position("Command"), id = position("Id");
+    QueryResult shown;
+    shown.sql = all.sql;
+    shown.columns = all.columns;
+    shown.columns.insert(shown.columns.begin(), {.name = "Opened by"});
+    static const QByteArray tovra = "Tovra";
+    std::vector<CellView> cells(size_t(all.columnCount()) + 1);
+    for (qsizetype row = 0; row < all.rowCount(); ++row) {
+        if (hidesSleeping && command) {
+            const CellView value = all.bytes(row, *command);
+            if (value && (*value == "Sleep" || *value == "Daemon"))
+                continue;
+        }
+        for (qsizetype column = 0; column < all.columnCount(); ++column)
+            cells[size_t(column) + 1] = all.bytes(row, column);
+        const bool isOwn = id && ownIDs.contains(all.text(row, *id).value_or(QString()).toLongLong());
+        cells.front() = isOwn ? CellView(tovra) : CellView(QByteArrayView());
+        shown.appendRow(cells);
+    }
+    return shown;
 }
 
 } // namespace
@@ -64,12 +95,14 @@ void ProcessListState::refresh()
 {
     if (m_listing.isRunning())
         return;
-    const auto list = [](MySQLClient &client) { return masked(client.query("SHOW FULL PROCESSLIST", rowLimit)); };
+    const auto list = [profile = m_session.profile(), hides = m_hidesSleeping](MySQLClient &client) {
+        return prepared(masked(client.query("SHOW FULL PROCESSLIST", rowLimit)), profile, hides);
+    };
     m_listing = m_connection.run(this, QueryOrigin::app, list,
-                                 [this](Outcome<QueryResult> listing) { finishListing(std::move(listing)); });
+                                 [this](Outcome<Listing> listing) { finishListing(std::move(listing)); });
 }
 
-void ProcessListState::finishListing(Outcome<QueryResult> listing)
+void ProcessListState::finishListing(Outcome<Listing> listing)
 {
     m_timer.start();
     if (!listing) {
@@ -102,14 +135,31 @@ QueryResult ProcessListState::masked(const QueryResult &listing)
     return result;
 }
 
+ProcessListState::Listing ProcessListState::prepared(QueryResult masked, const ConnectionProfile &profile,
+                                                     bool hidesSleeping)
+{
+    Listing listing{std::move(masked), hidesSleeping, MySQLClient::ownConnectionIDs(profile)};
+    listing.shown = shownRows(listing.all, hidesSleeping, listing.ownIDs);
+    listing.shownHash = hashOf(listing.shown);
+    return listing;
+}
+
+void ProcessListState::showListing(Listing listing)
+{
+    m_all = std::move(listing.all);
+    m_columns = m_all.columnNames();
+    m_ownIDs = std::move(listing.ownIDs);
+    m_error.reset();
+    if (listing.hidesSleeping == m_hidesSleeping)
+        showShown(std::move(listing.shown), listing.shownHash);
+    else
+        showRows();
+    emit changed();
+}
+
 void ProcessListState::showListing(QueryResult listing)
 {
-    m_all = std::move(listing);
-    m_columns = m_all.columnNames();
-    m_ownIDs = MySQLClient::ownConnectionIDs(m_session.profile());
-    m_error.reset();
-    showRows();
-    emit changed();
+    showListing(prepared(std::move(listing), m_session.profile(), m_hidesSleeping));
 }
 
 std::optional<qsizetype> ProcessListState::column(const QString &name) const
@@ -126,28 +176,13 @@ QString ProcessListState::shownText(qsizetype row, const QString &name) const
 
 void ProcessListState::showRows()
 {
-    const auto command = column("Command");
-    const auto id = column("Id");
-    QueryResult shown;
-    shown.sql = m_all.sql;
-    shown.columns = m_all.columns;
-    // Tovra's own connections are marked in a column of their own, before the server's.
-    shown.columns.insert(shown.columns.begin(), {.name = "Opened by"});
-    static const QByteArray tovra = "Tovra";
-    std::vector<CellView> cells(size_t(m_all.columnCount()) + 1);
-    for (qsizetype row = 0; row < m_all.rowCount(); ++row) {
-        if (m_hidesSleeping && command) {
-            const CellView value = m_all.bytes(row, *command);
-            if (value && (*value == "Sleep" || *value == "Daemon"))
-                continue;
-        }
-        for (qsizetype column = 0; column < m_all.columnCount(); ++column)
-            cells[size_t(column) + 1] = m_all.bytes(row, column);
-        const bool isOwn = id && m_ownIDs.contains(m_all.text(row, *id).value_or(QString()).toLongLong());
-        cells.front() = isOwn ? CellView(tovra) : CellView(QByteArrayView());
-        shown.appendRow(cells);
-    }
+    const QueryResult shown = shownRows(m_all, m_hidesSleeping, m_ownIDs);
+    showShown(shown, hashOf(shown));
+}
 
+void ProcessListState::showShown(QueryResult shown, size_t hash)
+{
+    const auto id = column("Id");
     RowSet selection;
     if (id) {
         const QSet<QString> ids(m_selectedIDs.begin(), m_selectedIDs.end());
@@ -157,9 +192,9 @@ void ProcessListState::showRows()
         }
     }
     m_isShowing = true;
-    if (const size_t hash = hashOf(shown); hash != m_shownHash || shown.columns != m_grid.rows().result.columns) {
+    if (hash != m_shownHash || shown.columns != m_grid.rows().result.columns) {
         m_shownHash = hash;
-        m_grid.setRows({shown});
+        m_grid.setRows({std::move(shown)});
     }
     if (selection != m_grid.selection())
         m_grid.setSelection(selection);
@@ -192,6 +227,8 @@ ProcessListState::KillPlan ProcessListState::plan(bool query) const
     KillPlan plan{query};
     const QueryResult &shown = m_grid.rows().result;
     const QSet<QString> ids(m_selectedIDs.begin(), m_selectedIDs.end());
+    // A statement may be megabytes long: only its start is read.
+    const auto info = column("Info");
     for (qsizetype row = 0; row < shown.rowCount(); ++row) {
         const QString id = shownText(row, "Id");
         bool isNumber = false;
@@ -202,8 +239,10 @@ ProcessListState::KillPlan ProcessListState::plan(bool query) const
         if (const QString database = shownText(row, "db"); !database.isEmpty())
             parts << database;
         parts << shownText(row, "Command");
-        if (const QString info = shownText(row, "Info").simplified(); !info.isEmpty())
-            parts << (info.size() > 60 ? info.left(59) + "…" : info);
+        if (const CellView statement = info ? shown.bytes(row, *info + 1) : std::nullopt; statement) {
+            if (const QString start = simplifiedStart(*statement, 59); !start.isEmpty())
+                parts << start;
+        }
         plan.targets.push_back({QString::number(number), parts.join(" · "), m_ownIDs.contains(number)});
     }
     return plan;

@@ -66,7 +66,20 @@ public:
     /// The listing with the secrets of each statement hidden, since the server shows another session's statement as
     /// it was sent, password and all. Long for a long listing, so it runs on the worker that reads it.
     static QueryResult masked(const QueryResult &listing);
-    /// What a listing that arrives, `masked`, does on the main thread.
+    /// A listing made ready for the grid: what the grid shows of it with the sleeping threads hidden or not, as
+    /// Tovra's own connections were when it was read. Long for a long listing, so the worker makes it.
+    struct Listing
+    {
+        QueryResult all; ///< `masked`
+        bool hidesSleeping = true;
+        std::set<qint64> ownIDs;
+        QueryResult shown;
+        size_t shownHash = 0;
+    };
+    static Listing prepared(QueryResult masked, const ConnectionProfile &profile, bool hidesSleeping);
+    /// What a listing that arrives does on the main thread.
+    void showListing(Listing listing);
+    /// The same for a listing that is only `masked`.
     void showListing(QueryResult listing);
     /// The selected threads that are shown and may be killed: none of the server's own, such as the event scheduler.
     KillPlan plan(bool query) const;
@@ -80,8 +93,9 @@ signals:
     void changed();
 
 private:
-    void finishListing(Outcome<QueryResult> listing);
+    void finishListing(Outcome<Listing> listing);
     void showRows();
+    void showShown(QueryResult shown, size_t hash);
     void adoptGridSelection();
     std::optional<qsizetype> column(const QString &name) const;
     /// The value of a listed column in a shown row, which has a column of Tovra's own first.

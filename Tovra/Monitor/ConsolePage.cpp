@@ -100,7 +100,7 @@ public:
         painter->setFont(sql);
         painter->setPen(isOwn ? Palette::secondary() : Palette::text());
         painter->setClipRect(text);
-        painter->drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere, entry.sql);
+        painter->drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere, shownStart(entry.sql, text, sql));
         painter->setClipping(false);
         if (entry.error) {
             const bool blocked = entry.error->startsWith("Blocked");
@@ -139,6 +139,15 @@ private:
                          + Painting::pillSize(label(entry.origin)).width() + 2 * scaled(6);
         const int size = scaled(12);
         return {left, area.top() + scaled(18) / 2 - size / 2, size, size};
+    }
+
+    /// As much of the statement's start as can fill the box, and some to spare: laying all of a long one out for
+    /// each paint would cost as much as it is long.
+    static QString shownStart(const QString &sql, const QRect &box, const QFont &font)
+    {
+        const QFontMetrics metrics(font);
+        const qsizetype perLine = box.width() / std::max(1, metrics.horizontalAdvance(u' ')) + 1;
+        return sql.left(2 * perLine * (box.height() / std::max(1, metrics.lineSpacing()) + 1));
     }
 
     static QFont sqlFont()

@@ -154,7 +154,11 @@ PlanView::PlanView(QueryDocument &document)
             aligned(m_cost, Qt::AlignVCenter),
             grow(m_statement),
             m_askAI->onClick([this] { emit askAIClicked(); }),
-            aligned(mode->onPick([this](int index) { m_body->setCurrentIndex(index); }), Qt::AlignVCenter),
+            aligned(mode->onPick([this](int index) {
+                m_body->setCurrentIndex(index);
+                showJSON();
+            }),
+                    Qt::AlignVCenter),
             iconButton("xmark", "Close the plan")->onClick([this] { m_document.setPlan(std::nullopt); }),
         }
             .margins(14, 0, 8, 0)
@@ -186,12 +190,20 @@ void PlanView::showPlan()
     m_cost->set("cost " + QLocale().toString(plan->totalCost.value_or(0), 'f', 1));
     m_cost->setVisible(plan->totalCost.has_value());
     m_statement->setText(m_document.planSQL().left(1000).simplified());
-    m_json->setPlainText(plan->rawJSON);
+    showJSON();
 
     Column steps{sectionTitle("Steps"), gap(4)};
     addSteps(steps, plan->root, {});
     replaceContent(m_steps, steps.add(stretch).spacing(0));
     replaceContent(m_findings, findings(*plan, m_document.session()));
+}
+
+void PlanView::showJSON()
+{
+    // Only once it is shown: the plan of a statement with a long value holds it on one long line.
+    const std::optional<QueryPlan> &plan = m_document.plan();
+    if (plan && m_body->currentIndex() == 1)
+        m_json->showText(plan->rawJSON);
 }
 
 } // namespace tovra

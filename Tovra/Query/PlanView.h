@@ -25,6 +25,7 @@ protected:
 
 private:
     void showPlan();
+    void showJSON();
 
     QueryDocument &m_document;
     Pill *m_cost;

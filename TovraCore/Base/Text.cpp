@@ -156,6 +156,40 @@ QString shortened(const QString &text, qsizetype count)
     return head.size() < text.size() ? head + "…" : head;
 }
 
+QString cutLongLines(const QString &text, qsizetype longest)
+{
+    const QStringView all(text);
+    QString cut;
+    qsizetype copied = 0;
+    for (qsizetype at = 0; at < all.size();) {
+        const qsizetype lineEnd = all.indexOf(u'\n', at), end = lineEnd < 0 ? all.size() : lineEnd;
+        if (end - at > longest) {
+            // The head alone, since a grapheme of many units at the cut is all that reaches past `longest`.
+            const QString head = all.sliced(at, std::min(end - at, longest + 64)).toString();
+            cut += all.sliced(copied, at - copied);
+            cut += firstCharacters(head, longest) + " … [" + grouped(end - at) + " characters]";
+            copied = end;
+        }
+        at = end + 1;
+    }
+    if (copied == 0)
+        return text;
+    return cut += all.sliced(copied);
+}
+
+QString simplifiedStart(QByteArrayView utf8, qsizetype count)
+{
+    // A window that ends before the text is widened until it holds more than `count` characters once simplified.
+    for (qsizetype window = 4 * (count + 1);; window *= 4) {
+        qsizetype end = std::min(window, utf8.size());
+        while (end < utf8.size() && (uchar(utf8[end]) & 0xC0) == 0x80)
+            --end;
+        const QString head = QString::fromUtf8(utf8.first(end)).simplified();
+        if (end == utf8.size() || characterCount(head) > count)
+            return shortened(head, count);
+    }
+}
+
 bool containsAny(const QString &text, std::initializer_list<const char *> phrases, Qt::CaseSensitivity sensitivity)
 {
     return std::ranges::any_of(phrases, [&](const char *phrase) { return text.contains(phrase, sensitivity); });

@@ -39,6 +39,12 @@ qsizetype characterCount(const QString &text);
 QString firstCharacters(const QString &text, qsizetype count);
 /// The same, followed by "…" when something was cut off.
 QString shortened(const QString &text, qsizetype count);
+/// The text with each line longer than `longest` cut after its first characters and followed by its length, as
+/// " … [1,234,567 characters]". Gives the text itself, uncopied, when no line is that long.
+QString cutLongLines(const QString &text, qsizetype longest);
+/// The start of UTF-8 text on one line, as `QString::simplified` gives it, `shortened` to `count` characters. Reads
+/// only as much of a long text as that needs.
+QString simplifiedStart(QByteArrayView utf8, qsizetype count);
 
 /// "a, b, c", or "a, b and 7 more" when there are more than `shown`.
 QString listed(const QStringList &names, qsizetype shown = 8);

@@ -4,6 +4,7 @@
 #include "TovraCore/SQL/Lexer.h"
 #include "TovraCore/SQL/Quoting.h"
 #include "TovraCore/SQL/Rules.h"
+#include "TovraCore/SQL/Scanner.h"
 #include "TovraCore/SQL/Splitter.h"
 
 namespace tovra::ObjectDDL {
@@ -134,14 +135,24 @@ QString replacing(const QString &createSQL)
 
 std::optional<ObjectKind> kind(const QString &createSQL)
 {
-    const std::vector<SQLToken> tokens = SQLLexer::tokens(createSQL);
-    if (tokens.empty() || !tokens.front().isWord("CREATE"))
-        return std::nullopt;
-    for (const SQLToken &token : tokens) {
-        if (token.isWord("TABLE") || token.isWord("INDEX"))
-            break;
-        if (const auto named = kindNamedBy(token))
-            return named;
+    // Only the words before the name count, however long the definition that follows.
+    const auto isWord = [](const SQLScanner::Token &token, QAnyStringView word) {
+        return token.kind == SQLToken::Kind::word
+               && QAnyStringView::compare(token.text, word, Qt::CaseInsensitive) == 0;
+    };
+    SQLScanner scanner(createSQL);
+    bool isFirst = true;
+    while (const auto token = scanner.next()) {
+        if (token->isTrivia())
+            continue;
+        if (std::exchange(isFirst, false) && !isWord(*token, u"CREATE"))
+            return std::nullopt;
+        if (isWord(*token, u"TABLE") || isWord(*token, u"INDEX"))
+            return std::nullopt;
+        if (token->kind == SQLToken::Kind::word) {
+            if (const auto named = fromRawValue<ObjectKind>(token->text.toString().toLower()))
+                return named;
+        }
     }
     return std::nullopt;
 }

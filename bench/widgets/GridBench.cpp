@@ -260,11 +260,11 @@ const bench::Benchmark valueViewer("value-viewer", [] {
         qsizetype size;
     };
     const Case cases[] = {
-        {"value-viewer-1mb", "binary", 1'000'000},        {"value-viewer-10mb", "binary", 10'000'000},
-        {"value-viewer-100mb", "binary", 100'000'000},    {"value-viewer-image-1mb", "image", 1'000'000},
-        {"value-viewer-text-1mb", "text", 1'000'000},     {"value-viewer-text-100mb", "text", 100'000'000},
-        {"value-viewer-line-1mb", "line", 1'000'000},     {"value-viewer-json-1mb", "json", 1'000'000},
-        {"value-viewer-json-100mb", "json", 100'000'000},
+        {"value-viewer-1mb", "binary", 1'000'000},     {"value-viewer-10mb", "binary", 10'000'000},
+        {"value-viewer-100mb", "binary", 100'000'000}, {"value-viewer-image-1mb", "image", 1'000'000},
+        {"value-viewer-text-1mb", "text", 1'000'000},  {"value-viewer-text-100mb", "text", 100'000'000},
+        {"value-viewer-line-1mb", "line", 1'000'000},  {"value-viewer-line-10mb", "line", 10'000'000},
+        {"value-viewer-json-1mb", "json", 1'000'000},  {"value-viewer-json-100mb", "json", 100'000'000},
     };
     for (const auto &[name, kind, size] : cases) {
         const QByteArray bytes = valueOfKind(kind, size);

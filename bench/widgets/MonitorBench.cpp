@@ -46,7 +46,8 @@ const bench::Benchmark processes("processes", [] {
     page.state().setHidesSleeping(false);
     std::vector<double> times;
     for (int round = 0; round < 30; ++round) {
-        QueryResult listing = ProcessListState::masked(processList(5000, round));
+        ProcessListState::Listing listing =
+            ProcessListState::prepared(ProcessListState::masked(processList(5000, round)), session.profile(), false);
         const double time = bench::milliseconds([&] {
             page.state().showListing(std::move(listing));
             test::settle();
@@ -64,7 +65,8 @@ const bench::Benchmark processes("processes", [] {
     std::vector<double> largest;
     for (int round = 0; round < 7; ++round) {
         // As the worker that reads it gives it.
-        QueryResult listing = ProcessListState::masked(processList(int(ProcessListState::rowLimit), round));
+        ProcessListState::Listing listing = ProcessListState::prepared(
+            ProcessListState::masked(processList(int(ProcessListState::rowLimit), round)), session.profile(), false);
         largest.push_back(bench::milliseconds([&] {
             page.state().showListing(std::move(listing));
             test::settle();

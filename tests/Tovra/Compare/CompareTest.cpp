@@ -6,6 +6,8 @@
 #include "Tovra/Workspace/RailButton.h"
 #include "tests/support/widgets/AppWindow.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QScrollArea>
@@ -35,6 +37,18 @@ protected:
         auto *picker = find<Picker>(page, side + "Database");
         ASSERT_TRUE(eventually([&] { return picker->findText(name) >= 0; }));
         pick(picker, name);
+    }
+
+    /// Compares with the target on the structure page, and chooses only the change of that name.
+    QWidget *compareChoosing(const QString &change)
+    {
+        QWidget *page = show(SyncSection::structure);
+        pickDatabase(page, "target", target.name());
+        click(findVisible(page, "compare"));
+        EXPECT_TRUE(eventually([&] { return app.session().compare().result().has_value(); }));
+        click(findVisible(page, "chooseNone"));
+        clickRow(find<RowList>(page, "changes"), change);
+        return page;
     }
 
     /// Types the target's name into the confirmation and presses its button. The sheet may be gone by the time the
@@ -151,6 +165,37 @@ TEST_F(Compare, TheKeysCompareAndTickOneChangeAtATime)
         EXPECT_EQ(chosenAt(row), before) << key;
         press("Down");
     }
+}
+
+TEST_F(Compare, AViewOfOneLongLineIsShownCutButCopiedAndEditedWhole)
+{
+    QString body = "SELECT 0 AS amount";
+    for (int n = 1; n < 4000; ++n)
+        body += QString(" UNION ALL SELECT %1 AS amount").arg(n);
+    source.run("CREATE VIEW long_one AS " + body);
+    QWidget *page = compareChoosing("long_one");
+    snapshot(page, "schema-compare-long-view");
+
+    const QString shown = find<TextArea>(page, "migrationSQL")->shownText();
+    EXPECT_THAT(shown.toStdString(), HasSubstr("CREATE"));
+    EXPECT_THAT(shown.toStdString(), testing::ContainsRegex("… \\[[0-9,]+ characters\\];"));
+    for (const QString &line : shown.split('\n'))
+        EXPECT_LT(line.size(), CompareState::previewLineLength + 40);
+    click(findVisible(page, "copySQL"));
+    EXPECT_THAT(QGuiApplication::clipboard()->text().toStdString(), HasSubstr("select 3999 AS `amount`;"));
+
+    click(findVisible(page, "editSQL"));
+    QueryDocument *query = app.session().selectedQueryDoc();
+    ASSERT_TRUE(query);
+    EXPECT_EQ(runWhole(query), std::nullopt);
+    EXPECT_EQ(target.value("SELECT SUM(amount) FROM long_one"), "7998000");
+
+    // Without a long line the preview is the script.
+    CompareState &state = app.session().compare();
+    state.choose(CompareState::Choice::all);
+    state.setChosen("view:long_one", false);
+    EXPECT_GT(state.chosen().size(), 2);
+    EXPECT_EQ(state.previewText(), state.scriptText());
 }
 
 TEST_F(Compare, RemovesWhatACutOffSaveLeftBehindAndSaysSo)
@@ -344,13 +389,8 @@ TEST_F(Compare, AProcedureIsCreatedUnderItsOwnDatabaseCollationAndKeepsItsGrants
                  "CREATE USER "
                + caller + "; GRANT EXECUTE ON PROCEDURE " + target.name() + ".hello TO " + caller);
     const auto dropCaller = qScopeGuard([&] { target.run("DROP USER " + caller); });
-    QWidget *page = show(SyncSection::structure);
-    pickDatabase(page, "target", target.name());
-    click(findVisible(page, "compare"));
+    QWidget *page = compareChoosing("hello");
     CompareState &state = app.session().compare();
-    ASSERT_TRUE(eventually([&] { return state.result().has_value(); }));
-    click(findVisible(page, "chooseNone"));
-    clickRow(find<RowList>(page, "changes"), "hello");
     ASSERT_EQ(state.chosen(), QSet<QString>{"procedure:hello"});
     EXPECT_THAT(find<QPlainTextEdit>(page, "migrationSQL")->toPlainText().toStdString(),
                 HasSubstr("ALTER DATABASE COLLATE 'latin1_swedish_ci'"));

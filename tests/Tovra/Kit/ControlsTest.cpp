@@ -3,9 +3,12 @@
 #include "TovraCore/Platform/Files.h"
 #include "tests/support/widgets/Driver.h"
 
+#include <QClipboard>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTreeWidget>
 
@@ -64,6 +67,43 @@ TEST(TextField, HoldsLongValuesWhole)
     TextField field;
     field.setText(QString(100'000, 'x'));
     EXPECT_EQ(field.text().size(), 100'000);
+}
+
+TEST(TextArea, ShowsALongLineInShortBlocksAndCopiesItExactly)
+{
+    QString words;
+    for (int n = 0; n < 8000; ++n)
+        words += QString("w%1, ").arg(n, 5, 10, QChar('0'));
+    // A line with places to break it, one with none, and characters that a break must not split.
+    const QString text = "SELECT 1;\n" + words + "\n" + QString("e\u0301😀").repeated(5000) + "\nEND";
+    QWidget window;
+    auto *area = (new TextArea)->monospaced()->readOnly();
+    Column{area}.attachTo(&window);
+    showWindow(window);
+
+    for (const QString &shown : {text, QString(text).replace("w07990", "w7990x")}) {
+        area->showText(shown);
+        EXPECT_TRUE(area->shownText() == shown);
+        for (QTextBlock block = area->document()->begin(); block.isValid(); block = block.next()) {
+            EXPECT_LE(block.length(), 4097);
+            const QString piece = block.text();
+            EXPECT_FALSE(!piece.isEmpty() && (piece[0].isMark() || piece[0].isLowSurrogate())) << piece.left(8);
+            if (piece.startsWith('w') && block.next().text().startsWith('w')) {
+                EXPECT_TRUE(piece.endsWith(' ')) << piece.right(8);
+            }
+        }
+        EXPECT_GT(area->document()->blockCount(), 20);
+
+        area->selectAll();
+        area->copy();
+        EXPECT_TRUE(QGuiApplication::clipboard()->text() == shown);
+        QTextCursor part = area->document()->find("w00100");
+        part.setPosition(area->document()->find("w06500").position(), QTextCursor::KeepAnchor);
+        area->setTextCursor(part);
+        area->copy();
+        const qsizetype from = shown.indexOf("w00100"), to = shown.indexOf("w06500") + 6;
+        EXPECT_TRUE(QGuiApplication::clipboard()->text() == shown.mid(from, to - from));
+    }
 }
 
 TEST(Form, HidingAFieldHidesItsLabel)

@@ -245,6 +245,20 @@ TEST(ProcessListState, HidesOnlyIdleThreadsAndKillsOnlyThoseWithAnId)
     EXPECT_TRUE(state.plan(true).targets.empty());
 }
 
+TEST(ProcessListState, AListingReadBeforeTheSleepingWereHiddenShowsThemHidden)
+{
+    ConnectionSession session({});
+    ProcessListState state(session);
+    const QueryResult listing =
+        QueryResult::fromText({"Id", "User", "Command"}, {{"1", "a", "Sleep"}, {"2", "b", "Query"}});
+    for (const bool hidden : {true, false}) {
+        state.setHidesSleeping(hidden);
+        // Read by the worker while the choice was the other one.
+        state.showListing(ProcessListState::prepared(listing, session.profile(), !hidden));
+        EXPECT_EQ(state.shownCount(), hidden ? 1 : 2);
+    }
+}
+
 TEST(MonitorReadOnly, KillsAreRefusedAndVariablesCannotBeEdited)
 {
     TestDatabase database;

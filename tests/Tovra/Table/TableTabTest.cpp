@@ -1,4 +1,5 @@
 #include "Tovra/DataGrid/SQLPreviewSheet.h"
+#include "Tovra/Editor/SQLView.h"
 #include "Tovra/Kit/Kit.h"
 #include "Tovra/Workspace/TabButton.h"
 #include "tests/support/Test.h"
@@ -205,6 +206,28 @@ TEST_F(TableTabTest, SafeModeAsksAndTheReviewShowsWhatRuns)
     EXPECT_FALSE(topSheet());
     EXPECT_EQ(stored().first(), "1|it's|1");
     EXPECT_EQ(app->toast(), "Saved 1 change");
+}
+
+TEST_F(TableTabTest, TheReviewOfALongValueShowsItsStartAndCopiesAndCommitsAllOfIt)
+{
+    db.run("CREATE TABLE notes (id INT PRIMARY KEY, body LONGTEXT); INSERT INTO notes VALUES (1, 'short')");
+    start("notes");
+    const QString body = QString("Zoë Müller, parcel at the door · ").repeated(60'000);
+    tab->state().edit(0, 1, body);
+    click(tab, "Preview SQL");
+    const QPointer<Sheet> review = awaitSheet();
+    auto *copy = button(review, "Copy SQL");
+    ASSERT_TRUE(eventually([&] { return copy->isEnabled(); }));
+    snapshot(tab, "table-review-long-value");
+    const QString shown = find<SQLView>(review, "statements")->toPlainText();
+    EXPECT_THAT(shown.toStdString(), testing::HasSubstr("characters]"));
+    EXPECT_LT(shown.size(), 30'000);
+    click(copy);
+    EXPECT_TRUE(QGuiApplication::clipboard()->text()
+                == "UPDATE `" + db.name() + "`.`notes` SET `body` = '" + body + "' WHERE `id` = 1 LIMIT 1;");
+    click(review, "commit");
+    idle();
+    EXPECT_TRUE(db.value("SELECT body FROM notes") == body);
 }
 
 TEST_F(TableTabTest, AsksBeforeAReloadDropsTextStillBeingTyped)

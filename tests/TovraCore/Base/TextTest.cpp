@@ -68,3 +68,44 @@ TEST(Text, CuttingKeepsCharactersWhole)
     EXPECT_EQ(firstCharacters("e\u0301👍🏽xyz", 2), "e\u0301👍🏽");
     EXPECT_EQ(firstCharacters("😀😀", 3), "😀😀");
 }
+
+TEST(Text, TheSimplifiedStartOfALongTextIsThatOfAllOfIt)
+{
+    // Starts that lie beyond the first window, characters cut across windows, and texts shorter than the count.
+    const QByteArray blanks = QByteArray(" \n\t").repeated(3000), line = QByteArray("Zoë Müller, 😀 ").repeated(50'000);
+    const QByteArray cases[] = {
+        line,
+        blanks + line,
+        "SELECT\n  1",
+        blanks + "SELECT 1" + blanks,
+        "",
+        blanks,
+        QByteArray("é").repeated(500),
+        QByteArray("x").repeated(59),
+        QByteArray("x").repeated(60),
+    };
+    for (const QByteArray &text : cases) {
+        for (const qsizetype count : {1, 7, 59}) {
+            EXPECT_EQ(simplifiedStart(text, count), shortened(QString::fromUtf8(text).simplified(), count))
+                << text.left(80).toStdString() << " / " << count;
+        }
+    }
+}
+
+TEST(Text, OnlyLinesLongerThanTheLimitAreCut)
+{
+    const QString line = QString("Zoë, ").repeated(200), longLine = line.repeated(10);
+    const std::pair<QString, QString> cases[] = {
+        {"", ""},
+        {line, line},
+        {line + '\n' + line + '\n', line + '\n' + line + '\n'},
+        {longLine, longLine.left(1000) + " … [10,000 characters]"},
+        {"a\n" + longLine + "\n\n" + longLine,
+         "a\n" + longLine.left(1000) + " … [10,000 characters]\n\n" + longLine.left(1000) + " … [10,000 characters]"},
+    };
+    for (const auto &[text, expected] : cases)
+        EXPECT_EQ(cutLongLines(text, 1000), expected) << text.left(40).toStdString();
+    // A grapheme at the cut stays whole.
+    EXPECT_EQ(cutLongLines(QString(999, 'x') + "e\u0301" + QString(10, 'x'), 1000),
+              QString(999, 'x') + "e\u0301 … [1,011 characters]");
+}
