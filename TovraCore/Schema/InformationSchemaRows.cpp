@@ -11,27 +11,29 @@ namespace tovra {
 
 namespace {
 
-/// One row of a result, read by column name.
+/// One row of a result, read by column name. A name is found among the few columns without making a string of it,
+/// since tens of thousands of rows are read by a dozen names each.
 struct Record
 {
     const QueryResult &result;
-    const QHash<QString, qsizetype> &positions;
+    const QStringList &names; ///< in capitals
     qsizetype row;
 
-    std::optional<QString> optional(const QString &name) const
+    std::optional<QString> optional(const char *name) const
     {
-        return positions.contains(name) ? result.text(row, positions[name]) : std::nullopt;
+        const qsizetype column = names.indexOf(QLatin1StringView(name));
+        return column >= 0 ? result.text(row, column) : std::nullopt;
     }
-    QString operator[](const QString &name) const { return optional(name).value_or(QString()); }
+    QString operator[](const char *name) const { return optional(name).value_or(QString()); }
 };
 
 void forEachRecord(const QueryResult &result, const std::function<void(const Record &)> &visit)
 {
-    QHash<QString, qsizetype> positions;
+    QStringList names;
     for (const QString &name : result.columnNames())
-        positions.insert(name.toUpper(), positions.size());
+        names << name.toUpper();
     for (qsizetype row = 0; row < result.rowCount(); ++row)
-        visit({result, positions, row});
+        visit({result, names, row});
 }
 
 /// MySQL escapes the quotes of every stored expression as it does those of a default.
@@ -219,8 +221,12 @@ QMap<QString, TableDesign> InformationSchemaRows::build(const QString &schema, c
     QMap<QString, TableDesign> designs;
     forEachRecord(tables, [&](const Record &row) { designs[row["TABLE_NAME"]] = tableFrom(row, schema, flavor); });
     const auto distribute = [&](const QueryResult &result, void (*add)(TableDesign &, const Record &)) {
+        // The rows of a table mostly follow each other.
+        auto design = designs.end();
         forEachRecord(result, [&](const Record &row) {
-            if (const auto design = designs.find(row["TABLE_NAME"]); design != designs.end())
+            if (const QString table = row["TABLE_NAME"]; design == designs.end() || design.key() != table)
+                design = designs.find(table);
+            if (design != designs.end())
                 add(*design, row);
         });
     };
