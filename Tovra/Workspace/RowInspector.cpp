@@ -242,13 +242,13 @@ private:
             else
                 free.push_back(field);
         }
-        // Fields that already show a column keep it, as long as it is still on screen.
         const qsizetype first =
             std::clamp<qsizetype>(verticalScrollBar()->value(), 0, std::max<qsizetype>(count - 1, 0));
         const int width = viewport()->width() - 2 * inset, bottom = viewport()->height();
         std::vector<Field *> placed;
         int y = top;
         for (qsizetype column = first; column < count && y < bottom; ++column) {
+            // A field that already shows the column keeps it.
             Field *field = keeper && keeper->column() == column ? keeper : nullptr;
             if (!field) {
                 const auto same = std::ranges::find_if(free, [&](Field *f) { return f->holds(*m_state, column); });
@@ -289,7 +289,7 @@ private:
         const int fit = tallest > 0 ? std::max(1, (viewport()->height() - top) / (tallest + spacing)) : 1;
         QScrollBar *bar = verticalScrollBar();
         bar->setPageStep(fit);
-        const QSignalBlocker quiet(bar);
+        // A range that shrank below the field at the top scrolls, and lays the fields out again.
         bar->setRange(0, int(std::max<qsizetype>(0, count - fit)));
     }
 
