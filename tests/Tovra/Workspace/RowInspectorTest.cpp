@@ -75,6 +75,7 @@ TEST(RowInspector, AWideRowReachesEveryColumnByTabAndEditsTheOneTyped)
         ASSERT_EQ(focused()->objectName(), QString("field:c%1").arg(column));
         ASSERT_EQ(static_cast<TextField *>(focused())->text(), QString::number(column * 10)) << column;
     }
+    snapshot(app.window(), "inspector-wide-end");
     press("Tab");
     EXPECT_FALSE(inspector->isAncestorOf(focused()));
     find(inspector, "field:c239")->setFocus();
