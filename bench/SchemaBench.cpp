@@ -3,6 +3,8 @@
 #include "bench/Benchmark.h"
 #include "tests/support/TestDatabase.h"
 
+#include <future>
+
 namespace tovra::bench {
 namespace {
 
@@ -37,14 +39,17 @@ QString tables(int count, bool isTarget)
     return statements.join(';');
 }
 
-/// The compare of two databases of `count` tables each, as the compare tab runs it: both snapshots, then the diff.
+/// The compare of two databases of `count` tables each, as the compare tab runs it: both snapshots at once, each on
+/// its own connection, then the diff.
 double compareOf(int count)
 {
     TestDatabase source(tables(count, false)), target(tables(count, true));
     std::vector<SchemaChange> changes;
     const double took = medianMilliseconds(3, [&] {
-        changes = SchemaCompare::diff(SchemaSnapshot::load(source.client(), source.name()),
-                                      SchemaSnapshot::load(target.client(), target.name()));
+        auto targetSnapshot =
+            std::async(std::launch::async, [&] { return SchemaSnapshot::load(target.client(), target.name()); });
+        const SchemaSnapshot sourceSnapshot = SchemaSnapshot::load(source.client(), source.name());
+        changes = SchemaCompare::diff(sourceSnapshot, targetSnapshot.get());
     });
     if (std::ssize(changes) != count / 10)
         throw Error(QString("The compare found %1 changes, not %2.").arg(changes.size()).arg(count / 10));

@@ -208,6 +208,7 @@ void ERDCanvas::install(Arrangement arrangement)
         }
     }
     reshapeEdges(moved);
+    measureCards();
     if (arrangement.spread)
         save();
     m_content = arrangement.content;
@@ -236,13 +237,22 @@ QPointF ERDCanvas::toDiagram(const QPoint &point) const
     return (QPointF(point) - origin()) / m_zoom;
 }
 
+void ERDCanvas::measureCards()
+{
+    m_cardAreas.clear();
+    m_cardAreas.reserve(m_model->tables.size());
+    for (const TableInfo &table : m_model->tables)
+        m_cardAreas.emplace_back(m_resolved.value(table.name),
+                                 QSizeF(m_style.width(table), ERDDrawing::cardHeight(table)));
+}
+
 std::optional<QString> ERDCanvas::tableAt(const QPoint &point) const
 {
     const QPointF at = toDiagram(point);
-    for (auto table = m_model->tables.rbegin(); table != m_model->tables.rend(); ++table) {
-        const QPointF topLeft = m_resolved.value(table->name);
-        if (QRectF(topLeft, QSizeF(m_style.width(*table), ERDDrawing::cardHeight(*table))).contains(at))
-            return table->name;
+    // A later card lies over an earlier one.
+    for (size_t index = m_cardAreas.size(); index-- > 0;) {
+        if (m_cardAreas[index].contains(at))
+            return m_model->tables[index].name;
     }
     return std::nullopt;
 }
@@ -274,11 +284,12 @@ void ERDCanvas::paintEvent(QPaintEvent *event)
     painter.scale(m_zoom, m_zoom);
     const QRectF visible = painter.transform().inverted().mapRect(QRectF(event->rect()));
     ERDDrawing::drawEdges(painter, m_edgeShapes, m_hovered ? m_byName.value(*m_hovered) : nullptr, m_style, visible);
-    for (const TableInfo &table : m_model->tables) {
-        const QPointF topLeft = m_resolved.value(table.name);
-        if (!visible.intersects(QRectF(topLeft, QSizeF(m_style.width(table), ERDDrawing::cardHeight(table)))
-                                    .adjusted(-10, -10, 10, 12)))
+    const QRectF reach = visible.adjusted(-cardBleed, -cardBleed, cardBleed, cardBleed + 2);
+    for (size_t index = 0; index < m_cardAreas.size(); ++index) {
+        if (!reach.intersects(m_cardAreas[index]))
             continue;
+        const TableInfo &table = m_model->tables[index];
+        const QPointF topLeft = m_cardAreas[index].topLeft();
         const bool emphasized = isEmphasized(table);
         const QImage &image = cardImage(table, emphasized);
         if (!emphasized && !m_cards.contains({table.name, true}))
@@ -422,7 +433,10 @@ void ERDCanvas::mouseMoveEvent(QMouseEvent *event)
     QRectF dirty = draggedArea();
     m_explicit.insert(m_drag->table, position);
     m_resolved.insert(m_drag->table, position);
-    reshapeEdges({m_byName.value(m_drag->table)});
+    const TableInfo *dragged = m_byName.value(m_drag->table);
+    reshapeEdges({dragged});
+    if (dragged)
+        m_cardAreas[size_t(dragged - m_model->tables.data())].moveTopLeft(position);
     dirty |= draggedArea();
     const QSizeF content = ERDDrawing::contentSize(*m_model, m_resolved, m_style);
     if (content != m_content) {

@@ -116,6 +116,8 @@ private:
     /// Works out again where the edges of these tables run.
     void reshapeEdges(const QSet<const TableInfo *> &moved);
     void updateScrollBars();
+    /// Finds again what each card covers, after the cards moved or changed size.
+    void measureCards();
     void save();
     /// What the dragged card and its edges cover, in diagram units.
     QRectF draggedArea() const;
@@ -131,6 +133,9 @@ private:
     QHash<QString, QPointF> m_explicit;
     QHash<QString, QPointF> m_resolved;
     QHash<QString, const TableInfo *> m_byName;
+    /// What each card covers, in the order of the model's tables, so that painting and finding a card under the
+    /// pointer look up no names.
+    std::vector<QRectF> m_cardAreas;
     std::vector<ERDDrawing::EdgeEnds> m_edgeEnds;
     ERDDrawing::EdgeShapes m_edgeShapes; ///< as the cards now stand
     QSizeF m_content;

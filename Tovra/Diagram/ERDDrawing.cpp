@@ -57,7 +57,8 @@ ERDStyle ERDStyle::current()
         .onAccent = Palette::onAccent(),
         .text = Palette::text(),
         .secondary = Palette::secondary(),
-        .faint = faded(Palette::secondary(), 0.25),
+        // Opaque, as edges lie on the base: a translucent line takes several times as long to draw.
+        .faint = blended(Palette::base(), faded(Palette::secondary(), 0.25)),
         .key = Palette::warning(),
         .shadow = QColor(0, 0, 0, 46),
         .name = sized(12.5, QFont::DemiBold),
@@ -236,6 +237,54 @@ bool EdgeGeometry::crosses(const QRectF &area) const
     return false;
 }
 
+namespace {
+
+using Cubic = std::array<QPointF, 4>;
+
+QRectF controlBox(const Cubic &cubic)
+{
+    const auto [left, right] = std::ranges::minmax(cubic | std::views::transform(&QPointF::x));
+    const auto [top, bottom] = std::ranges::minmax(cubic | std::views::transform(&QPointF::y));
+    return QRectF(QPointF(left, top), QPointF(right, bottom));
+}
+
+/// Adds the stretches of the cubic that pass through the area, halving it until a half lies wholly away from the
+/// area or is at most twice its size. A curve lies within the box of its control points, so nothing in the area is
+/// left out; halves that follow each other join in one stroke.
+void addVisible(QPainterPath &path, const Cubic &cubic, const QRectF &area, int depth = 0)
+{
+    const QRectF box = controlBox(cubic);
+    if (!box.intersects(area))
+        return;
+    if (depth == 24 || (box.width() <= 2 * area.width() && box.height() <= 2 * area.height())) {
+        if (path.elementCount() == 0 || path.currentPosition() != cubic[0])
+            path.moveTo(cubic[0]);
+        path.cubicTo(cubic[1], cubic[2], cubic[3]);
+        return;
+    }
+    const auto middle = [](QPointF a, QPointF b) { return (a + b) / 2; };
+    const QPointF ab = middle(cubic[0], cubic[1]), bc = middle(cubic[1], cubic[2]), cd = middle(cubic[2], cubic[3]);
+    const QPointF abc = middle(ab, bc), bcd = middle(bc, cd), split = middle(abc, bcd);
+    addVisible(path, {cubic[0], ab, abc, split}, area, depth + 1);
+    addVisible(path, {split, bcd, cd, cubic[3]}, area, depth + 1);
+}
+
+} // namespace
+
+QPainterPath EdgeGeometry::curve(const QRectF &area) const
+{
+    const Cubic cubic{QPointF(x1, y1), QPointF(x1 + c * d1, y1), QPointF(x2 + c * d2, y2), QPointF(x2, y2)};
+    QPainterPath path;
+    if (!area.isValid()) {
+        path.moveTo(cubic[0]);
+        path.cubicTo(cubic[1], cubic[2], cubic[3]);
+    } else {
+        // Room for the width of the line.
+        addVisible(path, cubic, area.adjusted(-4, -4, 4, 4));
+    }
+    return path;
+}
+
 EdgeShapes edgeShapes(const std::vector<EdgeEnds> &ends, const QHash<QString, QPointF> &positions,
                       const ERDStyle &style)
 {
@@ -258,10 +307,8 @@ void drawEdges(QPainter &painter, const EdgeShapes &shapes, const TableInfo *hov
         const auto [source, target, x1, y1, d1, x2, y2, d2, c] = *shape;
         const bool active = !hovered || hovered == source || hovered == target;
         const QColor color = active ? style.accent : style.faint;
-        QPainterPath curve({x1, y1});
-        curve.cubicTo(x1 + c * d1, y1, x2 + c * d2, y2, x2, y2);
         painter.setPen(QPen(color, hovered && active ? 2.0 : 1.4));
-        painter.drawPath(curve);
+        painter.drawPath(shape->curve(visible));
 
         painter.setPen(QPen(color, 1.4));
         const QPointF foot(x1 + 12 * d1, y1);

@@ -9,6 +9,7 @@
 #include <QPointF>
 
 class QPainter;
+class QPainterPath;
 
 namespace tovra {
 
@@ -57,6 +58,9 @@ struct EdgeGeometry
     QRectF bounds() const;
     /// Whether its curve or end marks pass through the area.
     bool crosses(const QRectF &area) const;
+    /// The curve, or with an area only the stretches of it that pass through the area, none of them much larger
+    /// than the area: a curve many screens long then costs no more to stroke than its part on screen.
+    QPainterPath curve(const QRectF &area = {}) const;
 };
 
 /// The tables that an edge joins, null where no table has the name, and the rows of their cards that it meets.

@@ -7,13 +7,17 @@
 #include "Tovra/Model/ConnectionSession.h"
 #include "TovraCore/Base/Text.h"
 
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QScrollBar>
+
 namespace tovra {
 
 /// One cell. It remembers which, so that what was typed goes there even when the selection has moved on.
 class RowInspector::Field : public QWidget
 {
 public:
-    Field()
+    explicit Field(QWidget *parent) : QWidget(parent)
     {
         m_type->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         m_open->small()->onClick([this] {
@@ -70,6 +74,22 @@ public:
         return isCurrent() && state == m_state && row == m_row;
     }
 
+    /// Whether it shows this column of these rows, whichever row.
+    bool holds(const ResultState &state, qsizetype column) const
+    {
+        return &state == m_state && state.generation() == m_generation && column == m_column;
+    }
+
+    qsizetype column() const { return m_column; }
+    /// Where Tab enters it, and where Shift+Tab does.
+    QWidget *firstStop() const { return m_open; }
+    QWidget *lastStop() const { return m_value; }
+    /// As tall as it is with its description line shown.
+    int tallestHeight() const
+    {
+        return sizeHint().height() + (m_description->isVisibleTo(this) ? 0 : m_description->sizeHint().height() + 2);
+    }
+
     void stage()
     {
         if (!m_value->isModified())
@@ -115,18 +135,188 @@ private:
     Label *m_description = (new Label({}, TextStyle::subheadline, Palette::secondary))->eliding();
 };
 
+/// The fields of a row, one below the other, scrolled a field at a time. Only those on screen are widgets, which
+/// are used again for other columns as the list scrolls, so that a row of a thousand columns costs no more to show
+/// than one of ten. The field that has the focus keeps its column while it is scrolled out of sight.
+class RowInspector::FieldList : public QAbstractScrollArea
+{
+public:
+    FieldList()
+    {
+        setObjectName("inspectorFields");
+        setFrameShape(NoFrame);
+        setFocusPolicy(Qt::NoFocus);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        viewport()->setAutoFillBackground(false);
+        verticalScrollBar()->setSingleStep(1);
+        // Other type sizes make other heights.
+        Theme::follow(this, [this] { arrange(); });
+    }
+
+    /// Shows the row's fields, staging what any field shows of another row first.
+    void showRow(ResultState &state, qsizetype row)
+    {
+        if (&state != m_state || state.generation() != m_generation)
+            verticalScrollBar()->setValue(0);
+        m_state = &state;
+        m_generation = state.generation();
+        m_row = row;
+        arrange();
+    }
+
+    /// Stages what the fields hold for rows other than this one.
+    void stageAllBut(const ResultState *state, qsizetype row)
+    {
+        for (Field *field : m_fields) {
+            if (!field->isShowing(state, row))
+                field->stage();
+        }
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QAbstractScrollArea::resizeEvent(event);
+        arrange();
+    }
+
+    void scrollContentsBy(int, int) override { arrange(); }
+
+    bool focusNextPrevChild(bool next) override
+    {
+        // From field to field in the order of the columns, scrolling to those out of sight.
+        QWidget *focused = QApplication::focusWidget();
+        const auto holder = std::ranges::find_if(m_fields, [&](Field *field) { return field->isAncestorOf(focused); });
+        if (holder == m_fields.end() || !m_state)
+            return QAbstractScrollArea::focusNextPrevChild(next);
+        Field *field = *holder;
+        const Qt::FocusReason reason = next ? Qt::TabFocusReason : Qt::BacktabFocusReason;
+        if (focused != (next ? field->lastStop() : field->firstStop())) {
+            (next ? field->lastStop() : field->firstStop())->setFocus(reason);
+            return true;
+        }
+        const qsizetype to = field->column() + (next ? 1 : -1);
+        if (to < 0 || to >= m_state->columnCount())
+            return QAbstractScrollArea::focusNextPrevChild(next);
+        if (Field *target = reveal(to))
+            (next ? target->firstStop() : target->lastStop())->setFocus(reason);
+        return true;
+    }
+
+private:
+    static constexpr int inset = 12, top = 8, spacing = 8;
+
+    /// Scrolls until the column's field is on screen, and gives it.
+    Field *reveal(qsizetype column)
+    {
+        QScrollBar *bar = verticalScrollBar();
+        if (column < bar->value())
+            bar->setValue(int(column));
+        for (int tries = 0; tries < 64; ++tries) {
+            arrange();
+            for (Field *field : m_fields) {
+                if (field->holds(*m_state, column) && field->isVisible()
+                    && field->geometry().bottom() < viewport()->height())
+                    return field;
+            }
+            if (bar->value() >= bar->maximum() || bar->value() >= column)
+                break;
+            bar->setValue(bar->value() + 1);
+        }
+        const auto shown = std::ranges::find_if(m_fields, [&](Field *field) { return field->holds(*m_state, column); });
+        return shown == m_fields.end() ? nullptr : *shown;
+    }
+
+    /// Lays out the fields from the first one scrolled to, down to the bottom of the view.
+    void arrange()
+    {
+        if (!m_state || m_generation != m_state->generation())
+            return;
+        const qsizetype count = m_state->columnCount();
+        QWidget *focused = QApplication::focusWidget();
+        Field *keeper = nullptr;
+        std::vector<Field *> free;
+        for (Field *field : m_fields) {
+            if (field->isAncestorOf(focused) && field->holds(*m_state, field->column()) && field->column() < count)
+                keeper = field;
+            else
+                free.push_back(field);
+        }
+        const qsizetype first =
+            std::clamp<qsizetype>(verticalScrollBar()->value(), 0, std::max<qsizetype>(count - 1, 0));
+        const int width = viewport()->width() - 2 * inset, bottom = viewport()->height();
+        std::vector<Field *> placed;
+        int y = top;
+        for (qsizetype column = first; column < count && y < bottom; ++column) {
+            // A field that already shows the column keeps it.
+            Field *field = keeper && keeper->column() == column ? keeper : nullptr;
+            if (!field) {
+                const auto same = std::ranges::find_if(free, [&](Field *f) { return f->holds(*m_state, column); });
+                if (same != free.end()) {
+                    field = *same;
+                    free.erase(same);
+                }
+            }
+            if (!field) {
+                field = free.empty() ? m_fields.emplace_back(new Field(viewport())) : takeLast(free);
+                field->stage();
+            }
+            field->showCell(*m_state, m_row, column);
+            const int height = field->sizeHint().height();
+            field->setGeometry(inset, y, width, height);
+            field->show();
+            placed.push_back(field);
+            y += height + spacing;
+        }
+        if (keeper && std::ranges::find(placed, keeper) == placed.end()) {
+            // Out of sight, where it keeps the focus and what is typed goes to its own column.
+            keeper->showCell(*m_state, m_row, keeper->column());
+            keeper->setGeometry(inset, -keeper->sizeHint().height() - top, width, keeper->sizeHint().height());
+            keeper->show();
+        }
+        for (Field *field : free) {
+            if (std::ranges::find(placed, field) == placed.end() && field != keeper)
+                field->hide();
+        }
+        for (size_t index = 1; index < placed.size(); ++index)
+            setTabOrder(placed[index - 1]->lastStop(), placed[index]->firstStop());
+        updateRange(count, placed.empty() ? 0 : placed.front()->tallestHeight());
+    }
+
+    /// The last page scrolls to where the last fields fit even with their descriptions shown.
+    void updateRange(qsizetype count, int tallest)
+    {
+        const int fit = tallest > 0 ? std::max(1, (viewport()->height() - top) / (tallest + spacing)) : 1;
+        QScrollBar *bar = verticalScrollBar();
+        bar->setPageStep(fit);
+        // A range that shrank below the field at the top scrolls, and lays the fields out again.
+        bar->setRange(0, int(std::max<qsizetype>(0, count - fit)));
+    }
+
+    static Field *takeLast(std::vector<Field *> &fields)
+    {
+        Field *field = fields.back();
+        fields.pop_back();
+        return field;
+    }
+
+    QPointer<ResultState> m_state;
+    quint64 m_generation = 0;
+    qsizetype m_row = 0;
+    std::vector<Field *> m_fields;
+};
+
 RowInspector::RowInspector(ConnectionSession &session)
     : m_session(&session), m_title(new Label({}, TextStyle::headline)),
       m_detail((new Label({}, TextStyle::subheadline, Palette::secondary))->eliding()), m_mark(new Pill),
-      m_list(Column{}.spacing(8).widget()), m_scroller(new ScrollArea(Column{m_list, stretch}.margins(12, 8).widget())),
-      m_empty(new StateView)
+      m_list(new FieldList), m_empty(new StateView)
 {
     auto *close = iconButton("xmark", "Hide the inspector (⌥⌘I)")->small()->onClick([] {
         emit AppEvents::shared().toggleInspector();
     });
     auto *header = Row{m_title, m_detail, stretch, m_mark, close}.spacing(6).margins(14, 0, 12, 0).widget();
     Theme::follow(header, [header] { header->setFixedHeight(Metrics::controlHeight() + 8); });
-    Column{header, new Hairline, grow(m_scroller), grow(m_empty)}.spacing(0).attachTo(named(this, "inspector"));
+    Column{header, new Hairline, grow(m_list), grow(m_empty)}.spacing(0).attachTo(named(this, "inspector"));
     m_empty->showEmpty("sidebar.right", "No row selected", "Select a row to see its fields.");
 
     connect(&session, &ConnectionSession::tabsChanged, this, &RowInspector::refresh);
@@ -140,15 +330,12 @@ void RowInspector::refresh()
     ResultState *state = m_session->selectedResult();
     const qsizetype row = state && !state->selection().empty() ? *state->selection().begin() : -1;
     // Staging comes back here, and may change the fields.
-    for (size_t index = 0; index < m_fields.size(); ++index) {
-        if (!m_fields[index]->isShowing(state, row))
-            m_fields[index]->stage();
-    }
+    m_list->stageAllBut(state, row);
 
     showTitle(row >= 0 ? state : nullptr);
     if (row >= 0)
-        showFields(*state, row);
-    m_scroller->setVisible(row >= 0);
+        m_list->showRow(*state, row);
+    m_list->setVisible(row >= 0);
     m_empty->setVisible(row < 0);
 }
 
@@ -169,18 +356,6 @@ void RowInspector::showTitle(const ResultState *state)
     else if (!state->isEditable())
         m_mark->set("Read-only", Palette::secondary, "lock");
     m_mark->setVisible(mark == CellMark::deleted || !state->isEditable());
-}
-
-void RowInspector::showFields(ResultState &state, qsizetype row)
-{
-    for (; std::ssize(m_fields) > state.columnCount(); m_fields.pop_back()) {
-        m_fields.back()->hide();
-        m_fields.back()->deleteLater();
-    }
-    while (std::ssize(m_fields) < state.columnCount())
-        m_list->layout()->addWidget(m_fields.emplace_back(new Field));
-    for (qsizetype column = 0; column < state.columnCount(); ++column)
-        m_fields[column]->showCell(state, row, column);
 }
 
 } // namespace tovra

@@ -24,18 +24,16 @@ protected:
 
 private:
     class Field;
+    class FieldList;
 
     void refresh();
-    void showFields(ResultState &state, qsizetype row);
     void showTitle(const ResultState *state);
 
     QPointer<ConnectionSession> m_session;
-    std::vector<Field *> m_fields;
     Label *m_title;
     Label *m_detail;
     Pill *m_mark;
-    QWidget *m_list;
-    QWidget *m_scroller;
+    FieldList *m_list;
     StateView *m_empty;
 };
 

@@ -7,31 +7,36 @@
 
 #include <QRegularExpression>
 
+#include <atomic>
+#include <future>
+
 namespace tovra {
 
 namespace {
 
-/// One row of a result, read by column name.
+/// One row of a result, read by column name. A name is found among the few columns without making a string of it,
+/// since tens of thousands of rows are read by a dozen names each.
 struct Record
 {
     const QueryResult &result;
-    const QHash<QString, qsizetype> &positions;
+    const QStringList &names; ///< in capitals
     qsizetype row;
 
-    std::optional<QString> optional(const QString &name) const
+    std::optional<QString> optional(const char *name) const
     {
-        return positions.contains(name) ? result.text(row, positions[name]) : std::nullopt;
+        const qsizetype column = names.indexOf(QLatin1StringView(name));
+        return column >= 0 ? result.text(row, column) : std::nullopt;
     }
-    QString operator[](const QString &name) const { return optional(name).value_or(QString()); }
+    QString operator[](const char *name) const { return optional(name).value_or(QString()); }
 };
 
 void forEachRecord(const QueryResult &result, const std::function<void(const Record &)> &visit)
 {
-    QHash<QString, qsizetype> positions;
+    QStringList names;
     for (const QString &name : result.columnNames())
-        positions.insert(name.toUpper(), positions.size());
+        names << name.toUpper();
     for (qsizetype row = 0; row < result.rowCount(); ++row)
-        visit({result, positions, row});
+        visit({result, names, row});
 }
 
 /// MySQL escapes the quotes of every stored expression as it does those of a default.
@@ -179,38 +184,94 @@ void addCheck(TableDesign &design, const Record &row)
 
 } // namespace
 
+namespace {
+
+using Reads = std::vector<std::pair<QueryResult InformationSchemaRows::*, QString>>;
+
+/// Runs the reads on the client, or shares them out between it and up to `helpers` further connections, each taking
+/// the next read as it finishes one. Where no further connection can be made, the client runs them all.
+void readAll(MySQLClient &client, InformationSchemaRows &rows, const Reads &reads, int helpers)
+{
+    std::vector<std::unique_ptr<MySQLClient>> others;
+    for (; helpers > 0; --helpers) {
+        try {
+            others.push_back(client.connectReadOnly());
+        } catch (const std::exception &) {
+            break;
+        }
+    }
+    std::atomic<size_t> next = 0;
+    const auto work = [&](MySQLClient &on) {
+        for (size_t at = next++; at < reads.size(); at = next++)
+            rows.*(reads[at].first) = on.query(reads[at].second, std::numeric_limits<qsizetype>::max());
+    };
+    std::vector<std::future<void>> lanes;
+    for (const std::unique_ptr<MySQLClient> &other : others)
+        lanes.push_back(std::async(std::launch::async, work, std::ref(*other)));
+    std::exception_ptr failure;
+    try {
+        work(client);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    for (std::future<void> &lane : lanes) {
+        try {
+            lane.get();
+        } catch (...) {
+            failure = failure ? failure : std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+} // namespace
+
 InformationSchemaRows InformationSchemaRows::load(MySQLClient &client, const QString &schema,
                                                   const std::optional<QString> &table)
 {
     // Each reads the one database, and the one table, by the columns by which the server finds them without
     // opening every table it has.
-    const auto read = [&](const QString &select, const QString &schemaColumn, const QString &rest = {}) {
-        const QString where = " WHERE " + schemaColumn + " = " + SQL::literal(schema)
-                              + (table ? " AND TABLE_NAME = " + SQL::literal(table) : QString());
-        return client.query("SELECT " + select + where + rest, std::numeric_limits<qsizetype>::max());
+    const auto statement = [&](const QString &select, const QString &schemaColumn, const QString &rest = {}) {
+        return "SELECT " + select + " WHERE " + schemaColumn + " = " + SQL::literal(schema)
+               + (table ? " AND TABLE_NAME = " + SQL::literal(table) : QString()) + rest;
     };
     InformationSchemaRows rows{
-        .tables = read("TABLE_NAME, TABLE_TYPE, ENGINE, TABLE_COLLATION, TABLE_COMMENT FROM information_schema.TABLES",
-                       "TABLE_SCHEMA", table ? "" : " AND TABLE_TYPE IN ('BASE TABLE', 'SYSTEM VERSIONED')"),
-        .columns = read("* FROM information_schema.COLUMNS", "TABLE_SCHEMA", " ORDER BY TABLE_NAME, ORDINAL_POSITION"),
-        .indexes = read("* FROM information_schema.STATISTICS", "TABLE_SCHEMA",
-                        " ORDER BY TABLE_NAME, INDEX_NAME = 'PRIMARY' DESC, INDEX_NAME, SEQ_IN_INDEX"),
-        .keyColumns =
-            read("* FROM information_schema.KEY_COLUMN_USAGE", "TABLE_SCHEMA",
-                 " AND REFERENCED_TABLE_NAME IS NOT NULL ORDER BY TABLE_NAME, CONSTRAINT_NAME, ORDINAL_POSITION"),
-        .keyRules = read("* FROM information_schema.REFERENTIAL_CONSTRAINTS", "CONSTRAINT_SCHEMA"),
+        .tables = client.query(
+            statement("TABLE_NAME, TABLE_TYPE, ENGINE, TABLE_COLLATION, TABLE_COMMENT FROM information_schema.TABLES",
+                      "TABLE_SCHEMA", table ? "" : " AND TABLE_TYPE IN ('BASE TABLE', 'SYSTEM VERSIONED')"),
+            std::numeric_limits<qsizetype>::max()),
+    };
+    // The longest first, so that those shared out end at about the same time.
+    Reads reads{
+        {&InformationSchemaRows::indexes,
+         statement("* FROM information_schema.STATISTICS", "TABLE_SCHEMA",
+                   " ORDER BY TABLE_NAME, INDEX_NAME = 'PRIMARY' DESC, INDEX_NAME, SEQ_IN_INDEX")},
+        {&InformationSchemaRows::keyColumns,
+         statement("* FROM information_schema.KEY_COLUMN_USAGE", "TABLE_SCHEMA",
+                   " AND REFERENCED_TABLE_NAME IS NOT NULL ORDER BY TABLE_NAME, CONSTRAINT_NAME, ORDINAL_POSITION")},
+        {&InformationSchemaRows::keyRules,
+         statement("* FROM information_schema.REFERENTIAL_CONSTRAINTS", "CONSTRAINT_SCHEMA")},
+        {&InformationSchemaRows::columns,
+         statement("* FROM information_schema.COLUMNS", "TABLE_SCHEMA", " ORDER BY TABLE_NAME, ORDINAL_POSITION")},
     };
     const ServerFlavor &flavor = client.flavor();
     if (flavor.isMariaDB && flavor.version >= QVersionNumber(10, 3, 10)) {
-        rows.checks = read("* FROM information_schema.CHECK_CONSTRAINTS", "CONSTRAINT_SCHEMA");
+        reads.emplace_back(&InformationSchemaRows::checks,
+                           statement("* FROM information_schema.CHECK_CONSTRAINTS", "CONSTRAINT_SCHEMA"));
     } else if (!flavor.isMariaDB && flavor.version >= QVersionNumber(8, 0, 16)) {
-        rows.checks =
-            read("TABLE_NAME, CONSTRAINT_NAME, CHECK_CLAUSE, ENFORCED FROM information_schema.TABLE_CONSTRAINTS "
-                 "JOIN information_schema.CHECK_CONSTRAINTS USING (CONSTRAINT_SCHEMA, CONSTRAINT_NAME)",
-                 "TABLE_SCHEMA",
-                 " AND CONSTRAINT_SCHEMA = " + SQL::literal(schema)
-                     + " AND CONSTRAINT_TYPE = 'CHECK' ORDER BY CONSTRAINT_NAME");
+        reads.emplace_back(
+            &InformationSchemaRows::checks,
+            statement("TABLE_NAME, CONSTRAINT_NAME, CHECK_CLAUSE, ENFORCED FROM information_schema.TABLE_CONSTRAINTS "
+                      "JOIN information_schema.CHECK_CONSTRAINTS USING (CONSTRAINT_SCHEMA, CONSTRAINT_NAME)",
+                      "TABLE_SCHEMA",
+                      " AND CONSTRAINT_SCHEMA = " + SQL::literal(schema)
+                          + " AND CONSTRAINT_TYPE = 'CHECK' ORDER BY CONSTRAINT_NAME"));
     }
+    // Most of these open every table. A server whose table cache holds fewer tables than the database has opens each
+    // again for every read, which on a large database takes long enough to be worth sharing out.
+    constexpr qsizetype manyTables = 1000;
+    readAll(client, rows, reads, !table && rows.tables.rowCount() >= manyTables ? 2 : 0);
     return rows;
 }
 
@@ -219,8 +280,12 @@ QMap<QString, TableDesign> InformationSchemaRows::build(const QString &schema, c
     QMap<QString, TableDesign> designs;
     forEachRecord(tables, [&](const Record &row) { designs[row["TABLE_NAME"]] = tableFrom(row, schema, flavor); });
     const auto distribute = [&](const QueryResult &result, void (*add)(TableDesign &, const Record &)) {
+        // The rows of a table mostly follow each other.
+        auto design = designs.end();
         forEachRecord(result, [&](const Record &row) {
-            if (const auto design = designs.find(row["TABLE_NAME"]); design != designs.end())
+            if (const QString table = row["TABLE_NAME"]; design == designs.end() || design.key() != table)
+                design = designs.find(table);
+            if (design != designs.end())
                 add(*design, row);
         });
     };

@@ -120,42 +120,55 @@ const bench::Benchmark manyResults("many-results", [] {
     }
 });
 
-// A key moving down a result of many columns at the row cap, in a query tab with the row inspector open, which shows
-// each of the row's fields.
+// A key moving down a result of many columns, in a query tab with the row inspector open, which shows each of the
+// row's fields: at the row cap with 300 columns, and with 1,000. A key should cost the same whatever the columns.
 const bench::Benchmark inspectorWide("inspector-wide", [] {
     test::TestDatabase database;
     test::AppWindow app(database.profile(), {1440, 900});
-    Settings::shared().set(Preferences::autoLimitRows, qint64(50'000));
-    QStringList columns{"seq AS id"};
-    for (int n = 1; n < 300; ++n)
-        columns << QString("seq * %1 AS measure_%1").arg(n);
-    QueryDocument &document =
-        app.session().newQuery("SELECT " + columns.join(", ") + " FROM seq_1_to_50000 ORDER BY seq;");
-    document.runner().request(document.text());
-    await([&] { return !document.runner().running(); });
-    const ResultState *result = document.runner().results().selected();
-    if (!result || result->rowCount() != 50'000)
-        throw Error("The query didn't give its rows: " + document.runner().error().value_or(QString()));
-    auto *grid = test::find<DataGrid>(app.window(), "grid");
-    test::click(grid->viewport(), grid->visualRect(grid->model()->index(0, 1)).center());
-    // What the key changes: the grid and the inspector.
-    QPixmap frame(app.window()->size());
-    const auto keys = [&](QWidget *inspector) {
-        std::vector<double> times;
-        for (int key = 0; key < 15; ++key)
-            times.push_back(bench::milliseconds([&] {
-                test::press("Down");
-                grid->render(&frame);
-                if (inspector)
-                    inspector->render(&frame);
-            }));
-        return bench::median(times);
-    };
-    bench::report("inspector-wide-key-closed", keys(nullptr), "ms", 16);
-    test::press("⌥⌘I");
-    bench::report("inspector-wide-key", keys(test::find(app.window(), "inspector")), "ms", 16);
-    if (result->selection() != RowSet{30})
-        throw Error("The keys didn't move the selection.");
+    for (const auto &[columnCount, rowCount, name] :
+         {std::tuple(300, 50'000, "inspector-wide"), {1'000, 10'000, "inspector-wide-1000"}}) {
+        Settings::shared().set(Preferences::autoLimitRows, qint64(50'000));
+        QStringList columns{"seq AS id"};
+        for (int n = 1; n < columnCount; ++n)
+            columns << QString("seq * %1 AS measure_%1").arg(n);
+        QueryDocument &document = app.session().newQuery(
+            QString("SELECT %1 FROM seq_1_to_%2 ORDER BY seq;").arg(columns.join(", ")).arg(rowCount));
+        document.runner().request(document.text());
+        await([&] { return !document.runner().running(); });
+        const ResultState *result = document.runner().results().selected();
+        if (!result || result->rowCount() != rowCount || result->columnCount() != columnCount)
+            throw Error("The query didn't give its rows: " + document.runner().error().value_or(QString()));
+        auto *grid = test::findVisible<DataGrid>(app.window(), "grid");
+        test::click(grid->viewport(), grid->visualRect(grid->model()->index(0, 1)).center());
+        // What the key changes: the grid and the inspector.
+        QPixmap frame(app.window()->size());
+        const auto keys = [&](QWidget *inspector) {
+            std::vector<double> times;
+            for (int key = 0; key < 15; ++key)
+                times.push_back(bench::milliseconds([&] {
+                    test::press("Down");
+                    grid->render(&frame);
+                    if (inspector)
+                        inspector->render(&frame);
+                }));
+            return bench::median(times);
+        };
+        const bool wasOpen = Settings::shared().get(Preferences::showInspector);
+        if (wasOpen)
+            test::press("⌥⌘I");
+        bench::report(QString(name) + "-key-closed", keys(nullptr), "ms", 16);
+        // Opening it shows the selected row's fields at once.
+        bench::report(QString(name) + "-open", bench::milliseconds([&] {
+                          test::press("⌥⌘I");
+                          test::find(app.window(), "inspector")->render(&frame);
+                      }),
+                      "ms", 100);
+        bench::report(QString(name) + "-key", keys(test::find(app.window(), "inspector")), "ms", 16);
+        if (result->selection() != RowSet{30})
+            throw Error("The keys didn't move the selection.");
+        app.session().close(document.tab());
+        test::settle();
+    }
     Settings::shared().set(Preferences::autoLimitRows, Preferences::autoLimitRows.fallback());
 });
 

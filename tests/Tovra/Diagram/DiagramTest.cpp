@@ -117,6 +117,63 @@ TEST_F(DiagramTest, EachDatabaseKeepsItsLayoutOverARestart)
     snapshot(app->window(), "diagram-empty");
 }
 
+TEST_F(DiagramTest, HoveringACardLightsItsOwnEdgesAndFadesTheOthers)
+{
+    app.emplace(shop.profile());
+    ERDTab *tab = openDiagram(3);
+    ERDCanvas *canvas = tab->canvas();
+    drag(canvas, "orders", {320, 120});
+    QWidget *viewport = canvas->viewport();
+    // The middle of the edge from orders to customers, on screen.
+    const auto edgeMiddle = [&] {
+        ERDStyle style;
+        for (const TableInfo &table : canvas->model().tables)
+            style.widths.insert(table.name, canvas->cardWidth(table.name));
+        const auto edge = ERDDrawing::geometry(ERDDrawing::edgeEnds(canvas->model()).at(0), canvas->positions(), style);
+        const QPointF header(canvas->cardWidth("orders") / 2, ERDLayout::headerHeight / 2);
+        const QPointF origin =
+            canvas->cardPoint("orders") - (canvas->positions().value("orders") + header) * canvas->zoom();
+        return (origin + edge->curve().pointAtPercent(0.5) * canvas->zoom()).toPoint();
+    };
+    const auto colourAt = [&](QPoint at) {
+        const QImage picture = viewport->grab().toImage();
+        // The brightest and darkest of the few pixels a thin line covers, away from its soft edges.
+        QColor strongest = picture.pixelColor(at);
+        for (const QPoint near : {QPoint(0, 1), QPoint(1, 0), QPoint(0, -1), QPoint(-1, 0)}) {
+            const QColor colour = picture.pixelColor(at + near);
+            if (std::abs(colour.lightness() - Palette::base().lightness())
+                > std::abs(strongest.lightness() - Palette::base().lightness()))
+                strongest = colour;
+        }
+        return strongest;
+    };
+    const auto distance = [](const QColor &a, const QColor &b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    for (const QSize size : {QSize(1280, 800), QSize(960, 600)}) {
+        Settings::shared().set(Preferences::appTextScale, size.width() < 1280 ? 1.3 : 1.0);
+        app->window()->resize(size);
+        arranged(canvas);
+        const QPoint middle = edgeMiddle();
+        ASSERT_TRUE(viewport->rect().contains(middle)) << middle.x() << ", " << middle.y();
+        const QColor plain = colourAt(middle);
+        EXPECT_LT(distance(plain, Palette::accent()), 60);
+
+        send(viewport, QEvent::MouseMove, canvas->cardPoint("notes"), Qt::NoButton);
+        EXPECT_EQ(canvas->hovered(), "notes");
+        const QColor faded = colourAt(middle);
+        EXPECT_GT(distance(faded, Palette::accent()), 60);
+        EXPECT_GT(distance(faded, Palette::base()), 20);
+        snapshot(app->window(), size.width() < 1280 ? "diagram-hover-small" : "diagram-hover");
+
+        send(viewport, QEvent::MouseMove, canvas->cardPoint("orders"), Qt::NoButton);
+        EXPECT_LT(distance(colourAt(middle), Palette::accent()), 60);
+        send(viewport, QEvent::MouseMove, QPoint(2, viewport->height() - 2), Qt::NoButton);
+        EXPECT_FALSE(canvas->hovered());
+    }
+    Settings::shared().set(Preferences::appTextScale, 1.0);
+}
+
 TEST_F(DiagramTest, ADragWhileFocusedKeepsTheOtherTablesPlaces)
 {
     app.emplace(shop.profile());
@@ -239,6 +296,48 @@ TEST(ERDDrawing, AnEdgeIsDrawnWhereverItsCurveOrMarksPassAndSkippedWhereOnlyItsB
         }
         if (edge.c > 100) {
             EXPECT_GT(skipped, 50);
+        }
+    }
+}
+
+TEST(ERDDrawing, AnEdgeOnScreenIsStrokedWhereItShowsAndNoFurther)
+{
+    const ERDDrawing::EdgeGeometry edges[] = {
+        {.x1 = 100, .y1 = 100, .d1 = 1, .x2 = 90000, .y2 = 60000, .d2 = -1, .c = 44950},
+        {.x1 = 90000, .y1 = 100, .d1 = -1, .x2 = 300, .y2 = 7000, .d2 = 1, .c = 44850},
+        {.x1 = 500, .y1 = 300, .d1 = -1, .x2 = 520, .y2 = 5000, .d2 = -1, .c = 40},
+    };
+    // The points of a path's curves, as a painter strokes them.
+    const auto pointsOf = [](const QPainterPath &path) {
+        std::vector<QPointF> points;
+        for (int at = 0; at + 3 < path.elementCount(); ++at) {
+            if (!path.elementAt(at + 1).isCurveTo())
+                continue;
+            const QPointF p0 = path.elementAt(at), p1 = path.elementAt(at + 1), p2 = path.elementAt(at + 2),
+                          p3 = path.elementAt(at + 3);
+            for (int step = 0; step <= 400; ++step) {
+                const double t = step / 400.0, u = 1 - t;
+                points.push_back(u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3);
+            }
+            at += 2;
+        }
+        return points;
+    };
+    for (const ERDDrawing::EdgeGeometry &edge : edges) {
+        const std::vector<QPointF> whole = pointsOf(edge.curve());
+        for (int step = 0; step <= 20; ++step) {
+            const QRectF screen(edge.curve().pointAtPercent(step / 20.0) - QPointF(700, 450), QSizeF(1400, 900));
+            const QPainterPath shown = edge.curve(screen);
+            EXPECT_TRUE(screen.adjusted(-3000, -2000, 3000, 2000).contains(shown.boundingRect())) << step;
+            const std::vector<QPointF> stroked = pointsOf(shown);
+            for (const QPointF point : whole) {
+                if (!screen.contains(point))
+                    continue;
+                const bool near = std::ranges::any_of(stroked, [&](QPointF on) {
+                    return QLineF(on, point).length() < 0.02 * std::max(1.0, edge.c / 1000);
+                });
+                ASSERT_TRUE(near) << step << ": " << point.x() << ", " << point.y();
+            }
         }
     }
 }

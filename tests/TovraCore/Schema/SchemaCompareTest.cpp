@@ -153,6 +153,30 @@ TEST(SchemaCompare, ReadsDefinitionsAsTokens)
               QStringList{"alter procedure:p Definition differs"});
 }
 
+TEST(SchemaCompare, ALargeDatabaseReadsAsEachOfItsTablesReadsAlone)
+{
+    // Enough tables for the reads to be shared out between connections, of every kind that those reads find.
+    QStringList script{"SET SESSION foreign_key_checks = 0"};
+    for (int i = 0; i < 1'000; ++i) {
+        script << QString("CREATE TABLE t%1 (id INT PRIMARY KEY, parent INT, label VARCHAR(40) COMMENT 'l%1', amount "
+                          "DECIMAL(10, 2) CHECK (amount >= %1), CONSTRAINT c%1 CHECK (label <> ''), KEY (label DESC), "
+                          "FOREIGN KEY (parent) REFERENCES t%2 (id) ON DELETE CASCADE)")
+                      .arg(i)
+                      .arg(std::max(i - 1, 0));
+    }
+    TestDatabase db(script.join(';'));
+    const QMap<QString, TableDesign> all = TableDesign::loadAll(db.client(), db.name());
+    ASSERT_EQ(all.size(), 1'000);
+    for (const int i : {0, 1, 499, 998, 999}) {
+        const QString name = "t" + QString::number(i);
+        const TableDesign alone = TableDesign::load(db.client(), db.name(), name);
+        EXPECT_EQ(all.value(name).createSQL(), alone.createSQL());
+        EXPECT_EQ(alone.checks.size(), 1u) << name;
+        EXPECT_EQ(alone.foreignKeys.size(), 1u) << name;
+        EXPECT_EQ(alone.indexes.size(), 3u) << name; // the key, label and the foreign key's own
+    }
+}
+
 TEST(ScriptText, ANameCannotBreakOutOfAComment)
 {
     const auto statements = SQL::split(ScriptText::comment("Sync a\nDROP TABLE t;\r\u2028DROP TABLE u;"));
