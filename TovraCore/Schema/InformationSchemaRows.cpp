@@ -7,9 +7,6 @@
 
 #include <QRegularExpression>
 
-#include <atomic>
-#include <future>
-
 namespace tovra {
 
 namespace {
@@ -184,49 +181,6 @@ void addCheck(TableDesign &design, const Record &row)
 
 } // namespace
 
-namespace {
-
-using Reads = std::vector<std::pair<QueryResult InformationSchemaRows::*, QString>>;
-
-/// Runs the reads on the client, or shares them out between it and up to `helpers` further connections, each taking
-/// the next read as it finishes one. Where no further connection can be made, the client runs them all.
-void readAll(MySQLClient &client, InformationSchemaRows &rows, const Reads &reads, int helpers)
-{
-    std::vector<std::unique_ptr<MySQLClient>> others;
-    for (; helpers > 0; --helpers) {
-        try {
-            others.push_back(client.connectReadOnly());
-        } catch (const std::exception &) {
-            break;
-        }
-    }
-    std::atomic<size_t> next = 0;
-    const auto work = [&](MySQLClient &on) {
-        for (size_t at = next++; at < reads.size(); at = next++)
-            rows.*(reads[at].first) = on.query(reads[at].second, std::numeric_limits<qsizetype>::max());
-    };
-    std::vector<std::future<void>> lanes;
-    for (const std::unique_ptr<MySQLClient> &other : others)
-        lanes.push_back(std::async(std::launch::async, work, std::ref(*other)));
-    std::exception_ptr failure;
-    try {
-        work(client);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    for (std::future<void> &lane : lanes) {
-        try {
-            lane.get();
-        } catch (...) {
-            failure = failure ? failure : std::current_exception();
-        }
-    }
-    if (failure)
-        std::rethrow_exception(failure);
-}
-
-} // namespace
-
 InformationSchemaRows InformationSchemaRows::load(MySQLClient &client, const QString &schema,
                                                   const std::optional<QString> &table)
 {
@@ -242,8 +196,7 @@ InformationSchemaRows InformationSchemaRows::load(MySQLClient &client, const QSt
                       "TABLE_SCHEMA", table ? "" : " AND TABLE_TYPE IN ('BASE TABLE', 'SYSTEM VERSIONED')"),
             std::numeric_limits<qsizetype>::max()),
     };
-    // The longest first, so that those shared out end at about the same time.
-    Reads reads{
+    std::vector<std::pair<QueryResult InformationSchemaRows::*, QString>> reads{
         {&InformationSchemaRows::indexes,
          statement("* FROM information_schema.STATISTICS", "TABLE_SCHEMA",
                    " ORDER BY TABLE_NAME, INDEX_NAME = 'PRIMARY' DESC, INDEX_NAME, SEQ_IN_INDEX")},
@@ -268,10 +221,8 @@ InformationSchemaRows InformationSchemaRows::load(MySQLClient &client, const QSt
                       " AND CONSTRAINT_SCHEMA = " + SQL::literal(schema)
                           + " AND CONSTRAINT_TYPE = 'CHECK' ORDER BY CONSTRAINT_NAME"));
     }
-    // Most of these open every table. A server whose table cache holds fewer tables than the database has opens each
-    // again for every read, which on a large database takes long enough to be worth sharing out.
-    constexpr qsizetype manyTables = 1000;
-    readAll(client, rows, reads, !table && rows.tables.rowCount() >= manyTables ? 2 : 0);
+    for (const auto &[field, select] : reads)
+        rows.*field = client.query(select, std::numeric_limits<qsizetype>::max());
     return rows;
 }
 

@@ -155,7 +155,7 @@ TEST(SchemaCompare, ReadsDefinitionsAsTokens)
 
 TEST(SchemaCompare, ALargeDatabaseReadsAsEachOfItsTablesReadsAlone)
 {
-    // Enough tables for the reads to be shared out between connections, of every kind that those reads find.
+    // More tables than a server's table cache holds by default, of every kind that the reads find.
     QStringList script{"SET SESSION foreign_key_checks = 0"};
     for (int i = 0; i < 1'000; ++i) {
         script << QString("CREATE TABLE t%1 (id INT PRIMARY KEY, parent INT, label VARCHAR(40) COMMENT 'l%1', amount "
