@@ -34,9 +34,11 @@ protected:
 
     void mousePressEvent(QMouseEvent *event) override
     {
-        const QTextBlock line = m_view.cursorForPosition({0, event->pos().y()}).block();
-        const qsizetype end = std::min<qsizetype>(line.position() + line.length(), m_view.buffer().content().size());
-        m_view.select({line.position(), end});
+        const ScriptBuffer &buffer = m_view.buffer();
+        const QTextBlock clicked = m_view.cursorForPosition({0, event->pos().y()}).block();
+        const QTextBlock first = buffer.firstPiece(clicked), last = buffer.lastPiece(clicked);
+        const qsizetype end = std::min<qsizetype>(last.position() + last.length(), buffer.content().size());
+        m_view.select({first.position(), end});
     }
 
     void wheelEvent(QWheelEvent *event) override { m_view.wheelEvent(event); }
@@ -163,11 +165,10 @@ void SQLTextView::paintUnderlay(QPainter &painter, const VisibleRows &rows)
         }
     }
 
-    const QStringView text = QStringView(buffer().content()).left(visible.end);
-    for (qsizetype at = visible.start;
-         !m_marked.isEmpty() && (at = text.indexOf(m_marked, at, m_markedSensitivity)) >= 0; at += m_marked.size()) {
-        const TextSpan match{at, at + m_marked.size()};
-        for (const QRectF &area : areasOf(match, rows))
+    const QStringMatcher marked(m_marked, m_markedSensitivity);
+    for (auto match = m_marked.isEmpty() ? std::nullopt : buffer().find(marked, visible); match;
+         match = buffer().find(marked, {match->end, visible.end})) {
+        for (const QRectF &area : areasOf(*match, rows))
             Painting::fillRounded(painter, area, 3, faded(Palette::warning(), 0.26));
     }
 }
@@ -199,10 +200,10 @@ void SQLTextView::paintStatementBox(QPainter &painter, const VisibleRows &rows) 
 
 void SQLTextView::paintLineNumbers(QPainter &painter) const
 {
-    const int current = textCursor().blockNumber() + 1;
+    const qsizetype current = buffer().lineNumber(textCursor().position());
     painter.setFont(font());
     for (const VisibleRow &row : visibleRows()) {
-        if (row.line.lineNumber() > 0)
+        if (!row.startsLine)
             continue;
         painter.setPen(row.lineNumber == current ? Palette::text() : faded(Palette::tertiary(), 0.8));
         painter.drawText(QRectF(0, row.area.top(), m_gutter->width() - gutterPadding, row.area.height()),
@@ -234,11 +235,11 @@ bool SQLTextView::editLines(const QKeyEvent &event)
     if (isPlain && (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter))
         edit = [&] { LineEdits::breakLine(buffer(), cursor); };
     else if (isPlain && event.key() == Qt::Key_Tab && !(event.modifiers() & Qt::ShiftModifier))
-        edit = [&] { LineEdits::indent(cursor); };
+        edit = [&] { LineEdits::indent(buffer(), cursor); };
     else if (isPlain && (event.key() == Qt::Key_Tab || event.key() == Qt::Key_Backtab))
-        edit = [&] { LineEdits::outdent(cursor); };
+        edit = [&] { LineEdits::outdent(buffer(), cursor); };
     else if (event.key() == Qt::Key_Slash && event.modifiers() & Qt::ControlModifier)
-        edit = [&] { LineEdits::toggleComment(cursor); };
+        edit = [&] { LineEdits::toggleComment(buffer(), cursor); };
     else
         return false;
     // Each is an undo step of its own.

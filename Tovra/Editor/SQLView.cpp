@@ -162,12 +162,14 @@ SQLView::VisibleRows SQLView::visibleRows() const
          block = block.next()) {
         const double height = blockBoundingRect(block).height();
         const QTextLayout &layout = *block.layout();
+        const bool isPiece = m_buffer.isSoftBreak(block.position() - 1);
+        const qsizetype lineNumber = m_buffer.lineNumber(block.position());
         for (int i = 0; i < layout.lineCount(); ++i) {
             const QTextLine line = layout.lineAt(i);
             const QRectF area = line.rect().translated(origin);
             const int start = block.position() + line.textStart();
             if (area.bottom() > 0 && area.top() < viewport()->height())
-                rows.push_back({{start, start + line.textLength()}, area, line, block.blockNumber() + 1});
+                rows.push_back({{start, start + line.textLength()}, area, line, lineNumber, i == 0 && !isPiece});
         }
         origin.ry() += height;
     }
@@ -251,6 +253,30 @@ void SQLView::wheelEvent(QWheelEvent *event)
 {
     // The base class would zoom this one view.
     QAbstractScrollArea::wheelEvent(event);
+}
+
+void SQLView::keyPressEvent(QKeyEvent *event)
+{
+    // At a piece's edge, deleting takes the character beyond the soft break, which stands for nothing.
+    QTextCursor cursor = textCursor();
+    const int at = cursor.position();
+    const bool backwards = event->key() == Qt::Key_Backspace || event->matches(QKeySequence::DeleteStartOfWord);
+    const bool forwards = event->matches(QKeySequence::Delete) || event->matches(QKeySequence::DeleteEndOfWord);
+    if (!cursor.hasSelection() && !isReadOnly()
+        && ((backwards && m_buffer.isSoftBreak(at - 1)) || (forwards && m_buffer.isSoftBreak(at)))) {
+        cursor.setPosition(backwards ? at - 1 : at + 1);
+        setTextCursor(cursor);
+    }
+    // A key that moves the caret by a character or a word moves it by one of the text.
+    const qsizetype offset = m_buffer.offset(textCursor().position());
+    QPlainTextEdit::keyPressEvent(event);
+    const bool moves =
+        event->matches(QKeySequence::MoveToPreviousChar) || event->matches(QKeySequence::MoveToNextChar)
+        || event->matches(QKeySequence::SelectPreviousChar) || event->matches(QKeySequence::SelectNextChar)
+        || event->matches(QKeySequence::MoveToPreviousWord) || event->matches(QKeySequence::MoveToNextWord)
+        || event->matches(QKeySequence::SelectPreviousWord) || event->matches(QKeySequence::SelectNextWord);
+    if (moves && textCursor().position() != at && m_buffer.offset(textCursor().position()) == offset)
+        QPlainTextEdit::keyPressEvent(event);
 }
 
 void SQLView::contextMenuEvent(QContextMenuEvent *event)
