@@ -17,6 +17,8 @@ constexpr int textMargin = 10;
 constexpr int gutterPadding = 6;
 /// How long the box reads statements for between events.
 constexpr std::chrono::milliseconds statementReadingBudget{8};
+/// After an edit, a statement too long to read within a key is read again once the typing pauses for this long.
+constexpr std::chrono::milliseconds typingPause{150}, typingBudget{2};
 
 } // namespace
 
@@ -66,7 +68,6 @@ SQLTextView::SQLTextView() : SQLView(Bare{}), m_gutter(new Gutter(*this)), m_com
     connect(&m_flash, &QVariantAnimation::valueChanged, viewport(), qOverload<>(&QWidget::update));
 
     m_readStatements.setSingleShot(true);
-    m_readStatements.setInterval(0);
     connect(&m_readStatements, &QTimer::timeout, this, &SQLTextView::readStatements);
 
     connect(this, &SQLTextView::blockCountChanged, this, &SQLTextView::fitGutter);
@@ -75,7 +76,11 @@ SQLTextView::SQLTextView() : SQLView(Bare{}), m_gutter(new Gutter(*this)), m_com
         refresh();
     });
     // One edit can recolour every line below it, and one move can shift the box.
-    connect(&buffer(), &ScriptBuffer::changed, this, &SQLTextView::refresh);
+    connect(&buffer(), &ScriptBuffer::changed, this, [this] {
+        if (waitsForATypingPause() || !buffer().readStatementsTowards(statementProbe(), typingBudget))
+            m_readStatements.start(typingPause);
+        refresh();
+    });
     connect(this, &SQLTextView::cursorPositionChanged, this, &SQLTextView::refresh);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &SQLTextView::refresh);
 }
@@ -84,8 +89,8 @@ void SQLTextView::refresh()
 {
     viewport()->update();
     m_gutter->update();
-    if (!buffer().knowsStatementAt(statementProbe()))
-        m_readStatements.start();
+    if (!buffer().knowsStatementAt(statementProbe()) && !m_readStatements.isActive())
+        m_readStatements.start(0);
 }
 
 void SQLTextView::readStatements()
@@ -93,7 +98,7 @@ void SQLTextView::readStatements()
     if (buffer().readStatementsTowards(statementProbe(), statementReadingBudget))
         viewport()->update();
     else
-        m_readStatements.start();
+        m_readStatements.start(0);
 }
 
 qsizetype SQLTextView::statementProbe() const
@@ -151,10 +156,10 @@ std::vector<QRectF> SQLTextView::areasOf(TextSpan span, const VisibleRows &rows)
 
 void SQLTextView::paintUnderlay(QPainter &painter, const VisibleRows &rows)
 {
-    // A short script is read within the paint.
-    if (!buffer().knowsStatementAt(statementProbe())
+    // A short script is read within the paint, unless a long statement waits for a pause in the typing.
+    if (!waitsForATypingPause() && !buffer().knowsStatementAt(statementProbe())
         && !buffer().readStatementsTowards(statementProbe(), statementReadingBudget))
-        m_readStatements.start();
+        m_readStatements.start(0);
     paintStatementBox(painter, rows);
 
     const TextSpan visible{rows.front().span.start, rows.back().span.end};

@@ -176,6 +176,22 @@ SQLView::VisibleRows SQLView::visibleRows() const
     return rows;
 }
 
+QTextBlock SQLView::lastShownBlock(const QTextBlock &first) const
+{
+    // A line that is yet to be laid out wraps into about as many rows as its length takes, in a monospaced font; a
+    // piece of a long line fills the screen alone.
+    const qreal rowWidth = viewport()->width() - 2 * document()->documentMargin();
+    const qreal unitWidth = QFontMetricsF(font()).horizontalAdvance(u'0');
+    const bool wraps = lineWrapMode() != NoWrap && rowWidth > unitWidth;
+    const int screenRows = 2 + viewport()->height() / fontMetrics().lineSpacing();
+    QTextBlock block = first;
+    for (int rows = 0;; block = block.next()) {
+        rows += block.lineCount() > 1 || !wraps ? block.lineCount() : qCeil(block.length() * unitWidth / rowWidth);
+        if (rows >= screenRows || !block.next().isValid())
+            return block;
+    }
+}
+
 void SQLView::colorLines(int first, int last)
 {
     // To everyone but the layout, the document has not changed.
@@ -239,9 +255,7 @@ void SQLView::paintEvent(QPaintEvent *event)
     if (const QTextBlock first = firstVisibleBlock(); !m_buffer.scanTowards(first.position(), scanBudget))
         m_scanAhead.start();
     else
-        colorLines(first.blockNumber() + 1,
-                   std::min(first.blockNumber() + 2 + viewport()->height() / fontMetrics().lineSpacing(),
-                            document()->blockCount()));
+        colorLines(first.blockNumber() + 1, lastShownBlock(first).blockNumber() + 1);
     if (const VisibleRows rows = visibleRows(); !rows.empty()) {
         QPainter painter(viewport());
         paintUnderlay(painter, rows);

@@ -60,6 +60,8 @@ protected:
     void insertFromMimeData(const QMimeData *source) override;
 
 private:
+    /// The last line that shows on screen with the first one, or about.
+    QTextBlock lastShownBlock(const QTextBlock &first) const;
     void colorLines(int first, int last);
     void scanAhead();
     /// How many rows the text takes at the present width, counting no further than `most`.

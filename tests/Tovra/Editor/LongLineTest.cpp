@@ -136,4 +136,126 @@ TEST_F(LongLineTest, ALongLineStaysExactThroughEveryWayInAndOut)
     }
 }
 
+TEST_F(LongLineTest, KeysAtAPieceEdgeEditAndMoveByCharactersOfTheText)
+{
+    const QString script = insertLine(300);
+    load(script);
+    // The second piece starts there, and the soft break before it stands for nothing in the text.
+    const int start = blockStart(1), end = start - 1;
+    const qsizetype offset = view.buffer().offset(start);
+    ASSERT_TRUE(view.buffer().isSoftBreak(end));
+    ASSERT_EQ(view.buffer().offset(end), offset);
+    struct Case
+    {
+        const char *keys;
+        int at;
+        QString text;
+        qsizetype caret;
+        QString selected;
+    };
+    const Case cases[] = {
+        {"⌫", start, QString(script).remove(offset - 1, 1), offset - 1, {}},
+        {"Del", end, QString(script).remove(offset, 1), offset, {}},
+        {"Left", start, script, offset - 1, {}},
+        {"Right", end, script, offset + 1, {}},
+        {"⇧Left", start, script, offset - 1, script.mid(offset - 1, 1)},
+        {"⇧Right", end, script, offset, script.mid(offset, 1)},
+    };
+    for (const Case &each : cases) {
+        load(script);
+        view.select({each.at, each.at});
+        press(each.keys);
+        EXPECT_TRUE(editor.text() == each.text) << each.keys;
+        EXPECT_EQ(editor.caret(), each.caret) << each.keys;
+        EXPECT_EQ(view.buffer().text(view.selection()), each.selected) << each.keys;
+        EXPECT_TRUE(holdsInPieces()) << each.keys;
+    }
+
+    // A selection across pieces takes the soft breaks inside it along.
+    load(script);
+    const int blocks = view.document()->blockCount();
+    const qsizetype from = view.buffer().offset(blockStart(0) + 100), to = view.buffer().offset(blockStart(2) + 100);
+    view.select({blockStart(0) + 100, blockStart(2) + 100});
+    press("⌫");
+    EXPECT_TRUE(editor.text() == QString(script).remove(from, to - from));
+    EXPECT_EQ(view.document()->blockCount(), blocks - 2);
+    EXPECT_TRUE(holdsInPieces());
+    press("⌘Z");
+    EXPECT_TRUE(editor.text() == script);
+}
+
+TEST_F(LongLineTest, LineKeysAndTheGutterTakeALongLineAsOneLine)
+{
+    const QString line = "  " + insertLine(300);
+    const QString script = "SELECT 1;\n" + line + "\nSELECT 2;";
+    load(script);
+    const ScriptBuffer &buffer = view.buffer();
+    const int later = blockStart(3) + 10;
+    ASSERT_TRUE(buffer.isSoftBreak(blockStart(3) - 1));
+    EXPECT_EQ(buffer.lineCount(), 3);
+    EXPECT_EQ(buffer.lineNumber(later), 2);
+    EXPECT_EQ(buffer.lineNumber(buffer.content().size()), 3);
+
+    // Each edits the line once, at its start, with the caret or the selection in its later pieces.
+    const std::pair<const char *, QString> edits[] = {
+        {"⌘/", "SELECT 1;\n  -- " + line.mid(2) + "\nSELECT 2;"},
+        {"Tab", "SELECT 1;\n  " + line + "\nSELECT 2;"},
+        {"⇧Tab", "SELECT 1;\n" + line.mid(2) + "\nSELECT 2;"},
+    };
+    for (const auto &[keys, expected] : edits) {
+        load(script);
+        view.select({later, blockStart(4) + 10});
+        press(keys);
+        EXPECT_TRUE(editor.text() == expected) << keys;
+        EXPECT_TRUE(holdsInPieces()) << keys;
+        press("⌘Z");
+        EXPECT_TRUE(editor.text() == script) << keys;
+    }
+    // A new line takes the indent of the line, not of the piece.
+    view.select({later, later});
+    press("↩");
+    const qsizetype caret = buffer.offset(later);
+    EXPECT_TRUE(editor.text() == QString(script).insert(caret, "\n  "));
+
+    // A click in the gutter beside a later piece selects all of its line, with its break.
+    load(script);
+    editor.setCaret(buffer.offset(later));
+    const QPoint row(2, view.viewport()->mapTo(&view, view.cursorRect().center()).y());
+    QTest::mouseClick(view.childAt(row), Qt::LeftButton, {}, row);
+    EXPECT_TRUE(view.buffer().text(view.selection()) == line + "\n");
+}
+
+TEST_F(LongLineTest, FindMatchesAcrossASoftBreakButNeverTheSpaceItStandsAs)
+{
+    const QString script = insertLine(300);
+    load(script);
+    const int start = blockStart(1);
+    const qsizetype offset = view.buffer().offset(start);
+    const QString across = script.mid(offset - 4, 8);
+    const QString spaced = view.buffer().content().mid(start - 4, 8);
+    ASSERT_FALSE(script.contains(spaced));
+
+    editor.setCaret(offset - 6);
+    press("⌘F");
+    fill(find(&editor, "findText"), spaced);
+    settle();
+    EXPECT_EQ(find<Label>(&editor, "matchCount")->text(), "No matches");
+    // Typed a key at a time, the search goes on from where the last one left the selection.
+    editor.setCaret(offset - 6);
+    fill(find(&editor, "findText"), across);
+    settle();
+    EXPECT_EQ(view.buffer().text(view.selection()), across);
+    EXPECT_LT(view.selection().start, start - 1);
+    const QString count =
+        QString::number(script.left(offset - 4).count(across) + 1) + " of " + QString::number(script.count(across));
+    EXPECT_EQ(find<Label>(&editor, "matchCount")->text(), count);
+
+    press("⌥⌘F");
+    fill(find(&editor, "replacementText"), "[here]");
+    click(&editor, "Replace");
+    settle();
+    EXPECT_TRUE(editor.text() == QString(script).replace(offset - 4, 8, "[here]"));
+    EXPECT_TRUE(holdsInPieces());
+}
+
 } // namespace tovra::test
