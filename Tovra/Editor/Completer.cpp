@@ -12,7 +12,7 @@ using Context = CompletionContext::Kind;
 /// Reading a longer statement for every key would be felt.
 constexpr qsizetype longestCompletedUnasked = 200'000;
 /// How long a key may read the statements up to the caret for.
-constexpr std::chrono::milliseconds statementReadingBudget{4};
+constexpr std::chrono::milliseconds statementReadingBudget{2};
 
 /// The word that stands before the position, across white space.
 QStringView wordBefore(QStringView text, qsizetype position)

@@ -15,8 +15,8 @@ namespace {
 
 constexpr int textMargin = 10;
 constexpr int gutterPadding = 6;
-/// How long the box reads statements for between events.
-constexpr std::chrono::milliseconds statementReadingBudget{8};
+/// How long the box reads statements for between events, and within a paint.
+constexpr std::chrono::milliseconds statementReadingBudget{4}, paintReadingBudget{2};
 /// After an edit, a statement too long to read within a key is read again once the typing pauses for this long.
 constexpr std::chrono::milliseconds typingPause{150}, typingBudget{2};
 
@@ -158,7 +158,7 @@ void SQLTextView::paintUnderlay(QPainter &painter, const VisibleRows &rows)
 {
     // A short script is read within the paint, unless a long statement waits for a pause in the typing.
     if (!waitsForATypingPause() && !buffer().knowsStatementAt(statementProbe())
-        && !buffer().readStatementsTowards(statementProbe(), statementReadingBudget))
+        && !buffer().readStatementsTowards(statementProbe(), paintReadingBudget))
         m_readStatements.start(0);
     paintStatementBox(painter, rows);
 

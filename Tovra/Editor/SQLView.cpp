@@ -21,8 +21,8 @@ namespace {
 constexpr int coloredLineLength = 10'000;
 constexpr int longestColoredLine = 50'000;
 constexpr QMargins wellMargins{6, 4, 6, 4};
-/// How long the tokens ahead are read for between events.
-constexpr std::chrono::milliseconds scanBudget{8};
+/// How long the tokens ahead are read for between events, and within a paint.
+constexpr std::chrono::milliseconds scanBudget{4}, paintScanBudget{2};
 
 /// Gives the view a document whose lines are laid out only when they are shown.
 QTextDocument &withScriptLayout(QPlainTextEdit &view)
@@ -252,7 +252,7 @@ void SQLView::paintEvent(QPaintEvent *event)
     // Far into a long script the colours wait for the tokens before them to be read.
     // A short script is read within the paint.
     // Colouring lays a line out anew, so the lines are coloured before they are laid out: as many as fit on screen.
-    if (const QTextBlock first = firstVisibleBlock(); !m_buffer.scanTowards(first.position(), scanBudget))
+    if (const QTextBlock first = firstVisibleBlock(); !m_buffer.scanTowards(first.position(), paintScanBudget))
         m_scanAhead.start();
     else
         colorLines(first.blockNumber() + 1, lastShownBlock(first).blockNumber() + 1);

@@ -411,8 +411,9 @@ void ScriptBuffer::stopSharing()
 {
     if (!std::exchange(m_isSharing, false))
         return;
+    // With room for the soft breaks of long lines, which would otherwise copy all of it near the end.
     QString copy;
-    copy.reserve(m_loading.size());
+    copy.reserve(m_loading.size() + m_loading.size() / pieceLength);
     m_content = copy.append(m_content);
 }
 
