@@ -185,7 +185,8 @@ QTextBlock SQLView::lastShownBlock(const QTextBlock &first) const
     const bool wraps = lineWrapMode() != NoWrap && rowWidth > unitWidth;
     const int screenRows = 2 + viewport()->height() / fontMetrics().lineSpacing();
     QTextBlock block = first;
-    for (int rows = 0;; block = block.next()) {
+    // The rows of the first line above the screen count for nothing.
+    for (int rows = first.firstLineNumber() - verticalScrollBar()->value();; block = block.next()) {
         rows += block.lineCount() > 1 || !wraps ? block.lineCount() : qCeil(block.length() * unitWidth / rowWidth);
         if (rows >= screenRows || !block.next().isValid())
             return block;

@@ -195,6 +195,11 @@ TEST_F(LongLineTest, LineKeysAndTheGutterTakeALongLineAsOneLine)
     EXPECT_EQ(buffer.lineCount(), 3);
     EXPECT_EQ(buffer.lineNumber(later), 2);
     EXPECT_EQ(buffer.lineNumber(buffer.content().size()), 3);
+    // The rows where a piece ends look as a word wrap does, and carry no number.
+    editor.setCaret(buffer.offset(later));
+    snapshot(&editor, "editor-long-line");
+    editor.setCaret(script.size());
+    snapshot(&editor, "editor-long-line-end");
 
     // Each edits the line once, at its start, with the caret or the selection in its later pieces.
     const std::pair<const char *, QString> edits[] = {
