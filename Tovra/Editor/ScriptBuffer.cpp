@@ -674,6 +674,8 @@ void ScriptBuffer::record(qsizetype position, qsizetype added, qsizetype removed
     }
     last->otherLines -= addedLines;
     last->caret = offset(position + added);
+    last->offset = offset(last->position);
+    last->textLength = offset(last->position + last->length) - last->offset;
     m_isStepOpen = true;
     m_awaitsCaret = true;
     m_caretSettles.start();
@@ -702,6 +704,8 @@ std::optional<qsizetype> ScriptBuffer::swap(size_t index)
     endUndoStep();
     m_swapping = index;
     UndoStep &step = m_steps[index];
+    step.position = position(step.offset);
+    step.length = position(step.offset + step.textLength) - step.position;
     m_takenOut = QString();
     m_takenOut.reserve(offset(step.position + step.length) - offset(step.position));
     const qsizetype caret = step.otherCaret;
@@ -723,6 +727,7 @@ void ScriptBuffer::finishSwap(qsizetype length)
     UndoStep &step = m_steps[*std::exchange(m_swapping, std::nullopt)];
     step.other = std::exchange(m_takenOut, {});
     step.length = length;
+    step.textLength = offset(step.position + length) - step.offset;
     step.otherLines = -step.otherLines;
     std::swap(step.caret, step.otherCaret);
 }

@@ -166,7 +166,10 @@ private:
         enum class Kind { typing, deleting, other };
 
         qsizetype position = 0;
-        qsizetype length = 0;     ///< of the side in the document, in its positions
+        qsizetype length = 0; ///< of the side in the document, in its positions
+        /// The same in the text: a side put back is split anew, so the positions are found again from these.
+        qsizetype offset = 0;
+        qsizetype textLength = 0;
         QString other;            ///< the exact text of the other side
         qsizetype otherLines = 0; ///< how many lines more the other side has
         qsizetype caret = 0;      ///< offsets of the caret with this side and with the other

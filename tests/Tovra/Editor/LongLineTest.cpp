@@ -136,6 +136,28 @@ TEST_F(LongLineTest, ALongLineStaysExactThroughEveryWayInAndOut)
     }
 }
 
+TEST_F(LongLineTest, UndoTakesBackEachStepWhereverTheTextPutBackIsSplitAgain)
+{
+    // A piece that an edit shortened, and a step beyond it, before a deletion across pieces: the text that Undo
+    // puts back is split by the rule, not where it was, and the steps beyond it still take back what they did.
+    const QString script = insertLine(300);
+    load(script);
+    view.select({blockStart(1) + 100, blockStart(1) + 1'600});
+    press("⌫");
+    QStringList states{script, editor.text()};
+    view.select({int(view.buffer().content().size()), int(view.buffer().content().size())});
+    type("7");
+    states << editor.text();
+    view.select({blockStart(0) + 1'000, blockStart(3) + 100});
+    press("⌫");
+    states << editor.text();
+    for (states.removeLast(); !states.isEmpty(); states.removeLast()) {
+        press("⌘Z");
+        ASSERT_TRUE(editor.text() == states.last()) << states.size();
+        EXPECT_TRUE(holdsInPieces());
+    }
+}
+
 TEST_F(LongLineTest, KeysAtAPieceEdgeEditAndMoveByCharactersOfTheText)
 {
     const QString script = insertLine(300);
