@@ -108,7 +108,7 @@ QString exactText(const QString &content, const std::vector<qsizetype> &pairs, c
 
 /// A long line is held as pieces of at least this many units, and of no more than the second where it has a place
 /// to part.
-constexpr qsizetype pieceLength = 2 * 1024, longestPiece = 4 * 1024;
+constexpr qsizetype pieceLength = 1024, longestPiece = 2 * 1024;
 /// The mark of a soft break, which the content holds as this space.
 const QString softMark(u' ');
 

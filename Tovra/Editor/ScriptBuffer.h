@@ -36,9 +36,10 @@ struct TextChange
 /// Keeps the exact text of a document, and finds its tokens and statements without reading all of it after an edit.
 ///
 /// A document knows one kind of line break, but in a string literal the kind is data. So text goes in through this
-/// class, which marks each break with what it stands for. A line of more than a few thousand units goes in as several
-/// blocks, "pieces", parted by soft breaks that stand for nothing in the text: the document then lays out no long
-/// block. A soft break falls after a space or a comma, or else between two letters or digits, where a row could wrap.
+/// class, which marks each break with what it stands for. A line of more than a thousand units or two goes in as
+/// several blocks, "pieces", parted by soft breaks that stand for nothing in the text: the document then lays out no
+/// long block. A soft break falls after a space or a comma, or else between two letters or digits, where a row could
+/// wrap.
 ///
 /// It keeps the undo history too, in place of the document's: each step holds its place and the exact text of its
 /// other side, so that it costs about the text it changed, and a long one goes back a slice at a time.

@@ -142,13 +142,13 @@ TEST_F(LongLineTest, UndoTakesBackEachStepWhereverTheTextPutBackIsSplitAgain)
     // puts back is split by the rule, not where it was, and the steps beyond it still take back what they did.
     const QString script = insertLine(300);
     load(script);
-    view.select({blockStart(1) + 100, blockStart(1) + 1'600});
+    view.select({blockStart(1) + 20, blockStart(2) - 20});
     press("⌫");
     QStringList states{script, editor.text()};
     view.select({int(view.buffer().content().size()), int(view.buffer().content().size())});
     type("7");
     states << editor.text();
-    view.select({blockStart(0) + 1'000, blockStart(3) + 100});
+    view.select({blockStart(0) + 500, blockStart(3) + 100});
     press("⌫");
     states << editor.text();
     for (states.removeLast(); !states.isEmpty(); states.removeLast()) {
