@@ -174,8 +174,11 @@ void Completer::offer(Reason reason)
         return close();
     ScriptBuffer &buffer = m_view.buffer();
     const qsizetype probe = std::max(m_view.selection().end - 1, qsizetype(0));
-    // A statement that takes longer than a key to read, such as a dump's long INSERT, is left alone while typing.
-    if (reason == Reason::typing && !buffer.readStatementsTowards(probe, statementReadingBudget))
+    // A statement that takes longer than a key to read, such as a dump's long INSERT, is left alone while typing. So
+    // is one far past the statements read so far: it is too long to complete unasked, or too far to read up to.
+    const bool isFarPastWhatIsRead = probe - buffer.statements().knownUpTo() > longestCompletedUnasked;
+    if (reason == Reason::typing
+        && (isFarPastWhatIsRead || !buffer.readStatementsTowards(probe, statementReadingBudget)))
         return close();
     const auto statement = buffer.statementAt(probe);
     if (reason == Reason::typing && statement && statement->length > longestCompletedUnasked)

@@ -95,6 +95,8 @@ public:
     void invalidate(qsizetype position);
     /// Chooses as `SQL::statement` does.
     std::optional<StatementRange> at(qsizetype cursor, QStringView script);
+    /// Where the statements that it knows end: a statement at a cursor beyond starts there or later.
+    qsizetype knownUpTo() const { return m_known.empty() ? 0 : m_known.back().end(); }
     /// Whether `at` answers for the cursor reading no more than the last statement it knows.
     bool reaches(qsizetype cursor) const;
     /// Reads on towards the cursor until the time given, a statement at a time, and returns whether it got there.
