@@ -232,6 +232,11 @@ QString ScriptBuffer::text(TextSpan span) const
     return exactText(m_content, m_pairs, m_softBreaks, span);
 }
 
+QString ScriptBuffer::unbrokenContent(TextSpan span) const
+{
+    return exactText(m_content, {}, m_softBreaks, span);
+}
+
 QString ScriptBuffer::Snapshot::text() const
 {
     return exactText(content, pairs, softBreaks, {0, content.size()});

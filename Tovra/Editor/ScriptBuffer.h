@@ -76,6 +76,13 @@ public:
     qsizetype offset(qsizetype position) const;
     /// Whether the document's break at the position is a soft one.
     bool isSoftBreak(qsizetype position) const { return std::ranges::binary_search(m_softBreaks, position); }
+    /// The position as it would be without the soft breaks before it, and the content of the span without those in
+    /// it: positions that count a CR LF as one unit, as a `CaretMap` does.
+    qsizetype unbrokenPosition(qsizetype position) const
+    {
+        return position - (std::ranges::lower_bound(m_softBreaks, position) - m_softBreaks.begin());
+    }
+    QString unbrokenContent(TextSpan span) const;
     /// The first piece of the line that the block is a piece of, and the last.
     QTextBlock firstPiece(QTextBlock block) const;
     QTextBlock lastPiece(QTextBlock block) const;

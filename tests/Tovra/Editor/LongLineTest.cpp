@@ -285,4 +285,21 @@ TEST_F(LongLineTest, FindMatchesAcrossASoftBreakButNeverTheSpaceItStandsAs)
     EXPECT_TRUE(holdsInPieces());
 }
 
+TEST_F(LongLineTest, FormatKeepsTheCaretWithItsWordFarIntoALongLine)
+{
+    const QString script = insertLine(250);
+    load(script);
+    qsizetype word = 0;
+    for (int count = 0; count < 200; ++count)
+        word = script.indexOf("Ada", word + 1);
+    editor.setCaret(word);
+    // Soft breaks come before it.
+    ASSERT_GT(view.selection().start, editor.caret());
+    editor.format();
+    settle();
+    ASSERT_TRUE(editor.text() == SQLFormatter::format(script));
+    EXPECT_EQ(editor.text().mid(editor.caret(), 3), "Ada");
+    EXPECT_EQ(editor.text().left(editor.caret()).count("Ada"), 199);
+}
+
 } // namespace tovra::test
