@@ -11,6 +11,8 @@ using Context = CompletionContext::Kind;
 
 /// Reading a longer statement for every key would be felt.
 constexpr qsizetype longestCompletedUnasked = 200'000;
+/// How long a key may read the statements up to the caret for.
+constexpr std::chrono::milliseconds statementReadingBudget{2};
 
 /// The word that stands before the position, across white space.
 QStringView wordBefore(QStringView text, qsizetype position)
@@ -171,7 +173,14 @@ void Completer::offer(Reason reason)
     if (m_view.textCursor().hasSelection() || !expectsCode())
         return close();
     ScriptBuffer &buffer = m_view.buffer();
-    const auto statement = buffer.statementAt(std::max(m_view.selection().end - 1, qsizetype(0)));
+    const qsizetype probe = std::max(m_view.selection().end - 1, qsizetype(0));
+    // A statement that takes longer than a key to read, such as a dump's long INSERT, is left alone while typing. So
+    // is one far past the statements read so far: it is too long to complete unasked, or too far to read up to.
+    const bool isFarPastWhatIsRead = probe - buffer.statements().knownUpTo() > longestCompletedUnasked;
+    if (reason == Reason::typing
+        && (isFarPastWhatIsRead || !buffer.readStatementsTowards(probe, statementReadingBudget)))
+        return close();
+    const auto statement = buffer.statementAt(probe);
     if (reason == Reason::typing && statement && statement->length > longestCompletedUnasked)
         return close();
     CompletionResult result = m_engine.complete(buffer.content(), m_view.selection().end, buffer.statements());

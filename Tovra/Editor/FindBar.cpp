@@ -29,6 +29,19 @@ QString replacingAll(const QString &text, const QStringMatcher &matcher, const Q
     return done == 0 ? text : replaced.append(QStringView(text).sliced(done));
 }
 
+/// The position that many units of the text before or after the position, past soft breaks: how far a match that
+/// reaches past it can start.
+qsizetype unitsFrom(const ScriptBuffer &buffer, qsizetype position, qsizetype units)
+{
+    const int step = units < 0 ? -1 : 1;
+    for (qsizetype left = std::abs(units); left > 0; --left) {
+        position += step;
+        if (buffer.isSoftBreak(step < 0 ? position : position - 1))
+            position += step;
+    }
+    return std::clamp(position, qsizetype(0), buffer.content().size());
+}
+
 } // namespace
 
 FindBar::FindBar(SQLTextView &view)
@@ -183,7 +196,7 @@ void FindBar::startScan(std::optional<Direction> seeking, qsizetype from)
     m_view.markMatches(isHidden() ? QString() : wanted, sensitivity());
     if (wanted.isEmpty()) {
         if (seeking)
-            select(std::nullopt, 0);
+            select(std::nullopt);
         m_count->setText({});
         return;
     }
@@ -201,7 +214,8 @@ void FindBar::scanSlice()
     if (!m_scan)
         return;
     Scan &scan = *m_scan;
-    const QStringView script = m_view.buffer().content();
+    const ScriptBuffer &buffer = m_view.buffer();
+    const QStringView script = buffer.content();
     if (scan.seeking) {
         if (!seekSlice(scan, script))
             return m_nextSlice.start();
@@ -214,14 +228,14 @@ void FindBar::scanSlice()
     const qsizetype end = std::min(script.size(), scan.at + sliceLength);
     const TextSpan selection = m_view.selection();
     const qsizetype length = scan.wanted.size();
-    for (qsizetype found; scan.total < mostCounted && (found = scan.matcher.indexIn(script.first(end), scan.at)) >= 0;
-         scan.at = found + length) {
+    for (std::optional<TextSpan> found; scan.total < mostCounted && (found = buffer.find(scan.matcher, {scan.at, end}));
+         scan.at = found->end) {
         ++scan.total;
-        if (selection == TextSpan{found, found + length})
+        if (selection == *found)
             scan.current = scan.total;
     }
     if (scan.total < mostCounted && end < script.size()) {
-        scan.at = std::max(scan.at, end - length + 1);
+        scan.at = std::max(scan.at, unitsFrom(buffer, end, 1 - length));
         return m_nextSlice.start();
     }
     showTotal(scan);
@@ -231,21 +245,20 @@ void FindBar::scanSlice()
 /// Reads one slice in the direction sought, and returns whether the seeking is over.
 bool FindBar::seekSlice(Scan &scan, QStringView script)
 {
+    const ScriptBuffer &buffer = m_view.buffer();
     const qsizetype length = scan.wanted.size();
-    std::optional<qsizetype> found;
+    std::optional<TextSpan> found;
     bool reachedEdge = false;
     if (scan.seeking == Direction::forward) {
         const qsizetype end = std::min(script.size(), scan.at + sliceLength);
-        if (const qsizetype at = scan.matcher.indexIn(script.first(end), scan.at); at >= 0)
-            found = at;
+        found = buffer.find(scan.matcher, {scan.at, end});
         reachedEdge = end == script.size();
-        scan.at = std::max(scan.at, end - length + 1);
+        scan.at = std::max(scan.at, unitsFrom(buffer, end, 1 - length));
     } else {
         const qsizetype start = std::max<qsizetype>(0, scan.at - sliceLength);
-        if (const qsizetype at = script.sliced(start, scan.at - start).lastIndexOf(scan.wanted, sensitivity()); at >= 0)
-            found = start + at;
+        found = buffer.find(scan.matcher, {start, scan.at}, true);
         reachedEdge = start == 0;
-        scan.at = std::min(scan.at, start + length - 1);
+        scan.at = std::min(scan.at, unitsFrom(buffer, start, length - 1));
     }
     if (!found && reachedEdge && !scan.wrapped) {
         // Round the end of the script, once.
@@ -255,16 +268,16 @@ bool FindBar::seekSlice(Scan &scan, QStringView script)
     }
     if (!found && !reachedEdge)
         return false;
-    select(found, length);
+    select(found);
     scan.seeking.reset();
     return true;
 }
 
-void FindBar::select(std::optional<qsizetype> found, qsizetype length)
+void FindBar::select(std::optional<TextSpan> found)
 {
     const int scrolledTo = m_view.verticalScrollBar()->value();
     const qsizetype caret = m_view.selection().start;
-    m_view.select(found ? TextSpan{*found, *found + length} : TextSpan{caret, caret});
+    m_view.select(found ? *found : TextSpan{caret, caret});
     if (m_view.verticalScrollBar()->value() != scrolledTo)
         m_view.centerCursor();
 }

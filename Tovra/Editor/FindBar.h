@@ -65,7 +65,7 @@ private:
     void startScan(std::optional<Direction> seeking, qsizetype from);
     void scanSlice();
     bool seekSlice(Scan &scan, QStringView script);
-    void select(std::optional<qsizetype> found, qsizetype length);
+    void select(std::optional<TextSpan> found);
     void showTotal(const Scan &scan);
     void replaceOne();
     void replaceAll();

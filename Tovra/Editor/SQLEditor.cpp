@@ -16,6 +16,9 @@ namespace {
 /// The longest script that is formatted without a worker: about a frame's work.
 constexpr qsizetype formatsAtOnce = 20'000;
 
+/// How much of the text after the caret a caret map is given to read.
+constexpr qsizetype caretMapReach = 64 * 1024;
+
 /// The longest that `setText` compares with the present text without a worker, the two together.
 constexpr qsizetype comparesAtOnce = 1'000'000;
 
@@ -235,9 +238,11 @@ std::optional<qsizetype> SQLEditor::mappedCaret(const CaretMap &carets, const QS
     const auto progress = buffer.replacingProgress();
     if (progress && position < progress->newUpTo)
         return buffer.offset(position);
-    const bool followsKept = position > 0 && CaretMap::keeps(content[position - 1]);
-    return carets.map(position - (progress ? progress->shift : 0), QStringView(content).sliced(position), followsKept,
-                      after);
+    // The map counts no soft breaks, and reads on from the caret for no more than a few of its marks.
+    const qsizetype before = position - (buffer.isSoftBreak(position - 1) ? 2 : 1);
+    const bool followsKept = before >= 0 && CaretMap::keeps(content[before]);
+    const QString rest = buffer.unbrokenContent({position, std::min(content.size(), position + caretMapReach)});
+    return carets.map(buffer.unbrokenPosition(position) - (progress ? progress->shift : 0), rest, followsKept, after);
 }
 
 void SQLEditor::followCaretWhileLoading()

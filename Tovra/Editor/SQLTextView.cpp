@@ -15,8 +15,10 @@ namespace {
 
 constexpr int textMargin = 10;
 constexpr int gutterPadding = 6;
-/// How long the box reads statements for between events.
-constexpr std::chrono::milliseconds statementReadingBudget{8};
+/// How long the box reads statements for between events, and within a paint.
+constexpr std::chrono::milliseconds statementReadingBudget{4}, paintReadingBudget{2};
+/// After an edit, a statement too long to read within a key is read again once the typing pauses for this long.
+constexpr std::chrono::milliseconds typingPause{150}, typingBudget{2};
 
 } // namespace
 
@@ -34,9 +36,11 @@ protected:
 
     void mousePressEvent(QMouseEvent *event) override
     {
-        const QTextBlock line = m_view.cursorForPosition({0, event->pos().y()}).block();
-        const qsizetype end = std::min<qsizetype>(line.position() + line.length(), m_view.buffer().content().size());
-        m_view.select({line.position(), end});
+        const ScriptBuffer &buffer = m_view.buffer();
+        const QTextBlock clicked = m_view.cursorForPosition({0, event->pos().y()}).block();
+        const QTextBlock first = buffer.firstPiece(clicked), last = buffer.lastPiece(clicked);
+        const qsizetype end = std::min<qsizetype>(last.position() + last.length(), buffer.content().size());
+        m_view.select({first.position(), end});
     }
 
     void wheelEvent(QWheelEvent *event) override { m_view.wheelEvent(event); }
@@ -64,7 +68,6 @@ SQLTextView::SQLTextView() : SQLView(Bare{}), m_gutter(new Gutter(*this)), m_com
     connect(&m_flash, &QVariantAnimation::valueChanged, viewport(), qOverload<>(&QWidget::update));
 
     m_readStatements.setSingleShot(true);
-    m_readStatements.setInterval(0);
     connect(&m_readStatements, &QTimer::timeout, this, &SQLTextView::readStatements);
 
     connect(this, &SQLTextView::blockCountChanged, this, &SQLTextView::fitGutter);
@@ -73,7 +76,11 @@ SQLTextView::SQLTextView() : SQLView(Bare{}), m_gutter(new Gutter(*this)), m_com
         refresh();
     });
     // One edit can recolour every line below it, and one move can shift the box.
-    connect(&buffer(), &ScriptBuffer::changed, this, &SQLTextView::refresh);
+    connect(&buffer(), &ScriptBuffer::changed, this, [this] {
+        if (waitsForATypingPause() || !buffer().readStatementsTowards(statementProbe(), typingBudget))
+            m_readStatements.start(typingPause);
+        refresh();
+    });
     connect(this, &SQLTextView::cursorPositionChanged, this, &SQLTextView::refresh);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &SQLTextView::refresh);
 }
@@ -82,8 +89,8 @@ void SQLTextView::refresh()
 {
     viewport()->update();
     m_gutter->update();
-    if (!buffer().knowsStatementAt(statementProbe()))
-        m_readStatements.start();
+    if (!buffer().knowsStatementAt(statementProbe()) && !m_readStatements.isActive())
+        m_readStatements.start(0);
 }
 
 void SQLTextView::readStatements()
@@ -91,7 +98,7 @@ void SQLTextView::readStatements()
     if (buffer().readStatementsTowards(statementProbe(), statementReadingBudget))
         viewport()->update();
     else
-        m_readStatements.start();
+        m_readStatements.start(0);
 }
 
 qsizetype SQLTextView::statementProbe() const
@@ -149,10 +156,10 @@ std::vector<QRectF> SQLTextView::areasOf(TextSpan span, const VisibleRows &rows)
 
 void SQLTextView::paintUnderlay(QPainter &painter, const VisibleRows &rows)
 {
-    // A short script is read within the paint.
-    if (!buffer().knowsStatementAt(statementProbe())
-        && !buffer().readStatementsTowards(statementProbe(), statementReadingBudget))
-        m_readStatements.start();
+    // A short script is read within the paint, unless a long statement waits for a pause in the typing.
+    if (!waitsForATypingPause() && !buffer().knowsStatementAt(statementProbe())
+        && !buffer().readStatementsTowards(statementProbe(), paintReadingBudget))
+        m_readStatements.start(0);
     paintStatementBox(painter, rows);
 
     const TextSpan visible{rows.front().span.start, rows.back().span.end};
@@ -163,11 +170,10 @@ void SQLTextView::paintUnderlay(QPainter &painter, const VisibleRows &rows)
         }
     }
 
-    const QStringView text = QStringView(buffer().content()).left(visible.end);
-    for (qsizetype at = visible.start;
-         !m_marked.isEmpty() && (at = text.indexOf(m_marked, at, m_markedSensitivity)) >= 0; at += m_marked.size()) {
-        const TextSpan match{at, at + m_marked.size()};
-        for (const QRectF &area : areasOf(match, rows))
+    const QStringMatcher marked(m_marked, m_markedSensitivity);
+    for (auto match = m_marked.isEmpty() ? std::nullopt : buffer().find(marked, visible); match;
+         match = buffer().find(marked, {match->end, visible.end})) {
+        for (const QRectF &area : areasOf(*match, rows))
             Painting::fillRounded(painter, area, 3, faded(Palette::warning(), 0.26));
     }
 }
@@ -199,10 +205,10 @@ void SQLTextView::paintStatementBox(QPainter &painter, const VisibleRows &rows) 
 
 void SQLTextView::paintLineNumbers(QPainter &painter) const
 {
-    const int current = textCursor().blockNumber() + 1;
+    const qsizetype current = buffer().lineNumber(textCursor().position());
     painter.setFont(font());
     for (const VisibleRow &row : visibleRows()) {
-        if (row.line.lineNumber() > 0)
+        if (!row.startsLine)
             continue;
         painter.setPen(row.lineNumber == current ? Palette::text() : faded(Palette::tertiary(), 0.8));
         painter.drawText(QRectF(0, row.area.top(), m_gutter->width() - gutterPadding, row.area.height()),
@@ -234,11 +240,11 @@ bool SQLTextView::editLines(const QKeyEvent &event)
     if (isPlain && (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter))
         edit = [&] { LineEdits::breakLine(buffer(), cursor); };
     else if (isPlain && event.key() == Qt::Key_Tab && !(event.modifiers() & Qt::ShiftModifier))
-        edit = [&] { LineEdits::indent(cursor); };
+        edit = [&] { LineEdits::indent(buffer(), cursor); };
     else if (isPlain && (event.key() == Qt::Key_Tab || event.key() == Qt::Key_Backtab))
-        edit = [&] { LineEdits::outdent(cursor); };
+        edit = [&] { LineEdits::outdent(buffer(), cursor); };
     else if (event.key() == Qt::Key_Slash && event.modifiers() & Qt::ControlModifier)
-        edit = [&] { LineEdits::toggleComment(cursor); };
+        edit = [&] { LineEdits::toggleComment(buffer(), cursor); };
     else
         return false;
     // Each is an undo step of its own.

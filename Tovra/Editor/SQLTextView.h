@@ -64,6 +64,7 @@ private:
     /// Where the statement at the caret is looked for.
     qsizetype statementProbe() const;
     void readStatements();
+    bool waitsForATypingPause() const { return m_readStatements.isActive() && m_readStatements.interval() > 0; }
     bool editLines(const QKeyEvent &event);
 
     Gutter *m_gutter;

@@ -21,8 +21,8 @@ namespace {
 constexpr int coloredLineLength = 10'000;
 constexpr int longestColoredLine = 50'000;
 constexpr QMargins wellMargins{6, 4, 6, 4};
-/// How long the tokens ahead are read for between events.
-constexpr std::chrono::milliseconds scanBudget{8};
+/// How long the tokens ahead are read for between events, and within a paint.
+constexpr std::chrono::milliseconds scanBudget{4}, paintScanBudget{2};
 
 /// Gives the view a document whose lines are laid out only when they are shown.
 QTextDocument &withScriptLayout(QPlainTextEdit &view)
@@ -162,16 +162,35 @@ SQLView::VisibleRows SQLView::visibleRows() const
          block = block.next()) {
         const double height = blockBoundingRect(block).height();
         const QTextLayout &layout = *block.layout();
+        const bool isPiece = m_buffer.isSoftBreak(block.position() - 1);
+        const qsizetype lineNumber = m_buffer.lineNumber(block.position());
         for (int i = 0; i < layout.lineCount(); ++i) {
             const QTextLine line = layout.lineAt(i);
             const QRectF area = line.rect().translated(origin);
             const int start = block.position() + line.textStart();
             if (area.bottom() > 0 && area.top() < viewport()->height())
-                rows.push_back({{start, start + line.textLength()}, area, line, block.blockNumber() + 1});
+                rows.push_back({{start, start + line.textLength()}, area, line, lineNumber, i == 0 && !isPiece});
         }
         origin.ry() += height;
     }
     return rows;
+}
+
+QTextBlock SQLView::lastShownBlock(const QTextBlock &first) const
+{
+    // A line that is yet to be laid out wraps into about as many rows as its length takes, in a monospaced font; a
+    // piece of a long line fills the screen alone.
+    const qreal rowWidth = viewport()->width() - 2 * document()->documentMargin();
+    const qreal unitWidth = QFontMetricsF(font()).horizontalAdvance(u'0');
+    const bool wraps = lineWrapMode() != NoWrap && rowWidth > unitWidth;
+    const int screenRows = 2 + viewport()->height() / fontMetrics().lineSpacing();
+    QTextBlock block = first;
+    // The rows of the first line above the screen count for nothing.
+    for (int rows = first.firstLineNumber() - verticalScrollBar()->value();; block = block.next()) {
+        rows += block.lineCount() > 1 || !wraps ? block.lineCount() : qCeil(block.length() * unitWidth / rowWidth);
+        if (rows >= screenRows || !block.next().isValid())
+            return block;
+    }
 }
 
 void SQLView::colorLines(int first, int last)
@@ -234,12 +253,10 @@ void SQLView::paintEvent(QPaintEvent *event)
     // Far into a long script the colours wait for the tokens before them to be read.
     // A short script is read within the paint.
     // Colouring lays a line out anew, so the lines are coloured before they are laid out: as many as fit on screen.
-    if (const QTextBlock first = firstVisibleBlock(); !m_buffer.scanTowards(first.position(), scanBudget))
+    if (const QTextBlock first = firstVisibleBlock(); !m_buffer.scanTowards(first.position(), paintScanBudget))
         m_scanAhead.start();
     else
-        colorLines(first.blockNumber() + 1,
-                   std::min(first.blockNumber() + 2 + viewport()->height() / fontMetrics().lineSpacing(),
-                            document()->blockCount()));
+        colorLines(first.blockNumber() + 1, lastShownBlock(first).blockNumber() + 1);
     if (const VisibleRows rows = visibleRows(); !rows.empty()) {
         QPainter painter(viewport());
         paintUnderlay(painter, rows);
@@ -251,6 +268,30 @@ void SQLView::wheelEvent(QWheelEvent *event)
 {
     // The base class would zoom this one view.
     QAbstractScrollArea::wheelEvent(event);
+}
+
+void SQLView::keyPressEvent(QKeyEvent *event)
+{
+    // At a piece's edge, deleting takes the character beyond the soft break, which stands for nothing.
+    QTextCursor cursor = textCursor();
+    const int at = cursor.position();
+    const bool backwards = event->key() == Qt::Key_Backspace || event->matches(QKeySequence::DeleteStartOfWord);
+    const bool forwards = event->matches(QKeySequence::Delete) || event->matches(QKeySequence::DeleteEndOfWord);
+    if (!cursor.hasSelection() && !isReadOnly()
+        && ((backwards && m_buffer.isSoftBreak(at - 1)) || (forwards && m_buffer.isSoftBreak(at)))) {
+        cursor.setPosition(backwards ? at - 1 : at + 1);
+        setTextCursor(cursor);
+    }
+    // A key that moves the caret by a character or a word moves it by one of the text.
+    const qsizetype offset = m_buffer.offset(textCursor().position());
+    QPlainTextEdit::keyPressEvent(event);
+    const bool moves =
+        event->matches(QKeySequence::MoveToPreviousChar) || event->matches(QKeySequence::MoveToNextChar)
+        || event->matches(QKeySequence::SelectPreviousChar) || event->matches(QKeySequence::SelectNextChar)
+        || event->matches(QKeySequence::MoveToPreviousWord) || event->matches(QKeySequence::MoveToNextWord)
+        || event->matches(QKeySequence::SelectPreviousWord) || event->matches(QKeySequence::SelectNextWord);
+    if (moves && textCursor().position() != at && m_buffer.offset(textCursor().position()) == offset)
+        QPlainTextEdit::keyPressEvent(event);
 }
 
 void SQLView::contextMenuEvent(QContextMenuEvent *event)

@@ -35,7 +35,8 @@ protected:
         TextSpan span;
         QRectF area; ///< in the viewport
         QTextLine line;
-        int lineNumber = 0; ///< from 1
+        qsizetype lineNumber = 0; ///< of the script's line, from 1
+        bool startsLine = false;  ///< whether it is the first row of that line
     };
     using VisibleRows = std::vector<VisibleRow>;
 
@@ -51,6 +52,7 @@ protected:
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
@@ -58,6 +60,8 @@ protected:
     void insertFromMimeData(const QMimeData *source) override;
 
 private:
+    /// The last line that shows on screen with the first one, or about.
+    QTextBlock lastShownBlock(const QTextBlock &first) const;
     void colorLines(int first, int last);
     void scanAhead();
     /// How many rows the text takes at the present width, counting no further than `most`.

@@ -81,20 +81,106 @@ Breaks countBreaks(QStringView text)
     return breaks;
 }
 
-/// The text of the span of `content`, with a CR put back before each break at one of the `pairs`.
-QString withPairs(const QString &content, const std::vector<qsizetype> &pairs, TextSpan span)
+/// The text of the span of `content`, with a CR put back before each break at one of the `pairs`, and without the
+/// soft breaks.
+QString exactText(const QString &content, const std::vector<qsizetype> &pairs, const std::vector<qsizetype> &softBreaks,
+                  TextSpan span)
 {
-    const auto first = std::ranges::lower_bound(pairs, span.start);
-    const auto last = std::ranges::lower_bound(pairs, span.end);
-    if (first == last)
+    auto pair = std::ranges::lower_bound(pairs, span.start);
+    const auto pairsEnd = std::ranges::lower_bound(pairs, span.end);
+    auto soft = std::ranges::lower_bound(softBreaks, span.start);
+    const auto softEnd = std::ranges::lower_bound(softBreaks, span.end);
+    if (pair == pairsEnd && soft == softEnd)
         return content.mid(span.start, span.length());
     QString text;
-    text.reserve(span.length() + (last - first));
-    for (auto pair = first; pair != last; ++pair) {
-        text.append(content.constData() + span.start, *pair - span.start).append(u'\r');
-        span.start = *pair;
+    text.reserve(span.length() + (pairsEnd - pair));
+    while (pair != pairsEnd || soft != softEnd) {
+        if (soft == softEnd || (pair != pairsEnd && *pair < *soft)) {
+            text.append(content.constData() + span.start, *pair - span.start).append(u'\r');
+            span.start = *pair++;
+        } else {
+            text.append(content.constData() + span.start, *soft - span.start);
+            span.start = *soft++ + 1;
+        }
     }
     return text.append(content.constData() + span.start, span.length());
+}
+
+/// A long line is held as pieces of at least this many units, and of no more than the second where it has a place
+/// to part.
+constexpr qsizetype pieceLength = 1024, longestPiece = 2 * 1024;
+/// The mark of a soft break, which the content holds as this space.
+const QString softMark(u' ');
+
+/// Whether a soft break may go before the unit, in a piece that is that long so far: after a space or a comma, where
+/// a row would wrap too, or else between two letters or digits. Neither parts a comment's opening, an escape, a quote
+/// or a pair of units, so that the tokens are those of the text.
+bool partsWell(QStringView text, qsizetype at, qsizetype pieceSize)
+{
+    const QChar before = text[at - 1], after = text[at];
+    if (pieceSize < pieceLength || isBreak(after))
+        return false;
+    return before == u' ' || before == u','
+           || (pieceSize >= longestPiece && before.isLetterOrNumber() && after.isLetterOrNumber());
+}
+
+/// Where soft breaks go when the text goes into a piece after `column` units of it: before the units at these offsets.
+std::vector<qsizetype> softBreaksOf(QStringView text, qsizetype column)
+{
+    std::vector<qsizetype> cuts;
+    qsizetype pieceStart = -column;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        if (isBreak(text[at]))
+            pieceStart = at + 1;
+        else if (at > 0 && partsWell(text, at, at - pieceStart))
+            cuts.push_back(pieceStart = at);
+    }
+    return cuts;
+}
+
+/// What the document holds for a text that goes in from `at` with soft breaks before the units at `cuts`, and where
+/// its CR LFs and soft breaks are.
+struct Content
+{
+    QString text;
+    std::vector<qsizetype> pairs;
+    std::vector<qsizetype> softBreaks;
+};
+
+Content contentOf(QStringView text, const std::vector<qsizetype> &cuts, qsizetype at)
+{
+    Content content;
+    content.text.reserve(text.size() + qsizetype(cuts.size()));
+    auto cut = cuts.begin();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (cut != cuts.end() && *cut == i) {
+            content.softBreaks.push_back(at + content.text.size());
+            content.text.append(softMark);
+            ++cut;
+        }
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+            content.pairs.push_back(at + content.text.size());
+            ++i;
+        }
+        content.text.append(text[i]);
+    }
+    return content;
+}
+
+/// Follows an edit of the positions from `position` that took `removed` out and put `added` in, with `marks` of its
+/// own.
+void followMarks(std::vector<qsizetype> &marks, qsizetype position, qsizetype removed, qsizetype added,
+                 const std::vector<qsizetype> &inserted)
+{
+    const auto first = std::ranges::lower_bound(marks, position);
+    const auto last = std::ranges::lower_bound(marks, position + removed);
+    if (added != removed)
+        std::for_each(last, marks.end(), [&](qsizetype &mark) { mark += added - removed; });
+    // A slice of a long change puts in as many breaks as it takes out, often, and the vector can be long.
+    if (last - first == qsizetype(inserted.size()))
+        std::ranges::copy(inserted, first);
+    else
+        marks.insert(marks.erase(first, last), inserted.begin(), inserted.end());
 }
 
 } // namespace
@@ -143,24 +229,94 @@ QString ScriptBuffer::text(TextSpan span) const
     // A copy of a content that a load shares would not keep the text alive.
     if (m_isSharing && m_pairs.empty())
         return QStringView(m_content).mid(span.start, span.length()).toString();
-    return withPairs(m_content, m_pairs, span);
+    return exactText(m_content, m_pairs, m_softBreaks, span);
+}
+
+QString ScriptBuffer::unbrokenContent(TextSpan span) const
+{
+    return exactText(m_content, {}, m_softBreaks, span);
 }
 
 QString ScriptBuffer::Snapshot::text() const
 {
-    return withPairs(content, pairs, {0, content.size()});
+    return exactText(content, pairs, softBreaks, {0, content.size()});
 }
 
 qsizetype ScriptBuffer::offset(qsizetype position) const
 {
-    return position + (std::ranges::lower_bound(m_pairs, position) - m_pairs.begin());
+    return position + (std::ranges::lower_bound(m_pairs, position) - m_pairs.begin())
+           - (std::ranges::lower_bound(m_softBreaks, position) - m_softBreaks.begin());
 }
 
 int ScriptBuffer::position(qsizetype offset) const
 {
-    const auto firstAfter = std::ranges::partition_point(
-        m_pairs, [&](const qsizetype &pair) { return pair + (&pair - m_pairs.data()) < offset; });
-    return int(std::clamp(offset - (firstAfter - m_pairs.begin()), qsizetype(0), m_content.size()));
+    if (m_softBreaks.empty()) {
+        const auto firstAfter = std::ranges::partition_point(
+            m_pairs, [&](const qsizetype &pair) { return pair + (&pair - m_pairs.data()) < offset; });
+        return int(std::clamp(offset - (firstAfter - m_pairs.begin()), qsizetype(0), m_content.size()));
+    }
+    // The last position with that offset or a smaller one.
+    qsizetype low = 0, high = m_content.size();
+    while (low < high) {
+        const qsizetype middle = high - (high - low) / 2;
+        if (this->offset(middle) <= offset)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return int(low);
+}
+
+QTextBlock ScriptBuffer::firstPiece(QTextBlock block) const
+{
+    while (block.position() > 0 && isSoftBreak(block.position() - 1))
+        block = block.previous();
+    return block;
+}
+
+QTextBlock ScriptBuffer::lastPiece(QTextBlock block) const
+{
+    while (block.next().isValid() && isSoftBreak(block.position() + block.length() - 1))
+        block = block.next();
+    return block;
+}
+
+qsizetype ScriptBuffer::lineNumber(qsizetype position) const
+{
+    const QTextBlock block = m_document.findBlock(int(position));
+    return block.blockNumber() + 1 - (std::ranges::lower_bound(m_softBreaks, block.position()) - m_softBreaks.begin());
+}
+
+std::optional<TextSpan> ScriptBuffer::find(const QStringMatcher &matcher, TextSpan within, bool isLast) const
+{
+    const QString &wanted = matcher.pattern();
+    const auto search = [&](QStringView text) {
+        return isLast ? text.lastIndexOf(wanted, matcher.caseSensitivity()) : matcher.indexIn(text);
+    };
+    const auto first = std::ranges::lower_bound(m_softBreaks, within.start);
+    const auto last = std::ranges::lower_bound(m_softBreaks, within.end);
+    if (first == last) {
+        const qsizetype found = search(QStringView(m_content).sliced(within.start, within.length()));
+        return found < 0 ? std::nullopt
+                         : std::optional(TextSpan{within.start + found, within.start + found + wanted.size()});
+    }
+    // The span without its soft breaks, and where they were in it.
+    QString joined;
+    joined.reserve(within.length());
+    std::vector<qsizetype> cuts;
+    qsizetype from = within.start;
+    for (auto soft = first; soft != last; from = *soft++ + 1) {
+        joined.append(m_content.constData() + from, *soft - from);
+        cuts.push_back(joined.size());
+    }
+    joined.append(m_content.constData() + from, within.end - from);
+    const qsizetype found = search(joined);
+    if (found < 0 || wanted.isEmpty())
+        return std::nullopt;
+    const auto positionOf = [&](qsizetype unit) {
+        return within.start + unit + (std::ranges::upper_bound(cuts, unit) - cuts.begin());
+    };
+    return TextSpan{positionOf(found), positionOf(found + wanted.size() - 1) + 1};
 }
 
 void ScriptBuffer::load(const QString &text)
@@ -238,7 +394,8 @@ void ScriptBuffer::insertSlice(qsizetype length)
     while (partsAPair(m_loading, next))
         --next;
     const QString slice = m_loading.sliced(m_loadedLength, next - m_loadedLength);
-    if (slice.contains(u"\r\n"))
+    // The content holds a soft break that the text doesn't.
+    if (slice.contains(u"\r\n") || !softBreaksOf(slice, m_document.lastBlock().length() - 1).empty())
         stopSharing();
     QTextCursor end(&m_document);
     m_isAppending = m_isSharing;
@@ -259,8 +416,9 @@ void ScriptBuffer::stopSharing()
 {
     if (!std::exchange(m_isSharing, false))
         return;
+    // With room for the soft breaks of long lines, which would otherwise copy all of it near the end.
     QString copy;
-    copy.reserve(m_loading.size());
+    copy.reserve(m_loading.size() + m_loading.size() / pieceLength);
     m_content = copy.append(m_content);
 }
 
@@ -285,7 +443,8 @@ void ScriptBuffer::copySlice()
 
 qsizetype ScriptBuffer::lineCount() const
 {
-    return std::max<qsizetype>(m_document.blockCount(), isLoading() ? m_loadingLines : 0);
+    return std::max<qsizetype>(m_document.blockCount() - qsizetype(m_softBreaks.size()),
+                               isLoading() ? m_loadingLines : 0);
 }
 
 std::optional<TextChange> ScriptBuffer::difference(QStringView old, QStringView text)
@@ -330,7 +489,7 @@ std::optional<int> ScriptBuffer::replace(const QString &text, const TextChange &
         return 0;
     }
     ++m_edits;
-    const qsizetype oldLength = m_content.size() + qsizetype(m_pairs.size());
+    const qsizetype oldLength = textLength();
     endUndoStep();
     const TextSpan replacement{change.head, text.size() - change.tail};
     const qsizetype from = position(change.head), removed = position(oldLength - change.tail) - from;
@@ -375,19 +534,9 @@ void ScriptBuffer::replaceSlice(std::chrono::milliseconds budget)
             --next;
         const QStringView slice = QStringView(m_loading).sliced(m_replacement.start, next - m_replacement.start);
         m_replacement.start = next;
-        QString piece;
-        piece.reserve(slice.size());
-        std::vector<qsizetype> pairs;
-        for (qsizetype at = 0, pair; at < slice.size(); at = pair + 2) {
-            pair = slice.indexOf(u"\r\n", at);
-            if (pair < 0)
-                pair = slice.size();
-            piece.append(slice.sliced(at, pair - at));
-            if (pair < slice.size()) {
-                pairs.push_back(m_replacedUpTo + piece.size());
-                piece.append(u'\n');
-            }
-        }
+        // The same soft breaks as `insert` puts in.
+        const qsizetype column = m_replacedUpTo - m_document.findBlock(int(m_replacedUpTo)).position();
+        auto [piece, pairs, softBreaks] = contentOf(slice, softBreaksOf(slice, column), m_replacedUpTo);
         qsizetype removed = std::min(m_replacedLeft, piece.isEmpty() ? loadSliceLength : piece.size());
         while (removed < m_replacedLeft && m_content[m_replacedUpTo + removed].isLowSurrogate())
             ++removed;
@@ -395,7 +544,7 @@ void ScriptBuffer::replaceSlice(std::chrono::milliseconds budget)
         m_replacing.setPosition(int(m_replacedUpTo));
         m_replacing.setPosition(int(m_replacedUpTo + removed), QTextCursor::KeepAnchor);
         insert(m_replacing, slice.toString());
-        follow(m_replacedUpTo, removed, piece, std::move(pairs));
+        follow(m_replacedUpTo, removed, piece, std::move(pairs), std::move(softBreaks));
         m_replacedUpTo += piece.size();
         m_replacedLeft -= removed;
         m_replacedShift += piece.size() - removed;
@@ -438,7 +587,14 @@ void ScriptBuffer::insert(QTextCursor &cursor, const QString &text)
         endUndoStep();
     cursor.beginEditBlock();
     cursor.removeSelectedText();
+    const std::vector<qsizetype> cuts = softBreaksOf(text, cursor.positionInBlock());
+    auto cut = cuts.begin();
     for (qsizetype i = 0; i < text.size(); ++i) {
+        if (cut != cuts.end() && *cut == i) {
+            insertUpTo(i);
+            insertSoftBreak(cursor);
+            ++cut;
+        }
         if (!isBreak(text[i]))
             continue;
         const QStringView rest = QStringView(text).sliced(i);
@@ -453,6 +609,14 @@ void ScriptBuffer::insert(QTextCursor &cursor, const QString &text)
     cursor.endEditBlock();
     if (isCommand)
         endUndoStep();
+}
+
+void ScriptBuffer::insertSoftBreak(QTextCursor &cursor)
+{
+    QTextCharFormat format;
+    format.setProperty(breakMark, softMark);
+    m_hasMarks = true;
+    cursor.insertText(QString(u'\n'), format);
 }
 
 void ScriptBuffer::endUndoStep()
@@ -515,6 +679,8 @@ void ScriptBuffer::record(qsizetype position, qsizetype added, qsizetype removed
     }
     last->otherLines -= addedLines;
     last->caret = offset(position + added);
+    last->offset = offset(last->position);
+    last->textLength = offset(last->position + last->length) - last->offset;
     m_isStepOpen = true;
     m_awaitsCaret = true;
     m_caretSettles.start();
@@ -543,13 +709,14 @@ std::optional<qsizetype> ScriptBuffer::swap(size_t index)
     endUndoStep();
     m_swapping = index;
     UndoStep &step = m_steps[index];
+    step.position = position(step.offset);
+    step.length = position(step.offset + step.textLength) - step.position;
     m_takenOut = QString();
     m_takenOut.reserve(offset(step.position + step.length) - offset(step.position));
     const qsizetype caret = step.otherCaret;
     const QString other = std::exchange(step.other, {});
     if (std::max(step.length, other.size()) > loadSliceLength) {
-        startReplacing(step.position, step.length, other, {0, other.size()}, m_document.blockCount() + step.otherLines,
-                       false);
+        startReplacing(step.position, step.length, other, {0, other.size()}, lineCount() + step.otherLines, false);
         return caret;
     }
     QTextCursor cursor(&m_document);
@@ -565,6 +732,7 @@ void ScriptBuffer::finishSwap(qsizetype length)
     UndoStep &step = m_steps[*std::exchange(m_swapping, std::nullopt)];
     step.other = std::exchange(m_takenOut, {});
     step.length = length;
+    step.textLength = offset(step.position + length) - step.offset;
     step.otherLines = -step.otherLines;
     std::swap(step.caret, step.otherCaret);
 }
@@ -588,7 +756,7 @@ void ScriptBuffer::mirror(int position, int added)
     cursor.setPosition(position + added, QTextCursor::KeepAnchor);
     QString piece = cursor.selectedText().replace(QChar::ParagraphSeparator, u'\n');
 
-    std::vector<qsizetype> pairs;
+    std::vector<qsizetype> pairs, softBreaks;
     for (QTextBlock line = m_document.findBlock(position).next(); m_hasMarks && line.isValid(); line = line.next()) {
         const int lineBreak = line.position() - 1;
         if (lineBreak >= position + added)
@@ -598,12 +766,15 @@ void ScriptBuffer::mirror(int position, int added)
             pairs.push_back(lineBreak);
         else if (!mark.isEmpty())
             piece[lineBreak - position] = mark[0];
+        if (mark == softMark)
+            softBreaks.push_back(lineBreak);
     }
 
-    follow(position, removed, piece, std::move(pairs));
+    follow(position, removed, piece, std::move(pairs), std::move(softBreaks));
 }
 
-void ScriptBuffer::follow(qsizetype position, qsizetype removed, const QString &piece, std::vector<qsizetype> pairs)
+void ScriptBuffer::follow(qsizetype position, qsizetype removed, const QString &piece, std::vector<qsizetype> pairs,
+                          std::vector<qsizetype> softBreaks)
 {
     // The slices of a load or of a long change go on with what `text` tells already.
     m_edits += !isLoading();
@@ -617,15 +788,8 @@ void ScriptBuffer::follow(qsizetype position, qsizetype removed, const QString &
         caret = offset(std::min<qsizetype>(m_caret, m_content.size()));
     }
     const qsizetype added = piece.size();
-    const auto first = std::ranges::lower_bound(m_pairs, position);
-    const auto last = std::ranges::lower_bound(m_pairs, position + removed);
-    if (added != removed)
-        std::for_each(last, m_pairs.end(), [&](qsizetype &pair) { pair += added - removed; });
-    // A slice of a long change puts in as many breaks as it takes out, often, and the vector can be long.
-    if (last - first == qsizetype(pairs.size()))
-        std::ranges::copy(pairs, first);
-    else
-        m_pairs.insert(m_pairs.erase(first, last), pairs.begin(), pairs.end());
+    followMarks(m_pairs, position, removed, added, pairs);
+    followMarks(m_softBreaks, position, removed, added, softBreaks);
     // Inserting keeps to the room that a load reserved. All of a text shared with another goes without a copy.
     if (removed == 0)
         m_content.insert(position, piece);

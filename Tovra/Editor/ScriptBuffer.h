@@ -3,6 +3,8 @@
 #include "TovraCore/SQL/Splitter.h"
 
 #include <QObject>
+#include <QStringMatcher>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
 
@@ -34,7 +36,10 @@ struct TextChange
 /// Keeps the exact text of a document, and finds its tokens and statements without reading all of it after an edit.
 ///
 /// A document knows one kind of line break, but in a string literal the kind is data. So text goes in through this
-/// class, which marks each break with what it stands for.
+/// class, which marks each break with what it stands for. A line of more than a thousand units or two goes in as
+/// several blocks, "pieces", parted by soft breaks that stand for nothing in the text: the document then lays out no
+/// long block. A soft break falls after a space or a comma, or else between two letters or digits, where a row could
+/// wrap.
 ///
 /// It keeps the undo history too, in place of the document's: each step holds its place and the exact text of its
 /// other side, so that it costs about the text it changed, and a long one goes back a slice at a time.
@@ -46,7 +51,8 @@ public:
     /// The document must be empty. It owns the buffer.
     explicit ScriptBuffer(QTextDocument &document);
 
-    /// The text, position for position with the document: a CR LF is only its LF here.
+    /// The text, position for position with the document: a CR LF is only its LF here, and a soft break is a space,
+    /// which the scanner reads as the same tokens as without it.
     const QString &content() const { return m_content; }
     /// The whole text, also while it is still being loaded, and the one that a change going in by slices ends with.
     QString text() const;
@@ -56,13 +62,35 @@ public:
     {
         QString content;
         std::vector<qsizetype> pairs;
+        std::vector<qsizetype> softBreaks;
 
         QString text() const;
     };
-    Snapshot snapshot() const { return isLoading() ? Snapshot{text(), {}} : Snapshot{m_content, m_pairs}; }
-    /// The document's position for an offset into `text`, and the reverse.
+    Snapshot snapshot() const
+    {
+        return isLoading() ? Snapshot{text(), {}, {}} : Snapshot{m_content, m_pairs, m_softBreaks};
+    }
+    /// The document's position for an offset into `text`, and the reverse. Both sides of a soft break have the same
+    /// offset, whose position is the start of the piece after it.
     int position(qsizetype offset) const;
     qsizetype offset(qsizetype position) const;
+    /// Whether the document's break at the position is a soft one.
+    bool isSoftBreak(qsizetype position) const { return std::ranges::binary_search(m_softBreaks, position); }
+    /// The position as it would be without the soft breaks before it, and the content of the span without those in
+    /// it: positions that count a CR LF as one unit, as a `CaretMap` does.
+    qsizetype unbrokenPosition(qsizetype position) const
+    {
+        return position - (std::ranges::lower_bound(m_softBreaks, position) - m_softBreaks.begin());
+    }
+    QString unbrokenContent(TextSpan span) const;
+    /// The first piece of the line that the block is a piece of, and the last.
+    QTextBlock firstPiece(QTextBlock block) const;
+    QTextBlock lastPiece(QTextBlock block) const;
+    /// The number of the line that the position is in, from 1.
+    qsizetype lineNumber(qsizetype position) const;
+    /// The first match of the matcher that lies in the span, or the last, as a span of the document: a match may
+    /// cross a soft break, and never holds the space that one stands as.
+    std::optional<TextSpan> find(const QStringMatcher &matcher, TextSpan within, bool isLast = false) const;
 
     /// Starts anew, with nothing to undo. A long text goes into the document a slice at a time between events, so
     /// that the window stays responsive; `loaded` tells when it is all in. Meanwhile `content` holds what is in, and
@@ -146,7 +174,10 @@ private:
         enum class Kind { typing, deleting, other };
 
         qsizetype position = 0;
-        qsizetype length = 0;     ///< of the side in the document, in its positions
+        qsizetype length = 0; ///< of the side in the document, in its positions
+        /// The same in the text: a side put back is split anew, so the positions are found again from these.
+        qsizetype offset = 0;
+        qsizetype textLength = 0;
         QString other;            ///< the exact text of the other side
         qsizetype otherLines = 0; ///< how many lines more the other side has
         qsizetype caret = 0;      ///< offsets of the caret with this side and with the other
@@ -169,9 +200,18 @@ private:
     /// Keeps where the caret is as the last step's own, once the edit is over.
     void settleCaret();
 
+    /// Parts the pieces of a long line at the cursor.
+    void insertSoftBreak(QTextCursor &cursor);
     void mirror(int position, int added);
-    /// Follows an edit of the document from `position` that removed that much and put `piece` in, with its CR LFs.
-    void follow(qsizetype position, qsizetype removed, const QString &piece, std::vector<qsizetype> pairs);
+    /// Follows an edit of the document from `position` that removed that much and put `piece` in, with its CR LFs
+    /// and its soft breaks.
+    void follow(qsizetype position, qsizetype removed, const QString &piece, std::vector<qsizetype> pairs,
+                std::vector<qsizetype> softBreaks = {});
+    /// The length of `text`.
+    qsizetype textLength() const
+    {
+        return m_content.size() + qsizetype(m_pairs.size()) - qsizetype(m_softBreaks.size());
+    }
     /// Drops what was read of the text from the position on.
     void forgetFrom(qsizetype position);
     void loadSlice();
@@ -186,6 +226,7 @@ private:
     QTextDocument &m_document;
     QString m_content;
     std::vector<qsizetype> m_pairs;          ///< the positions of the breaks that stand for CR LF
+    std::vector<qsizetype> m_softBreaks;     ///< and of those that stand for nothing
     std::vector<qsizetype> m_tokenStarts{0}; ///< some of them, as far as the text has been scanned
     SQL::StatementFinder m_statements;
     std::optional<SQL::StatementRange> m_lastFound;

@@ -118,6 +118,15 @@ public:
         firstBlankLine = lastBlankLine = -1;
     }
 
+    /// Points into the script where it now is, rather than at `from`.
+    void rebase(const QChar *from, QStringView to)
+    {
+        for (QStringView *view : {&m_verb, &m_last}) {
+            if (!view->isNull())
+                *view = to.sliced(view->data() - from, view->size());
+        }
+    }
+
     /// Whether a blank line ends the statement when `next` follows it, and then the two tokens in `after`.
     bool endsBefore(QStringView next, const std::array<QStringView, 2> &after) const
     {
@@ -195,19 +204,41 @@ private:
     bool m_isRoutine = false;
 };
 
-Splitter::Splitter(QStringView script, bool backslashEscapes) : m_script(script), m_scanner(script, backslashEscapes) {}
+Splitter::Splitter(QStringView script, bool backslashEscapes)
+    : m_script(script), m_backslashEscapes(backslashEscapes), m_scanner(script, backslashEscapes)
+{}
+
+Splitter::Splitter(Splitter &&) noexcept = default;
+Splitter &Splitter::operator=(Splitter &&) noexcept = default;
+Splitter::~Splitter() = default;
 
 void Splitter::resume(const StatementRange &statement)
 {
     m_start = statement.location;
     m_delimiter = statement.delimiter;
+    m_paused.reset();
+}
+
+void Splitter::rebase(QStringView script)
+{
+    if (m_paused)
+        m_paused->rebase(m_script.data(), script);
+    m_script = script;
+    m_scanner = SQLScanner(script, m_backslashEscapes);
 }
 
 std::optional<StatementRange> Splitter::next()
 {
+    return next(std::chrono::steady_clock::time_point::max());
+}
+
+std::optional<StatementRange> Splitter::next(std::chrono::steady_clock::time_point until)
+{
     while (m_start < m_script.size()) {
-        if (auto range = scanSegment())
+        if (auto range = scanSegment(until))
             return range;
+        if (isPaused())
+            break;
     }
     return std::nullopt;
 }
@@ -235,9 +266,13 @@ qsizetype Splitter::findDelimiter(const Token &token) const
     return -1;
 }
 
-std::optional<StatementRange> Splitter::scanSegment()
+std::optional<StatementRange> Splitter::scanSegment(std::chrono::steady_clock::time_point until)
 {
-    Segment segment;
+    // How many tokens are read between two looks at the time, in a statement that is this long so far.
+    constexpr int tokensPerLook = 512;
+    constexpr qsizetype longStatement = 64 * 1024;
+    const std::unique_ptr<Segment> paused = std::move(m_paused);
+    Segment segment = paused ? *paused : Segment();
     const bool blankLinesSplit = m_delimiter == u';';
     // A parenthesis after a blank line may open the columns of the table just named.
     const auto endsAtBlankLine = [&](const Token *next) {
@@ -245,8 +280,14 @@ std::optional<StatementRange> Splitter::scanSegment()
         return segment.firstBlankLine >= 0 && (code.isEmpty() || startsStatement(code))
                && segment.endsBefore(code, next ? codeAfter(*next, m_script) : std::array<QStringView, 2>{});
     };
-    m_scanner.seek(m_start);
-    while (auto token = m_scanner.next()) {
+    m_scanner.seek(paused ? m_pausedAt : m_start);
+    for (int count = 1; auto token = m_scanner.next(); ++count) {
+        if (count % tokensPerLook == 0 && token->location - m_start >= longStatement
+            && std::chrono::steady_clock::now() >= until) {
+            m_paused = std::make_unique<Segment>(segment);
+            m_pausedAt = token->location;
+            return std::nullopt;
+        }
         if (token->kind == Kind::whitespace && blankLinesSplit)
             segment.addWhitespace(*token);
         const qsizetype delimiter = findDelimiter(*token);
@@ -289,7 +330,12 @@ void StatementFinder::invalidate(qsizetype position)
     // The last one is always read again, since where it ends can depend on what follows it.
     while (!m_known.empty() && m_known.back().end() + m_known.back().delimiter.size() >= position)
         m_known.pop_back();
+    // The token before where the reading paused can reach up to there.
+    constexpr qsizetype lookahead = 3;
+    if (m_reading && position < m_reading->readUpTo() + lookahead)
+        m_reading.reset();
     m_hasReadAll = false;
+    m_isLastRead = false;
 }
 
 bool StatementFinder::reaches(qsizetype cursor) const
@@ -300,22 +346,33 @@ bool StatementFinder::reaches(qsizetype cursor) const
 bool StatementFinder::readTowards(qsizetype cursor, QStringView script, std::chrono::steady_clock::time_point until)
 {
     // The last one is read again unless the one before reaches the cursor: one statement's work.
-    if (m_hasReadAll || (m_known.size() >= 2 && m_known[m_known.size() - 2].end() >= cursor))
+    if (m_hasReadAll || (m_known.size() >= 2 && m_known[m_known.size() - 2].end() >= cursor)
+        || (m_isLastRead && reaches(cursor)))
         return true;
-    Splitter splitter(script, m_backslashEscapes);
-    // The time runs out only past the statement read again, so that a statement longer than the time still ends.
-    const std::size_t known = m_known.size();
-    if (!m_known.empty()) {
+    // A long statement is read a stretch at a time, from where the last call paused.
+    Splitter splitter = m_reading ? std::move(*m_reading) : Splitter(script, m_backslashEscapes);
+    const bool isPaused = m_reading.has_value();
+    m_reading.reset();
+    // The time runs out only past the statement read again, so that the reading gets on.
+    const std::size_t known = m_known.size() + isPaused;
+    if (isPaused) {
+        splitter.rebase(script);
+    } else if (!m_known.empty()) {
         splitter.resume(m_known.back());
         m_known.pop_back();
     }
     while (m_known.empty() || m_known.back().end() < cursor) {
-        const auto range = splitter.next();
+        const auto range = splitter.next(until);
+        if (splitter.isPaused()) {
+            m_reading = std::move(splitter);
+            return false;
+        }
         if (!range) {
             m_hasReadAll = true;
             break;
         }
         m_known.push_back(*range);
+        m_isLastRead = true;
         if (m_known.size() > known && std::chrono::steady_clock::now() >= until)
             return reaches(cursor);
     }

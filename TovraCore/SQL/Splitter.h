@@ -3,6 +3,7 @@
 #include "TovraCore/SQL/Scanner.h"
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -51,22 +52,36 @@ class Splitter
 {
 public:
     explicit Splitter(QStringView script, bool backslashEscapes = true);
+    Splitter(Splitter &&) noexcept;
+    Splitter &operator=(Splitter &&) noexcept;
+    ~Splitter();
 
     /// Goes on so that `next` gives that statement again.
     void resume(const StatementRange &statement);
     std::optional<StatementRange> next();
+    /// As `next`, but once the time is up it may stop between two tokens of a statement, giving nothing, and then
+    /// `isPaused` tells. The next call goes on from there.
+    std::optional<StatementRange> next(std::chrono::steady_clock::time_point until);
+    bool isPaused() const { return m_paused != nullptr; }
+    /// How far a paused statement is read: an edit before there changes what was read.
+    qsizetype readUpTo() const { return m_pausedAt; }
+    /// Goes on in the script where it now is, which holds the same text up to a little past `readUpTo`.
+    void rebase(QStringView script);
 
 private:
     class Segment;
 
     std::optional<StatementRange> cut(const Segment &segment, qsizetype end, qsizetype nextStart);
-    std::optional<StatementRange> scanSegment();
+    std::optional<StatementRange> scanSegment(std::chrono::steady_clock::time_point until);
     qsizetype findDelimiter(const SQLScanner::Token &token) const;
 
     QStringView m_script;
+    bool m_backslashEscapes;
     SQLScanner m_scanner;
     qsizetype m_start = 0;
     QString m_delimiter = ";";
+    std::unique_ptr<Segment> m_paused; ///< what is known of the statement that is read so far
+    qsizetype m_pausedAt = 0;
 };
 
 /// Finds the statement at a cursor in a script that is being edited. It remembers the statements before the last
@@ -80,6 +95,8 @@ public:
     void invalidate(qsizetype position);
     /// Chooses as `SQL::statement` does.
     std::optional<StatementRange> at(qsizetype cursor, QStringView script);
+    /// Where the statements that it knows end: a statement at a cursor beyond starts there or later.
+    qsizetype knownUpTo() const { return m_known.empty() ? 0 : m_known.back().end(); }
     /// Whether `at` answers for the cursor reading no more than the last statement it knows.
     bool reaches(qsizetype cursor) const;
     /// Reads on towards the cursor until the time given, a statement at a time, and returns whether it got there.
@@ -87,7 +104,9 @@ public:
 
 private:
     std::vector<StatementRange> m_known;
+    std::optional<Splitter> m_reading; ///< of a statement after those, paused in the middle
     bool m_backslashEscapes;
+    bool m_isLastRead = false; ///< whether the last one is read since the last change, which needn't be read again
     bool m_hasReadAll = false; ///< since the last change
 };
 

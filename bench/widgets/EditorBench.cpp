@@ -285,10 +285,10 @@ const Benchmark rewrapLarge("rewrap-large", [] {
 });
 
 // A dump's single INSERT line: opening it, a key typed at its end and in its middle, the caret's way from its start
-// to its end, and a width change. Up to 10 MB: a line of 100 MB takes minutes and gigabytes to lay out once.
+// to its end, and a width change.
 const Benchmark longLine("long-line", [] {
     ConnectionSession session({});
-    for (const auto &[name, size] : scriptSizes("long-line", 2)) {
+    for (const auto &[name, size] : scriptSizes("long-line")) {
         const QString text = insertLine(size);
         QueryDocument document(session, text, {}, 1);
         std::unique_ptr<QueryEditor> editor;

@@ -132,3 +132,34 @@ TEST(StatementFinder, ReadingInShortSlicesGetsThereThoughEachReadsAStatementAgai
     EXPECT_LE(slices, 4);
     EXPECT_EQ(finder.at(script.size(), script)->codeLocation, script.indexOf("SELECT 3"));
 }
+
+TEST(StatementFinder, ALongStatementIsReadAStretchAtATimeThroughEditsBeforeAndBeyondWhereItPaused)
+{
+    // A dump's INSERT far longer than a slice, with each slice's time up before it starts.
+    const QString script =
+        "SELECT 1;\nINSERT INTO t VALUES " + QString("(1,'a;b'),").repeated(20'000) + "(2);\nSELECT 3;\n";
+    const auto slicesTo = [](SQL::StatementFinder &finder, const QString &text, qsizetype cursor) {
+        int slices = 1;
+        while (!finder.readTowards(cursor, text, std::chrono::steady_clock::now()) && slices < 10'000)
+            ++slices;
+        return slices;
+    };
+    SQL::StatementFinder finder;
+    EXPECT_GT(slicesTo(finder, script, script.size()), 4);
+    EXPECT_EQ(finder.at(script.indexOf("(2)"), script), SQL::StatementFinder().at(script.indexOf("(2)"), script));
+
+    // After a few slices, an edit moves the script elsewhere in memory: before the pause, or beyond it.
+    const qsizetype between = script.indexOf("),(", script.size() / 2) + 1;
+    const std::pair<qsizetype, QString> edits[] = {
+        {20, "1"}, {between, ";"}, {between, "\n"}, {script.size() - 3, "4"}};
+    for (const auto &[position, inserted] : edits) {
+        SQL::StatementFinder paused;
+        for (int slice = 0; slice < 3; ++slice)
+            paused.readTowards(script.size(), script, std::chrono::steady_clock::now());
+        const QString edited = QString(script).insert(position, inserted);
+        paused.invalidate(position);
+        slicesTo(paused, edited, edited.size());
+        const qsizetype probe = edited.indexOf("(2)");
+        EXPECT_EQ(paused.at(probe, edited), SQL::StatementFinder().at(probe, edited)) << position;
+    }
+}

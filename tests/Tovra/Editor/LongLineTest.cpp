@@ -1,0 +1,305 @@
+#include "Tovra/Editor/SQLEditor.h"
+#include "Tovra/Editor/SQLTextView.h"
+#include "TovraCore/SQL/Formatter.h"
+#include "tests/support/widgets/Driver.h"
+
+#include <QClipboard>
+#include <QTextBlock>
+
+namespace tovra::test {
+
+namespace {
+
+/// A dump's INSERT of that many rows, on one line of about 70 characters a row.
+QString insertLine(int rows)
+{
+    const QString row = "(1024,'Ada Lovelace','ada@example.com',19.50,'2024-01-02 10:11:12'),";
+    return "INSERT INTO `customers` VALUES " + row.repeated(rows).chopped(1) + ";";
+}
+
+class LongLineTest : public testing::Test
+{
+protected:
+    LongLineTest()
+    {
+        showWindow(editor, {760, 420});
+        editor.setFocus();
+        QObject::connect(&editor, &SQLEditor::runRequested, [this](const QString &sql, bool) { runs << sql; });
+    }
+
+    void load(const QString &script)
+    {
+        editor.load(script);
+        ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+    }
+
+    void settle()
+    {
+        ASSERT_TRUE(eventually([&] {
+            return !editor.isLoading() && !editor.isFormatting() && !editor.isSearching()
+                   && !view.buffer().isReplacing();
+        }));
+    }
+
+    /// Whether the document holds the text in short blocks, each mirrored by the content, each ending in a break
+    /// or in a soft break that the content holds as a space.
+    bool holdsInPieces() const
+    {
+        const ScriptBuffer &buffer = view.buffer();
+        const QStringView content = buffer.content();
+        for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
+            const qsizetype end = block.position() + block.length() - 1;
+            if (block.length() > 9 * 1024 || end > content.size()
+                || content.sliced(block.position(), block.length() - 1) != block.text())
+                return false;
+            const bool endsWell = !block.next().isValid()   ? end == content.size()
+                                  : buffer.isSoftBreak(end) ? content[end] == u' '
+                                                            : QStringLiteral("\n\r\u2029").contains(content[end]);
+            if (!endsWell)
+                return false;
+        }
+        return true;
+    }
+
+    /// The document's position of the start of its `n`th block.
+    int blockStart(int n) const { return view.document()->findBlockByNumber(n).position(); }
+
+    SQLEditor editor;
+    SQLTextView &view = editor.textView();
+    QStringList runs;
+};
+
+} // namespace
+
+TEST_F(LongLineTest, ALongLineStaysExactThroughEveryWayInAndOut)
+{
+    // Short enough to go in at once, long enough to go in by slices, beside other lines, with CR LFs.
+    const QString shortOne = insertLine(300), longOne = insertLine(1'500);
+    for (const QString &script : {shortOne, longOne + "\n", "SELECT 1;\r\n" + longOne + "\r\n" + shortOne + "\r\n"}) {
+        load(script);
+        EXPECT_TRUE(editor.text() == script);
+        EXPECT_GT(view.document()->blockCount(), script.count(u'\n') + 2);
+        EXPECT_EQ(view.buffer().lineCount(), script.count(u'\n') + 1);
+        EXPECT_TRUE(holdsInPieces());
+
+        const qsizetype middle = script.indexOf("Ada", script.size() / 2);
+        editor.setCaret(middle);
+        type("Lady");
+        QString typed = QString(script).insert(middle, "Lady");
+        EXPECT_TRUE(editor.text() == typed);
+        press("⌘Z");
+        EXPECT_TRUE(editor.text() == script);
+        press("⇧⌘Z");
+        EXPECT_TRUE(editor.text() == typed);
+        EXPECT_TRUE(holdsInPieces());
+
+        press("⌘A");
+        press("⌘C");
+        EXPECT_TRUE(QApplication::clipboard()->text() == typed);
+        // Pasted over itself, it is split again.
+        press("⌘V");
+        settle();
+        EXPECT_TRUE(editor.text() == typed);
+        EXPECT_TRUE(holdsInPieces());
+
+        // The statement at the caret runs as the text has it.
+        const qsizetype lady = typed.indexOf("Lady");
+        const qsizetype start = typed.lastIndexOf(u'\n', lady) + 1;
+        editor.setCaret(lady + 2);
+        runs.clear();
+        press("⌘↩");
+        EXPECT_TRUE(runs == QStringList{typed.sliced(start, typed.indexOf(u';', lady) - start)});
+
+        press("⌥⌘F");
+        fill(find(&editor, "findText"), "Ada");
+        fill(find(&editor, "replacementText"), "Grace");
+        click(&editor, "Replace All");
+        settle();
+        const QString replaced = QString(typed).replace("Ada", "Grace", Qt::CaseInsensitive);
+        EXPECT_TRUE(editor.text() == replaced);
+        EXPECT_TRUE(holdsInPieces());
+        press("Escape");
+
+        editor.format();
+        settle();
+        EXPECT_TRUE(editor.text() == SQLFormatter::format(replaced));
+        EXPECT_TRUE(holdsInPieces());
+        press("⌘Z");
+        settle();
+        EXPECT_TRUE(editor.text() == replaced);
+        EXPECT_TRUE(holdsInPieces());
+
+        editor.setText(script);
+        settle();
+        EXPECT_TRUE(editor.text() == script);
+        EXPECT_TRUE(holdsInPieces());
+    }
+}
+
+TEST_F(LongLineTest, UndoTakesBackEachStepWhereverTheTextPutBackIsSplitAgain)
+{
+    // A piece that an edit shortened, and a step beyond it, before a deletion across pieces: the text that Undo
+    // puts back is split by the rule, not where it was, and the steps beyond it still take back what they did.
+    const QString script = insertLine(300);
+    load(script);
+    view.select({blockStart(1) + 20, blockStart(2) - 20});
+    press("⌫");
+    QStringList states{script, editor.text()};
+    view.select({int(view.buffer().content().size()), int(view.buffer().content().size())});
+    type("7");
+    states << editor.text();
+    view.select({blockStart(0) + 500, blockStart(3) + 100});
+    press("⌫");
+    states << editor.text();
+    for (states.removeLast(); !states.isEmpty(); states.removeLast()) {
+        press("⌘Z");
+        ASSERT_TRUE(editor.text() == states.last()) << states.size();
+        EXPECT_TRUE(holdsInPieces());
+    }
+}
+
+TEST_F(LongLineTest, KeysAtAPieceEdgeEditAndMoveByCharactersOfTheText)
+{
+    const QString script = insertLine(300);
+    load(script);
+    // The second piece starts there, and the soft break before it stands for nothing in the text.
+    const int start = blockStart(1), end = start - 1;
+    const qsizetype offset = view.buffer().offset(start);
+    ASSERT_TRUE(view.buffer().isSoftBreak(end));
+    ASSERT_EQ(view.buffer().offset(end), offset);
+    struct Case
+    {
+        const char *keys;
+        int at;
+        QString text;
+        qsizetype caret;
+        QString selected;
+    };
+    const Case cases[] = {
+        {"⌫", start, QString(script).remove(offset - 1, 1), offset - 1, {}},
+        {"Del", end, QString(script).remove(offset, 1), offset, {}},
+        {"Left", start, script, offset - 1, {}},
+        {"Right", end, script, offset + 1, {}},
+        {"⇧Left", start, script, offset - 1, script.mid(offset - 1, 1)},
+        {"⇧Right", end, script, offset, script.mid(offset, 1)},
+    };
+    for (const Case &each : cases) {
+        load(script);
+        view.select({each.at, each.at});
+        press(each.keys);
+        EXPECT_TRUE(editor.text() == each.text) << each.keys;
+        EXPECT_EQ(editor.caret(), each.caret) << each.keys;
+        EXPECT_EQ(view.buffer().text(view.selection()), each.selected) << each.keys;
+        EXPECT_TRUE(holdsInPieces()) << each.keys;
+    }
+
+    // A selection across pieces takes the soft breaks inside it along.
+    load(script);
+    const int blocks = view.document()->blockCount();
+    const qsizetype from = view.buffer().offset(blockStart(0) + 100), to = view.buffer().offset(blockStart(2) + 100);
+    view.select({blockStart(0) + 100, blockStart(2) + 100});
+    press("⌫");
+    EXPECT_TRUE(editor.text() == QString(script).remove(from, to - from));
+    EXPECT_EQ(view.document()->blockCount(), blocks - 2);
+    EXPECT_TRUE(holdsInPieces());
+    press("⌘Z");
+    EXPECT_TRUE(editor.text() == script);
+}
+
+TEST_F(LongLineTest, LineKeysAndTheGutterTakeALongLineAsOneLine)
+{
+    const QString line = "  " + insertLine(300);
+    const QString script = "SELECT 1;\n" + line + "\nSELECT 2;";
+    load(script);
+    const ScriptBuffer &buffer = view.buffer();
+    const int later = blockStart(3) + 10;
+    ASSERT_TRUE(buffer.isSoftBreak(blockStart(3) - 1));
+    EXPECT_EQ(buffer.lineCount(), 3);
+    EXPECT_EQ(buffer.lineNumber(later), 2);
+    EXPECT_EQ(buffer.lineNumber(buffer.content().size()), 3);
+    // The rows where a piece ends look as a word wrap does, and carry no number.
+    editor.setCaret(buffer.offset(later));
+    snapshot(&editor, "editor-long-line");
+    editor.setCaret(script.size());
+    snapshot(&editor, "editor-long-line-end");
+
+    // Each edits the line once, at its start, with the caret or the selection in its later pieces.
+    const std::pair<const char *, QString> edits[] = {
+        {"⌘/", "SELECT 1;\n  -- " + line.mid(2) + "\nSELECT 2;"},
+        {"Tab", "SELECT 1;\n  " + line + "\nSELECT 2;"},
+        {"⇧Tab", "SELECT 1;\n" + line.mid(2) + "\nSELECT 2;"},
+    };
+    for (const auto &[keys, expected] : edits) {
+        load(script);
+        view.select({later, blockStart(4) + 10});
+        press(keys);
+        EXPECT_TRUE(editor.text() == expected) << keys;
+        EXPECT_TRUE(holdsInPieces()) << keys;
+        press("⌘Z");
+        EXPECT_TRUE(editor.text() == script) << keys;
+    }
+    // A new line takes the indent of the line, not of the piece.
+    view.select({later, later});
+    press("↩");
+    const qsizetype caret = buffer.offset(later);
+    EXPECT_TRUE(editor.text() == QString(script).insert(caret, "\n  "));
+
+    // A click in the gutter beside a later piece selects all of its line, with its break.
+    load(script);
+    editor.setCaret(buffer.offset(later));
+    const QPoint row(2, view.viewport()->mapTo(&view, view.cursorRect().center()).y());
+    QTest::mouseClick(view.childAt(row), Qt::LeftButton, {}, row);
+    EXPECT_TRUE(view.buffer().text(view.selection()) == line + "\n");
+}
+
+TEST_F(LongLineTest, FindMatchesAcrossASoftBreakButNeverTheSpaceItStandsAs)
+{
+    const QString script = insertLine(300);
+    load(script);
+    const int start = blockStart(1);
+    const qsizetype offset = view.buffer().offset(start);
+    const QString across = script.mid(offset - 4, 8);
+    const QString spaced = view.buffer().content().mid(start - 4, 8);
+    ASSERT_FALSE(script.contains(spaced));
+
+    editor.setCaret(offset - 6);
+    press("⌘F");
+    fill(find(&editor, "findText"), spaced);
+    settle();
+    EXPECT_EQ(find<Label>(&editor, "matchCount")->text(), "No matches");
+    // Typed a key at a time, the search goes on from where the last one left the selection.
+    editor.setCaret(offset - 6);
+    fill(find(&editor, "findText"), across);
+    settle();
+    EXPECT_EQ(view.buffer().text(view.selection()), across);
+    EXPECT_LT(view.selection().start, start - 1);
+    const QString count =
+        QString::number(script.left(offset - 4).count(across) + 1) + " of " + QString::number(script.count(across));
+    EXPECT_EQ(find<Label>(&editor, "matchCount")->text(), count);
+
+    press("⌥⌘F");
+    fill(find(&editor, "replacementText"), "[here]");
+    click(&editor, "Replace");
+    settle();
+    EXPECT_TRUE(editor.text() == QString(script).replace(offset - 4, 8, "[here]"));
+    EXPECT_TRUE(holdsInPieces());
+}
+
+TEST_F(LongLineTest, FormatKeepsTheCaretWithItsWordFarIntoALongLine)
+{
+    const QString script = insertLine(250);
+    load(script);
+    qsizetype word = 0;
+    for (int count = 0; count < 200; ++count)
+        word = script.indexOf("Ada", word + 1);
+    editor.setCaret(word);
+    // Soft breaks come before it.
+    ASSERT_GT(view.selection().start, editor.caret());
+    editor.format();
+    settle();
+    ASSERT_TRUE(editor.text() == SQLFormatter::format(script));
+    EXPECT_EQ(editor.text().mid(editor.caret(), 3), "Ada");
+    EXPECT_EQ(editor.text().left(editor.caret()).count("Ada"), 199);
+}
+
+} // namespace tovra::test
