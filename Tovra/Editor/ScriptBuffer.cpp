@@ -1,5 +1,6 @@
 #include "Tovra/Editor/ScriptBuffer.h"
 
+#include "Tovra/Kit/TextPieces.h"
 #include "TovraCore/Platform/Memory.h"
 
 #include <QElapsedTimer>
@@ -22,13 +23,6 @@ constexpr std::chrono::milliseconds loadBudget{8};
 /// How much of a loading text is read for its breaks at a time, and how much of a text shared with another is copied
 /// at a time to make it this buffer's own.
 constexpr qsizetype countSliceLength = 1024 * 1024, copySliceLength = 1024 * 1024;
-
-/// What a text document turns into the end of a paragraph. The last two are its own frame markers.
-bool isBreak(QChar unit)
-{
-    const char16_t code = unit.unicode();
-    return code == '\n' || code == '\r' || code == QChar::ParagraphSeparator || code == 0xFDD0 || code == 0xFDD1;
-}
 
 /// Whether cutting the text there would part a CR LF or a surrogate pair.
 bool partsAPair(QStringView text, qsizetype offset)
@@ -74,7 +68,7 @@ Breaks countBreaks(QStringView text)
         }
     }
     for (; i < text.size(); ++i) {
-        breaks.lines += isBreak(text[i]);
+        breaks.lines += endsABlock(text[i]);
         breaks.pairs += text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n';
     }
     breaks.lines -= breaks.pairs;
@@ -106,37 +100,8 @@ QString exactText(const QString &content, const std::vector<qsizetype> &pairs, c
     return text.append(content.constData() + span.start, span.length());
 }
 
-/// A long line is held as pieces of at least this many units, and of no more than the second where it has a place
-/// to part.
-constexpr qsizetype pieceLength = 1024, longestPiece = 2 * 1024;
 /// The mark of a soft break, which the content holds as this space.
 const QString softMark(u' ');
-
-/// Whether a soft break may go before the unit, in a piece that is that long so far: after a space or a comma, where
-/// a row would wrap too, or else between two letters or digits. Neither parts a comment's opening, an escape, a quote
-/// or a pair of units, so that the tokens are those of the text.
-bool partsWell(QStringView text, qsizetype at, qsizetype pieceSize)
-{
-    const QChar before = text[at - 1], after = text[at];
-    if (pieceSize < pieceLength || isBreak(after))
-        return false;
-    return before == u' ' || before == u','
-           || (pieceSize >= longestPiece && before.isLetterOrNumber() && after.isLetterOrNumber());
-}
-
-/// Where soft breaks go when the text goes into a piece after `column` units of it: before the units at these offsets.
-std::vector<qsizetype> softBreaksOf(QStringView text, qsizetype column)
-{
-    std::vector<qsizetype> cuts;
-    qsizetype pieceStart = -column;
-    for (qsizetype at = 0; at < text.size(); ++at) {
-        if (isBreak(text[at]))
-            pieceStart = at + 1;
-        else if (at > 0 && partsWell(text, at, at - pieceStart))
-            cuts.push_back(pieceStart = at);
-    }
-    return cuts;
-}
 
 /// What the document holds for a text that goes in from `at` with soft breaks before the units at `cuts`, and where
 /// its CR LFs and soft breaks are.
@@ -395,7 +360,7 @@ void ScriptBuffer::insertSlice(qsizetype length)
         --next;
     const QString slice = m_loading.sliced(m_loadedLength, next - m_loadedLength);
     // The content holds a soft break that the text doesn't.
-    if (slice.contains(u"\r\n") || !softBreaksOf(slice, m_document.lastBlock().length() - 1).empty())
+    if (slice.contains(u"\r\n") || !softBreaks(slice, m_document.lastBlock().length() - 1).empty())
         stopSharing();
     QTextCursor end(&m_document);
     m_isAppending = m_isSharing;
@@ -418,7 +383,7 @@ void ScriptBuffer::stopSharing()
         return;
     // With room for the soft breaks of long lines, which would otherwise copy all of it near the end.
     QString copy;
-    copy.reserve(m_loading.size() + m_loading.size() / pieceLength);
+    copy.reserve(m_loading.size() + m_loading.size() / shortestPiece);
     m_content = copy.append(m_content);
 }
 
@@ -536,7 +501,7 @@ void ScriptBuffer::replaceSlice(std::chrono::milliseconds budget)
         m_replacement.start = next;
         // The same soft breaks as `insert` puts in.
         const qsizetype column = m_replacedUpTo - m_document.findBlock(int(m_replacedUpTo)).position();
-        auto [piece, pairs, softBreaks] = contentOf(slice, softBreaksOf(slice, column), m_replacedUpTo);
+        auto [piece, pairs, breaks] = contentOf(slice, softBreaks(slice, column), m_replacedUpTo);
         qsizetype removed = std::min(m_replacedLeft, piece.isEmpty() ? loadSliceLength : piece.size());
         while (removed < m_replacedLeft && m_content[m_replacedUpTo + removed].isLowSurrogate())
             ++removed;
@@ -544,7 +509,7 @@ void ScriptBuffer::replaceSlice(std::chrono::milliseconds budget)
         m_replacing.setPosition(int(m_replacedUpTo));
         m_replacing.setPosition(int(m_replacedUpTo + removed), QTextCursor::KeepAnchor);
         insert(m_replacing, slice.toString());
-        follow(m_replacedUpTo, removed, piece, std::move(pairs), std::move(softBreaks));
+        follow(m_replacedUpTo, removed, piece, std::move(pairs), std::move(breaks));
         m_replacedUpTo += piece.size();
         m_replacedLeft -= removed;
         m_replacedShift += piece.size() - removed;
@@ -587,7 +552,7 @@ void ScriptBuffer::insert(QTextCursor &cursor, const QString &text)
         endUndoStep();
     cursor.beginEditBlock();
     cursor.removeSelectedText();
-    const std::vector<qsizetype> cuts = softBreaksOf(text, cursor.positionInBlock());
+    const std::vector<qsizetype> cuts = softBreaks(text, cursor.positionInBlock());
     auto cut = cuts.begin();
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (cut != cuts.end() && *cut == i) {
@@ -595,7 +560,7 @@ void ScriptBuffer::insert(QTextCursor &cursor, const QString &text)
             insertSoftBreak(cursor);
             ++cut;
         }
-        if (!isBreak(text[i]))
+        if (!endsABlock(text[i]))
             continue;
         const QStringView rest = QStringView(text).sliced(i);
         const QStringView found = rest.first(rest.startsWith(u"\r\n") ? 2 : 1);

@@ -1,6 +1,7 @@
 #include "Tovra/Kit/Fields.h"
 
 #include "Tovra/Kit/Painting.h"
+#include "Tovra/Kit/TextPieces.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -16,7 +17,7 @@ void useMonospacedFont(QWidget *widget)
     Theme::follow(widget, [widget] { widget->setFont(Font::kStyle(TextStyle::callout, Font::Design::monospaced)); });
 }
 
-/// A text as an area shows it: a line longer than `longest` in pieces, each ended by a block break.
+/// A text as an area shows it: a long line in pieces, each ended by a block break.
 struct Pieces
 {
     QString text;
@@ -25,51 +26,21 @@ struct Pieces
 
 Pieces pieces(const QString &text)
 {
-    constexpr qsizetype longest = 4096;
-    // A document turns these into block breaks of its own, and so counts its positions otherwise.
-    const auto breaksBlocks = [](QChar c) {
-        return c == u'\r' || c == QChar::ParagraphSeparator || c == QChar(0xFDD0) || c == QChar(0xFDD1);
-    };
-    const auto hasLongLine = [&] {
-        for (qsizetype at = 0; at < text.size();) {
-            const qsizetype lineEnd = text.indexOf(u'\n', at), end = lineEnd < 0 ? text.size() : lineEnd;
-            if (end - at > longest)
-                return true;
-            at = end + 1;
-        }
-        return false;
-    };
-    if (text.size() <= longest || !hasLongLine() || std::ranges::any_of(text, breaksBlocks))
+    // A document turns the others into block breaks of its own, and so counts its positions otherwise.
+    const auto endsABlockAlone = [](QChar unit) { return unit != u'\n' && endsABlock(unit); };
+    std::vector<qsizetype> cuts;
+    if (text.size() <= shortestPiece || std::ranges::any_of(text, endsABlockAlone) || (cuts = softBreaks(text)).empty())
         return {text, {}};
     Pieces shown;
-    shown.text.reserve(text.size() + text.size() / (longest / 2) + 1);
-    const QStringView all(text);
-    for (qsizetype at = 0; at <= all.size();) {
-        const qsizetype lineEnd = all.indexOf(u'\n', at), end = lineEnd < 0 ? all.size() : lineEnd;
-        while (end - at > longest) {
-            qsizetype cut = at + longest;
-            // After a space or a comma in the second half of the piece, as a wrap would break it; else between
-            // characters, never inside one.
-            const auto wraps = [&](qsizetype i) { return all[i - 1] == u' ' || all[i - 1] == u','; };
-            qsizetype after = cut;
-            while (after > at + longest / 2 && !wraps(after))
-                --after;
-            if (after > at + longest / 2)
-                cut = after;
-            else
-                while (cut > at + 1 && (all[cut].isLowSurrogate() || all[cut].isMark()))
-                    --cut;
-            shown.text += all.sliced(at, cut - at);
-            shown.breaks.push_back(shown.text.size());
-            shown.text += u'\n';
-            at = cut;
-        }
-        shown.text += all.sliced(at, end - at);
-        if (lineEnd < 0)
-            break;
-        shown.text += u'\n';
-        at = end + 1;
+    shown.text.reserve(text.size() + qsizetype(cuts.size()));
+    qsizetype at = 0;
+    for (const qsizetype cut : cuts) {
+        shown.text.append(QStringView(text).sliced(at, cut - at));
+        shown.breaks.push_back(shown.text.size());
+        shown.text.append(u'\n');
+        at = cut;
     }
+    shown.text.append(QStringView(text).sliced(at));
     return shown;
 }
 

@@ -136,6 +136,30 @@ TEST_F(LongLineTest, ALongLineStaysExactThroughEveryWayInAndOut)
     }
 }
 
+TEST_F(LongLineTest, ALineWithoutSpacesOrCommasPartsBetweenCharactersOnly)
+{
+    // Accents and emoji, in a string and as a name: no place where a row would wrap, no two letters side by side.
+    const QString word = QString("e\u0301\U0001F600").repeated(6'000);
+    const QString script = "SELECT '" + word + "' AS " + word + ";\nSELECT 2;";
+    load(script);
+    EXPECT_TRUE(editor.text() == script);
+    EXPECT_TRUE(holdsInPieces());
+    EXPECT_GT(view.document()->blockCount(), 20);
+    for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
+        const QString piece = block.text();
+        EXPECT_FALSE(!piece.isEmpty() && (piece[0].isMark() || piece[0].isLowSurrogate())) << piece.left(4);
+    }
+
+    // Both statements are where the text has them.
+    editor.setCaret(script.size() - 2);
+    runs.clear();
+    press("⌘↩");
+    EXPECT_EQ(runs, QStringList{"SELECT 2"});
+    editor.setCaret(word.size());
+    type("x");
+    EXPECT_TRUE(editor.text() == QString(script).insert(word.size(), "x"));
+}
+
 TEST_F(LongLineTest, UndoTakesBackEachStepWhereverTheTextPutBackIsSplitAgain)
 {
     // A piece that an edit shortened, and a step beyond it, before a deletion across pieces: the text that Undo

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QStringView>
+
+#include <vector>
+
+namespace tovra {
+
+/// Whether a text document turns the unit into the end of a paragraph. The last two it takes are its own frame
+/// markers.
+bool endsABlock(QChar unit);
+
+/// A long line goes into a text document as pieces of at least this many units, so that no layout shapes all of it.
+constexpr qsizetype shortestPiece = 1024;
+
+/// Where soft breaks go when the text goes into a document after `column` units of a line: before the units at these
+/// offsets. A piece parts after a space or a comma, where a row would wrap too, or once it is twice the shortest
+/// between two letters, digits or characters beyond ASCII. Neither parts a comment's opening, an escape, a quote or a
+/// character, so that a text read as SQL has the same statements with a space at each break.
+std::vector<qsizetype> softBreaks(QStringView text, qsizetype column = 0);
+
+} // namespace tovra
