@@ -137,8 +137,11 @@ LibraryRow HistoryPanel::rowOf(const QueryHistoryEntry &entry)
 
 void HistoryPanel::save(const QString &sql)
 {
-    const auto store = [this](const Snippet &snippet) { saveAndAnnounce(m_app, snippet); };
-    (new SaveQuerySheet(this, m_app, {{.sql = sql}, "Save query", m_profile}, store))->open();
+    // The sheet names the query after those in its folder.
+    m_app.whenSnippetsArrive(this, [this, sql] {
+        const auto store = [this](const Snippet &snippet) { saveAndAnnounce(m_app, snippet); };
+        (new SaveQuerySheet(this, m_app, {{.sql = sql}, "Save query", m_profile}, store))->open();
+    });
 }
 
 void HistoryPanel::remove(const QUuid &id)

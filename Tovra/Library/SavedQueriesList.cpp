@@ -59,10 +59,6 @@ SavedQueriesList::SavedQueriesList(AppModel &app, const QueryDocument &document,
         .spacing(0)
         .attachTo(this);
     setFocusProxy(m_search);
-    m_empty->showEmpty("folder", "No saved queries yet",
-                       "Press ⇧⌘S in the editor to save a query with a name and folder. Use :name placeholders for "
-                       "values to fill in each time.");
-
     const auto followDocument = [saveCurrent, &document] { saveCurrent->setDisabled(document.isBlank()); };
     followDocument();
     connect(&document, &QueryDocument::textChanged, this, followDocument);
@@ -110,6 +106,13 @@ void SavedQueriesList::refresh()
     m_list->setPlaceholder("No saved query matches “" + search + "”");
 
     const bool isEmpty = tree.queries.empty() && tree.folders.isEmpty();
+    if (!m_app.hasSnippets()) {
+        m_empty->showLoading("Reading the saved queries…");
+    } else if (isEmpty) {
+        m_empty->showEmpty("folder", "No saved queries yet",
+                           "Press ⇧⌘S in the editor to save a query with a name and folder. Use :name placeholders "
+                           "for values to fill in each time.");
+    }
     m_list->setVisible(!isEmpty);
     m_empty->setVisible(isEmpty);
 }

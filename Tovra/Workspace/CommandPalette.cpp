@@ -46,6 +46,7 @@ CommandPalette::CommandPalette(QWidget *owner, AppModel &app, ConnectionSession 
         run();
     });
     connect(&session, &ConnectionSession::catalogChanged, this, &CommandPalette::collect);
+    connect(&app, &AppModel::snippetsChanged, this, &CommandPalette::collect);
     connect(&app, &AppModel::activeConnectionChanged, this, &QDialog::reject);
     collect();
 }

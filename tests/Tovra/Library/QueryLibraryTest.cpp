@@ -74,6 +74,14 @@ protected:
         return names;
     }
 
+    /// Waits until the saved queries are written so, which happens on another thread.
+    [[nodiscard]] static testing::AssertionResult stores(const QStringList &expected)
+    {
+        if (eventually([&] { return stored() == expected; }))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "stored: " << stored().join(", ").toStdString();
+    }
+
     AppModel app;
     const ConnectionProfile profile{.name = "Shop"};
     ConnectionSession session{profile};
@@ -97,6 +105,7 @@ TEST_F(QueryLibraryTest, SavesIntoANewFolderThenUpdatesOrCopies)
     click(topSheet(), "Only show for Shop");
     snapshot(&window, "save-query");
     press("↩");
+    ASSERT_TRUE(eventually([&] { return app.toast().has_value(); }));
     EXPECT_EQ(app.toast()->message, "Saved “Orders” in Finance/Monthly");
     EXPECT_EQ(document.title(), "Orders");
     const Snippet first = app.snippets().at(0);
@@ -108,14 +117,16 @@ TEST_F(QueryLibraryTest, SavesIntoANewFolderThenUpdatesOrCopies)
     EXPECT_TRUE(shows(awaitSheet(), "Update saved query"));
     snapshot(&window, "update-query");
     press("↩");
-    EXPECT_EQ(stored(), QStringList{"Finance/Monthly:Orders"});
+    EXPECT_TRUE(stores({"Finance/Monthly:Orders"}));
 
     document.setText("SELECT 3");
     saveQuery(&window, app, document);
     click(awaitSheet(), "Save as a new query (keep the original)");
     press("↩");
-    const AppModel restarted;
-    EXPECT_EQ(stored(), (QStringList{"Finance/Monthly:Orders", "Finance/Monthly:Orders 2"}));
+    EXPECT_TRUE(stores({"Finance/Monthly:Orders", "Finance/Monthly:Orders 2"}));
+    AppModel restarted;
+    EXPECT_TRUE(restarted.snippets().empty());
+    ASSERT_TRUE(eventually([&] { return restarted.hasSnippets(); }));
     EXPECT_EQ(restarted.snippets().at(0).sql, "SELECT 2");
     EXPECT_EQ(restarted.snippets().at(0).id, first.id);
     EXPECT_EQ(restarted.snippets().at(1).id, document.savedID());
@@ -130,7 +141,7 @@ TEST_F(QueryLibraryTest, NamesAQueryAfterItsFirstLineAndCancelLeavesNothing)
     press("Esc");
     saveQuery(&window, app, document);
     click(awaitSheet(), "Save");
-    EXPECT_EQ(stored(), QStringList{":SELECT id, email, created_at, country_id"});
+    EXPECT_TRUE(stores({":SELECT id, email, created_at, country_id"}));
     EXPECT_EQ(app.queryFolders(), QStringList{});
 }
 
@@ -141,6 +152,7 @@ TEST_F(QueryLibraryTest, AFailedWriteIsShownAndTheQueryStaysInMemory)
     document.setText("SELECT 1");
     saveQuery(&window, app, document);
     click(awaitSheet(), "Save");
+    ASSERT_TRUE(eventually([&] { return app.toast().has_value(); }));
     EXPECT_TRUE(app.toast()->isError);
     EXPECT_THAT(app.toast()->message, Has("Couldn't save"));
     open();
@@ -211,7 +223,7 @@ TEST_F(QueryLibraryTest, OrganisesQueriesAndFolders)
     press("↩");
     chooseFor("A", {"Duplicate"});
     chooseFor("A 2", {"Move to", "Finance/Q1/Jan"});
-    EXPECT_EQ(stored(), (QStringList{":A", "Finance/Q1/Jan:A 2"}));
+    EXPECT_TRUE(stores({":A", "Finance/Q1/Jan:A 2"}));
 
     const QString id = uuidText(app.snippets().front().id);
     EXPECT_FALSE(drop("SELECT 1", rowPoint(list(), "Q1")));
@@ -221,7 +233,7 @@ TEST_F(QueryLibraryTest, OrganisesQueriesAndFolders)
     chooseFor("Finance", {"Rename…"});
     type("Money\n");
     chooseFor("Q1", {"Delete Folder (keep its queries)"});
-    EXPECT_EQ(stored(), (QStringList{"Money:A", "Money/Jan:A 2"}));
+    EXPECT_TRUE(stores({"Money:A", "Money/Jan:A 2"}));
 
     EXPECT_TRUE(drop(id, list()->viewport()->rect().bottomLeft()));
     chooseFor("A 2", {"Rename / Move…"});
@@ -229,7 +241,7 @@ TEST_F(QueryLibraryTest, OrganisesQueriesAndFolders)
     pick(find(topSheet(), "folder"), "Top level");
     click(topSheet(), "Save");
     chooseFor("A", {"Delete"});
-    EXPECT_EQ(stored(), QStringList{":a 2"});
+    EXPECT_TRUE(stores({":a 2"}));
 }
 
 TEST_F(QueryLibraryTest, HistoryIsSearchedSavedDeletedAndInserted)
@@ -253,7 +265,7 @@ TEST_F(QueryLibraryTest, HistoryIsSearchedSavedDeletedAndInserted)
 
     clickAction("DELETE FROM orders", 0);
     type("Wipe\n");
-    EXPECT_EQ(stored(), QStringList{":Wipe"});
+    EXPECT_TRUE(stores({":Wipe"}));
     clickAction("DELETE FROM orders", 1);
     EXPECT_TRUE(eventually([&] { return list()->count() == 1 && QueryHistory::load().size() == 2; }));
 

@@ -114,7 +114,12 @@ TEST(AppModel, AFailedWriteShowsAnErrorAndKeepsTheValue)
     EXPECT_THAT(model.toast()->message, Has("Couldn't save the connections: "));
     EXPECT_FALSE(model.connection(profile.id)->enabled);
 
-    EXPECT_FALSE(model.setSnippets({Snippet{.name = "kept"}}));
+    std::optional<bool> written;
+    model.setSnippets({Snippet{.name = "kept"}}, [&](bool wrote) { written = wrote; });
+    EXPECT_EQ(model.snippets().at(0).name, "kept");
+    ASSERT_TRUE(eventually([&] { return written.has_value(); }));
+    EXPECT_FALSE(*written);
+    EXPECT_THAT(model.toast()->message, Has("Couldn't save the saved queries: "));
     EXPECT_EQ(model.snippets().at(0).name, "kept");
 }
 
