@@ -1,6 +1,7 @@
 #include "Tovra/Library/LibraryActions.h"
 #include "Tovra/Library/LibraryList.h"
 #include "Tovra/Library/QueryLibraryPanel.h"
+#include "Tovra/Library/SavedQueriesList.h"
 #include "Tovra/Model/AppModel.h"
 #include "bench/Benchmark.h"
 #include "bench/widgets/HistoryFixture.h"
@@ -39,15 +40,20 @@ const Benchmark savedQueries("saved-queries", [] {
         });
         report(QString(name) + "-open", opening, "ms", 100);
 
+        // Each key searches every text again; the long one matches until the last but one, which reads it to its end.
         auto *search = test::find<QLineEdit>(test::topPopover(), "search");
+        const auto *saved = test::find<SavedQueriesList>(test::topPopover());
         search->setFocus();
         double slowestKey = 0;
         for (const QString typed : {"i", "it", "item number 7", "item number 7x", "ord", ""}) {
-            slowestKey = std::max(slowestKey, milliseconds([&] {
-                                      search->setText(typed);
-                                      test::settle();
+            slowestKey = std::max(slowestKey, longestStall([&, started = false]() mutable {
+                                      if (!std::exchange(started, true))
+                                          search->setText(typed);
+                                      return saved->isReading();
                                   }));
         }
+        if (list()->count() < 10)
+            throw Error("The saved queries are not all shown again.");
         report(QString(name) + "-key", slowestKey, "ms", 16);
         test::press("Esc");
 
