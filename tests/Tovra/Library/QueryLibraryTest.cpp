@@ -1,6 +1,7 @@
 #include "Tovra/Library/HistoryPanel.h"
 #include "Tovra/Library/LibraryActions.h"
 #include "Tovra/Library/LibraryList.h"
+#include "Tovra/Library/SavedQueriesList.h"
 #include "Tovra/Model/AppModel.h"
 #include "TovraCore/Platform/TovraPaths.h"
 #include "tests/support/widgets/Driver.h"
@@ -328,6 +329,29 @@ TEST_F(QueryLibraryTest, AHistoryOfLongStatementsIsSearchedOnAWorkerAndShownByIt
     EXPECT_THAT(tip, Has("Out of memory; SELECT 'x, x, "));
     EXPECT_LT(tip.size(), 2000);
     EXPECT_THAT(list()->row(1).subtitle.size(), testing::Lt(500));
+}
+
+/// Saved queries of megabytes on one line: the window reads no whole text itself, for the search or the parameters.
+TEST_F(QueryLibraryTest, LongSavedQueriesAreSearchedOnAWorkerWithTheirParameters)
+{
+    const QString longOne = "SELECT '" + QString("x, ").repeated(700'000) + "needle' AS long_one WHERE id = :id";
+    app.setSnippets({{.name = "Long", .sql = longOne},
+                     {.name = "Short", .sql = "SELECT 'needle', :other"},
+                     {.name = "None", .sql = "SELECT 3"}});
+    open();
+    const auto *saved = find<SavedQueriesList>(topPopover());
+    ASSERT_TRUE(eventually([&] { return !saved->isReading() && list()->count() == 3; }));
+    EXPECT_EQ(list()->libraryRow(0)->chips, QStringList{":id"});
+    EXPECT_EQ(list()->libraryRow(2)->chips, QStringList{":other"});
+
+    const std::pair<const char *, QStringList> searches[] = {
+        {"NEEDLE", {"Long", "Short"}}, {"needle' AS", {"Long"}}, {"xx", {}}, {"", {"Long", "None", "Short"}}};
+    for (const auto &[search, found] : searches) {
+        fill(find(topPopover(), "search"), search);
+        EXPECT_EQ(saved->isReading(), QString(search).size() > 0) << search;
+        ASSERT_TRUE(eventually([&] { return !saved->isReading(); }));
+        EXPECT_EQ(rowTitles(list()), found) << search;
+    }
 }
 
 } // namespace
