@@ -109,9 +109,21 @@ QString wrappedForToolTip(const QString &text)
 QString plainToolTip(const QString &text)
 {
     constexpr qsizetype longest = 2000;
+    constexpr int tallest = 30;
 
     QString shown =
         wrappedForToolTip(text.size() > longest ? firstCharacters(text.left(2 * longest), longest) + "…" : text);
+    // A tip no taller than a screen, which also keeps the cost of a script of wide characters at that of others.
+    qsizetype end = -1;
+    for (int rows = 0; rows < tallest; ++rows) {
+        if ((end = shown.indexOf(u'\n', end + 1)) < 0)
+            break;
+    }
+    if (end >= 0) {
+        shown.truncate(end);
+        if (!shown.endsWith(u'…'))
+            shown += u'…';
+    }
     // Qt reads a tip as markup when its first line holds what looks like a tag or an entity, and then lays it out as
     // a document, several times over. An invisible joiner after each '<' and '&' of that line keeps it plain text.
     if (Qt::mightBeRichText(shown)) {

@@ -69,6 +69,7 @@ TEST(PlainText, ALongToolTipComesInPlainRowsOfATipsWidth)
         }
     }
     EXPECT_EQ(plainToolTip("SELECT 1\nFROM t"), "SELECT 1\nFROM t");
+    EXPECT_EQ(plainToolTip(QString("SELECT 1\n").repeated(100)), QString("SELECT 1\n").repeated(30).chopped(1) + "…");
     EXPECT_EQ(plainToolTip(QString(5000, 'y')).remove('\n'), QString(2000, 'y') + "…");
 }
 
