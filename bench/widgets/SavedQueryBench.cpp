@@ -23,14 +23,9 @@ const Benchmark savedQueries("saved-queries", [] {
                                .folder = QString("Reports/%1").arg(i % 10)});
         Snippet::store().save(library);
 
-        AppModel app;
-        ConnectionSession session(profile);
-        QueryDocument &document = session.newQuery();
-        Surface window;
-        auto *anchor = new Button("History");
-        Column{Row{stretch, anchor}, stretch}.margins(12).attachTo(&window);
-        test::showWindow(window, {1280, 800});
-        const auto list = [] { return test::findVisible<LibraryList>(test::topPopover()); };
+        LibraryWindow shown(profile);
+        auto &[app, session, document, window, anchor] = shown;
+        const auto list = &LibraryWindow::list;
 
         const double opening = longestStall([&, started = false]() mutable {
             if (!std::exchange(started, true))
