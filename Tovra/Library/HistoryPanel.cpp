@@ -137,11 +137,10 @@ LibraryRow HistoryPanel::rowOf(const QueryHistoryEntry &entry)
 
 void HistoryPanel::save(const QString &sql)
 {
-    // The sheet names the query after those in its folder.
-    m_app.whenSnippetsArrive(this, [this, sql] {
-        const auto store = [this](const Snippet &snippet) { saveAndAnnounce(m_app, snippet); };
-        (new SaveQuerySheet(this, m_app, {{.sql = sql}, "Save query", m_profile}, store))->open();
-    });
+    // What is typed next goes into the sheet, so it opens at once.
+    m_app.readSnippetsNow();
+    const auto store = [this](const Snippet &snippet) { saveAndAnnounce(m_app, snippet); };
+    (new SaveQuerySheet(this, m_app, {{.sql = sql}, "Save query", m_profile}, store))->open();
 }
 
 void HistoryPanel::remove(const QUuid &id)

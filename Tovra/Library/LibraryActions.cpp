@@ -41,11 +41,8 @@ void saveQuery(QWidget *owner, AppModel &app, QueryDocument &document)
 {
     if (document.isBlank())
         return;
-    if (!app.hasSnippets())
-        return app.whenSnippetsArrive(&document, [owner = QPointer(owner), &app, &document] {
-            if (owner)
-                saveQuery(owner, app, document);
-        });
+    // What is typed next goes into the sheet, so it opens at once.
+    app.readSnippetsNow();
     const Snippet *stored = findByID(app.snippets(), document.savedID().value_or(QUuid()));
     Snippet snippet = stored ? *stored : Snippet();
     snippet.sql = document.text().trimmed();

@@ -131,29 +131,55 @@ QStringList AppModel::queryFolders()
     return QueryLibrary::allFolders(m_snippets, m_snippetFolders);
 }
 
+namespace {
+
+using SnippetFiles = std::pair<std::vector<Snippet>, QStringList>;
+
+SnippetFiles readSnippetFiles()
+{
+    const std::vector<QString> folders = Snippet::folderStore().load();
+    return {Snippet::store().load(), QStringList(folders.begin(), folders.end())};
+}
+
+} // namespace
+
 void AppModel::askForSnippets()
 {
     if (std::exchange(m_asksForSnippets, true))
         return;
-    const auto read = [] {
-        const std::vector<QString> folders = Snippet::folderStore().load();
-        return std::pair(Snippet::store().load(), QStringList(folders.begin(), folders.end()));
-    };
     m_snippetQueue
-        .run(this, read,
-             [this](Outcome<std::pair<std::vector<Snippet>, QStringList>> read) {
-                 // A whole list given meanwhile holds.
-                 if (!std::exchange(m_knowsSnippets, true))
-                     m_snippets = std::move(read->first);
-                 if (!std::exchange(m_knowsSnippetFolders, true))
-                     m_snippetFolders = std::move(read->second);
-                 emit snippetsChanged();
-                 for (auto &[context, then] : std::exchange(m_awaitingSnippets, {})) {
-                     if (context)
-                         then();
-                 }
+        .run(this, readSnippetFiles,
+             [this](Outcome<SnippetFiles> read) {
+                 // Read as a damaged file would be, which the next save sets aside.
+                 receiveSnippets(read ? std::move(*read) : SnippetFiles());
              })
         .detach();
+}
+
+void AppModel::readSnippetsNow()
+{
+    if (hasSnippets())
+        return;
+    m_asksForSnippets = true;
+    // After the writes that are queued, which are what it holds.
+    m_snippetQueue.waitUntilIdle(60s);
+    receiveSnippets(readSnippetFiles());
+}
+
+void AppModel::receiveSnippets(SnippetFiles read)
+{
+    if (hasSnippets())
+        return;
+    // A whole list given meanwhile holds.
+    if (!std::exchange(m_knowsSnippets, true))
+        m_snippets = std::move(read.first);
+    if (!std::exchange(m_knowsSnippetFolders, true))
+        m_snippetFolders = std::move(read.second);
+    emit snippetsChanged();
+    for (auto &[context, then] : std::exchange(m_awaitingSnippets, {})) {
+        if (context)
+            then();
+    }
 }
 
 void AppModel::whenSnippetsArrive(const QObject *context, std::function<void()> then)

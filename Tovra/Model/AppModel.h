@@ -131,6 +131,9 @@ public:
     bool hasSnippets() const { return m_knowsSnippets && m_knowsSnippetFolders; }
     /// Runs `then` once both lists have arrived, at once when they have, and not at all if `context` is gone.
     void whenSnippetsArrive(const QObject *context, std::function<void()> then);
+    /// For a sheet that opens at a key and must know them at once: reads them here unless they have arrived.
+    /// Blocks, the first time only.
+    void readSnippetsNow();
     /// A change goes into memory at once and is written on another thread; `written` then hears whether the file
     /// was written. A failure shows an error and leaves the file as it was, and the change in memory. `shutDown`
     /// waits for every write. A saved query waits for the lists to arrive; a whole list replaces what they hold.
@@ -225,6 +228,7 @@ private:
     }
 
     void askForSnippets();
+    void receiveSnippets(std::pair<std::vector<Snippet>, QStringList> read);
     void loadQueryHistory();
     void reloadHistory();
     void savePinnedTabs();

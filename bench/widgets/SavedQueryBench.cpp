@@ -11,8 +11,8 @@ namespace tovra::bench {
 namespace {
 
 // A library that holds one long single-line saved query among short ones: the longest that the window waits to
-// open the saved queries, for a key in their search field, to open the save sheet over a long editor text and to
-// save it.
+// open the save sheet before anything has read the library, to open the saved queries, for a key in their search
+// field, to open the save sheet over a long editor text and to save it.
 const Benchmark savedQueries("saved-queries", [] {
     for (const auto &[name, size] : {std::pair("saved-queries-1mb", 1'000'000), {"saved-queries-10mb", 10'000'000}}) {
         const ConnectionProfile profile{.name = "Shop"};
@@ -26,6 +26,15 @@ const Benchmark savedQueries("saved-queries", [] {
         LibraryWindow shown(profile);
         auto &[app, session, document, window, anchor] = shown;
         const auto list = &LibraryWindow::list;
+
+        document.setText("SELECT 1");
+        const double first = longestStall([&, started = false]() mutable {
+            if (!std::exchange(started, true))
+                saveQuery(&window, app, document);
+            return !test::topSheet();
+        });
+        report(QString(name) + "-first-save-sheet", first, "ms", 100);
+        test::press("Esc");
 
         const double opening = longestStall([&, started = false]() mutable {
             if (!std::exchange(started, true))

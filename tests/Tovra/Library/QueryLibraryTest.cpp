@@ -133,6 +133,17 @@ TEST_F(QueryLibraryTest, SavesIntoANewFolderThenUpdatesOrCopies)
     EXPECT_EQ(restarted.snippets().at(1).id, document.savedID());
 }
 
+/// The library is read when first needed: a save sheet opened before that takes the keys typed at once, and the
+/// query goes in beside those stored, under a name that none of them has.
+TEST_F(QueryLibraryTest, SavingBeforeTheLibraryIsReadKeepsWhatItHolds)
+{
+    Snippet::store().save({{.name = "Orders", .sql = "SELECT 1"}});
+    document.setText("SELECT 2");
+    saveQuery(&window, app, document);
+    type("orders\n");
+    EXPECT_TRUE(stores({":Orders", ":orders 2"}));
+}
+
 TEST_F(QueryLibraryTest, NamesAQueryAfterItsFirstLineAndCancelLeavesNothing)
 {
     document.setText("SELECT id, email, created_at, country_id FROM customers\nLIMIT 1");
