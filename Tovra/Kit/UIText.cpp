@@ -3,6 +3,7 @@
 #include "TovraCore/Base/Text.h"
 
 #include <QHelpEvent>
+#include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <QToolTip>
 #include <QWidget>
@@ -18,17 +19,120 @@ bool showCutText(QWidget *control, QEvent *event, const QString &text, const std
     return true;
 }
 
+namespace {
+
+/// Adds up the widths of characters, each measured once.
+class Advances
+{
+public:
+    explicit Advances(const QFont &font) : m_metrics(font) {}
+
+    qreal of(QStringView text)
+    {
+        qreal sum = 0;
+        for (qsizetype at = 0; at < text.size(); ++at) {
+            const qsizetype length = text[at].isHighSurrogate() && at + 1 < text.size() ? 2 : 1;
+            const QStringView character = text.sliced(at, length);
+            const char32_t key =
+                length == 2 ? QChar::surrogateToUcs4(character[0], character[1]) : character[0].unicode();
+            auto known = m_known.find(key);
+            if (known == m_known.end())
+                known = m_known.insert(key, m_metrics.horizontalAdvance(character.toString()));
+            sum += *known;
+            at += length - 1;
+        }
+        return sum;
+    }
+
+private:
+    QFontMetricsF m_metrics;
+    QHash<char32_t, qreal> m_known;
+};
+
+/// The text with a line break wherever a tip's line is full: where a line may end, or, in a word wider than a line,
+/// between two characters. Measured by the widths of its characters, the text is not laid out here at all; a tip that
+/// wraps itself lays a long text out again for every size that it tries.
+QString wrappedForToolTip(const QString &text)
+{
+    Advances advances(QToolTip::font());
+    const qreal width = 80 * advances.of(u"x");
+    QString wrapped;
+    qsizetype rowStart = 0;
+    const auto endRow = [&](QStringView line, qsizetype end) {
+        QStringView row = line.sliced(rowStart, end - rowStart);
+        while (row.endsWith(u' '))
+            row.chop(1);
+        wrapped += row;
+        wrapped += u'\n';
+        rowStart = end;
+    };
+    for (const QStringView line : QStringView(text).split(u'\n')) {
+        QTextBoundaryFinder ends(QTextBoundaryFinder::Line, line);
+        rowStart = 0;
+        qreal used = 0; ///< by the row up to `from`
+        for (qsizetype from = 0, to = ends.toNextBoundary(); to > 0; from = to, to = ends.toNextBoundary()) {
+            const QStringView piece = line.sliced(from, to - from);
+            QStringView inked = piece;
+            while (inked.endsWith(u' '))
+                inked.chop(1);
+            if (used > 0 && used + advances.of(inked) > width) {
+                endRow(line, from);
+                used = 0;
+            }
+            if (advances.of(inked) > width) {
+                QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, line);
+                characters.setPosition(int(from));
+                qreal taken = 0;
+                for (qsizetype at = from, next = characters.toNextBoundary(); next > 0 && next <= to;
+                     at = next, next = characters.toNextBoundary()) {
+                    const qreal more = advances.of(line.sliced(at, next - at));
+                    if (taken > 0 && taken + more > width) {
+                        endRow(line, at);
+                        taken = 0;
+                    }
+                    taken += more;
+                }
+                used = taken;
+            } else {
+                used += advances.of(piece);
+            }
+        }
+        wrapped += line.sliced(rowStart);
+        wrapped += u'\n';
+    }
+    wrapped.chop(1);
+    return wrapped;
+}
+
+} // namespace
+
 QString plainToolTip(const QString &text)
 {
     constexpr qsizetype longest = 2000;
-    constexpr qsizetype longestLine = 100;
+    constexpr int tallest = 30;
 
-    const QString shown = text.size() > longest ? firstCharacters(text.left(2 * longest), longest) + "…" : text;
-    const bool wraps =
-        std::ranges::any_of(shown.split('\n'), [](const QString &line) { return line.size() > longestLine; });
-    if (!wraps && !Qt::mightBeRichText(shown))
-        return shown;
-    return QString("<div style='white-space:%1'>%2</div>").arg(wraps ? "pre-wrap" : "pre", shown.toHtmlEscaped());
+    QString shown =
+        wrappedForToolTip(text.size() > longest ? firstCharacters(text.left(2 * longest), longest) + "…" : text);
+    // A tip no taller than a screen, which also keeps the cost of a script of wide characters at that of others.
+    qsizetype end = -1;
+    for (int rows = 0; rows < tallest; ++rows) {
+        if ((end = shown.indexOf(u'\n', end + 1)) < 0)
+            break;
+    }
+    if (end >= 0) {
+        shown.truncate(end);
+        if (!shown.endsWith(u'…'))
+            shown += u'…';
+    }
+    // Qt reads a tip as markup when its first line holds what looks like a tag or an entity, and then lays it out as
+    // a document, several times over. An invisible joiner after each '<' and '&' of that line keeps it plain text.
+    if (Qt::mightBeRichText(shown)) {
+        for (qsizetype at = 0; at < shown.size() && shown[at] != u'\n'; ++at) {
+            if (shown[at] == u'<' || shown[at] == u'&')
+                shown.insert(++at, QChar(0x2060));
+        }
+    }
+    return shown;
 }
 
 QString plainTitle(const QString &text)

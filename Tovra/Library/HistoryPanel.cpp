@@ -137,6 +137,8 @@ LibraryRow HistoryPanel::rowOf(const QueryHistoryEntry &entry)
 
 void HistoryPanel::save(const QString &sql)
 {
+    // What is typed next goes into the sheet, so it opens at once.
+    m_app.readSnippetsNow();
     const auto store = [this](const Snippet &snippet) { saveAndAnnounce(m_app, snippet); };
     (new SaveQuerySheet(this, m_app, {{.sql = sql}, "Save query", m_profile}, store))->open();
 }

@@ -41,6 +41,8 @@ void saveQuery(QWidget *owner, AppModel &app, QueryDocument &document)
 {
     if (document.isBlank())
         return;
+    // What is typed next goes into the sheet, so it opens at once.
+    app.readSnippetsNow();
     const Snippet *stored = findByID(app.snippets(), document.savedID().value_or(QUuid()));
     Snippet snippet = stored ? *stored : Snippet();
     snippet.sql = document.text().trimmed();
@@ -58,8 +60,12 @@ void saveQuery(QWidget *owner, AppModel &app, QueryDocument &document)
 
 void saveAndAnnounce(AppModel &app, const Snippet &snippet)
 {
-    if (app.saveSnippet(snippet))
-        app.show("Saved “" + snippet.name + "”" + (snippet.folder.isEmpty() ? QString() : " in " + snippet.folder));
+    const QString saved =
+        "Saved “" + snippet.name + "”" + (snippet.folder.isEmpty() ? QString() : " in " + snippet.folder);
+    app.saveSnippet(snippet, [&app, saved](bool written) {
+        if (written)
+            app.show(saved);
+    });
 }
 
 } // namespace tovra

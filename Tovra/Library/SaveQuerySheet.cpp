@@ -15,12 +15,6 @@ QString nameFromSQL(const QString &sql)
     return line.isEmpty() ? "Query" : firstCharacters(line, 40);
 }
 
-Label *parameterNote(const Snippet &snippet)
-{
-    const QStringList names = snippet.parameters();
-    return names.isEmpty() ? nullptr : note("Asks for :" + names.join(", :") + " each time it runs.");
-}
-
 } // namespace
 
 SaveQuerySheet::SaveQuerySheet(QWidget *owner, AppModel &app, Request request,
@@ -32,7 +26,8 @@ SaveQuerySheet::SaveQuerySheet(QWidget *owner, AppModel &app, Request request,
                                     m_request.snippet.connectionID.has_value()),
                        "onlyHere")),
       m_asNew(m_request.allowSaveAsNew ? named(new CheckBox("Save as a new query (keep the original)"), "asNew")
-                                       : nullptr)
+                                       : nullptr),
+      m_parameters(note({}))
 {
     constexpr qsizetype previewLength = 2000;
     Form form{{"Name", m_name}, {"Folder", makeFolderRow()}, {"", m_onlyHere}};
@@ -44,7 +39,7 @@ SaveQuerySheet::SaveQuerySheet(QWidget *owner, AppModel &app, Request request,
     Column{
         sheetHeader("bookmark", m_request.title),
         form,
-        Column{preview, parameterNote(m_request.snippet)}.spacing(6),
+        Column{preview, m_parameters}.spacing(6),
         Row{stretch, cancelButton(this), saveButton},
     }
         .spacing(16)
@@ -52,6 +47,16 @@ SaveQuerySheet::SaveQuerySheet(QWidget *owner, AppModel &app, Request request,
     askBeforeDroppingInput("Discard the name you typed?");
 
     m_entry->hide();
+    // Finding them reads the whole text, which may be megabytes long.
+    m_parameters->hide();
+    m_findingParameters = runInBackground(
+        this, [snippet = m_request.snippet] { return snippet.parameters(); },
+        [this](Outcome<QStringList> names) {
+            if (names && !names->isEmpty()) {
+                m_parameters->setText("Asks for :" + names->join(", :") + " each time it runs.");
+                m_parameters->show();
+            }
+        });
     m_name->setText(m_request.snippet.name);
     m_name->selectAll();
     m_name->setFocus();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tovra/Kit/Sheet.h"
+#include "Tovra/Model/Task.h"
 #include "TovraCore/Store/ConnectionProfile.h"
 #include "TovraCore/Store/Snippet.h"
 
@@ -8,6 +9,7 @@ namespace tovra {
 
 class AppModel;
 class CheckBox;
+class Label;
 class Picker;
 class TextField;
 
@@ -43,6 +45,8 @@ private:
     QWidget *m_entry = nullptr;
     CheckBox *m_onlyHere;
     CheckBox *m_asNew;
+    Label *m_parameters;
+    Task m_findingParameters;
 };
 
 } // namespace tovra

@@ -59,10 +59,6 @@ SavedQueriesList::SavedQueriesList(AppModel &app, const QueryDocument &document,
         .spacing(0)
         .attachTo(this);
     setFocusProxy(m_search);
-    m_empty->showEmpty("folder", "No saved queries yet",
-                       "Press ⇧⌘S in the editor to save a query with a name and folder. Use :name placeholders for "
-                       "values to fill in each time.");
-
     const auto followDocument = [saveCurrent, &document] { saveCurrent->setDisabled(document.isBlank()); };
     followDocument();
     connect(&document, &QueryDocument::textChanged, this, followDocument);
@@ -87,21 +83,64 @@ SavedQueriesList::SavedQueriesList(AppModel &app, const QueryDocument &document,
     refresh();
 }
 
+/// What reading the queries' whole texts finds: the names of their parameters, and which match the search.
+struct SavedQueriesList::Reading
+{
+    Parameters parameters;
+    QSet<QUuid> matches;
+};
+
 void SavedQueriesList::refresh()
 {
+    // A query's whole text is read here when all of them are short, and otherwise on a worker.
+    constexpr qsizetype readHere = 1'000'000;
+
     Tree tree{m_app.snippets(), m_app.queryFolders(), collapsedFolders()};
     std::erase_if(tree.queries,
                   [this](const Snippet &each) { return each.connectionID.value_or(m_profile.id) != m_profile.id; });
     std::ranges::stable_sort(tree.queries, QueryLibrary::sortsBefore, &Snippet::name);
 
     const QString search = m_search->text();
+    qsizetype length = 0;
+    for (const Snippet &snippet : tree.queries) {
+        const auto known = m_parameters.constFind(snippet.id);
+        if (!search.isEmpty() || known == m_parameters.cend() || !known->first.isSharedWith(snippet.sql))
+            length += snippet.sql.size();
+    }
+    const auto read = [queries = tree.queries, search, known = m_parameters](const TaskContext &task) {
+        Reading reading;
+        for (const Snippet &snippet : queries) {
+            if (task.stopToken().stop_requested())
+                throw TovraError::interrupted();
+            const auto names = known.constFind(snippet.id);
+            reading.parameters.insert(snippet.id, names != known.cend() && names->first.isSharedWith(snippet.sql)
+                                                      ? *names
+                                                      : std::pair(snippet.sql, snippet.parameters().mid(0, 3)));
+            if (!search.isEmpty() && matches(snippet, search))
+                reading.matches.insert(snippet.id);
+        }
+        return reading;
+    };
+    if (length <= readHere) {
+        m_reading = Task();
+        return show(tree, search, read(TaskContext(this)));
+    }
+    m_reading = m_readQueue.run(this, read, [this, tree, search](Outcome<Reading> reading) {
+        if (reading)
+            show(tree, search, std::move(*reading));
+    });
+}
+
+void SavedQueriesList::show(const Tree &tree, const QString &search, Reading reading)
+{
+    m_parameters = std::move(reading.parameters);
     std::vector<LibraryRow> rows;
     if (search.isEmpty()) {
         addContents(tree, {}, 0, rows);
         m_list->setDropHandler([this](const QUuid &id, const QString &folder) { return moveQuery(id, folder); });
     } else {
         for (const Snippet &snippet : tree.queries) {
-            if (matches(snippet, search))
+            if (reading.matches.contains(snippet.id))
                 rows.push_back(rowOf(snippet, true));
         }
         m_list->setDropHandler({});
@@ -110,6 +149,13 @@ void SavedQueriesList::refresh()
     m_list->setPlaceholder("No saved query matches “" + search + "”");
 
     const bool isEmpty = tree.queries.empty() && tree.folders.isEmpty();
+    if (!m_app.hasSnippets()) {
+        m_empty->showLoading("Reading the saved queries…");
+    } else if (isEmpty) {
+        m_empty->showEmpty("folder", "No saved queries yet",
+                           "Press ⇧⌘S in the editor to save a query with a name and folder. Use :name placeholders "
+                           "for values to fill in each time.");
+    }
     m_list->setVisible(!isEmpty);
     m_empty->setVisible(isEmpty);
 }
@@ -144,7 +190,7 @@ LibraryRow SavedQueriesList::rowOf(const Snippet &snippet, bool showsFolder) con
                     .title = snippet.name,
                     .subtitle = folder + QueryLibrary::firstLine(snippet.sql),
                     .toolTip = snippet.sql}};
-    for (const QString &name : snippet.parameters().mid(0, 3))
+    for (const QString &name : m_parameters.value(snippet.id).second)
         row.chips << ':' + name;
     if (snippet.connectionID)
         row.boundNote = "Only shown for " + m_profile.displayName();

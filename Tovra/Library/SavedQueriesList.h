@@ -2,6 +2,7 @@
 
 #include "Tovra/Library/LibraryActions.h"
 #include "Tovra/Library/LibraryList.h"
+#include "Tovra/Model/WorkQueue.h"
 #include "TovraCore/Store/ConnectionProfile.h"
 
 namespace tovra {
@@ -18,10 +19,17 @@ class SavedQueriesList : public QWidget
 public:
     SavedQueriesList(AppModel &app, const QueryDocument &document, LibraryActions actions);
 
+    /// While long texts are read on a worker; the rows shown before stay until it ends.
+    bool isReading() const { return m_reading.isRunning(); }
+
 private:
     struct Tree;
+    struct Reading;
+    /// Of each query shown, its text as last read and the first names of its parameters.
+    using Parameters = QHash<QUuid, std::pair<QString, QStringList>>;
 
     void refresh();
+    void show(const Tree &tree, const QString &search, Reading reading);
     void addContents(const Tree &tree, const QString &folder, int depth, std::vector<LibraryRow> &rows) const;
     LibraryRow rowOf(const Snippet &snippet, bool showsFolder) const;
     std::optional<Snippet> queryAt(int index) const;
@@ -42,6 +50,9 @@ private:
     SearchField *m_search;
     LibraryList *m_list;
     StateView *m_empty;
+    Parameters m_parameters;
+    WorkQueue m_readQueue;
+    Task m_reading;
 };
 
 } // namespace tovra

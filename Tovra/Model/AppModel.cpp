@@ -29,13 +29,12 @@ struct AppModel::QueuedQueryHistory
 
 AppModel::AppModel()
     : m_connections(Stores::connections().load()), m_projects(ConnectionProject::store().load()),
-      m_jobs(Stores::jobs().load()), m_snippets(Snippet::store().load()), m_ai(AIConfig::load().value_or(AIConfig())),
-      m_queuedQueryHistory(std::make_shared<QueuedQueryHistory>())
+      m_jobs(Stores::jobs().load()), m_ai(AIConfig::load().value_or(AIConfig())), m_snippetWrites(Snippet::store()),
+      m_snippetFolderWrites(Snippet::folderStore()), m_queuedQueryHistory(std::make_shared<QueuedQueryHistory>())
 {
     // A folder that cannot be made is reported by the first save.
     Outcome<>::of(TovraPaths::ensure);
 
-    std::ranges::copy(Snippet::folderStore().load(), std::back_inserter(m_snippetFolders));
     if (const QUuid id = Settings::shared().get(Preferences::activeConnection);
         connection(id) && connection(id)->enabled)
         m_activeConnectionID = id;
@@ -68,8 +67,9 @@ bool AppModel::shutDown()
     std::ranges::for_each(m_operations, &Operation::cancel);
     waitForBackgroundWork(hasOperations ? 20s : 1s);
 
-    // Every run that the history showed is kept.
+    // Every run that the history showed is kept, and every saved query.
     m_queryHistoryQueue.waitUntilIdle(60s);
+    m_snippetQueue.waitUntilIdle(60s);
 
     startThread([] { SSHTunnelPool::shared().closeAll(); });
     return waitForBackgroundWork(1s);
@@ -113,32 +113,127 @@ void AppModel::storeSecret(const QString &secret, const QString &service, const 
         .detach();
 }
 
-QStringList AppModel::queryFolders() const
+const std::vector<Snippet> &AppModel::snippets()
 {
+    askForSnippets();
+    return m_snippets;
+}
+
+const QStringList &AppModel::snippetFolders()
+{
+    askForSnippets();
+    return m_snippetFolders;
+}
+
+QStringList AppModel::queryFolders()
+{
+    askForSnippets();
     return QueryLibrary::allFolders(m_snippets, m_snippetFolders);
 }
 
-bool AppModel::saveSnippet(Snippet snippet)
+namespace {
+
+using SnippetFiles = std::pair<std::vector<Snippet>, QStringList>;
+
+SnippetFiles readSnippetFiles()
 {
+    const std::vector<QString> folders = Snippet::folderStore().load();
+    return {Snippet::store().load(), QStringList(folders.begin(), folders.end())};
+}
+
+} // namespace
+
+void AppModel::askForSnippets()
+{
+    if (std::exchange(m_asksForSnippets, true))
+        return;
+    m_snippetQueue
+        .run(this, readSnippetFiles,
+             [this](Outcome<SnippetFiles> read) {
+                 // Read as a damaged file would be, which the next save sets aside.
+                 receiveSnippets(read ? std::move(*read) : SnippetFiles());
+             })
+        .detach();
+}
+
+void AppModel::readSnippetsNow()
+{
+    if (hasSnippets())
+        return;
+    m_asksForSnippets = true;
+    // After the writes that are queued, which are what it holds.
+    m_snippetQueue.waitUntilIdle(60s);
+    receiveSnippets(readSnippetFiles());
+}
+
+void AppModel::receiveSnippets(SnippetFiles read)
+{
+    if (hasSnippets())
+        return;
+    // A whole list given meanwhile holds.
+    if (!std::exchange(m_knowsSnippets, true))
+        m_snippets = std::move(read.first);
+    if (!std::exchange(m_knowsSnippetFolders, true))
+        m_snippetFolders = std::move(read.second);
+    emit snippetsChanged();
+    for (auto &[context, then] : std::exchange(m_awaitingSnippets, {})) {
+        if (context)
+            then();
+    }
+}
+
+void AppModel::whenSnippetsArrive(const QObject *context, std::function<void()> then)
+{
+    if (hasSnippets())
+        return then();
+    m_awaitingSnippets.emplace_back(context, std::move(then));
+    askForSnippets();
+}
+
+void AppModel::saveSnippet(Snippet snippet, std::function<void(bool)> written)
+{
+    if (!m_knowsSnippets) {
+        return whenSnippetsArrive(this, [this, snippet = std::move(snippet), written = std::move(written)] {
+            saveSnippet(snippet, written);
+        });
+    }
     snippet.folder = QueryLibrary::normalize(snippet.folder);
     snippet.updated = QDateTime::currentDateTimeUtc();
     std::vector<Snippet> snippets = m_snippets;
     replaceOrAppend(snippets, snippet);
-    return setSnippets(std::move(snippets));
+    setSnippets(std::move(snippets), std::move(written));
 }
 
-bool AppModel::setSnippets(std::vector<Snippet> snippets)
+namespace {
+
+/// Tells the caller of a write how it went, and the user when it failed.
+auto reporting(AppModel &app, const QString &what, std::function<void(bool)> written)
 {
+    return [&app, what, written = std::move(written)](const Outcome<> &outcome) {
+        if (!outcome)
+            app.showError("Couldn't save " + what + ": " + outcome.error());
+        if (written)
+            written(bool(outcome));
+    };
+}
+
+} // namespace
+
+void AppModel::setSnippets(std::vector<Snippet> snippets, std::function<void(bool)> written)
+{
+    m_knowsSnippets = true;
     if (assign(m_snippets, std::move(snippets)))
         emit snippetsChanged();
-    return write(Snippet::store(), m_snippets, "the saved queries");
+    m_snippetWrites.write(m_snippetQueue, this, m_snippets, reporting(*this, "the saved queries", std::move(written)));
 }
 
-bool AppModel::setSnippetFolders(QStringList folders)
+void AppModel::setSnippetFolders(QStringList folders, std::function<void(bool)> written)
 {
+    m_knowsSnippetFolders = true;
     if (assign(m_snippetFolders, std::move(folders)))
         emit snippetsChanged();
-    return write(Snippet::folderStore(), {m_snippetFolders.begin(), m_snippetFolders.end()}, "the folders");
+    m_snippetFolderWrites.write(m_snippetQueue, this, {m_snippetFolders.begin(), m_snippetFolders.end()},
+                                reporting(*this, "the folders", std::move(written)));
 }
 
 void AppModel::loadQueryHistory()
@@ -165,12 +260,20 @@ void AppModel::loadQueryHistory()
 
                  // Favourites of earlier versions become saved queries, and lose their mark only once those are on
                  // disk.
-                 std::vector<Snippet> snippets = m_snippets;
-                 if (QueryLibrary::migrateFavorites(**loaded, snippets) > 0 && !setSnippets(std::move(snippets)))
-                     return;
-                 editQueryHistory([](QueryHistory::Entries &entries) {
-                     for (QueryHistoryEntry &entry : entries)
-                         entry.favoriteName.reset();
+                 whenSnippetsArrive(this, [this, history = **loaded]() mutable {
+                     const auto unmark = [this](bool written) {
+                         if (!written)
+                             return;
+                         editQueryHistory([](QueryHistory::Entries &entries) {
+                             for (QueryHistoryEntry &entry : entries)
+                                 entry.favoriteName.reset();
+                         });
+                     };
+                     std::vector<Snippet> snippets = m_snippets;
+                     if (QueryLibrary::migrateFavorites(history, snippets) > 0)
+                         setSnippets(std::move(snippets), unmark);
+                     else
+                         unmark(true);
                  });
              })
         .detach();

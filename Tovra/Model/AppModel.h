@@ -2,6 +2,7 @@
 
 #include "Tovra/Model/ConnectionSession.h"
 #include "Tovra/Model/GuideState.h"
+#include "Tovra/Model/LatestWrite.h"
 #include "Tovra/Model/Operation.h"
 #include "TovraCore/AI/AIConfig.h"
 #include "TovraCore/Backup/ImportEngine.h"
@@ -28,7 +29,8 @@ struct OpenTab
 };
 
 /// Everything that the screens share: the saved lists, the open sessions, the running operations and the toast.
-/// Main thread only. A change is written at once; if that fails, a toast says so and the change stays in memory.
+/// Main thread only. A change is written at once (the saved queries' on another thread); if that fails, a toast
+/// says so and the change stays in memory.
 class AppModel : public QObject
 {
     Q_OBJECT
@@ -119,14 +121,25 @@ public:
 
     // Queries and the assistant
 
-    const std::vector<Snippet> &snippets() const { return m_snippets; }
-    const QStringList &snippetFolders() const { return m_snippetFolders; }
+    /// The saved queries and the folders that exist while empty are read when first asked for, since start-up
+    /// needn't hold what nothing shows yet: empty until they arrive, with `snippetsChanged`.
+    const std::vector<Snippet> &snippets();
+    const QStringList &snippetFolders();
     /// Every folder that is listed or in use, sorted for display.
-    QStringList queryFolders() const;
-    /// These three return whether the file was written.
-    bool saveSnippet(Snippet snippet);
-    bool setSnippets(std::vector<Snippet> snippets);
-    bool setSnippetFolders(QStringList folders);
+    QStringList queryFolders();
+    /// Whether both lists have arrived.
+    bool hasSnippets() const { return m_knowsSnippets && m_knowsSnippetFolders; }
+    /// Runs `then` once both lists have arrived, at once when they have, and not at all if `context` is gone.
+    void whenSnippetsArrive(const QObject *context, std::function<void()> then);
+    /// For a sheet that opens at a key and must know them at once: reads them here unless they have arrived.
+    /// Blocks, the first time only.
+    void readSnippetsNow();
+    /// A change goes into memory at once and is written on another thread; `written` then hears whether the file
+    /// was written. A failure shows an error and leaves the file as it was, and the change in memory. `shutDown`
+    /// waits for every write. A saved query waits for the lists to arrive; a whole list replaces what they hold.
+    void saveSnippet(Snippet snippet, std::function<void(bool)> written = {});
+    void setSnippets(std::vector<Snippet> snippets, std::function<void(bool)> written = {});
+    void setSnippetFolders(QStringList folders, std::function<void(bool)> written = {});
 
     /// Read when first asked for, since start-up needn't hold a history that nothing shows: empty until it arrives,
     /// with `queryHistoryChanged`.
@@ -214,6 +227,8 @@ private:
         return bool(written);
     }
 
+    void askForSnippets();
+    void receiveSnippets(std::pair<std::vector<Snippet>, QStringList> read);
     void loadQueryHistory();
     void reloadHistory();
     void savePinnedTabs();
@@ -235,6 +250,10 @@ private:
     std::vector<RunRecord> m_history;
     std::vector<Snippet> m_snippets;
     QStringList m_snippetFolders;
+    bool m_asksForSnippets = false;
+    bool m_knowsSnippets = false;
+    bool m_knowsSnippetFolders = false;
+    std::vector<std::pair<QPointer<const QObject>, std::function<void()>>> m_awaitingSnippets;
     QueryHistory::Entries m_queryHistory;
     AIConfig m_ai;
 
@@ -256,6 +275,9 @@ private:
     WorkQueue m_keyringQueue;
     WorkQueue m_schedulerQueue;
     WorkQueue m_queryHistoryQueue;
+    WorkQueue m_snippetQueue;
+    LatestWrite<Snippet> m_snippetWrites;
+    LatestWrite<QString> m_snippetFolderWrites;
     /// The history as that queue holds it, and what waits for the queue's next turn, which takes all of it.
     struct QueuedQueryHistory;
     void queueQueryHistoryTurn(const std::function<void(QueuedQueryHistory &)> &change);

@@ -46,6 +46,8 @@ CommandPalette::CommandPalette(QWidget *owner, AppModel &app, ConnectionSession 
         run();
     });
     connect(&session, &ConnectionSession::catalogChanged, this, &CommandPalette::collect);
+    // What is typed at once finds the saved queries too.
+    app.readSnippetsNow();
     connect(&app, &AppModel::activeConnectionChanged, this, &QDialog::reject);
     collect();
 }

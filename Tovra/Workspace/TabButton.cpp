@@ -42,13 +42,18 @@ void closeTabs(QWidget *owner, AppModel &app, const std::function<bool(const Ope
 void rename(AppModel &app, QueryDocument &document, const QString &name)
 {
     document.setCustomName(name.isEmpty() ? std::nullopt : std::optional(name));
-    std::vector<Snippet> snippets = app.snippets();
-    if (Snippet *saved = findByID(snippets, document.savedID().value_or(QUuid())); saved && !name.isEmpty()) {
-        saved->name = name;
-        document.setSaved(saved->id, name);
-        app.setSnippets(std::move(snippets));
-    }
     document.session().savePinnedTabs();
+    if (name.isEmpty() || !document.savedID())
+        return;
+    app.whenSnippetsArrive(&document, [&app, &document, name] {
+        std::vector<Snippet> snippets = app.snippets();
+        if (Snippet *saved = findByID(snippets, document.savedID().value_or(QUuid()))) {
+            saved->name = name;
+            document.setSaved(saved->id, name);
+            app.setSnippets(std::move(snippets));
+            document.session().savePinnedTabs();
+        }
+    });
 }
 
 } // namespace

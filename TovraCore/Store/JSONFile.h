@@ -23,6 +23,29 @@ std::optional<Value> readJSONFile(const QString &path)
     }
 }
 
+/// What this process knows to be whole: files that it read through or wrote, as long as they stay as they were then.
+/// Safe on any thread.
+namespace WholeFiles {
+
+/// What tells one state of a file from another, taken before reading it; nothing when it is missing.
+struct Signature
+{
+    qint64 file = 0;
+    qint64 size = 0;
+    qint64 modified = 0;
+    qint64 changed = 0;
+
+    bool operator==(const Signature &) const = default;
+};
+
+std::optional<Signature> signature(const QString &path);
+/// After a read through, with the signature taken before it, or after a write.
+void remember(const QString &path, const std::optional<Signature> &signature);
+/// Whether the file at `path` is one that was remembered, unchanged since.
+bool isKnown(const QString &path);
+
+} // namespace WholeFiles
+
 /// A file that holds one JSON array of records, read and written whole. Blocks; safe on any thread.
 template <class Record>
 class JSONFile
@@ -39,27 +62,35 @@ public:
     /// "<path> can't be read: <reason>".
     std::vector<Record> loadExisting() const
     {
-        return readJSONFile<std::vector<Record>>(m_path).value_or(std::vector<Record>());
+        const auto before = WholeFiles::signature(m_path);
+        std::vector<Record> records = readJSONFile<std::vector<Record>>(m_path).value_or(std::vector<Record>());
+        WholeFiles::remember(m_path, before);
+        return records;
     }
 
     /// Replaces the file atomically, or throws. A file that `load` cannot read is set aside first, so that
-    /// what it holds can still be rescued by hand.
+    /// what it holds can still be rescued by hand. Only a file that this process neither read through nor wrote,
+    /// or that changed since, is read to find that out.
     void save(const std::vector<Record> &records) const
     {
         TovraPaths::ensure();
-        if (QFileInfo::exists(m_path) && !read())
+        if (QFileInfo::exists(m_path) && !WholeFiles::isKnown(m_path) && !read())
             Files::setAside(m_path);
         Files::writeAtomically(m_path, JSON::pretty(JSON::encode(records)), Files::Access::owner);
+        WholeFiles::remember(m_path, WholeFiles::signature(m_path));
     }
 
 private:
     std::optional<std::vector<Record>> read() const
     {
         // Most files are missing until first saved, and a throw would cost more than this look.
-        if (!QFileInfo::exists(m_path))
+        const auto before = WholeFiles::signature(m_path);
+        if (!before)
             return std::nullopt;
         try {
-            return JSON::decode<std::vector<Record>>(JSON::parse(Files::read(m_path)));
+            auto records = JSON::decode<std::vector<Record>>(JSON::parse(Files::read(m_path)));
+            WholeFiles::remember(m_path, before);
+            return records;
         } catch (const Error &) {
             return std::nullopt;
         }

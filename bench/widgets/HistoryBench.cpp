@@ -41,6 +41,18 @@ QueryHistory::Entries fullHistory(const QUuid &connection, const QStringList &lo
     return history;
 }
 
+LibraryWindow::LibraryWindow(const ConnectionProfile &profile)
+    : session(profile), document(session.newQuery()), anchor(new Button("History"))
+{
+    Column{Row{stretch, anchor}, stretch}.margins(12).attachTo(&window);
+    test::showWindow(window, {1280, 800});
+}
+
+LibraryList *LibraryWindow::list()
+{
+    return test::findVisible<LibraryList>(test::topPopover());
+}
+
 namespace {
 
 // Quitting right after many quick runs, each of which the history shows: how long the quit waits, and how many of
@@ -83,14 +95,9 @@ const Benchmark historyPanel("history-panel", [] {
         const ConnectionProfile profile{.name = "Shop"};
         const QueryHistory::Entries history = fullHistory(profile.id, {longInsert(size, 1)});
         QueryHistory::save(history);
-        AppModel app;
-        ConnectionSession session(profile);
-        QueryDocument &document = session.newQuery();
-        Surface window;
-        auto *anchor = new Button("History");
-        Column{Row{stretch, anchor}, stretch}.margins(12).attachTo(&window);
-        test::showWindow(window, {1280, 800});
-        const auto list = [] { return test::findVisible<LibraryList>(test::topPopover()); };
+        LibraryWindow shown(profile);
+        auto &[app, session, document, window, anchor] = shown;
+        const auto list = &LibraryWindow::list;
 
         double opening = 0;
         const double growth = peakMemoryGrowthMB([&] {

@@ -1,3 +1,4 @@
+#include "TovraCore/Store/Snippet.h"
 #include "TovraCore/Store/Stores.h"
 #include "bench/Benchmark.h"
 #include "bench/widgets/HistoryFixture.h"
@@ -113,10 +114,20 @@ double longestPause(const std::vector<std::function<void()>> &steps)
     return longest;
 }
 
+/// A saved query of a dump's extended INSERT of about that many characters, on one line.
+void saveLongQuery(qsizetype characters)
+{
+    Snippet::store().save({{.name = "Long insert", .sql = longInsert(characters, 1)}});
+}
+
 const Benchmark start("start", [] {
     PrivateServer server;
     remember(server.profile());
     report("start", startRatio(), "x-bare-window", 3);
+    // Which start-up needn't read, since nothing shows it yet.
+    saveLongQuery(10'000'000);
+    report("start-saved-10mb", startRatio(), "x-bare-window", 3);
+    Snippet::store().save({});
     server.freeze();
     report("start-silent-server", startRatio(), "x-bare-window", 3);
 });
@@ -142,11 +153,20 @@ const Benchmark memory("memory", [] {
     if (!eventually([&] { return database.value(connections) == "2"; }))
         throw Error("Tovra didn't connect.");
     const double oursMB = ours.idleMemoryMB();
+    const double floorMB = PaintedProgram(floorWindow, floorArguments(database.profile())).idleMemoryMB();
     report("memory", oursMB / PaintedProgram(bareWindow).idleMemoryMB(), "x-bare-window", 3);
-    report("memory-floor", oursMB / PaintedProgram(floorWindow, floorArguments(database.profile())).idleMemoryMB(),
-           "x-floor-window", 1.15);
+    report("memory-floor", oursMB / floorMB, "x-floor-window", 1.15);
     // In good order, so that a launcher such as a profiler sees the end.
     ours.quit();
+
+    // With a long saved query too, which nothing shows at start either.
+    saveLongQuery(10'000'000);
+    PaintedProgram saved(application);
+    if (!eventually([&] { return database.value(connections) == "2"; }))
+        throw Error("Tovra didn't connect.");
+    report("memory-floor-saved-10mb", saved.idleMemoryMB() / floorMB, "x-floor-window", 1.15);
+    saved.quit();
+    Snippet::store().save({});
 });
 
 const Benchmark stall("stall", [] {

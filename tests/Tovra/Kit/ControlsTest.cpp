@@ -10,12 +10,24 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QToolTip>
 #include <QTreeWidget>
 
 namespace tovra::test {
 namespace {
 
 using Role = Button::Role;
+
+/// A tip as Qt shows it: read as markup only when it looks like markup, without the characters that show nothing.
+QString shownTip(const QString &tip)
+{
+    QTextDocument document;
+    if (Qt::mightBeRichText(tip))
+        document.setHtml(tip);
+    else
+        document.setPlainText(tip);
+    return document.toPlainText().remove(QChar(0x2060));
+}
 
 TEST(PlainText, OutsideTextIsNeitherMarkupNorMnemonicNorReworded)
 {
@@ -30,14 +42,38 @@ TEST(PlainText, OutsideTextIsNeitherMarkupNorMnemonicNorReworded)
     EXPECT_EQ(label->text(), name);
     for (const auto *control : window.findChildren<QAbstractButton *>())
         EXPECT_TRUE(control->shortcut().isEmpty());
-    QTextDocument toolTip;
-    toolTip.setHtml(action->toolTip());
-    EXPECT_EQ(toolTip.toPlainText(), name);
+    EXPECT_EQ(shownTip(action->toolTip()), name);
 
     Menu menu(&window);
     menu.add(name, [] {});
     menu.add("Save ⌘S", [] {});
     EXPECT_EQ(menuTitles(&menu), (QStringList{name, "Save Ctrl+S"}));
+}
+
+/// A long tip comes as plain text already broken into rows of a tip's width, so that Qt neither reads it as markup
+/// nor lays it out again for each size it tries; it shows every character, with no space at a row's end.
+TEST(PlainText, ALongToolTipComesInPlainRowsOfATipsWidth)
+{
+    const QString words = QString("item number 7 of the long line, ").repeated(40);
+    const QFontMetricsF metrics(QToolTip::font());
+    const qreal width = 80 * metrics.horizontalAdvance('x');
+    for (const QString &text : {words, "<b>" + words, "&lt;" + words, QString(1500, 'x'),
+                                QString::fromUtf8("長い行のテキスト、").repeated(60),
+                                QString::fromUtf8("👍🏽").repeated(300), "SELECT 1\n\n" + words}) {
+        const QString tip = plainToolTip(text);
+        EXPECT_FALSE(Qt::mightBeRichText(tip)) << text;
+        EXPECT_EQ(QString(shownTip(tip)).remove('\n').remove(' '), QString(text).remove('\n').remove(' ')) << text;
+        const QStringList rows = tip.split('\n');
+        EXPECT_GT(rows.size(), 3) << text;
+        for (const QString &row : rows) {
+            EXPECT_LE(metrics.horizontalAdvance(row), width + 1) << row;
+            EXPECT_TRUE(!row.endsWith(' ') || &row == &rows.back()) << row;
+            EXPECT_FALSE(row.front().isLowSurrogate() || row.startsWith(QString::fromUtf8("🏽"))) << row;
+        }
+    }
+    EXPECT_EQ(plainToolTip("SELECT 1\nFROM t"), "SELECT 1\nFROM t");
+    EXPECT_EQ(plainToolTip(QString("SELECT 1\n").repeated(100)), QString("SELECT 1\n").repeated(30).chopped(1) + "…");
+    EXPECT_EQ(plainToolTip(QString(5000, 'y')).remove('\n'), QString(2000, 'y') + "…");
 }
 
 /// Says each of where a connection leads and what it is for once.

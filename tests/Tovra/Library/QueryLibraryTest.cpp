@@ -1,6 +1,7 @@
 #include "Tovra/Library/HistoryPanel.h"
 #include "Tovra/Library/LibraryActions.h"
 #include "Tovra/Library/LibraryList.h"
+#include "Tovra/Library/SavedQueriesList.h"
 #include "Tovra/Model/AppModel.h"
 #include "TovraCore/Platform/TovraPaths.h"
 #include "tests/support/widgets/Driver.h"
@@ -74,6 +75,14 @@ protected:
         return names;
     }
 
+    /// Waits until the saved queries are written so, which happens on another thread.
+    [[nodiscard]] static testing::AssertionResult stores(const QStringList &expected)
+    {
+        if (eventually([&] { return stored() == expected; }))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "stored: " << stored().join(", ").toStdString();
+    }
+
     AppModel app;
     const ConnectionProfile profile{.name = "Shop"};
     ConnectionSession session{profile};
@@ -97,6 +106,7 @@ TEST_F(QueryLibraryTest, SavesIntoANewFolderThenUpdatesOrCopies)
     click(topSheet(), "Only show for Shop");
     snapshot(&window, "save-query");
     press("↩");
+    ASSERT_TRUE(eventually([&] { return app.toast().has_value(); }));
     EXPECT_EQ(app.toast()->message, "Saved “Orders” in Finance/Monthly");
     EXPECT_EQ(document.title(), "Orders");
     const Snippet first = app.snippets().at(0);
@@ -108,17 +118,30 @@ TEST_F(QueryLibraryTest, SavesIntoANewFolderThenUpdatesOrCopies)
     EXPECT_TRUE(shows(awaitSheet(), "Update saved query"));
     snapshot(&window, "update-query");
     press("↩");
-    EXPECT_EQ(stored(), QStringList{"Finance/Monthly:Orders"});
+    EXPECT_TRUE(stores({"Finance/Monthly:Orders"}));
 
     document.setText("SELECT 3");
     saveQuery(&window, app, document);
     click(awaitSheet(), "Save as a new query (keep the original)");
     press("↩");
-    const AppModel restarted;
-    EXPECT_EQ(stored(), (QStringList{"Finance/Monthly:Orders", "Finance/Monthly:Orders 2"}));
+    EXPECT_TRUE(stores({"Finance/Monthly:Orders", "Finance/Monthly:Orders 2"}));
+    AppModel restarted;
+    EXPECT_TRUE(restarted.snippets().empty());
+    ASSERT_TRUE(eventually([&] { return restarted.hasSnippets(); }));
     EXPECT_EQ(restarted.snippets().at(0).sql, "SELECT 2");
     EXPECT_EQ(restarted.snippets().at(0).id, first.id);
     EXPECT_EQ(restarted.snippets().at(1).id, document.savedID());
+}
+
+/// The library is read when first needed: a save sheet opened before that takes the keys typed at once, and the
+/// query goes in beside those stored, under a name that none of them has.
+TEST_F(QueryLibraryTest, SavingBeforeTheLibraryIsReadKeepsWhatItHolds)
+{
+    Snippet::store().save({{.name = "Orders", .sql = "SELECT 1"}});
+    document.setText("SELECT 2");
+    saveQuery(&window, app, document);
+    type("orders\n");
+    EXPECT_TRUE(stores({":Orders", ":orders 2"}));
 }
 
 TEST_F(QueryLibraryTest, NamesAQueryAfterItsFirstLineAndCancelLeavesNothing)
@@ -130,7 +153,7 @@ TEST_F(QueryLibraryTest, NamesAQueryAfterItsFirstLineAndCancelLeavesNothing)
     press("Esc");
     saveQuery(&window, app, document);
     click(awaitSheet(), "Save");
-    EXPECT_EQ(stored(), QStringList{":SELECT id, email, created_at, country_id"});
+    EXPECT_TRUE(stores({":SELECT id, email, created_at, country_id"}));
     EXPECT_EQ(app.queryFolders(), QStringList{});
 }
 
@@ -141,6 +164,7 @@ TEST_F(QueryLibraryTest, AFailedWriteIsShownAndTheQueryStaysInMemory)
     document.setText("SELECT 1");
     saveQuery(&window, app, document);
     click(awaitSheet(), "Save");
+    ASSERT_TRUE(eventually([&] { return app.toast().has_value(); }));
     EXPECT_TRUE(app.toast()->isError);
     EXPECT_THAT(app.toast()->message, Has("Couldn't save"));
     open();
@@ -211,7 +235,7 @@ TEST_F(QueryLibraryTest, OrganisesQueriesAndFolders)
     press("↩");
     chooseFor("A", {"Duplicate"});
     chooseFor("A 2", {"Move to", "Finance/Q1/Jan"});
-    EXPECT_EQ(stored(), (QStringList{":A", "Finance/Q1/Jan:A 2"}));
+    EXPECT_TRUE(stores({":A", "Finance/Q1/Jan:A 2"}));
 
     const QString id = uuidText(app.snippets().front().id);
     EXPECT_FALSE(drop("SELECT 1", rowPoint(list(), "Q1")));
@@ -221,7 +245,7 @@ TEST_F(QueryLibraryTest, OrganisesQueriesAndFolders)
     chooseFor("Finance", {"Rename…"});
     type("Money\n");
     chooseFor("Q1", {"Delete Folder (keep its queries)"});
-    EXPECT_EQ(stored(), (QStringList{"Money:A", "Money/Jan:A 2"}));
+    EXPECT_TRUE(stores({"Money:A", "Money/Jan:A 2"}));
 
     EXPECT_TRUE(drop(id, list()->viewport()->rect().bottomLeft()));
     chooseFor("A 2", {"Rename / Move…"});
@@ -229,7 +253,7 @@ TEST_F(QueryLibraryTest, OrganisesQueriesAndFolders)
     pick(find(topSheet(), "folder"), "Top level");
     click(topSheet(), "Save");
     chooseFor("A", {"Delete"});
-    EXPECT_EQ(stored(), QStringList{":a 2"});
+    EXPECT_TRUE(stores({":a 2"}));
 }
 
 TEST_F(QueryLibraryTest, HistoryIsSearchedSavedDeletedAndInserted)
@@ -253,7 +277,7 @@ TEST_F(QueryLibraryTest, HistoryIsSearchedSavedDeletedAndInserted)
 
     clickAction("DELETE FROM orders", 0);
     type("Wipe\n");
-    EXPECT_EQ(stored(), QStringList{":Wipe"});
+    EXPECT_TRUE(stores({":Wipe"}));
     clickAction("DELETE FROM orders", 1);
     EXPECT_TRUE(eventually([&] { return list()->count() == 1 && QueryHistory::load().size() == 2; }));
 
@@ -316,6 +340,29 @@ TEST_F(QueryLibraryTest, AHistoryOfLongStatementsIsSearchedOnAWorkerAndShownByIt
     EXPECT_THAT(tip, Has("Out of memory; SELECT 'x, x, "));
     EXPECT_LT(tip.size(), 2000);
     EXPECT_THAT(list()->row(1).subtitle.size(), testing::Lt(500));
+}
+
+/// Saved queries of megabytes on one line: the window reads no whole text itself, for the search or the parameters.
+TEST_F(QueryLibraryTest, LongSavedQueriesAreSearchedOnAWorkerWithTheirParameters)
+{
+    const QString longOne = "SELECT '" + QString("x, ").repeated(700'000) + "needle' AS long_one WHERE id = :id";
+    app.setSnippets({{.name = "Long", .sql = longOne},
+                     {.name = "Short", .sql = "SELECT 'needle', :other"},
+                     {.name = "None", .sql = "SELECT 3"}});
+    open();
+    const auto *saved = find<SavedQueriesList>(topPopover());
+    ASSERT_TRUE(eventually([&] { return !saved->isReading() && list()->count() == 3; }));
+    EXPECT_EQ(list()->libraryRow(0)->chips, QStringList{":id"});
+    EXPECT_EQ(list()->libraryRow(2)->chips, QStringList{":other"});
+
+    const std::pair<const char *, QStringList> searches[] = {
+        {"NEEDLE", {"Long", "Short"}}, {"needle' AS", {"Long"}}, {"xx", {}}, {"", {"Long", "None", "Short"}}};
+    for (const auto &[search, found] : searches) {
+        fill(find(topPopover(), "search"), search);
+        EXPECT_EQ(saved->isReading(), QString(search).size() > 0) << search;
+        ASSERT_TRUE(eventually([&] { return !saved->isReading(); }));
+        EXPECT_EQ(rowTitles(list()), found) << search;
+    }
 }
 
 } // namespace

@@ -114,8 +114,56 @@ TEST(AppModel, AFailedWriteShowsAnErrorAndKeepsTheValue)
     EXPECT_THAT(model.toast()->message, Has("Couldn't save the connections: "));
     EXPECT_FALSE(model.connection(profile.id)->enabled);
 
-    EXPECT_FALSE(model.setSnippets({Snippet{.name = "kept"}}));
+    std::optional<bool> written;
+    model.setSnippets({Snippet{.name = "kept"}}, [&](bool wrote) { written = wrote; });
     EXPECT_EQ(model.snippets().at(0).name, "kept");
+    ASSERT_TRUE(eventually([&] { return written.has_value(); }));
+    EXPECT_FALSE(*written);
+    EXPECT_THAT(model.toast()->message, Has("Couldn't save the saved queries: "));
+    EXPECT_EQ(model.snippets().at(0).name, "kept");
+}
+
+/// The saved queries are read only once something asks; what is saved before they arrive goes in beside them, and
+/// quitting right after many quick saves keeps the last of each, each caller hearing that it was written.
+TEST(AppModel, ReadsTheSavedQueriesWhenAskedAndKeepsEverySaveWhenQuitting)
+{
+    const Snippet kept{.name = "Kept", .sql = "SELECT 1", .folder = "Reports"};
+    Snippet::store().save({kept});
+    Snippet::folderStore().save({"Archive"});
+    {
+        AppModel model;
+        int arrivals = 0;
+        QObject::connect(&model, &AppModel::snippetsChanged, [&] { ++arrivals; });
+        QCoreApplication::processEvents();
+        EXPECT_EQ(arrivals, 0);
+        EXPECT_FALSE(model.hasSnippets());
+
+        Snippet edited{.name = "Edited", .sql = "SELECT 0"};
+        int written = 0;
+        for (int i = 1; i <= 200; ++i) {
+            edited.sql = QString("SELECT %1").arg(i);
+            model.saveSnippet(edited, [&](bool wrote) { written += wrote; });
+        }
+        EXPECT_TRUE(model.snippets().empty());
+        ASSERT_TRUE(eventually([&] { return model.hasSnippets(); }));
+        EXPECT_EQ(model.queryFolders(), (QStringList{"Archive", "Reports"}));
+        EXPECT_TRUE(model.shutDown());
+        EXPECT_TRUE(eventually([&] { return written == 200; })) << written;
+    }
+    const std::vector<Snippet> stored = Snippet::store().load();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored.at(0), kept);
+    EXPECT_EQ(stored.at(1).sql, "SELECT 200");
+    EXPECT_EQ(Snippet::folderStore().load(), std::vector<QString>{"Archive"});
+
+    // A whole list given before they arrive is what they are.
+    AppModel model;
+    model.setSnippets({{.name = "Only"}});
+    EXPECT_TRUE(model.snippetFolders().empty());
+    ASSERT_TRUE(eventually([&] { return model.hasSnippets(); }));
+    ASSERT_EQ(model.snippets().size(), 1u);
+    EXPECT_EQ(model.snippets().at(0).name, "Only");
+    EXPECT_EQ(model.snippetFolders(), QStringList{"Archive"});
 }
 
 TEST(AppModel, DeletingAProjectKeepsItsProfiles)

@@ -100,6 +100,8 @@ TEST_F(QueryTabPanelsTest, AQuerySavedInAFolderRunsAfterARestart)
     app.awaitConnected();
     click(app.window(), "History");
     pick(find(topPopover(), "libraryTab"), "Saved");
+    // The saved queries are read once the list asks for them.
+    ASSERT_TRUE(shows(topPopover(), "Addresses"));
     auto *list = find<LibraryList>(topPopover());
     ASSERT_EQ(rowTitles(list), (QStringList{"Reports", "Daily", "Addresses"}));
     snapshot(app.window(), "small-library");

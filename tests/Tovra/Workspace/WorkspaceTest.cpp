@@ -348,7 +348,10 @@ TEST_F(Workspace, RenamingATabRenamesItsSavedQuery)
     doubleClick(app.tab("Newer"));
     type(" \n");
     EXPECT_EQ(app.session().selectedQueryDoc()->customName(), std::nullopt);
-    EXPECT_EQ(Snippet::store().load().at(0).name, "Newer");
+    EXPECT_TRUE(eventually([] {
+        const std::vector<Snippet> stored = Snippet::store().load();
+        return !stored.empty() && stored.at(0).name == "Newer";
+    }));
 }
 
 TEST_F(Workspace, TheSelectedTabIsInViewInASmallWindow)

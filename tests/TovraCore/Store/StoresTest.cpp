@@ -29,6 +29,14 @@ TEST(JSONFile, ADamagedFilesBytesSurviveTheNextSave)
         EXPECT_EQ(test::filesContaining(TovraPaths::root(), damaged).size(), 1) << damaged;
     }
     EXPECT_EQ(QDir(TovraPaths::root()).entryList({"connections.json*"}).size(), 4) << "a sound file is not set aside";
+
+    // A save trusts a file that it wrote itself only while nothing else has touched it, even in place.
+    QFile written(TovraPaths::connections());
+    ASSERT_TRUE(written.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(written.seek(written.size() - 1) && written.write("x") == 1);
+    written.close();
+    Stores::connections().save({profile});
+    EXPECT_EQ(QDir(TovraPaths::root()).entryList({"connections.json*"}).size(), 5);
 }
 
 TEST(JSONFile, ASaveFailsWhenTheDamagedFileCannotBeSetAside)
