@@ -359,6 +359,7 @@ void ScriptBuffer::startReplacing(qsizetype from, qsizetype removed, const QStri
     m_replacement = span;
     m_replacing = QTextCursor(&m_document);
     m_replacing.beginEditBlock();
+    emit replacingStarted();
     replaceSlice(loadBudget);
 }
 
@@ -436,6 +437,16 @@ void ScriptBuffer::insert(QTextCursor &cursor, const QString &text)
     const bool isCommand = !isLoading() && !m_swapping;
     if (isCommand)
         endUndoStep();
+    if (isCommand && goesInBySlices(text.size())) {
+        // Such as a paste of a long script, which would hold the window for as long as it takes.
+        const qsizetype from = cursor.selectionStart(), removed = cursor.selectionEnd() - from;
+        ++m_edits;
+        const qsizetype lines = m_document.blockCount() + countBreaks(text).lines
+                                - countBreaks(QStringView(m_content).sliced(from, removed)).lines;
+        startReplacing(from, removed, text, {0, text.size()}, lines, false);
+        cursor.setPosition(int(m_replacedUpTo));
+        return;
+    }
     cursor.beginEditBlock();
     cursor.removeSelectedText();
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -457,7 +468,9 @@ void ScriptBuffer::insert(QTextCursor &cursor, const QString &text)
 
 void ScriptBuffer::endUndoStep()
 {
-    m_isStepOpen = false;
+    // A change that goes in by slices is one step, whoever asks meanwhile.
+    if (!isReplacing())
+        m_isStepOpen = false;
 }
 
 void ScriptBuffer::clearHistory()

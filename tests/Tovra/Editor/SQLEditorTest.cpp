@@ -251,6 +251,7 @@ TEST_F(SQLEditorTest, AFormattedLongScriptGoesBackBetweenEventsAsOneUndoStep)
     press("⌘Z");
     EXPECT_EQ(editor.text(), script);
     press("⌘Z");
+    ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
     EXPECT_EQ(editor.text(), script);
     EXPECT_FALSE(view.buffer().canUndo());
     press("⇧⌘Z");
@@ -309,6 +310,7 @@ TEST_F(SQLEditorTest, ALongChangeGoesInBySlicesWhateverItsShape)
         EXPECT_EQ(view.buffer().content(), view.document()->toRawText().replace(QChar::ParagraphSeparator, u'\n'));
         view.undo();
         EXPECT_EQ(editor.text(), before);
+        ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
         view.redo();
         EXPECT_EQ(editor.text(), after);
     }
