@@ -108,11 +108,17 @@ bool SQLEditor::isLoading() const
     return m_view->buffer().isLoading() || m_settingText;
 }
 
+bool SQLEditor::isSettling() const
+{
+    return m_view->buffer().isLoading() || m_comparing.isRunning();
+}
+
 void SQLEditor::finishLoading()
 {
     // Format may still be at work on the text as it was.
     m_view->setReadOnly(m_formatting.isRunning());
     m_incoming.reset();
+    m_formatGoesIn = false;
     if (const auto caret = std::exchange(m_caretAfterLoading, std::nullopt))
         setCaret(*caret);
     else if (const auto end = std::exchange(m_positionAfterLoading, std::nullopt))
@@ -197,9 +203,11 @@ bool SQLEditor::isFormatting() const
 
 void SQLEditor::format()
 {
-    if (isFormatting())
+    // Asked for again while it is at work, it is the same request.
+    if (m_formatting.isRunning() || m_formattedPutBack || m_formatGoesIn)
         return;
-    if (m_settingText)
+    // It formats the text that the change under way ends with, and follows what was asked before it.
+    if (m_view->buffer().isReplacing() || m_comparing.isRunning() || !m_afterLoading.empty())
         return m_afterLoading.push_back(EditorCommand::format);
     ScriptBuffer &buffer = m_view->buffer();
     if (buffer.content().size() <= formatsAtOnce && !isLoading()) {
@@ -220,13 +228,14 @@ void SQLEditor::format()
             // Only the document's own commands could have changed it meanwhile, and those win.
             if (*formatted && (*formatted)->change && m_view->buffer().edits() == edits)
                 replaceText((*formatted)->text, std::move((*formatted)->carets), (*formatted)->change);
+            m_formatGoesIn = m_view->buffer().isReplacing();
         };
         // A script still loading is formatted once it is in, so that the old text stays one undo step away.
-        if (isLoading())
+        if (isSettling())
             return;
         std::exchange(m_formattedPutBack, {})();
         // What was asked meanwhile follows the new text, once it is in.
-        if (!isLoading())
+        if (!isSettling())
             carryOutAsked();
     });
 }
@@ -245,7 +254,7 @@ void SQLEditor::stepHistory(HistoryStep step)
 {
     // Putting the change under way in at once would hold the window for as long as it takes, and the step that
     // Format is at work on is yet to be taken.
-    if (isLoading() || m_formatting.isRunning() || m_formattedPutBack)
+    if (isSettling() || !m_afterLoading.empty() || m_formatting.isRunning() || m_formattedPutBack)
         return m_afterLoading.push_back(step);
     m_view->completer().close();
     ScriptBuffer &buffer = m_view->buffer();
@@ -315,7 +324,7 @@ QString SQLEditor::currentSQL() const
 
 void SQLEditor::run(EditorCommand command)
 {
-    if (isLoading())
+    if (isSettling() || !m_afterLoading.empty())
         return m_afterLoading.push_back(command);
     if (command == EditorCommand::format) {
         format();

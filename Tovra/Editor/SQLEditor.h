@@ -70,6 +70,8 @@ signals:
 
 private:
     bool hasScriptSelected() const;
+    /// Whether a change goes in, or a text set is compared on the worker: what is asked for then waits.
+    bool isSettling() const;
     void finishLoading();
     /// As `setText`, with the caret where the map puts it, or else behind the change; with the difference to the
     /// present text, if it is known.
@@ -97,6 +99,7 @@ private:
         QString text;
     };
     std::optional<Incoming> m_incoming;
+    bool m_formatGoesIn = false; ///< Format's new text goes in by slices
     bool m_isPlacingCaret = false;
     std::optional<qsizetype> m_caretAfterLoading;
     std::optional<int> m_positionAfterLoading; ///< where a change that goes in by slices ends
