@@ -45,8 +45,12 @@ SQLEditor::SQLEditor(const QString &text)
 
     connect(&m_view->buffer(), &ScriptBuffer::changed, this, &SQLEditor::textChanged);
     connect(&m_view->buffer(), &ScriptBuffer::loaded, this, &SQLEditor::finishLoading);
-    // A change that goes in by slices takes no keys until it is in, whoever started it.
-    connect(&m_view->buffer(), &ScriptBuffer::replacingStarted, this, [this] { m_view->setReadOnly(true); });
+    // A change that goes in by slices takes no keys until it is in, whoever started it, and a paste then has the
+    // caret behind it. The editor's own changes place the caret themselves.
+    connect(&m_view->buffer(), &ScriptBuffer::replacingStarted, this, [this](qsizetype end) {
+        m_view->setReadOnly(true);
+        m_caretAfterLoading = end;
+    });
     connect(m_view, &SQLTextView::cursorPositionChanged, this, &SQLEditor::cursorMoved);
     connect(m_view, &SQLTextView::cursorPositionChanged, this, &SQLEditor::followCaretWhileLoading);
     connect(m_view, &SQLTextView::cursorPositionChanged, this,
@@ -94,7 +98,7 @@ void SQLEditor::load(const QString &text)
     // A script is read from its top, and a single line is typed on. A long one may be yet to be counted.
     const qsizetype caret = m_view->buffer().lineCount() > 1 || text.contains(u'\n') ? 0 : text.size();
     setCaret(caret);
-    if (isLoading()) {
+    if (m_view->buffer().isLoading()) {
         m_caretAfterLoading = caret;
         m_view->setReadOnly(true);
     } else if (wasLoading) {
@@ -105,7 +109,7 @@ void SQLEditor::load(const QString &text)
 
 bool SQLEditor::isLoading() const
 {
-    return m_view->buffer().isLoading() || m_settingText;
+    return m_view->buffer().isLoading() || m_settingText || !m_afterLoading.empty();
 }
 
 bool SQLEditor::isSettling() const
@@ -115,8 +119,8 @@ bool SQLEditor::isSettling() const
 
 void SQLEditor::finishLoading()
 {
-    // Format may still be at work on the text as it was.
-    m_view->setReadOnly(m_formatting.isRunning());
+    // Format may still be at work on the text as it was, and what was asked meanwhile takes no keys between.
+    m_view->setReadOnly(m_formatting.isRunning() || !m_afterLoading.empty());
     m_incoming.reset();
     m_formatGoesIn = false;
     if (const auto caret = std::exchange(m_caretAfterLoading, std::nullopt))
@@ -126,7 +130,9 @@ void SQLEditor::finishLoading()
     emit loaded();
     if (const auto putBack = std::exchange(m_formattedPutBack, {}))
         putBack();
-    carryOutAsked();
+    // The next step starts between events, since the end of a long one costs a frame already.
+    if (!m_afterLoading.empty())
+        QMetaObject::invokeMethod(this, &SQLEditor::carryOutAsked, Qt::QueuedConnection);
 }
 
 void SQLEditor::carryOutAsked()
@@ -139,6 +145,8 @@ void SQLEditor::carryOutAsked()
         else
             setText(std::get<QString>(asked));
     }
+    if (m_afterLoading.empty() && !isSettling() && !m_formatting.isRunning())
+        m_view->setReadOnly(false);
 }
 
 void SQLEditor::setText(const QString &text)

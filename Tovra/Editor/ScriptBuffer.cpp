@@ -81,6 +81,20 @@ Breaks countBreaks(QStringView text)
     return breaks;
 }
 
+/// Removes that much from the position on, moving whichever side of it is shorter: a long removal goes by slices, and
+/// each would otherwise move all that follows it.
+void removeFrom(QString &text, qsizetype position, qsizetype length)
+{
+    if (position >= text.size() - position - length) {
+        text.remove(position, length);
+        return;
+    }
+    QChar *units = text.data();
+    std::memmove(units + length, units, position * sizeof(QChar));
+    // Taking units off the front only moves where the string starts.
+    text.remove(0, length);
+}
+
 /// The text of the span of `content`, with a CR put back before each break at one of the `pairs`.
 QString withPairs(const QString &content, const std::vector<qsizetype> &pairs, TextSpan span)
 {
@@ -359,7 +373,7 @@ void ScriptBuffer::startReplacing(qsizetype from, qsizetype removed, const QStri
     m_replacement = span;
     m_replacing = QTextCursor(&m_document);
     m_replacing.beginEditBlock();
-    emit replacingStarted();
+    emit replacingStarted(offset(from) + span.length());
     replaceSlice(loadBudget);
 }
 
@@ -390,6 +404,12 @@ void ScriptBuffer::replaceSlice(std::chrono::milliseconds budget)
             }
         }
         qsizetype removed = std::min(m_replacedLeft, piece.isEmpty() ? loadSliceLength : piece.size());
+        // What is left of a removal starts a line, so that it reads as it did meanwhile: cut inside a quoted name,
+        // the rest of the script would seem to be one statement.
+        if (piece.isEmpty() && removed < m_replacedLeft) {
+            const qsizetype lineEnd = QStringView(m_content).sliced(m_replacedUpTo, removed).lastIndexOf(u'\n');
+            removed = lineEnd >= 0 ? lineEnd + 1 : removed;
+        }
         while (removed < m_replacedLeft && m_content[m_replacedUpTo + removed].isLowSurrogate())
             ++removed;
 
@@ -443,8 +463,11 @@ void ScriptBuffer::insert(QTextCursor &cursor, const QString &text)
         ++m_edits;
         const qsizetype lines = m_document.blockCount() + countBreaks(text).lines
                                 - countBreaks(QStringView(m_content).sliced(from, removed)).lines;
+        // Growing by doubling, the content would be copied whole by some of the slices.
+        m_content.reserve(m_content.size() - removed + text.size());
         startReplacing(from, removed, text, {0, text.size()}, lines, false);
-        cursor.setPosition(int(m_replacedUpTo));
+        // Where the slices go in, the cursor would go along with them and be shown far down at each.
+        cursor.setPosition(int(from));
         return;
     }
     cursor.beginEditBlock();
@@ -561,6 +584,7 @@ std::optional<qsizetype> ScriptBuffer::swap(size_t index)
     const qsizetype caret = step.otherCaret;
     const QString other = std::exchange(step.other, {});
     if (std::max(step.length, other.size()) > loadSliceLength) {
+        m_content.reserve(m_content.size() - step.length + other.size());
         startReplacing(step.position, step.length, other, {0, other.size()}, m_document.blockCount() + step.otherLines,
                        false);
         return caret;
@@ -644,6 +668,8 @@ void ScriptBuffer::follow(qsizetype position, qsizetype removed, const QString &
         m_content.insert(position, piece);
     else if (removed == m_content.size())
         m_content = piece;
+    else if (added == 0)
+        removeFrom(m_content, position, removed);
     else
         m_content.replace(position, removed, piece);
     m_copy = QString();

@@ -97,8 +97,7 @@ public:
         return isReplacing() ? std::optional(Progress{m_replacedUpTo, m_replacedShift}) : std::nullopt;
     }
     /// Puts the text in place of the cursor's selection, and the cursor behind it. A long text goes in a slice at a
-    /// time as a long change does, with the cursor where the next slice goes, so that it ends behind the text;
-    /// `isReplacing` tells, and `loaded` tells when it is in.
+    /// time as a long change does, with the cursor before it; `replacingStarted` tells where it ends.
     void insert(QTextCursor &cursor, const QString &text);
     /// Counts the changes of `text`, from any source.
     quint64 edits() const { return m_edits; }
@@ -137,8 +136,9 @@ signals:
     /// tells through both once it is in.
     void changed();
     void loaded();
-    /// A change started to go in a slice at a time, as `isReplacing` tells. It may be in before this returns.
-    void replacingStarted();
+    /// A change started to go in a slice at a time, as `isReplacing` tells; what it puts in ends at that offset into
+    /// the new text. It may be all in before this returns.
+    void replacingStarted(qsizetype end);
 
 private:
     static constexpr qsizetype tokenStartSpacing = 1024;

@@ -746,6 +746,21 @@ TEST_F(SQLEditorTest, ALongPasteGoesInBySlicesAsOneUndoStepTakingNoKeysMeanwhile
     }
 }
 
+TEST_F(SQLEditorTest, WhatIsLeftOfALongPasteWhileItIsTakenBackReadsAsItWas)
+{
+    const QString pasted = QString("SELECT `name`, 'x;y';\n").repeated(20'000);
+    load("SELECT 1;\n|");
+    QApplication::clipboard()->setText(pasted);
+    press("⌘V");
+    ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+    QTest::keySequence(&view, QKeySequence::Undo);
+    ASSERT_TRUE(view.buffer().isReplacing());
+    // Cut inside a quoted name, the rest would read as one statement to the end.
+    EXPECT_EQ(editor.currentSQL(), "SELECT `name`, 'x;y'");
+    ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+    EXPECT_EQ(editor.text(), "SELECT 1;\n");
+}
+
 TEST_F(SQLEditorTest, AScriptThatAnotherStillHoldsBecomesItsOwnBetweenEventsSoNoKeyCopiesIt)
 {
     const QString script = QString("SELECT 'kept';\n").repeated(200'000);
