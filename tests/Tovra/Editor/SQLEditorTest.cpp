@@ -611,7 +611,7 @@ struct LongChanges
     QString script = QString("select 'a\r\nb😀',c from t where x=1;\r\n").repeated(20'000);
     QString typed = "z" + script;
     QString formatted = SQLFormatter::format(typed);
-    QString pasted = QString("SELECT 'p\rq\u2029';\r\n").repeated(20'000);
+    QString pasted = QString("SELECT 'p\rq\u2029';\r\n").repeated(60'000);
 
     /// Starts the change and serves no event after it. Returns the text that it ends with.
     QString start(SQLEditor &editor, LongChange change) const
@@ -717,7 +717,7 @@ TEST_F(SQLEditorTest, ALongPasteGoesInBySlicesAsOneUndoStepTakingNoKeysMeanwhile
         {script, {9, 9}},
         {script, {0, 0}},
         {script, {7, 19}},
-        {pasted.repeated(2), {0, 2 * pasted.size()}},
+        {QString(pasted).replace("d;", "e;"), {0, pasted.size()}},
     };
     for (const auto &[before, selected] : cases) {
         editor.load(before);
@@ -748,7 +748,7 @@ TEST_F(SQLEditorTest, ALongPasteGoesInBySlicesAsOneUndoStepTakingNoKeysMeanwhile
 
 TEST_F(SQLEditorTest, WhatIsLeftOfALongPasteWhileItIsTakenBackReadsAsItWas)
 {
-    const QString pasted = QString("SELECT `name`, 'x;y';\n").repeated(20'000);
+    const QString pasted = QString("SELECT `name`, 'x;y';\n").repeated(100'000);
     load("SELECT 1;\n|");
     QApplication::clipboard()->setText(pasted);
     press("⌘V");
