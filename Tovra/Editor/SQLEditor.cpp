@@ -175,7 +175,8 @@ void SQLEditor::setText(const QString &text)
         this, [script = buffer.snapshot(), text]() mutable { return compared(std::exchange(script, {}).text(), text); },
         [this, edits = buffer.edits()](Outcome<Formatted> replaced) {
             // A text set meanwhile waits for this one, and is the text until it is in.
-            if (std::ranges::none_of(m_afterLoading, [](const Asked &asked) { return holds_alternative<QString>(asked); }))
+            if (std::ranges::none_of(m_afterLoading,
+                                     [](const Asked &asked) { return std::holds_alternative<QString>(asked); }))
                 m_settingText.reset();
             m_view->setReadOnly(false);
             if (replaced && replaced->change && m_view->buffer().edits() == edits)

@@ -35,6 +35,8 @@ public:
     /// taking no keys meanwhile; commands given until it is in are carried out then, and a caret put elsewhere
     /// meanwhile stays there.
     void load(const QString &text);
+    /// Whether a text is still to go in: a load, a change going in by slices, a text set being compared, or what was
+    /// asked for meanwhile.
     bool isLoading() const;
     /// A long script is laid out on a worker and goes back in a slice at a time, as one undo step; it takes no keys
     /// until it is done, and a caret put elsewhere meanwhile ends there in the new text.

@@ -110,11 +110,16 @@ const Benchmark formatLarge("format-large", [] {
 });
 
 /// Presses the keys and returns the longest that the window waits, from the key until the text is still; throws
-/// unless the editor then holds the text expected.
+/// unless the editor then holds the text expected. The key is pressed while the wait is measured, so that the events
+/// served after it count apart.
 double pressUntilStill(const SQLEditor &editor, const char *keys, const QString &expected)
 {
-    double stall = milliseconds([keys] { test::press(keys); });
-    stall = std::max(stall, longestStall([&] { return editor.isFormatting() || editor.isLoading(); }));
+    bool isPressed = false;
+    const double stall = longestStall([&] {
+        if (!std::exchange(isPressed, true))
+            test::press(keys);
+        return editor.isFormatting() || editor.isLoading();
+    });
     if (editor.text() != expected)
         throw Error(QString("%1 didn't give the text expected.").arg(keys));
     return stall;
