@@ -746,6 +746,43 @@ TEST_F(SQLEditorTest, ALongPasteGoesInBySlicesAsOneUndoStepTakingNoKeysMeanwhile
     }
 }
 
+TEST_F(SQLEditorTest, FormatAskedForWhileALongChangeGoesInFollowsItOnce)
+{
+    const LongChanges changes;
+    // What goes in when Format is asked for, and the text that one Undo then gives.
+    const std::pair<LongChange, QString> cases[] = {
+        {LongChange::undo, changes.typed},
+        // The same request as the one at work.
+        {LongChange::putBack, changes.typed},
+    };
+    for (const auto &[change, undone] : cases) {
+        changes.start(editor, change);
+        editor.format();
+        ASSERT_TRUE(eventually([&] { return !editor.isLoading() && !editor.isFormatting(); }));
+        EXPECT_EQ(editor.text(), changes.formatted) << int(change);
+        press("⌘Z");
+        ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+        EXPECT_EQ(editor.text(), undone) << int(change);
+    }
+}
+
+TEST_F(SQLEditorTest, ReplaceAllOnALongScriptTakesNoKeysWhileItGoesIn)
+{
+    const QString script = QString("SELECT total FROM orders;\r\n").repeated(60'000);
+    editor.load(script);
+    ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+    press("⌥⌘F");
+    fill(find(&editor, "findText"), "total");
+    fill(find(&editor, "replacementText"), "net");
+    click(&editor, "Replace All");
+    ASSERT_TRUE(eventually([&] { return view.buffer().isReplacing(); }));
+    view.setFocus();
+    type("q");
+    ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+    EXPECT_EQ(editor.text(), QString(script).replace("total", "net"));
+    EXPECT_TRUE(followsTheDocument(view));
+}
+
 TEST_F(SQLEditorTest, WhatIsLeftOfALongPasteWhileItIsTakenBackReadsAsItWas)
 {
     const QString pasted = QString("SELECT `name`, 'x;y';\n").repeated(100'000);
