@@ -13,10 +13,8 @@ QueryEditor::QueryEditor(QueryDocument &document) : SQLEditor(document.text()), 
     if (document.cursor() > 0)
         setCaret(document.cursor());
 
-    // The document reads the text from here, so that a key hands it nothing.
-    const auto read = [&buffer = textView().buffer()](std::optional<qsizetype> head) {
-        return head ? buffer.text({0, std::min(*head, buffer.content().size())}) : buffer.text();
-    };
+    // The document reads the text from here, so that a key hands it nothing; a text set reads back before it is in.
+    const auto read = [this](std::optional<qsizetype> head) { return head ? textHead(*head) : text(); };
     // A long script is the document's own until all of it is in, however it came.
     connect(this, &SQLEditor::loaded, &document, [this, &document, read] { document.holdText(this, read); });
     if (!isLoading())

@@ -48,6 +48,12 @@ SQLEditor::SQLEditor(const QString &text)
 
     connect(&m_view->buffer(), &ScriptBuffer::changed, this, &SQLEditor::textChanged);
     connect(&m_view->buffer(), &ScriptBuffer::loaded, this, &SQLEditor::finishLoading);
+    // A change that goes in by slices takes no keys until it is in, whoever started it, and a paste then has the
+    // caret behind it. The editor's own changes place the caret themselves.
+    connect(&m_view->buffer(), &ScriptBuffer::replacingStarted, this, [this](qsizetype end) {
+        m_view->setReadOnly(true);
+        m_caretAfterLoading = end;
+    });
     connect(m_view, &SQLTextView::cursorPositionChanged, this, &SQLEditor::cursorMoved);
     connect(m_view, &SQLTextView::cursorPositionChanged, this, &SQLEditor::followCaretWhileLoading);
     connect(m_view, &SQLTextView::cursorPositionChanged, this,
@@ -74,6 +80,14 @@ QString SQLEditor::text() const
     return m_settingText ? *m_settingText : m_view->text();
 }
 
+QString SQLEditor::textHead(qsizetype length) const
+{
+    if (m_settingText)
+        return m_settingText->left(length);
+    const ScriptBuffer &buffer = m_view->buffer();
+    return buffer.text({0, std::min(length, buffer.content().size())});
+}
+
 void SQLEditor::load(const QString &text)
 {
     const bool wasLoading = isLoading() || m_view->buffer().isReplacing();
@@ -81,11 +95,13 @@ void SQLEditor::load(const QString &text)
     m_positionAfterLoading.reset();
     m_settingText.reset();
     m_comparing = {};
+    // Steps and texts that waited belong to the text that this one replaces.
+    std::erase_if(m_afterLoading, [](const Asked &asked) { return !std::holds_alternative<EditorCommand>(asked); });
     m_view->buffer().load(text);
     // A script is read from its top, and a single line is typed on. A long one may be yet to be counted.
     const qsizetype caret = m_view->buffer().lineCount() > 1 || text.contains(u'\n') ? 0 : text.size();
     setCaret(caret);
-    if (isLoading()) {
+    if (m_view->buffer().isLoading()) {
         m_caretAfterLoading = caret;
         m_view->setReadOnly(true);
     } else if (wasLoading) {
@@ -96,14 +112,20 @@ void SQLEditor::load(const QString &text)
 
 bool SQLEditor::isLoading() const
 {
-    return m_view->buffer().isLoading() || m_settingText;
+    return m_view->buffer().isLoading() || m_settingText || !m_afterLoading.empty();
+}
+
+bool SQLEditor::isSettling() const
+{
+    return m_view->buffer().isLoading() || m_comparing.isRunning();
 }
 
 void SQLEditor::finishLoading()
 {
-    // Format may still be at work on the text as it was.
-    m_view->setReadOnly(m_formatting.isRunning());
+    // Format may still be at work on the text as it was, and what was asked meanwhile takes no keys between.
+    m_view->setReadOnly(m_formatting.isRunning() || !m_afterLoading.empty());
     m_incoming.reset();
+    m_formatGoesIn = false;
     if (const auto caret = std::exchange(m_caretAfterLoading, std::nullopt))
         setCaret(*caret);
     else if (const auto end = std::exchange(m_positionAfterLoading, std::nullopt))
@@ -111,8 +133,23 @@ void SQLEditor::finishLoading()
     emit loaded();
     if (const auto putBack = std::exchange(m_formattedPutBack, {}))
         putBack();
-    for (const EditorCommand command : std::exchange(m_afterLoading, {}))
-        run(command);
+    // The next step starts between events, since the end of a long one costs a frame already.
+    if (!m_afterLoading.empty())
+        QMetaObject::invokeMethod(this, &SQLEditor::carryOutAsked, Qt::QueuedConnection);
+}
+
+void SQLEditor::carryOutAsked()
+{
+    for (Asked &asked : std::exchange(m_afterLoading, {})) {
+        if (const auto *command = std::get_if<EditorCommand>(&asked))
+            run(*command);
+        else if (const auto *step = std::get_if<HistoryStep>(&asked))
+            stepHistory(*step);
+        else
+            setText(std::get<QString>(asked));
+    }
+    if (m_afterLoading.empty() && !isSettling() && !m_formatting.isRunning())
+        m_view->setReadOnly(false);
 }
 
 void SQLEditor::setText(const QString &text)
@@ -122,8 +159,13 @@ void SQLEditor::setText(const QString &text)
     const bool isOpened = buffer.content().isEmpty() && ScriptBuffer::goesInBySlices(text.size());
     if ((buffer.isLoading() || isOpened) && !buffer.isReplacing())
         return load(text);
-    // The caret is placed in the text that the change under way ends with.
-    buffer.finishReplacing();
+    // The caret is placed in the text that the change under way ends with, so the text waits for it, as it does for
+    // what was asked before it.
+    if (buffer.isReplacing() || !m_afterLoading.empty()) {
+        m_settingText = text;
+        m_afterLoading.push_back(text);
+        return;
+    }
     // A text set before this one and still being compared is overtaken.
     m_settingText.reset();
     m_comparing = {};
@@ -135,12 +177,15 @@ void SQLEditor::setText(const QString &text)
     m_comparing = runInBackground(
         this, [script = buffer.snapshot(), text]() mutable { return compared(std::exchange(script, {}).text(), text); },
         [this, edits = buffer.edits()](Outcome<Formatted> replaced) {
-            m_settingText.reset();
+            // A text set meanwhile waits for this one, and is the text until it is in.
+            if (std::ranges::none_of(m_afterLoading,
+                                     [](const Asked &asked) { return std::holds_alternative<QString>(asked); }))
+                m_settingText.reset();
             m_view->setReadOnly(false);
             if (replaced && replaced->change && m_view->buffer().edits() == edits)
                 replaceText(replaced->text, std::move(replaced->carets), replaced->change);
-            // Commands given meanwhile are carried out once the text is in.
-            if (!isLoading())
+            // What was asked meanwhile is carried out once the text is in.
+            if (!m_view->buffer().isLoading())
                 finishLoading();
         });
 }
@@ -153,7 +198,6 @@ void SQLEditor::replaceText(const QString &text, CaretMap carets, const std::opt
     if (!end)
         return;
     if (buffer.isReplacing()) {
-        m_view->setReadOnly(true);
         m_caretAfterLoading.reset();
         m_positionAfterLoading = end;
         m_incoming = {std::move(carets), text};
@@ -171,9 +215,11 @@ bool SQLEditor::isFormatting() const
 
 void SQLEditor::format()
 {
-    if (isFormatting())
+    // Asked for again while it is at work, it is the same request.
+    if (m_formatting.isRunning() || m_formattedPutBack || m_formatGoesIn)
         return;
-    if (m_settingText)
+    // It formats the text that the change under way ends with, and follows what was asked before it.
+    if (m_view->buffer().isReplacing() || m_comparing.isRunning() || !m_afterLoading.empty())
         return m_afterLoading.push_back(EditorCommand::format);
     ScriptBuffer &buffer = m_view->buffer();
     if (buffer.content().size() <= formatsAtOnce && !isLoading()) {
@@ -194,10 +240,15 @@ void SQLEditor::format()
             // Only the document's own commands could have changed it meanwhile, and those win.
             if (*formatted && (*formatted)->change && m_view->buffer().edits() == edits)
                 replaceText((*formatted)->text, std::move((*formatted)->carets), (*formatted)->change);
+            m_formatGoesIn = m_view->buffer().isReplacing();
         };
         // A script still loading is formatted once it is in, so that the old text stays one undo step away.
-        if (!isLoading())
-            std::exchange(m_formattedPutBack, {})();
+        if (isSettling())
+            return;
+        std::exchange(m_formattedPutBack, {})();
+        // What was asked meanwhile follows the new text, once it is in.
+        if (!isSettling())
+            carryOutAsked();
     });
 }
 
@@ -211,18 +262,18 @@ void SQLEditor::redo()
     stepHistory(&ScriptBuffer::redo);
 }
 
-void SQLEditor::stepHistory(std::optional<qsizetype> (ScriptBuffer::*step)())
+void SQLEditor::stepHistory(HistoryStep step)
 {
-    ScriptBuffer &buffer = m_view->buffer();
-    if ((isLoading() && !buffer.isReplacing()) || m_formatting.isRunning() || m_formattedPutBack)
-        return;
+    // Putting the change under way in at once would hold the window for as long as it takes, and the step that
+    // Format is at work on is yet to be taken.
+    if (isSettling() || !m_afterLoading.empty() || m_formatting.isRunning() || m_formattedPutBack)
+        return m_afterLoading.push_back(step);
     m_view->completer().close();
-    // A step that is still going in is put in whole first.
+    ScriptBuffer &buffer = m_view->buffer();
     const auto caret = (buffer.*step)();
     if (!caret)
         return;
     if (buffer.isReplacing()) {
-        m_view->setReadOnly(true);
         m_positionAfterLoading.reset();
         // Only a caret put in what is in already stays where it was put.
         m_incoming = Incoming{};
@@ -287,7 +338,7 @@ QString SQLEditor::currentSQL() const
 
 void SQLEditor::run(EditorCommand command)
 {
-    if (isLoading())
+    if (isSettling() || !m_afterLoading.empty())
         return m_afterLoading.push_back(command);
     if (command == EditorCommand::format) {
         format();

@@ -24,22 +24,27 @@ public:
     explicit SQLEditor(const QString &text = {});
 
     QString text() const;
+    /// The first units of `text`, up to that many, at the cost of those alone.
+    QString textHead(qsizetype length) const;
     /// Changes what differs, as one undo step, and puts the caret behind it. After a mere change of layout the caret
     /// stays with its word. A long text is compared on a worker, and then goes in a slice at a time if it must; the
-    /// editor counts as loading until then, with `text` the new one.
+    /// editor counts as loading until then, with `text` the new one. Set while a change goes in, or while an Undo
+    /// or Redo waits for one, it waits in turn, and `text` is the new one meanwhile.
     void setText(const QString &text);
     /// Starts anew with the text, and with nothing to undo. A long script loads a slice at a time between events,
     /// taking no keys meanwhile; commands given until it is in are carried out then, and a caret put elsewhere
     /// meanwhile stays there.
     void load(const QString &text);
+    /// Whether a text is still to go in: a load, a change going in by slices, a text set being compared, or what was
+    /// asked for meanwhile.
     bool isLoading() const;
     /// A long script is laid out on a worker and goes back in a slice at a time, as one undo step; it takes no keys
     /// until it is done, and a caret put elsewhere meanwhile ends there in the new text.
     void format();
     bool isFormatting() const;
     /// Takes back the last undo step, or puts back the last one taken back, with the caret where it was on that side.
-    /// A long one goes in a slice at a time, taking no keys until it is in; one asked for meanwhile waits for it. While
-    /// a script loads or Format lays it out on the worker, there is none to take.
+    /// A long one goes in a slice at a time, taking no keys until it is in. One asked for while a change goes in, or
+    /// while Format is at work, waits for it, and each is carried out in turn.
     void undo();
     void redo();
     /// Whether the find bar is still reading the script, which it does a slice at a time.
@@ -67,6 +72,8 @@ signals:
 
 private:
     bool hasScriptSelected() const;
+    /// Whether a change goes in, or a text set is compared on the worker: what is asked for then waits.
+    bool isSettling() const;
     void finishLoading();
     /// As `setText`, with the caret where the map puts it, or else behind the change; with the difference to the
     /// present text, if it is known.
@@ -74,13 +81,18 @@ private:
     /// Where the caret goes in the new text, as the map tells.
     std::optional<qsizetype> mappedCaret(const CaretMap &carets, const QString &after) const;
     void followCaretWhileLoading();
-    void stepHistory(std::optional<qsizetype> (ScriptBuffer::*step)());
+    using HistoryStep = std::optional<qsizetype> (ScriptBuffer::*)();
+    void stepHistory(HistoryStep step);
+    /// What was asked for while the editor was busy: a command, a step of the history, or a text to set.
+    using Asked = std::variant<EditorCommand, HistoryStep, QString>;
+    /// Carries out in turn what waits, of which the first that finds the editor busy again waits with the rest.
+    void carryOutAsked();
 
     SQLTextView *m_view;
     FindBar *m_findBar;
     Task m_formatting;
     Task m_comparing;
-    std::optional<QString> m_settingText;     ///< while it is compared
+    std::optional<QString> m_settingText;     ///< the last text set, while it waits or is compared
     std::function<void()> m_formattedPutBack; ///< waits for a load to end
     /// Of a change that goes in by slices.
     struct Incoming
@@ -89,10 +101,11 @@ private:
         QString text;
     };
     std::optional<Incoming> m_incoming;
+    bool m_formatGoesIn = false; ///< Format's new text goes in by slices
     bool m_isPlacingCaret = false;
     std::optional<qsizetype> m_caretAfterLoading;
     std::optional<int> m_positionAfterLoading; ///< where a change that goes in by slices ends
-    std::vector<EditorCommand> m_afterLoading;
+    std::vector<Asked> m_afterLoading;
 };
 
 } // namespace tovra

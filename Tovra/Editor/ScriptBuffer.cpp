@@ -75,6 +75,20 @@ Breaks countBreaks(QStringView text)
     return breaks;
 }
 
+/// Removes that much from the position on, moving whichever side of it is shorter: a long removal goes by slices, and
+/// each would otherwise move all that follows it.
+void removeFrom(QString &text, qsizetype position, qsizetype length)
+{
+    if (position >= text.size() - position - length) {
+        text.remove(position, length);
+        return;
+    }
+    QChar *units = text.data();
+    std::memmove(units + length, units, position * sizeof(QChar));
+    // Taking units off the front only moves where the string starts.
+    text.remove(0, length);
+}
+
 /// The text of the span of `content`, with a CR put back before each break at one of the `pairs`, and without the
 /// soft breaks.
 QString exactText(const QString &content, const std::vector<qsizetype> &pairs, const std::vector<qsizetype> &softBreaks,
@@ -483,6 +497,7 @@ void ScriptBuffer::startReplacing(qsizetype from, qsizetype removed, const QStri
     m_replacement = span;
     m_replacing = QTextCursor(&m_document);
     m_replacing.beginEditBlock();
+    emit replacingStarted(offset(from) + span.length());
     replaceSlice(loadBudget);
 }
 
@@ -503,6 +518,12 @@ void ScriptBuffer::replaceSlice(std::chrono::milliseconds budget)
         const qsizetype column = m_replacedUpTo - m_document.findBlock(int(m_replacedUpTo)).position();
         auto [piece, pairs, breaks] = contentOf(slice, softBreaks(slice, column), m_replacedUpTo);
         qsizetype removed = std::min(m_replacedLeft, piece.isEmpty() ? loadSliceLength : piece.size());
+        // What is left of a removal starts a line, so that it reads as it did meanwhile: cut inside a quoted name,
+        // the rest of the script would seem to be one statement.
+        if (piece.isEmpty() && removed < m_replacedLeft) {
+            const qsizetype lineEnd = QStringView(m_content).sliced(m_replacedUpTo, removed).lastIndexOf(u'\n');
+            removed = lineEnd >= 0 ? lineEnd + 1 : removed;
+        }
         while (removed < m_replacedLeft && m_content[m_replacedUpTo + removed].isLowSurrogate())
             ++removed;
 
@@ -550,6 +571,20 @@ void ScriptBuffer::insert(QTextCursor &cursor, const QString &text)
     const bool isCommand = !isLoading() && !m_swapping;
     if (isCommand)
         endUndoStep();
+    if (isCommand && goesInBySlices(text.size())) {
+        // Such as a paste of a long script, which would hold the window for as long as it takes.
+        const qsizetype from = cursor.selectionStart(), removed = cursor.selectionEnd() - from;
+        ++m_edits;
+        const qsizetype lines =
+            lineCount() + countBreaks(text).lines - countBreaks(QStringView(m_content).sliced(from, removed)).lines;
+        // Growing by doubling, the content would be copied whole by some of the slices. With room for the soft
+        // breaks it may need.
+        m_content.reserve(m_content.size() - removed + text.size() + text.size() / shortestPiece);
+        startReplacing(from, removed, text, {0, text.size()}, lines, false);
+        // Where the slices go in, the cursor would go along with them and be shown far down at each.
+        cursor.setPosition(int(from));
+        return;
+    }
     cursor.beginEditBlock();
     cursor.removeSelectedText();
     const std::vector<qsizetype> cuts = softBreaks(text, cursor.positionInBlock());
@@ -586,7 +621,9 @@ void ScriptBuffer::insertSoftBreak(QTextCursor &cursor)
 
 void ScriptBuffer::endUndoStep()
 {
-    m_isStepOpen = false;
+    // A change that goes in by slices is one step, whoever asks meanwhile.
+    if (!isReplacing())
+        m_isStepOpen = false;
 }
 
 void ScriptBuffer::clearHistory()
@@ -681,6 +718,8 @@ std::optional<qsizetype> ScriptBuffer::swap(size_t index)
     const qsizetype caret = step.otherCaret;
     const QString other = std::exchange(step.other, {});
     if (std::max(step.length, other.size()) > loadSliceLength) {
+        // With room for the soft breaks it may need.
+        m_content.reserve(m_content.size() - step.length + other.size() + other.size() / shortestPiece);
         startReplacing(step.position, step.length, other, {0, other.size()}, lineCount() + step.otherLines, false);
         return caret;
     }
@@ -760,6 +799,8 @@ void ScriptBuffer::follow(qsizetype position, qsizetype removed, const QString &
         m_content.insert(position, piece);
     else if (removed == m_content.size())
         m_content = piece;
+    else if (added == 0)
+        removeFrom(m_content, position, removed);
     else
         m_content.replace(position, removed, piece);
     m_copy = QString();

@@ -124,11 +124,13 @@ public:
     {
         return isReplacing() ? std::optional(Progress{m_replacedUpTo, m_replacedShift}) : std::nullopt;
     }
+    /// Puts the text in place of the cursor's selection, and the cursor behind it. A long text goes in a slice at a
+    /// time as a long change does, with the cursor before it; `replacingStarted` tells where it ends.
     void insert(QTextCursor &cursor, const QString &text);
     /// Counts the changes of `text`, from any source.
     quint64 edits() const { return m_edits; }
     /// Keeps the next edit out of the undo step before it. Typed characters join one step, as do deleted ones, until
-    /// then; any other edit is a step of its own.
+    /// then; any other edit is a step of its own, and a change that goes in by slices stays one until it is in.
     void endUndoStep();
     /// Takes back the last step, or puts back the last one taken back. A long one goes in a slice at a time, as a
     /// long change does, and `loaded` tells when it is in. Returns where the caret was on that side of the step, as
@@ -162,6 +164,9 @@ signals:
     /// tells through both once it is in.
     void changed();
     void loaded();
+    /// A change started to go in a slice at a time, as `isReplacing` tells; what it puts in ends at that offset into
+    /// the new text. It may be all in before this returns.
+    void replacingStarted(qsizetype end);
 
 private:
     static constexpr qsizetype tokenStartSpacing = 1024;

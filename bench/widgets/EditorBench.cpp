@@ -4,6 +4,9 @@
 #include "bench/Benchmark.h"
 #include "tests/support/widgets/AppWindow.h"
 
+#include <QClipboard>
+#include <QElapsedTimer>
+
 namespace tovra::bench {
 
 namespace {
@@ -106,8 +109,37 @@ const Benchmark formatLarge("format-large", [] {
     }
 });
 
+/// Presses the keys and returns the longest that the window waits, from the key until the text is still; throws
+/// unless the editor then holds the text expected. The key is pressed while the wait is measured, so that the events
+/// served after it count apart.
+double pressUntilStill(const SQLEditor &editor, const char *keys, const QString &expected)
+{
+    bool isPressed = false;
+    const double stall = longestStall([&] {
+        if (!std::exchange(isPressed, true))
+            test::press(keys);
+        return editor.isFormatting() || editor.isLoading();
+    });
+    if (editor.text() != expected)
+        throw Error(QString("%1 didn't give the text expected.").arg(keys));
+    return stall;
+}
+
+/// Serves events until a long change is going into the editor, a slice at a time.
+void waitUntilGoingIn(const SQLEditor &editor)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!editor.textView().buffer().isReplacing()) {
+        if (clock.hasExpired(300'000))
+            throw Error("No change went in by slices.");
+        QCoreApplication::processEvents();
+    }
+}
+
 // Undo and Redo of Format on a long script: the longest that the window waits for each, from the key until the
-// text is still, and what the two cost in memory beside the text.
+// text is still, and what the two cost in memory beside the text. Then the same for steps asked for while a long
+// one is still going in: Redo while Undo's text goes in, Undo and a new text while Format's does.
 const Benchmark undoLarge("undo-large", [] {
     ConnectionSession session({});
     for (const auto &[name, size] : scriptSizes("undo")) {
@@ -123,21 +155,61 @@ const Benchmark undoLarge("undo-large", [] {
         const QString formatted(editor.text().constData(), editor.text().size());
         if (formatted == text)
             throw Error("The script wasn't formatted.");
-        const auto stepBack = [&](const char *keys, const QString &expected) {
-            double stall = milliseconds([keys] { test::press(keys); });
-            stall = std::max(stall, longestStall([&] { return editor.isLoading(); }));
-            if (editor.text() != expected)
-                throw Error(QString("%1 didn't give the text back.").arg(keys));
-            return stall;
-        };
         double undo = 0, redo = 0;
         const double grownMB = peakMemoryGrowthMB([&] {
-            undo = stepBack("⌘Z", text);
-            redo = stepBack("⇧⌘Z", formatted);
+            undo = pressUntilStill(editor, "⌘Z", text);
+            redo = pressUntilStill(editor, "⇧⌘Z", formatted);
         });
         report(name, undo, "ms", 100);
         report(QString(name).replace("undo-", "redo-"), redo, "ms", 100);
         reportMemoryPerText(name, grownMB, text, 6);
+
+        const QString suffix = name.sliced(name.indexOf(u'-'));
+        test::press("⌘Z");
+        waitUntilGoingIn(editor);
+        report("redo-during-undo" + suffix, pressUntilStill(editor, "⇧⌘Z", formatted), "ms", 100);
+
+        pressUntilStill(editor, "⌘Z", text);
+        document.postEditorCommand(EditorCommand::format);
+        waitUntilGoingIn(editor);
+        report("undo-during-format" + suffix, pressUntilStill(editor, "⌘Z", text), "ms", 100);
+
+        // As the object editor's Revert does, with the text it started with.
+        document.postEditorCommand(EditorCommand::format);
+        waitUntilGoingIn(editor);
+        double setting = milliseconds([&] { editor.setText(text); });
+        if (editor.text() != text)
+            throw Error("The text set didn't read back at once.");
+        setting = std::max(setting, longestStall([&] { return editor.isFormatting() || editor.isLoading(); }));
+        if (editor.text() != text)
+            throw Error("The text set didn't go in.");
+        report("settext-during-format" + suffix, setting, "ms", 100);
+        pressUntilStill(editor, "⌘Z", formatted);
+    }
+});
+
+// Pasting a long script into a short one: the longest that the window waits for the paste and for its Undo, from the
+// key until the text is still, and what the two cost in memory beside the text.
+const Benchmark pasteLarge("paste-large", [] {
+    ConnectionSession session({});
+    const QString start = "SELECT 1;\n";
+    for (const auto &[name, size] : scriptSizes("paste")) {
+        QueryDocument document(session, start, {}, 1);
+        QueryEditor editor(document);
+        test::showWindow(editor);
+        editor.setFocus();
+        editor.setCaret(start.size());
+        QGuiApplication::clipboard()->setText(script(size, "\n"));
+        const QString pasted = start + script(size, "\n");
+        double paste = 0, undo = 0;
+        const double grownMB = peakMemoryGrowthMB([&] {
+            paste = pressUntilStill(editor, "⌘V", pasted);
+            undo = pressUntilStill(editor, "⌘Z", start);
+        });
+        QGuiApplication::clipboard()->clear();
+        report(name, paste, "ms", 100);
+        report(name + "-undo", undo, "ms", 100);
+        reportMemoryPerText(name, grownMB, pasted, 6);
     }
 });
 

@@ -171,6 +171,28 @@ TEST(QueryEditorTest, ALongScriptOpenedInAnEmptyTabLoadsAsInANewOne)
     EXPECT_EQ(document.text(), "x" + script);
 }
 
+TEST(QueryEditorTest, ATextSetWhileALongChangeGoesInIsTheDocumentsUntilItIsIn)
+{
+    ConnectionSession session({});
+    const QString script = QString("select a,b from t where x=1;\n").repeated(40'000);
+    QueryDocument document(session, script, {}, 1);
+    QueryEditor editor(document);
+    showWindow(editor);
+    ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+    const QString restored = QString(script).replace("x=1", "x=2");
+    editor.format();
+    ASSERT_TRUE(eventually([&] { return editor.textView().buffer().isReplacing(); }));
+    // As a tab's text put back from outside; the new text is compared on the worker once Format's is in.
+    document.setText(restored);
+    ASSERT_TRUE(eventually([&] { return !editor.textView().buffer().isReplacing(); }));
+    EXPECT_TRUE(editor.isLoading());
+    EXPECT_EQ(document.text(), restored);
+    EXPECT_EQ(document.title(), "Query · t");
+    ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+    EXPECT_EQ(document.text(), restored);
+    EXPECT_EQ(editor.text(), restored);
+}
+
 TEST(SQLReviewSheetTest, CopiesHandsOnOrRuns)
 {
     Surface window;

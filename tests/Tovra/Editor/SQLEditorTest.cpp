@@ -251,6 +251,7 @@ TEST_F(SQLEditorTest, AFormattedLongScriptGoesBackBetweenEventsAsOneUndoStep)
     press("⌘Z");
     EXPECT_EQ(editor.text(), script);
     press("⌘Z");
+    ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
     EXPECT_EQ(editor.text(), script);
     EXPECT_FALSE(view.buffer().canUndo());
     press("⇧⌘Z");
@@ -309,6 +310,7 @@ TEST_F(SQLEditorTest, ALongChangeGoesInBySlicesWhateverItsShape)
         EXPECT_EQ(view.buffer().content(), view.document()->toRawText().replace(QChar::ParagraphSeparator, u'\n'));
         view.undo();
         EXPECT_EQ(editor.text(), before);
+        ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
         view.redo();
         EXPECT_EQ(editor.text(), after);
     }
@@ -597,6 +599,203 @@ TEST_F(SQLEditorTest, LoadsALongScriptExactlyWhateverItsBreaksAndCharacters)
         EXPECT_EQ(editor.text(), script);
         EXPECT_EQ(script, kept);
     }
+}
+
+/// What is still going into the editor when more is asked for: Format at work on the worker, its new text going in by
+/// slices, a long Undo of it, or a long paste.
+enum class LongChange { formatting, putBack, undo, paste };
+
+/// A script with a history: "z" typed before it, then Format, or else a paste at its end.
+struct LongChanges
+{
+    QString script = QString("select 'a\r\nb😀',c from t where x=1;\r\n").repeated(20'000);
+    QString typed = "z" + script;
+    QString formatted = SQLFormatter::format(typed);
+    QString pasted = QString("SELECT 'p\rq\u2029';\r\n").repeated(60'000);
+
+    /// Starts the change and serves no event after it. Returns the text that it ends with.
+    QString start(SQLEditor &editor, LongChange change) const
+    {
+        SQLTextView &view = editor.textView();
+        editor.load(script);
+        EXPECT_TRUE(eventually([&] { return !editor.isLoading(); }));
+        editor.setCaret(0);
+        type("z");
+        switch (change) {
+        case LongChange::formatting:
+            editor.format();
+            return formatted;
+        case LongChange::putBack:
+            editor.format();
+            EXPECT_TRUE(eventually([&] { return view.buffer().isReplacing(); }));
+            return formatted;
+        case LongChange::undo:
+            editor.format();
+            EXPECT_TRUE(eventually([&] { return !editor.isFormatting(); }));
+            QTest::keySequence(&view, QKeySequence::Undo);
+            return typed;
+        case LongChange::paste:
+            QApplication::clipboard()->setText(pasted);
+            editor.setCaret(typed.size());
+            QTest::keySequence(&view, QKeySequence::Paste);
+            return typed + pasted;
+        }
+        return {};
+    }
+};
+
+using Keys = std::vector<QKeySequence::StandardKey>;
+constexpr QKeySequence::StandardKey undoKey = QKeySequence::Undo, redoKey = QKeySequence::Redo;
+
+TEST_F(SQLEditorTest, UndoAndRedoPressedWhileALongChangeGoesInWaitForItAndEachCountsOnce)
+{
+    const LongChanges changes;
+    const QString &typed = changes.typed, &formatted = changes.formatted, &script = changes.script;
+    // What goes in, the keys pressed meanwhile, and the text that the editor ends with.
+    const std::tuple<LongChange, Keys, QString> cases[] = {
+        {LongChange::formatting, {undoKey}, typed},
+        {LongChange::formatting, {undoKey, redoKey}, formatted},
+        {LongChange::putBack, {undoKey}, typed},
+        {LongChange::putBack, {undoKey, undoKey}, script},
+        // Nothing is left to undo the third time, so the Redo puts back the first step.
+        {LongChange::putBack, {undoKey, undoKey, undoKey, redoKey}, typed},
+        {LongChange::undo, {redoKey}, formatted},
+        {LongChange::undo, {undoKey, redoKey, redoKey}, formatted},
+        {LongChange::paste, {undoKey}, typed},
+        {LongChange::paste, {undoKey, redoKey}, typed + changes.pasted},
+    };
+    for (const auto &[change, keys, expected] : cases) {
+        const QString going = changes.start(editor, change);
+        for (const auto key : keys)
+            QTest::keySequence(&view, key);
+        // The change stays as it goes, and the window serves events meanwhile.
+        EXPECT_EQ(editor.text(), change == LongChange::formatting ? typed : going) << int(change);
+        ASSERT_TRUE(eventually([&] { return !editor.isLoading() && !editor.isFormatting(); }));
+        EXPECT_EQ(editor.text(), expected) << int(change) << keys.size();
+        EXPECT_TRUE(followsTheDocument(view));
+        EXPECT_FALSE(view.isReadOnly());
+    }
+}
+
+TEST_F(SQLEditorTest, ATextSetWhileALongChangeGoesInReadsBackAtOnceAndGoesInAfterIt)
+{
+    const LongChanges changes;
+    const QString other = QString(changes.formatted).replace("x = 1", "x = 2");
+    // What goes in, the keys pressed before the text is set, the text set, and the text that an Undo then gives.
+    const std::tuple<LongChange, Keys, QString, QString> cases[] = {
+        {LongChange::putBack, {}, "SELECT 1", changes.formatted},
+        {LongChange::putBack, {}, other, changes.formatted},
+        {LongChange::putBack, {undoKey}, other, changes.typed},
+        {LongChange::undo, {}, other, changes.typed},
+        {LongChange::paste, {}, "SELECT 1", changes.typed + changes.pasted},
+    };
+    for (const auto &[change, keys, text, undone] : cases) {
+        changes.start(editor, change);
+        for (const auto key : keys)
+            QTest::keySequence(&view, key);
+        editor.setText(text);
+        EXPECT_EQ(editor.text(), text);
+        EXPECT_TRUE(editor.isLoading());
+        type("q");
+        EXPECT_EQ(editor.text(), text);
+        ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+        EXPECT_EQ(editor.text(), text) << int(change);
+        EXPECT_TRUE(followsTheDocument(view));
+
+        press("⌘Z");
+        ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+        EXPECT_EQ(editor.text(), undone) << int(change);
+    }
+}
+
+TEST_F(SQLEditorTest, ALongPasteGoesInBySlicesAsOneUndoStepTakingNoKeysMeanwhile)
+{
+    const QString pasted = QString("SELECT 'a\r\nb\rc😀\u2029', d;\n").repeated(20'000);
+    const QString script = "SELECT 1;\r\nSELECT 2;";
+    // The script, and the span of it selected when the paste comes, which a long script has in full.
+    const std::pair<QString, TextSpan> cases[] = {
+        {script, {9, 9}},
+        {script, {0, 0}},
+        {script, {7, 19}},
+        {QString(pasted).replace("d;", "e;"), {0, pasted.size()}},
+    };
+    for (const auto &[before, selected] : cases) {
+        editor.load(before);
+        ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+        view.select({view.buffer().position(selected.start), view.buffer().position(selected.end)});
+        QApplication::clipboard()->setText(pasted);
+        const QString after = QString(before).replace(selected.start, selected.length(), pasted);
+
+        QTest::keySequence(&view, QKeySequence::Paste);
+        EXPECT_TRUE(editor.isLoading());
+        EXPECT_EQ(editor.text(), after);
+        QTest::keyClicks(&view, "q");
+        ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+        EXPECT_EQ(editor.text(), after);
+        EXPECT_TRUE(followsTheDocument(view));
+        EXPECT_EQ(editor.caret(), selected.start + pasted.size());
+
+        press("⌘Z");
+        ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+        EXPECT_EQ(editor.text(), before) << selected.start;
+        EXPECT_EQ(editor.caret(), selected.start);
+        EXPECT_TRUE(followsTheDocument(view));
+        press("⇧⌘Z");
+        ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+        EXPECT_EQ(editor.text(), after);
+    }
+}
+
+TEST_F(SQLEditorTest, FormatAskedForWhileALongChangeGoesInFollowsItOnce)
+{
+    const LongChanges changes;
+    // What goes in when Format is asked for, and the text that one Undo then gives.
+    const std::pair<LongChange, QString> cases[] = {
+        {LongChange::undo, changes.typed},
+        // The same request as the one at work.
+        {LongChange::putBack, changes.typed},
+    };
+    for (const auto &[change, undone] : cases) {
+        changes.start(editor, change);
+        editor.format();
+        ASSERT_TRUE(eventually([&] { return !editor.isLoading() && !editor.isFormatting(); }));
+        EXPECT_EQ(editor.text(), changes.formatted) << int(change);
+        press("⌘Z");
+        ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+        EXPECT_EQ(editor.text(), undone) << int(change);
+    }
+}
+
+TEST_F(SQLEditorTest, ReplaceAllOnALongScriptTakesNoKeysWhileItGoesIn)
+{
+    const QString script = QString("SELECT total FROM orders;\r\n").repeated(60'000);
+    editor.load(script);
+    ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+    press("⌥⌘F");
+    fill(find(&editor, "findText"), "total");
+    fill(find(&editor, "replacementText"), "net");
+    click(&editor, "Replace All");
+    ASSERT_TRUE(eventually([&] { return view.buffer().isReplacing(); }));
+    view.setFocus();
+    type("q");
+    ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+    EXPECT_EQ(editor.text(), QString(script).replace("total", "net"));
+    EXPECT_TRUE(followsTheDocument(view));
+}
+
+TEST_F(SQLEditorTest, WhatIsLeftOfALongPasteWhileItIsTakenBackReadsAsItWas)
+{
+    const QString pasted = QString("SELECT `name`, 'x;y';\n").repeated(100'000);
+    load("SELECT 1;\n|");
+    QApplication::clipboard()->setText(pasted);
+    press("⌘V");
+    ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+    QTest::keySequence(&view, QKeySequence::Undo);
+    ASSERT_TRUE(view.buffer().isReplacing());
+    // Cut inside a quoted name, the rest would read as one statement to the end.
+    EXPECT_EQ(editor.currentSQL(), "SELECT `name`, 'x;y'");
+    ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+    EXPECT_EQ(editor.text(), "SELECT 1;\n");
 }
 
 TEST_F(SQLEditorTest, AScriptThatAnotherStillHoldsBecomesItsOwnBetweenEventsSoNoKeyCopiesIt)
