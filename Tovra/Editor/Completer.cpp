@@ -170,10 +170,13 @@ bool Completer::mayBeAlias(const CompletionResult &result, const QString &typed)
 
 void Completer::offer(Reason reason)
 {
-    if (m_view.textCursor().hasSelection() || !expectsCode())
-        return close();
     ScriptBuffer &buffer = m_view.buffer();
     const qsizetype probe = std::max(m_view.selection().end - 1, qsizetype(0));
+    // Far into a long script the tokens up to the caret may not be read yet, and a key reads them only so long.
+    if (reason == Reason::typing && !buffer.scanTowards(probe, statementReadingBudget))
+        return close();
+    if (m_view.textCursor().hasSelection() || !expectsCode())
+        return close();
     // A statement that takes longer than a key to read, such as a dump's long INSERT, is left alone while typing. So
     // is one far past the statements read so far: it is too long to complete unasked, or too far to read up to.
     const bool isFarPastWhatIsRead = probe - buffer.statements().knownUpTo() > longestCompletedUnasked;

@@ -23,6 +23,9 @@ constexpr std::chrono::milliseconds loadBudget{8};
 /// How much of a loading text is read for its breaks at a time, and how much of a text shared with another is copied
 /// at a time to make it this buffer's own.
 constexpr qsizetype countSliceLength = 1024 * 1024, copySliceLength = 1024 * 1024;
+/// A long content keeps room to type into, of this share of its length: an insertion beyond its capacity would copy
+/// all of it at once.
+constexpr qsizetype typingRoomShare = 64;
 
 /// Whether cutting the text there would part a CR LF or a surrogate pair.
 bool partsAPair(QStringView text, qsizetype offset)
@@ -350,9 +353,7 @@ void ScriptBuffer::loadSlice()
         m_content = m_loading;
     m_loading = QString();
     emit loaded();
-    // Should another still hold the text, the first edit would copy all of it at once.
-    if (!m_content.isDetached())
-        m_nextSlice.start();
+    makeRoom();
 }
 
 void ScriptBuffer::countSlice()
@@ -395,22 +396,22 @@ void ScriptBuffer::stopSharing()
 {
     if (!std::exchange(m_isSharing, false))
         return;
-    // With room for the soft breaks of long lines, which would otherwise copy all of it near the end.
+    // With room for the soft breaks of long lines, which would otherwise copy all of it near the end, and for typing.
     QString copy;
-    copy.reserve(m_loading.size() + m_loading.size() / shortestPiece);
+    copy.reserve(m_loading.size() + m_loading.size() / shortestPiece + m_loading.size() / typingRoomShare);
     m_content = copy.append(m_content);
 }
 
 void ScriptBuffer::copySlice()
 {
     // Meanwhile the other may have let go, or an edit made a copy.
-    if (m_content.isDetached()) {
+    if (ownsWithRoom()) {
         m_copy = QString();
         return;
     }
     QElapsedTimer clock;
     clock.start();
-    m_copy.reserve(m_content.size());
+    m_copy.reserve(m_content.size() + m_content.size() / typingRoomShare);
     do {
         m_copy.append(
             QStringView(m_content).sliced(m_copy.size(), std::min(copySliceLength, m_content.size() - m_copy.size())));
@@ -418,6 +419,24 @@ void ScriptBuffer::copySlice()
     if (m_copy.size() < m_content.size())
         return m_nextSlice.start();
     m_content = std::exchange(m_copy, QString());
+}
+
+bool ScriptBuffer::ownsWithRoom() const
+{
+    const qsizetype room = m_content.capacity() - m_content.size();
+    const bool isShort = !goesInBySlices(m_content.size());
+    return m_content.isDetached() && (isShort || room >= m_content.size() / typingRoomShare / 2);
+}
+
+void ScriptBuffer::makeRoom()
+{
+    if (ownsWithRoom() || m_nextSlice.isActive())
+        return;
+    // A text of its own grows in place, where the memory allows. One that another still holds is copied.
+    if (m_content.isDetached())
+        m_content.reserve(m_content.size() + m_content.size() / typingRoomShare);
+    if (!ownsWithRoom())
+        m_nextSlice.start();
 }
 
 qsizetype ScriptBuffer::lineCount() const
@@ -810,6 +829,8 @@ void ScriptBuffer::follow(qsizetype position, qsizetype removed, const QString &
         m_takenOut.append(taken);
     else if (records)
         record(position, added, removed, std::move(taken), addedLines, caret);
+    if (!isLoading())
+        makeRoom();
 }
 
 void ScriptBuffer::forgetFrom(qsizetype position)
@@ -848,12 +869,16 @@ bool ScriptBuffer::scanTowards(qsizetype position, std::chrono::milliseconds bud
     clock.start();
     SQLScanner scanner(m_content);
     scanner.seek(m_tokenStarts.back());
-    while (!scansReach(position) && clock.elapsed() < budget.count()) {
+    // The clock is read at each token start kept, as reading it takes longer than reading a token.
+    while (!scansReach(position)) {
         const auto token = scanner.next();
         if (!token)
             return m_hasScannedAll = true;
-        if (token->location >= m_tokenStarts.back() + tokenStartSpacing)
-            m_tokenStarts.push_back(token->location);
+        if (token->location < m_tokenStarts.back() + tokenStartSpacing)
+            continue;
+        m_tokenStarts.push_back(token->location);
+        if (clock.elapsed() >= budget.count())
+            break;
     }
     return scansReach(position);
 }

@@ -224,7 +224,12 @@ private:
     void insertSlice(qsizetype length);
     /// Goes on with a copy of what is in of the loading text.
     void stopSharing();
-    /// Makes a text that another still holds this buffer's own, a slice at a time.
+    /// Whether the content is this buffer's alone, with room to type into without a copy of all of it.
+    bool ownsWithRoom() const;
+    /// Gives the content that room when it has none, or starts to copy it when another holds it: an insertion beyond
+    /// the room, or into a text that another holds, would copy all of it at once.
+    void makeRoom();
+    /// Makes a text that another still holds, or one without room, this buffer's own with room, a slice at a time.
     void copySlice();
     void replaceSlice(std::chrono::milliseconds budget);
 

@@ -55,6 +55,19 @@ double slowestKeystroke(ConnectionSession &session, const QString &text)
     return std::ranges::max(times | std::views::transform(median));
 }
 
+/// The slowest of many keys typed one after another from the offset on, from as soon as the caret is shown there: a
+/// step that now and then reads or copies all of the script stands out among them.
+double slowestOfManyKeys(QueryEditor &editor, qsizetype at)
+{
+    editor.setCaret(at);
+    test::settle();
+    const QString typed = "7,8";
+    std::vector<double> times;
+    for (int i = 0; i < 300; ++i)
+        times.push_back(keystroke(typed[i % typed.size()]));
+    return std::ranges::max(times);
+}
+
 /// The sizes of script that the long-script benchmarks measure, named "<prefix>-1mb" and so on: the first `count`.
 std::vector<std::pair<QString, qsizetype>> scriptSizes(const QString &prefix, int count = 3)
 {
@@ -78,13 +91,21 @@ const Benchmark typing("typing", [] {
     report("typing-crlf", slowestKeystroke(app.session(), script(1'000'000, "\r\n")), "ms", 16);
 });
 
-// A key costs the same whatever the size of the script.
+// A key costs the same whatever the size of the script, also the first keys after it opens.
 const Benchmark typingLarge("typing-large", [] {
     test::TestDatabase database;
     database.loadSample();
     test::AppWindow app(database.profile());
-    for (const auto &[name, size] : scriptSizes("typing"))
+    for (const auto &[name, size] : scriptSizes("typing")) {
         report(name, slowestKeystroke(app.session(), script(size, "\n")), "ms", 16);
+        // The tab has the only hold on its text, as on a file that it opened.
+        QueryDocument document(app.session(), script(size, "\n"), app.session().schema(), 1);
+        QueryEditor editor(document);
+        test::showWindow(editor);
+        editor.setFocus();
+        waitWhile([&] { return editor.isLoading(); });
+        report(name + "-keys-max", slowestOfManyKeys(editor, size / 2), "ms", 16);
+    }
 });
 
 // Format on a long script: the longest that the window waits, and what it costs in memory beside the text.
@@ -356,13 +377,15 @@ const Benchmark rewrapLarge("rewrap-large", [] {
     }
 });
 
-// A dump's single INSERT line: opening it, a key typed at its end and in its middle, the caret's way from its start
-// to its end, and a width change.
+// A dump's single INSERT line: opening it, keys typed one after another in its middle from then on, a key typed at its
+// end and in its middle, the caret's way from its start to its end, and a width change.
 const Benchmark longLine("long-line", [] {
     ConnectionSession session({});
     for (const auto &[name, size] : scriptSizes("long-line")) {
-        const QString text = insertLine(size);
-        QueryDocument document(session, text, {}, 1);
+        // The tab has the only hold on its text, as on a file that it opened.
+        QString text = insertLine(size);
+        qsizetype length = text.size();
+        QueryDocument document(session, std::exchange(text, QString()), {}, 1);
         std::unique_ptr<QueryEditor> editor;
         double open = milliseconds([&] {
             editor = std::make_unique<QueryEditor>(document);
@@ -372,11 +395,13 @@ const Benchmark longLine("long-line", [] {
         report(name + "-open", open, "ms", 100);
 
         editor->setFocus();
+        report(name + "-keys-max", slowestOfManyKeys(*editor, length / 2), "ms", 16);
+        length += 300;
         const double end = milliseconds([] { test::press("⌘End"); });
         report(name + "-end", std::max(end, longestStall([&] { return editor->textView().isReadingAhead(); })), "ms",
                100);
         std::vector<double> keys;
-        for (const qsizetype at : {text.size() - 2, text.size() / 2}) {
+        for (const qsizetype at : {length - 2, length / 2}) {
             editor->setCaret(at);
             test::settle();
             for (const QChar key : QString("7,8"))
