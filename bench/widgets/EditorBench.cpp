@@ -55,17 +55,21 @@ double slowestKeystroke(ConnectionSession &session, const QString &text)
     return std::ranges::max(times | std::views::transform(median));
 }
 
-/// The slowest of many keys typed one after another from the offset on, from as soon as the caret is shown there: a
-/// step that now and then reads or copies all of the script stands out among them.
+/// The longest that the window waits while many keys are typed one after another from the offset on, from as soon as
+/// the caret is shown there: a step that now and then reads or copies all of the script stands out. What the view
+/// reads ahead meanwhile, a slice at a time, counts by its slices.
 double slowestOfManyKeys(QueryEditor &editor, qsizetype at)
 {
     editor.setCaret(at);
     test::settle();
     const QString typed = "7,8";
-    std::vector<double> times;
-    for (int i = 0; i < 300; ++i)
-        times.push_back(keystroke(typed[i % typed.size()]));
-    return std::ranges::max(times);
+    int count = 0;
+    return longestStall([&] {
+        if (count == 300)
+            return false;
+        test::type(typed[count++ % typed.size()]);
+        return true;
+    });
 }
 
 /// The sizes of script that the long-script benchmarks measure, named "<prefix>-1mb" and so on: the first `count`.
