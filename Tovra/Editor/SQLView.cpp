@@ -292,6 +292,63 @@ void SQLView::keyPressEvent(QKeyEvent *event)
         || event->matches(QKeySequence::SelectPreviousWord) || event->matches(QKeySequence::SelectNextWord);
     if (moves && textCursor().position() != at && m_buffer.offset(textCursor().position()) == offset)
         QPlainTextEdit::keyPressEvent(event);
+    // A word that a soft break parts is one word: a word key stops at its edge, not at the break.
+    const bool toNextWord =
+        event->matches(QKeySequence::MoveToNextWord) || event->matches(QKeySequence::SelectNextWord);
+    const bool toPreviousWord =
+        event->matches(QKeySequence::MoveToPreviousWord) || event->matches(QKeySequence::SelectPreviousWord);
+    cursor = textCursor();
+    const int caret = cursor.position();
+    const auto moveTo = [&](qsizetype position) {
+        cursor.setPosition(int(position), cursor.hasSelection() ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+        setTextCursor(cursor);
+    };
+    if (toNextWord && partsAWord(caret)) {
+        // From inside the word's last piece, the key goes on as it would in one piece.
+        moveTo(wordEnd(caret) - 1);
+        QPlainTextEdit::keyPressEvent(event);
+    } else if (toPreviousWord && caret > 0 && partsAWord(caret - 1)) {
+        moveTo(wordStart(caret));
+    }
+}
+
+void SQLView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QPlainTextEdit::mouseDoubleClickEvent(event);
+    const TextSpan word = selection();
+    if (word.length() == 0)
+        return;
+    const TextSpan whole{wordStart(word.start), wordEnd(word.end)};
+    if (whole != word)
+        select(whole);
+}
+
+bool SQLView::partsAWord(qsizetype position) const
+{
+    const QString &content = m_buffer.content();
+    return position > 0 && position + 1 < content.size() && m_buffer.isSoftBreak(position)
+           && SQLScanner::isWordUnit(content[position - 1]) && SQLScanner::isWordUnit(content[position + 1]);
+}
+
+qsizetype SQLView::wordStart(qsizetype position) const
+{
+    const QString &content = m_buffer.content();
+    if (position < 2 || !partsAWord(position - 1))
+        return position;
+    for (position -= 2; position > 0 && (SQLScanner::isWordUnit(content[position - 1]) || partsAWord(position - 1));)
+        --position;
+    return position;
+}
+
+qsizetype SQLView::wordEnd(qsizetype position) const
+{
+    const QString &content = m_buffer.content();
+    if (!partsAWord(position))
+        return position;
+    for (position += 1;
+         position < content.size() && (SQLScanner::isWordUnit(content[position]) || partsAWord(position));)
+        ++position;
+    return position;
 }
 
 void SQLView::contextMenuEvent(QContextMenuEvent *event)

@@ -206,6 +206,8 @@ TEST_F(LongLineTest, KeysAtAPieceEdgeEditAndMoveByCharactersOfTheText)
         {"Right", end, script, offset + 1, {}},
         {"⇧Left", start, script, offset - 1, script.mid(offset - 1, 1)},
         {"⇧Right", end, script, offset, script.mid(offset, 1)},
+        {"↩", start, QString(script).insert(offset, u'\n'), offset + 1, {}},
+        {"↩", end, QString(script).insert(offset, u'\n'), offset + 1, {}},
     };
     for (const Case &each : cases) {
         load(script);
@@ -324,6 +326,44 @@ TEST_F(LongLineTest, FormatKeepsTheCaretWithItsWordFarIntoALongLine)
     ASSERT_TRUE(editor.text() == SQLFormatter::format(script));
     EXPECT_EQ(editor.text().mid(editor.caret(), 3), "Ada");
     EXPECT_EQ(editor.text().left(editor.caret()).count("Ada"), 199);
+}
+
+TEST_F(LongLineTest, AWordThatPiecesPartIsOneWordToDoubleClicksAndWordKeys)
+{
+    // A dump's hex value is one word, parted between digits only.
+    const QString before = "INSERT INTO t VALUES (", hex = "0x" + QString("0123456789ABCDEF").repeated(700);
+    const QString script = before + hex + ");\nSELECT 2;";
+    load(script);
+    const int start = blockStart(2);
+    ASSERT_TRUE(view.buffer().isSoftBreak(start - 1));
+    const qsizetype hexEnd = before.size() + hex.size();
+    // On either side of the break, and inside a piece.
+    for (const int at : {start, start - 1, start + 3}) {
+        QTextCursor cursor(view.document());
+        cursor.setPosition(at);
+        const QPoint point = view.cursorRect(cursor).center() + QPoint(at == start - 1 ? -2 : 2, 0);
+        QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, point);
+        EXPECT_EQ(view.buffer().text(view.selection()).size(), hex.size()) << at;
+    }
+    struct Case
+    {
+        const char *keys;
+        qsizetype caret;
+        QString selected;
+    };
+    const qsizetype from = view.buffer().offset(start - 5);
+    const Case cases[] = {
+        {"⌘Right", hexEnd, {}},
+        {"⌘Left", before.size(), {}},
+        {"⇧⌘Right", from, script.mid(from, hexEnd - from)},
+        {"⇧⌘Left", before.size(), script.mid(before.size(), from - before.size())},
+    };
+    for (const Case &each : cases) {
+        view.select({start - 5, start - 5});
+        press(each.keys);
+        EXPECT_EQ(editor.caret(), each.caret) << each.keys;
+        EXPECT_EQ(view.buffer().text(view.selection()), each.selected) << each.keys;
+    }
 }
 
 } // namespace tovra::test
