@@ -12,6 +12,8 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
+#include <cstring>
+
 namespace tovra {
 
 namespace {
@@ -23,6 +25,40 @@ constexpr int longestColoredLine = 50'000;
 constexpr QMargins wellMargins{6, 4, 6, 4};
 /// How long the tokens ahead are read for between events, and within a paint.
 constexpr std::chrono::milliseconds scanBudget{4}, paintScanBudget{2};
+
+/// Whether each of the eight units can be part of a word, as `SQLScanner::isWordUnit` tells.
+bool allAreWordUnits(QStringView text, qsizetype at)
+{
+    using Lanes = quint16 __attribute__((vector_size(16)));
+    Lanes units;
+    std::memcpy(&units, text.utf16() + at, sizeof units);
+    const Lanes folded = units | 0x20;
+    const auto isWord =
+        (folded - 'a' <= 'z' - 'a') | (units - '0' <= 9) | (units == '_') | (units == '$') | (units >= 128);
+    quint64 halves[2];
+    std::memcpy(halves, &isWord, sizeof halves);
+    return (halves[0] & halves[1]) == ~quint64(0);
+}
+
+/// Where the run of word units that starts at `from` ends, and where the one that ends at `to` starts. A word can be
+/// megabytes long, so they are read eight units at a time.
+qsizetype wordUnitsAfter(QStringView text, qsizetype from)
+{
+    while (from + 8 <= text.size() && allAreWordUnits(text, from))
+        from += 8;
+    while (from < text.size() && SQLScanner::isWordUnit(text[from]))
+        ++from;
+    return from;
+}
+
+qsizetype wordUnitsBefore(QStringView text, qsizetype to)
+{
+    while (to >= 8 && allAreWordUnits(text, to - 8))
+        to -= 8;
+    while (to > 0 && SQLScanner::isWordUnit(text[to - 1]))
+        --to;
+    return to;
+}
 
 /// Gives the view a document whose lines are laid out only when they are shown.
 QTextDocument &withScriptLayout(QPlainTextEdit &view)
@@ -299,16 +335,15 @@ void SQLView::keyPressEvent(QKeyEvent *event)
         event->matches(QKeySequence::MoveToPreviousWord) || event->matches(QKeySequence::SelectPreviousWord);
     cursor = textCursor();
     const int caret = cursor.position();
-    const auto moveTo = [&](qsizetype position) {
-        cursor.setPosition(int(position), cursor.hasSelection() ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
-        setTextCursor(cursor);
-    };
+    const auto mode = cursor.hasSelection() ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor;
     if (toNextWord && partsAWord(caret)) {
         // From inside the word's last piece, the key goes on as it would in one piece.
-        moveTo(wordEnd(caret) - 1);
-        QPlainTextEdit::keyPressEvent(event);
+        cursor.setPosition(int(wordEnd(caret) - 1), mode);
+        cursor.movePosition(QTextCursor::NextWord, mode);
+        setTextCursor(cursor);
     } else if (toPreviousWord && caret > 0 && partsAWord(caret - 1)) {
-        moveTo(wordStart(caret));
+        cursor.setPosition(int(wordStart(caret)), mode);
+        setTextCursor(cursor);
     }
 }
 
@@ -332,22 +367,15 @@ bool SQLView::partsAWord(qsizetype position) const
 
 qsizetype SQLView::wordStart(qsizetype position) const
 {
-    const QString &content = m_buffer.content();
-    if (position < 2 || !partsAWord(position - 1))
-        return position;
-    for (position -= 2; position > 0 && (SQLScanner::isWordUnit(content[position - 1]) || partsAWord(position - 1));)
-        --position;
+    while (position > 0 && partsAWord(position - 1))
+        position = wordUnitsBefore(m_buffer.content(), position - 1);
     return position;
 }
 
 qsizetype SQLView::wordEnd(qsizetype position) const
 {
-    const QString &content = m_buffer.content();
-    if (!partsAWord(position))
-        return position;
-    for (position += 1;
-         position < content.size() && (SQLScanner::isWordUnit(content[position]) || partsAWord(position));)
-        ++position;
+    while (partsAWord(position))
+        position = wordUnitsAfter(m_buffer.content(), position + 1);
     return position;
 }
 
