@@ -366,4 +366,32 @@ TEST_F(LongLineTest, AWordThatPiecesPartIsOneWordToDoubleClicksAndWordKeys)
     }
 }
 
+TEST_F(LongLineTest, AnEditBesideASoftBreakLeavesTheStatementsOfTheText)
+{
+    // The break falls after the space before the star; each edit puts a slash beside it, so that the text opens a
+    // comment there, which a space would part.
+    const QString words = "SELECT " + QString("x").repeated(1'100);
+    const std::pair<QString, const char *> cases[] = {{words + " * 2; SELECT 3;", "/"},
+                                                      {words + "/ * 2; SELECT 3;", "⌫"}};
+    for (const auto &[script, keys] : cases) {
+        load(script);
+        const int start = blockStart(1);
+        ASSERT_TRUE(view.buffer().isSoftBreak(start - 1) && view.document()->lastBlock().text().startsWith(u'*'));
+        const bool types = keys == QString("/");
+        view.select({types ? start - 1 : start, types ? start - 1 : start});
+        types ? type(keys) : press(keys);
+        const QString text = editor.text();
+        ASSERT_TRUE(text.contains("/* 2")) << keys;
+        EXPECT_TRUE(view.buffer().content().contains("/* 2")) << keys;
+        EXPECT_TRUE(holdsInPieces()) << keys;
+        editor.setCaret(text.size() - 2);
+        runs.clear();
+        press("⌘↩");
+        EXPECT_TRUE(runs == QStringList{text}) << keys;
+        // Joining the pieces is no step of its own.
+        press("⌘Z");
+        EXPECT_TRUE(editor.text() == script) << keys;
+    }
+}
+
 } // namespace tovra::test
