@@ -308,6 +308,8 @@ void SQLView::wheelEvent(QWheelEvent *event)
 
 void SQLView::keyPressEvent(QKeyEvent *event)
 {
+    if (deletePartedWord(*event))
+        return;
     // At a piece's edge, deleting takes the character beyond the soft break, which stands for nothing.
     QTextCursor cursor = textCursor();
     const int at = cursor.position();
@@ -345,6 +347,30 @@ void SQLView::keyPressEvent(QKeyEvent *event)
         cursor.setPosition(int(wordStart(caret)), mode);
         setTextCursor(cursor);
     }
+}
+
+bool SQLView::deletePartedWord(const QKeyEvent &event)
+{
+    const bool back = event.matches(QKeySequence::DeleteStartOfWord);
+    const bool on = event.matches(QKeySequence::DeleteEndOfWord);
+    QTextCursor cursor = textCursor();
+    if (!(back || on) || cursor.hasSelection() || isReadOnly())
+        return false;
+    // Only a word that reaches the edge of the caret's piece goes on beyond it.
+    const QTextBlock piece = cursor.block();
+    const qsizetype start = piece.position(), end = start + piece.length() - 1, at = cursor.position();
+    const QStringView content = m_buffer.content();
+    if (back && partsAWord(start - 1) && wordUnitsBefore(content, at) <= start) {
+        cursor.setPosition(int(wordStart(start)), QTextCursor::KeepAnchor);
+    } else if (on && partsAWord(end) && wordUnitsAfter(content, at) >= end) {
+        cursor.setPosition(int(wordEnd(end) - 1), QTextCursor::KeepAnchor);
+        cursor.movePosition(QTextCursor::NextWord, QTextCursor::KeepAnchor);
+    } else {
+        return false;
+    }
+    cursor.removeSelectedText();
+    setTextCursor(cursor);
+    return true;
 }
 
 void SQLView::mouseDoubleClickEvent(QMouseEvent *event)

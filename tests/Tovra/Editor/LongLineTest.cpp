@@ -364,6 +364,21 @@ TEST_F(LongLineTest, AWordThatPiecesPartIsOneWordToDoubleClicksAndWordKeys)
         EXPECT_EQ(editor.caret(), each.caret) << each.keys;
         EXPECT_EQ(view.buffer().text(view.selection()), each.selected) << each.keys;
     }
+
+    // Deleting a word at a piece's edge takes all of it before the caret, or after it.
+    const qsizetype edge = view.buffer().offset(start);
+    const std::tuple<const char *, int, QString> deletions[] = {
+        {"⌘⌫", start, QString(script).remove(before.size(), edge - before.size())},
+        {"⌘Del", start - 1, QString(script).remove(edge, hexEnd - edge)},
+    };
+    for (const auto &[keys, at, expected] : deletions) {
+        view.select({at, at});
+        press(keys);
+        EXPECT_TRUE(editor.text() == expected) << keys;
+        EXPECT_TRUE(holdsInPieces()) << keys;
+        press("⌘Z");
+        EXPECT_TRUE(editor.text() == script) << keys;
+    }
 }
 
 TEST_F(LongLineTest, AnEditBesideASoftBreakLeavesTheStatementsOfTheText)
