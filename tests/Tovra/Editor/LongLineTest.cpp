@@ -345,6 +345,8 @@ TEST_F(LongLineTest, AWordThatPiecesPartIsOneWordToDoubleClicksAndWordKeys)
         QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, point);
         EXPECT_EQ(view.buffer().text(view.selection()).size(), hex.size()) << at;
     }
+    // The whole value shows selected, its rows parted as a word wrap parts them.
+    snapshot(&editor, "editor-long-word-selected");
     struct Case
     {
         const char *keys;
