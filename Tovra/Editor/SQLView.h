@@ -53,6 +53,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
@@ -67,6 +68,13 @@ private:
     /// How many rows the text takes at the present width, counting no further than `most`.
     int wrappedRows(int most) const;
     void fit();
+    /// Deletes to the edge of a word that soft breaks part, for a key that deletes a word; returns whether it did.
+    bool deletePartedWord(const QKeyEvent &event);
+    /// Whether the soft break at the position stands inside a word of the text, which reads on across it.
+    bool partsAWord(qsizetype position) const;
+    /// Where the word that the position is in or at the edge of starts, or ends, across the soft breaks in it.
+    qsizetype wordStart(qsizetype position) const;
+    qsizetype wordEnd(qsizetype position) const;
     /// Scrolls the row that holds the position to the top.
     void showAtTop(int position);
 

@@ -4,6 +4,7 @@
 #include "TovraCore/Platform/Memory.h"
 
 #include <QElapsedTimer>
+#include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -176,6 +177,11 @@ ScriptBuffer::ScriptBuffer(QTextDocument &document) : QObject(&document), m_docu
     m_caretSettles.setSingleShot(true);
     m_caretSettles.setInterval(0);
     connect(&m_caretSettles, &QTimer::timeout, this, &ScriptBuffer::settleCaret);
+    m_joinPieces.setSingleShot(true);
+    m_joinPieces.setInterval(0);
+    connect(&m_joinPieces, &QTimer::timeout, this, &ScriptBuffer::joinMisplacedPieces);
+    // The slices of a long change are read once it is all in, at its edges too.
+    connect(this, &ScriptBuffer::loaded, &m_joinPieces, qOverload<>(&QTimer::start));
     connect(&m_nextSlice, &QTimer::timeout, this, [this] {
         // Each slice grows the document's arrays, whose old copies would otherwise stay resident in a heap that
         // earlier work left with room for them.
@@ -190,6 +196,9 @@ ScriptBuffer::ScriptBuffer(QTextDocument &document) : QObject(&document), m_docu
     connect(&document, &QTextDocument::contentsChange, this,
             [this](int position, int, int added) { mirror(position, added); });
     connect(&document, &QTextDocument::contentsChanged, this, [this] {
+        // Pieces are joined as soon as the edit is over, before anything reads the statements.
+        if (m_joinPieces.isActive() && !m_isJoining)
+            joinMisplacedPieces();
         if (std::exchange(m_hasChanged, false))
             emit changed();
     });
@@ -638,6 +647,28 @@ void ScriptBuffer::insertSoftBreak(QTextCursor &cursor)
     cursor.insertText(QString(u'\n'), format);
 }
 
+void ScriptBuffer::joinMisplacedPieces()
+{
+    if (isLoading() || isReplacing() || m_swapping)
+        return m_joinPieces.start();
+    m_joinPieces.stop();
+    const auto isMisplaced = [this](qsizetype soft) {
+        return soft == 0 || soft + 1 >= m_content.size() || !mayPart(m_content[soft - 1], m_content[soft + 1]);
+    };
+    std::vector<qsizetype> misplaced;
+    std::ranges::copy_if(m_softBreaks, std::back_inserter(misplaced), isMisplaced);
+    if (misplaced.empty())
+        return;
+    const QScopedValueRollback joining(m_isJoining, true);
+    QTextCursor cursor(&m_document);
+    cursor.beginEditBlock();
+    for (const qsizetype soft : misplaced | std::views::reverse) {
+        cursor.setPosition(int(soft));
+        cursor.deleteChar();
+    }
+    cursor.endEditBlock();
+}
+
 void ScriptBuffer::endUndoStep()
 {
     // A change that goes in by slices is one step, whoever asks meanwhile.
@@ -825,12 +856,19 @@ void ScriptBuffer::follow(qsizetype position, qsizetype removed, const QString &
     m_copy = QString();
     forgetFrom(position);
     m_hasChanged = !isLoading();
+    // An edit that joins pieces changes neither the text nor the history, whose steps find their places by offsets.
+    if (m_isJoining)
+        return endUndoStep();
     if (m_swapping)
         m_takenOut.append(taken);
     else if (records)
         record(position, added, removed, std::move(taken), addedLines, caret);
-    if (!isLoading())
-        makeRoom();
+    if (isLoading())
+        return;
+    makeRoom();
+    // The units beside a soft break at either edge of the edit may be new to it.
+    if (isSoftBreak(position - 1) || isSoftBreak(position + added))
+        m_joinPieces.start();
 }
 
 void ScriptBuffer::forgetFrom(qsizetype position)

@@ -207,6 +207,9 @@ private:
 
     /// Parts the pieces of a long line at the cursor.
     void insertSoftBreak(QTextCursor &cursor);
+    /// Joins the pieces at each soft break that an edit left where it may not stand, such as between a slash and
+    /// a star, where the space it stands as would part a comment's opening. It waits while a change goes in.
+    void joinMisplacedPieces();
     void mirror(int position, int added);
     /// Follows an edit of the document from `position` that removed that much and put `piece` in, with its CR LFs
     /// and its soft breaks.
@@ -263,6 +266,8 @@ private:
     bool m_isStepOpen = false;        ///< whether the next typing may join the last step
     bool m_awaitsCaret = false;       ///< the last step takes the caret's place as its own once the window waits
     QTimer m_caretSettles;
+    QTimer m_joinPieces;
+    bool m_isJoining = false; ///< the edit only takes soft breaks out, which the text and its history never held
     int m_caret = 0;
     bool m_hasFollowed = false;   ///< the edit block's closing tells what has been followed already
     bool m_hasScannedAll = false; ///< since the last edit

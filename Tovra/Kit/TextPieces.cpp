@@ -20,12 +20,16 @@ bool partsWell(QStringView text, qsizetype at, qsizetype pieceSize)
     const QChar before = text[at - 1], after = text[at];
     if (pieceSize < shortestPiece || endsABlock(after))
         return false;
-    return before == u' ' || before == u','
-           || (pieceSize >= longestPiece && isPlain(before) && isPlain(after) && !after.isLowSurrogate()
-               && !after.isMark());
+    return before == u' ' || before == u',' || (pieceSize >= longestPiece && mayPart(before, after));
 }
 
 } // namespace
+
+bool mayPart(QChar before, QChar after)
+{
+    return before == u' ' || before == u','
+           || (isPlain(before) && isPlain(after) && !after.isLowSurrogate() && !after.isMark());
+}
 
 bool endsABlock(QChar unit)
 {

@@ -13,6 +13,11 @@ bool endsABlock(QChar unit);
 /// A long line goes into a text document as pieces of at least this many units, so that no layout shapes all of it.
 constexpr qsizetype shortestPiece = 1024;
 
+/// Whether a soft break may stand between the two units, whatever the length of the piece before it: after a space or
+/// a comma, or between two letters, digits or characters beyond ASCII. An edit beside a soft break can leave it
+/// where it may not.
+bool mayPart(QChar before, QChar after);
+
 /// Where soft breaks go when the text goes into a document after `column` units of a line: before the units at these
 /// offsets. A piece parts after a space or a comma, where a row would wrap too, or once it is twice the shortest
 /// between two letters, digits or characters beyond ASCII. Neither parts a comment's opening, an escape, a quote or a

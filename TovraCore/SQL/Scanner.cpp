@@ -28,12 +28,6 @@ bool SQLScanner::Token::isCodeComment() const
     return kind == Kind::comment && (text.startsWith(u"/*!") || text.startsWith(u"/*M!"));
 }
 
-bool SQLScanner::isWordUnit(QChar unit)
-{
-    const char16_t code = unit.unicode();
-    return ((code | 0x20) >= 'a' && (code | 0x20) <= 'z') || isDigit(code) || code == '_' || code == '$' || code >= 128;
-}
-
 std::optional<SQLScanner::Token> SQLScanner::next()
 {
     if (m_position >= m_text.size())

@@ -51,8 +51,13 @@ public:
     /// The quote or comment that the last token left unterminated.
     Open open() const { return m_open; }
 
-    /// Whether the unit can be part of an unquoted name.
-    static bool isWordUnit(QChar unit);
+    /// Whether the unit can be part of an unquoted name. Inline, since a name or a hex value can be megabytes long.
+    static bool isWordUnit(QChar unit)
+    {
+        const char16_t code = unit.unicode();
+        return ((code | 0x20) >= 'a' && (code | 0x20) <= 'z') || (code >= '0' && code <= '9') || code == '_'
+               || code == '$' || code >= 128;
+    }
 
 private:
     Kind scanToken();

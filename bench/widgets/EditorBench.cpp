@@ -416,6 +416,45 @@ const Benchmark longLine("long-line", [] {
     }
 });
 
+// A dump's hex value on one line, which soft breaks part between digits: a double click on it at a piece's edge,
+// and the word keys there, each of which reads on to the value's edge.
+const Benchmark longWord("long-word", [] {
+    ConnectionSession session({});
+    for (const auto &[name, size] : scriptSizes("long-word")) {
+        const QString text = "INSERT INTO t VALUES (0x" + QString("0123456789ABCDEF").repeated(size / 16) + ");\n";
+        QueryDocument document(session, text, {}, 1);
+        QueryEditor editor(document);
+        test::showWindow(editor);
+        editor.setFocus();
+        waitWhile([&] { return editor.isLoading(); });
+        SQLTextView &view = editor.textView();
+        const int edge = view.document()->findBlockByNumber(view.document()->blockCount() / 2).position();
+        QTextCursor cursor(view.document());
+        cursor.setPosition(edge);
+        view.setTextCursor(cursor);
+        view.centerCursor();
+        test::settle();
+        const QPoint point = view.cursorRect(cursor).center() + QPoint(2, 0);
+        report(name + "-double-click", milliseconds([&] { drive::doubleClick(view.viewport(), point); }), "ms", 100);
+        if (view.buffer().text(view.selection()).size() != text.size() - 25)
+            throw Error("The double click did not select the whole value.");
+        std::vector<double> keys;
+        for (const char *key : {"⌘Right", "⌘Left"}) {
+            view.setTextCursor(cursor);
+            test::settle();
+            keys.push_back(milliseconds([&] { test::press(key); }));
+        }
+        report(name + "-key", std::ranges::max(keys), "ms", 16);
+        view.setTextCursor(cursor);
+        test::settle();
+        report(name + "-jump", milliseconds([&] {
+                   editor.setCaret(text.size() - 3);
+                   test::settle();
+               }),
+               "ms", 16);
+    }
+});
+
 const Benchmark openScript("open-script", [] {
     ConnectionSession session({});
     const auto showAndType = [](QWidget &editor) {

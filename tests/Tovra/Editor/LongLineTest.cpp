@@ -206,6 +206,8 @@ TEST_F(LongLineTest, KeysAtAPieceEdgeEditAndMoveByCharactersOfTheText)
         {"Right", end, script, offset + 1, {}},
         {"⇧Left", start, script, offset - 1, script.mid(offset - 1, 1)},
         {"⇧Right", end, script, offset, script.mid(offset, 1)},
+        {"↩", start, QString(script).insert(offset, u'\n'), offset + 1, {}},
+        {"↩", end, QString(script).insert(offset, u'\n'), offset + 1, {}},
     };
     for (const Case &each : cases) {
         load(script);
@@ -324,6 +326,89 @@ TEST_F(LongLineTest, FormatKeepsTheCaretWithItsWordFarIntoALongLine)
     ASSERT_TRUE(editor.text() == SQLFormatter::format(script));
     EXPECT_EQ(editor.text().mid(editor.caret(), 3), "Ada");
     EXPECT_EQ(editor.text().left(editor.caret()).count("Ada"), 199);
+}
+
+TEST_F(LongLineTest, AWordThatPiecesPartIsOneWordToDoubleClicksAndWordKeys)
+{
+    // A dump's hex value is one word, parted between digits only.
+    const QString before = "INSERT INTO t VALUES (", hex = "0x" + QString("0123456789ABCDEF").repeated(700);
+    const QString script = before + hex + ");\nSELECT 2;";
+    load(script);
+    const int start = blockStart(2);
+    ASSERT_TRUE(view.buffer().isSoftBreak(start - 1));
+    const qsizetype hexEnd = before.size() + hex.size();
+    // On either side of the break, and inside a piece.
+    for (const int at : {start, start - 1, start + 3}) {
+        QTextCursor cursor(view.document());
+        cursor.setPosition(at);
+        const QPoint point = view.cursorRect(cursor).center() + QPoint(at == start - 1 ? -2 : 2, 0);
+        QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, point);
+        EXPECT_EQ(view.buffer().text(view.selection()).size(), hex.size()) << at;
+    }
+    // The whole value shows selected, its rows parted as a word wrap parts them.
+    snapshot(&editor, "editor-long-word-selected");
+    struct Case
+    {
+        const char *keys;
+        qsizetype caret;
+        QString selected;
+    };
+    const qsizetype from = view.buffer().offset(start - 5);
+    const Case cases[] = {
+        {"⌘Right", hexEnd, {}},
+        {"⌘Left", before.size(), {}},
+        {"⇧⌘Right", from, script.mid(from, hexEnd - from)},
+        {"⇧⌘Left", before.size(), script.mid(before.size(), from - before.size())},
+    };
+    for (const Case &each : cases) {
+        view.select({start - 5, start - 5});
+        press(each.keys);
+        EXPECT_EQ(editor.caret(), each.caret) << each.keys;
+        EXPECT_EQ(view.buffer().text(view.selection()), each.selected) << each.keys;
+    }
+
+    // Deleting a word at a piece's edge takes all of it before the caret, or after it.
+    const qsizetype edge = view.buffer().offset(start);
+    const std::tuple<const char *, int, QString> deletions[] = {
+        {"⌘⌫", start, QString(script).remove(before.size(), edge - before.size())},
+        {"⌘Del", start - 1, QString(script).remove(edge, hexEnd - edge)},
+    };
+    for (const auto &[keys, at, expected] : deletions) {
+        view.select({at, at});
+        press(keys);
+        EXPECT_TRUE(editor.text() == expected) << keys;
+        EXPECT_TRUE(holdsInPieces()) << keys;
+        press("⌘Z");
+        EXPECT_TRUE(editor.text() == script) << keys;
+    }
+}
+
+TEST_F(LongLineTest, AnEditBesideASoftBreakLeavesTheStatementsOfTheText)
+{
+    // The break falls after the space before the star; each edit puts a slash beside it, so that the text opens a
+    // comment there, which a space would part.
+    const QString words = "SELECT " + QString("x").repeated(1'100);
+    const std::pair<QString, const char *> cases[] = {{words + " * 2; SELECT 3;", "/"},
+                                                      {words + "/ * 2; SELECT 3;", "⌫"}};
+    for (const auto &[script, keys] : cases) {
+        load(script);
+        const int start = blockStart(1);
+        ASSERT_TRUE(view.buffer().isSoftBreak(start - 1) && view.document()->lastBlock().text().startsWith(u'*'));
+        const bool types = keys == QString("/");
+        view.select({types ? start - 1 : start, types ? start - 1 : start});
+        types ? type(keys) : press(keys);
+        const QString text = editor.text();
+        ASSERT_TRUE(text.contains("/* 2")) << keys;
+        EXPECT_TRUE(view.buffer().content().contains("/* 2")) << keys;
+        EXPECT_TRUE(holdsInPieces()) << keys;
+        editor.setCaret(text.size() - 2);
+        runs.clear();
+        press("⌘↩");
+        EXPECT_TRUE(runs == QStringList{text}) << keys;
+        // Joining the pieces is no step of its own.
+        press("⌘Z");
+        EXPECT_TRUE(editor.text() == script) << keys;
+    }
 }
 
 } // namespace tovra::test
