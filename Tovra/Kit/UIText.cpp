@@ -75,11 +75,12 @@ QString wrappedForToolTip(const QString &text)
             QStringView inked = piece;
             while (inked.endsWith(u' '))
                 inked.chop(1);
-            if (used > 0 && used + advances.of(inked) > width) {
+            const qreal inkedWidth = advances.of(inked);
+            if (used > 0 && used + inkedWidth > width) {
                 endRow(line, from);
                 used = 0;
             }
-            if (advances.of(inked) > width) {
+            if (inkedWidth > width) {
                 QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, line);
                 characters.setPosition(int(from));
                 qreal taken = 0;

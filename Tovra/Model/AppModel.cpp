@@ -204,27 +204,28 @@ void AppModel::saveSnippet(Snippet snippet, std::function<void(bool)> written)
     setSnippets(std::move(snippets), std::move(written));
 }
 
-namespace {
-
-/// Tells the caller of a write how it went, and the user when it failed.
-auto reporting(AppModel &app, const QString &what, std::function<void(bool)> written)
+bool AppModel::reportSave(const Outcome<> &saved, const QString &what)
 {
-    return [&app, what, written = std::move(written)](const Outcome<> &outcome) {
-        if (!outcome)
-            app.showError("Couldn't save " + what + ": " + outcome.error());
-        if (written)
-            written(bool(outcome));
-    };
+    if (!saved)
+        showError("Couldn't save " + what + ": " + saved.error());
+    return bool(saved);
 }
 
-} // namespace
+std::function<void(const Outcome<> &)> AppModel::reporting(const QString &what, std::function<void(bool)> written)
+{
+    return [this, what, written = std::move(written)](const Outcome<> &saved) {
+        const bool isWritten = reportSave(saved, what);
+        if (written)
+            written(isWritten);
+    };
+}
 
 void AppModel::setSnippets(std::vector<Snippet> snippets, std::function<void(bool)> written)
 {
     m_knowsSnippets = true;
     if (assign(m_snippets, std::move(snippets)))
         emit snippetsChanged();
-    m_snippetWrites.write(m_snippetQueue, this, m_snippets, reporting(*this, "the saved queries", std::move(written)));
+    m_snippetWrites.write(m_snippetQueue, this, m_snippets, reporting("the saved queries", std::move(written)));
 }
 
 void AppModel::setSnippetFolders(QStringList folders, std::function<void(bool)> written)
@@ -233,7 +234,7 @@ void AppModel::setSnippetFolders(QStringList folders, std::function<void(bool)> 
     if (assign(m_snippetFolders, std::move(folders)))
         emit snippetsChanged();
     m_snippetFolderWrites.write(m_snippetQueue, this, {m_snippetFolders.begin(), m_snippetFolders.end()},
-                                reporting(*this, "the folders", std::move(written)));
+                                reporting("the folders", std::move(written)));
 }
 
 void AppModel::loadQueryHistory()

@@ -221,11 +221,12 @@ private:
     template <class Record>
     bool write(const JSONFile<Record> &file, const std::vector<Record> &records, const QString &what)
     {
-        const auto written = Outcome<>::of([&] { file.save(records); });
-        if (!written)
-            showError("Couldn't save " + what + ": " + written.error());
-        return bool(written);
+        return reportSave(Outcome<>::of([&] { file.save(records); }), what);
     }
+    /// Tells the user when a save failed, and returns whether it was written.
+    bool reportSave(const Outcome<> &saved, const QString &what);
+    /// The same for a save on a worker, which then tells the caller of the write.
+    std::function<void(const Outcome<> &)> reporting(const QString &what, std::function<void(bool)> written);
 
     void askForSnippets();
     void receiveSnippets(std::pair<std::vector<Snippet>, QStringList> read);
