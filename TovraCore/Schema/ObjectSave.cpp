@@ -249,13 +249,20 @@ void create(MySQLClient &client, const QString &schema, const QString &statement
     client.query(statement);
 }
 
+/// A privilege's name as GRANT takes it, from the way the grant tables list it.
+QString grantable(const QString &privilege)
+{
+    return privilege.compare("Delete versioning rows", Qt::CaseInsensitive) == 0 ? QString("DELETE HISTORY")
+                                                                                 : privilege.toUpper();
+}
+
 /// The statements that give an object's grants to it under its new name: a routine's, and a view's, which a drop
-/// leaves behind on the old name. Nothing when they can't be read.
+/// leaves behind on the old name, its grants on single columns too. Nothing when they can't be read.
 std::optional<QStringList> objectGrants(MySQLClient &client, ObjectKind kind, const QString &schema,
                                         const QString &name, const QString &newName)
 {
     const bool isView = kind == ObjectKind::view;
-    std::vector<TextRow> rows;
+    std::vector<TextRow> rows, columnRows;
     try {
         // MariaDB keeps the names of routines as the UTF-8 bytes read as Latin-1, each encoded again.
         const auto stored = [&](const QString &value) {
@@ -268,6 +275,9 @@ std::optional<QStringList> objectGrants(MySQLClient &client, ObjectKind kind, co
                                      : "SELECT User, Host, Proc_priv FROM mysql.procs_priv WHERE Db" + stored(schema)
                                            + " AND Routine_name" + stored(name)
                                            + " AND Routine_type = " + SQL::literal(upperKind(kind)));
+        if (isView)
+            columnRows = client.strings("SELECT User, Host, Column_name, Column_priv FROM mysql.columns_priv WHERE Db"
+                                        + stored(schema) + " AND Table_name" + stored(name) + " ORDER BY Column_name");
     } catch (const ServerError &) {
         return std::nullopt;
     }
@@ -278,11 +288,24 @@ std::optional<QStringList> objectGrants(MySQLClient &client, ObjectKind kind, co
         for (const QString &privilege : field(row, 2).split(',', Qt::SkipEmptyParts)) {
             if (privilege.compare("Grant", Qt::CaseInsensitive) == 0)
                 grantOption = true;
-            else if (privilege.compare("Delete versioning rows", Qt::CaseInsensitive) == 0)
-                privileges << "DELETE HISTORY";
             else
-                privileges << privilege.toUpper();
+                privileges << grantable(privilege);
         }
+        // A privilege on some columns only, as "SELECT (`a`, `b`)".
+        QList<std::pair<QString, QStringList>> columnPrivileges;
+        for (const TextRow &column : columnRows) {
+            if (field(column, 0) != field(row, 0) || field(column, 1) != field(row, 1))
+                continue;
+            for (const QString &privilege : field(column, 3).split(',', Qt::SkipEmptyParts)) {
+                const QString wanted = grantable(privilege);
+                auto entry = std::ranges::find(columnPrivileges, wanted, &std::pair<QString, QStringList>::first);
+                if (entry == columnPrivileges.end())
+                    entry = columnPrivileges.insert(columnPrivileges.end(), {wanted, {}});
+                entry->second << field(column, 2);
+            }
+        }
+        for (const auto &[privilege, columns] : columnPrivileges)
+            privileges << privilege + " (" + SQL::identList(columns) + ')';
         if (privileges.isEmpty())
             continue;
         const QString grantee =
