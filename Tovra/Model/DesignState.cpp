@@ -269,6 +269,9 @@ void DesignState::finishApply(const Review &review, const Outcome<> &outcome, co
     m_table = review.design.name;
     if (oldName)
         m_session.resetTableStates(m_schema, *oldName);
+    // Rows kept under the new name are of a table since dropped, whose staged edits would otherwise show on this one.
+    if (oldName != m_table)
+        m_session.resetTableStates(m_schema, *m_table);
     if (oldName && *oldName != *m_table) {
         m_session.renameTableTabs(m_schema, *oldName, *m_table);
         emit renamed(*oldName, *m_table);

@@ -1,6 +1,7 @@
 #include "Tovra/Model/DesignState.h"
 
 #include "Tovra/Model/ConnectionSession.h"
+#include "Tovra/Model/TableState.h"
 #include "tests/support/Test.h"
 #include "tests/support/TestDatabase.h"
 
@@ -75,4 +76,37 @@ TEST_F(DesignStateTest, ClosingTheTabDropsItsDesign)
     session.close(tab);
     EXPECT_TRUE(eventually([&] { return state.isNull(); }));
     EXPECT_NE(&session.designState(tab), nullptr);
+}
+
+TEST_F(DesignStateTest, ATableMadeOrRenamedUnderAnOldNameShowsNoneOfTheOldTablesEdits)
+{
+    // Rows of an x and a y that another client dropped since, with an edit staged on each.
+    db.run("CREATE TABLE x (id INT PRIMARY KEY); INSERT INTO x VALUES (1); CREATE TABLE y LIKE x; INSERT INTO y SELECT "
+           "* FROM x");
+    for (const char *table : {"x", "y"}) {
+        TableState &rows = session.tableState(db.name(), table);
+        rows.load();
+        ASSERT_TRUE(eventually([&] { return rows.isLoaded() && !rows.isBusy(); }));
+        rows.edit(0, 0, "2");
+        ASSERT_TRUE(rows.edits().hasChanges());
+    }
+    db.run("DROP TABLE x, y");
+
+    const auto applied = [&](DesignState &design) {
+        std::optional<bool> saved;
+        design.apply(design.review(), [&](bool done) { saved = done; });
+        return eventually([&] { return saved.has_value(); }) && *saved;
+    };
+    DesignState &created = session.designState(WorkspaceTab::newTable());
+    created.editDesign([](TableDesign &design) { return std::exchange(design.name, "x") != "x"; });
+    ASSERT_TRUE(applied(created)) << created.error();
+    DesignState &renamed = loaded("items");
+    renamed.editDesign([](TableDesign &design) { return std::exchange(design.name, "y") != "y"; });
+    ASSERT_TRUE(applied(renamed)) << renamed.error();
+
+    for (const char *table : {"x", "y"}) {
+        const TableState &rows = session.tableState(db.name(), table);
+        EXPECT_FALSE(rows.edits().hasChanges()) << table;
+        EXPECT_FALSE(rows.isLoaded()) << table;
+    }
 }
