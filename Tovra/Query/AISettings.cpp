@@ -110,7 +110,12 @@ void AISettings::showProvider()
     if (provider.needsKey) {
         m_keyLookup = runInBackground(
             this, [provider] { return !AIKeys::key(provider.value).value_or(QString()).isEmpty(); },
-            [this](Outcome<bool> isStored) { showKeyState(isStored && *isStored); });
+            [this](Outcome<bool> isStored) {
+                // A key that is there but can't be read, as in a locked keyring, is not a missing one.
+                showKeyState(!isStored || *isStored);
+                if (!isStored)
+                    m_result->set(Banner::Tone::warning, isStored.error());
+            });
     }
 }
 

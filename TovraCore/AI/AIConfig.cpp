@@ -45,7 +45,8 @@ AIConfig AIConfig::fromJSON(const JSON::Fields &fields)
 
 std::optional<QString> AIKeys::key(AIProvider provider)
 {
-    return Keychain::password(keychainService, rawValue(provider));
+    QString key = Keychain::loginSecret(keychainService, rawValue(provider), "API key").password;
+    return key.isEmpty() ? std::nullopt : std::optional(std::move(key));
 }
 
 void AIKeys::setKey(const QString &key, AIProvider provider)

@@ -27,6 +27,8 @@ namespace AIKeys {
 
 inline constexpr auto keychainService = "app.tovra.ai";
 
+/// Nothing when no key is stored, or when the keyring can't be asked at all. Throws TovraError::preflight, saying
+/// why, when a key is stored and can't be read, as when the keyring is locked.
 std::optional<QString> key(AIProvider provider);
 /// An empty key removes the stored one. Throws TovraError::keychain.
 void setKey(const QString &key, AIProvider provider);

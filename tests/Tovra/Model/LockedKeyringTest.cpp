@@ -1,5 +1,6 @@
 #include "Tovra/Model/ConnectionDraft.h"
 #include "Tovra/Model/ConnectionSession.h"
+#include "TovraCore/AI/AIClient.h"
 #include "TovraCore/Platform/Keychain.h"
 #include "tests/support/Paths.h"
 #include "tests/support/PrivateKeyring.h"
@@ -33,4 +34,26 @@ TEST(LockedKeyring, TheWindowsLoginsFailBeforeTheServerSeesThemAndSaySo)
         testing::ExitedWithCode(0),
         R"(^(The password could not be read from the keyring \(the keyring is locked\)\.
 ){2}The password could not be read from the keyring \(the keyring is locked\)\.$)");
+}
+
+TEST(LockedKeyring, AnAIKeyThatIsLockedAwayIsNotTakenForAMissingOne)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const PrivateKeyring keyring;
+    keyring.store(AIKeys::keychainService, rawValue(AIProvider::anthropic), "sk-kept");
+    keyring.lock();
+    EXPECT_EXIT(
+        {
+            qputenv("DBUS_SESSION_BUS_ADDRESS", keyring.busAddress().toUtf8());
+            // The settings' look-up, and a question to the assistant, which must not go out without its key.
+            std::cerr << errorOf([] { AIKeys::key(AIProvider::anthropic); }).toStdString() << '\n'
+                      << errorOf([] {
+                             AIClient::stream({.provider = AIProvider::anthropic}, {}, {{.text = "hi"}},
+                                              [](const QString &) {}, {});
+                         }).toStdString();
+            _exit(AIKeys::key(AIProvider::openai) ? 1 : 0);
+        },
+        testing::ExitedWithCode(0),
+        R"(^(The API key could not be read from the keyring \(the keyring is locked\)\.
+?){2}$)");
 }
