@@ -2,6 +2,7 @@
 
 #include "Tovra/Kit/Kit.h"
 #include "TovraCore/Schema/ColumnDef.h"
+#include "TovraCore/Schema/ColumnType.h"
 
 #include <QAction>
 #include <QDropEvent>
@@ -106,7 +107,7 @@ QVariant DesignRows::data(const QModelIndex &index, int role) const
             if (const auto status = dot(row))
                 return status->second;
         }
-        if (kind(column) == CellKind::type && !ColumnDef::isWellFormedType(text(row, column)))
+        if (kind(column) == CellKind::type && !ColumnType::isWellFormed(text(row, column)))
             return QString("Not a whole type yet, so Apply stays off");
         return kind(column) == CellKind::remove ? QVariant(QString("Remove")) : QVariant();
     case Qt::AccessibleTextRole:
@@ -178,7 +179,7 @@ void DesignDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
         }
         const QString text = rows->text(row, column);
         const bool mono = rows->kind(column) != CellKind::text;
-        const bool malformed = rows->kind(column) == CellKind::type && !ColumnDef::isWellFormedType(text);
+        const bool malformed = rows->kind(column) == CellKind::type && !ColumnType::isWellFormed(text);
         const QFont font = Font::kStyle(TextStyle::body, mono ? Font::Design::monospaced : Font::Design::standard);
         // A type leaves room for its chevron, as a menu cell does.
         const bool isType = rows->kind(column) == CellKind::type;

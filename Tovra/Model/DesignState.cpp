@@ -4,6 +4,7 @@
 #include "Tovra/Model/ConnectionSession.h"
 #include "Tovra/Model/TableState.h"
 #include "TovraCore/SQL/Quoting.h"
+#include "TovraCore/Schema/ColumnType.h"
 #include "TovraCore/Schema/DataLoss.h"
 #include "TovraCore/Schema/ReviewedApply.h"
 
@@ -66,7 +67,7 @@ bool DesignState::canApply() const
     if (m_loading || isApplying() || m_design.name.trimmed().isEmpty() || m_design.columns.empty())
         return false;
     if (!std::ranges::all_of(m_design.columns,
-                             [](const ColumnDef &column) { return ColumnDef::isWellFormedType(column.type); }))
+                             [](const ColumnDef &column) { return ColumnType::isWellFormed(column.type); }))
         return false;
     return isNew() || (m_original && !statements().isEmpty());
 }

@@ -81,14 +81,6 @@ QStringList ColumnDef::commonTypes()
             "timestamp", "time",   "year",         "binary(16)",      "enum('a','b')", "boolean"};
 }
 
-bool ColumnDef::isWellFormedType(const QString &type)
-{
-    // The values of an ENUM or SET are quoted, and may hold parentheses, commas and doubled quotes.
-    static const QRegularExpression pattern(
-        R"(\A\s*[A-Za-z][A-Za-z0-9_]*(\s*\((\s*('([^']|'')*'|[0-9]+)\s*)(,\s*('([^']|'')*'|[0-9]+)\s*)*\))?(\s+[A-Za-z0-9_]+)*\s*\z)");
-    return pattern.match(type).hasMatch();
-}
-
 QString ColumnDef::wrapDefaultExpression(const QString &expression)
 {
     static const QRegularExpression bare(R"((?i)\A(\(|[ \t]*(CURRENT_TIMESTAMP|NOW\(|LOCALTIMESTAMP|CURRENT_DATE)))");

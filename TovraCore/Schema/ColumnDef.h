@@ -38,9 +38,6 @@ struct ColumnDef
 
     /// What the type picker offers.
     static QStringList commonTypes();
-    /// Whether a type is written as one can be: a name, perhaps its sizes or values in parentheses that close, and
-    /// words such as "unsigned" or "character set utf8mb4". Half-typed text such as "varchar(" or "" is not.
-    static bool isWellFormedType(const QString &type);
     /// In parentheses, unless it has them or is one of the time functions that stand without.
     static QString wrapDefaultExpression(const QString &expression);
 

@@ -97,4 +97,40 @@ ColumnType ColumnType::parse(const QString &text)
     return type;
 }
 
+bool ColumnType::isWellFormed(const QString &text)
+{
+    SQLScanner scanner(text);
+    std::vector<SQLScanner::Token> significant;
+    while (const auto token = scanner.next()) {
+        if (token->kind == SQLToken::Kind::comment)
+            return false;
+        if (!token->isTrivia())
+            significant.push_back(*token);
+    }
+    if (scanner.open() != SQLScanner::Open::nothing)
+        return false;
+    const SQL::TokenList tokens(std::move(significant));
+    const auto isLetter = [](QChar unit) { return (unit.unicode() | 0x20) >= 'a' && (unit.unicode() | 0x20) <= 'z'; };
+    if (tokens[0].kind != SQLToken::Kind::word || !isLetter(tokens[0].text.front()))
+        return false;
+    qsizetype at = 1;
+    if (tokens[at].isSymbol('(')) {
+        do {
+            const auto &argument = tokens[++at];
+            const bool isValue = argument.kind == SQLToken::Kind::string && argument.text.startsWith(u'\'');
+            const bool isSize = argument.kind == SQLToken::Kind::number
+                                && std::ranges::all_of(argument.text, [](QChar unit) { return unit.isDigit(); });
+            if (!isValue && !isSize)
+                return false;
+        } while (tokens[++at].isSymbol(','));
+        if (!tokens[at++].isSymbol(')'))
+            return false;
+    }
+    for (; at < tokens.size(); ++at) {
+        if (!tokens[at].isName())
+            return false;
+    }
+    return true;
+}
+
 } // namespace tovra

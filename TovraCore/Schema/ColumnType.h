@@ -21,6 +21,10 @@ struct ColumnType
 
     /// Never fails: what it can't read ends the type.
     static ColumnType parse(const QString &text);
+    /// Whether the text is a type written whole, as the server would take it: a name, perhaps its sizes or quoted
+    /// values in parentheses that close, and names such as "unsigned" or "character set utf8mb4". Half-typed text such
+    /// as "varchar(" or "", and a comment, which would change the statement the type goes into, are not.
+    static bool isWellFormed(const QString &text);
 
     bool operator==(const ColumnType &) const = default;
 };

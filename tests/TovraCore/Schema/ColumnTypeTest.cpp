@@ -29,5 +29,18 @@ TEST(ColumnType, ReadsQuotedValuesSynonymsAndCharacterSets)
         EXPECT_EQ(ColumnType::parse(text), type) << text;
 }
 
+TEST(ColumnType, JudgesATypeWrittenWholeAsTheServerWouldTakeIt)
+{
+    for (const char *whole : {"int", "int unsigned zerofill", "decimal( 10 , 2 )", "double precision",
+                              "enum('a)','b,c','it''s')", "enum('it\\'s')", "varchar(20) COLLATE `utf8mb4_bin`",
+                              "SET('x') CHARACTER SET latin1", "national char varying(10)"})
+        EXPECT_TRUE(ColumnType::isWellFormed(whole)) << whole;
+    // Half typed, or more than a type: a comment would hide what the statement says after it.
+    for (const char *broken : {"", " ", "varchar(", "varchar(10", "varchar()", "enum('a'", "enum('a',)", "enum(\"a\")",
+                               "decimal(1.5)", "int(-1)", "1int", "`int`", "int;", "int -- x", "int /* x */", "int # x",
+                               "int DEFAULT 'x'", "varchar(10)(5)"})
+        EXPECT_FALSE(ColumnType::isWellFormed(broken)) << broken;
+}
+
 } // namespace
 } // namespace tovra::test
