@@ -113,7 +113,10 @@ bool ColumnType::isWellFormed(const QString &text)
     const auto isLetter = [](QChar unit) { return (unit.unicode() | 0x20) >= 'a' && (unit.unicode() | 0x20) <= 'z'; };
     if (tokens[0].kind != SQLToken::Kind::word || !isLetter(tokens[0].text.front()))
         return false;
+    // A name may take more than one word: "national char varying(10)".
     qsizetype at = 1;
+    while (tokens[at].kind == SQLToken::Kind::word)
+        ++at;
     if (tokens[at].isSymbol('(')) {
         do {
             const auto &argument = tokens[++at];
