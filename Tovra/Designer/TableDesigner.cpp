@@ -121,6 +121,10 @@ void TableDesigner::refresh()
     } else if (m_state.isApplying()) {
         m_status->setText("Applying…");
         m_status->setInk(Palette::secondary);
+    } else if (!m_state.note().isEmpty()) {
+        m_status->setText(m_state.note());
+        m_status->setInk(Palette::secondary);
+        m_status->weight(QFont::Normal);
     } else if (isNew) {
         m_status->setText("New table");
         m_status->setInk(Palette::warning);

@@ -137,7 +137,8 @@ void DesignState::keepAsNewTable(const QString &note)
     m_created = false;
     m_loading = false;
     m_loaded = true;
-    m_error = note;
+    m_error.clear();
+    m_note = note;
     m_statements.reset();
     emit changed();
 }
@@ -266,6 +267,7 @@ void DesignState::finishApply(const Review &review, const Outcome<> &outcome, co
         return;
     }
     m_error.clear();
+    m_note.clear();
     m_created = m_created || wasNew;
     m_table = review.design.name;
     if (oldName)

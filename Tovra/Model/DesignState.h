@@ -43,6 +43,8 @@ public:
     bool isLoading() const { return m_loading; }
     bool isApplying() const { return m_apply.isRunning(); }
     const QString &error() const { return m_error; }
+    /// What is said of a design kept as a new table, until that table is created; not an error.
+    const QString &note() const { return m_note; }
     Section section() const { return m_section; }
     /// Holds what the server has, or needs nothing from it.
     bool isLoaded() const { return m_loaded; }
@@ -106,6 +108,7 @@ private:
     TableDesign m_design;
     bool m_loading = false;
     QString m_error;
+    QString m_note;
     Section m_section = Section::columns;
     bool m_loaded;
     bool m_created = false;

@@ -66,6 +66,7 @@ void ObjectDocument::finishLoad(Outcome<std::optional<ObjectDefinition>> definit
     m_original = definition->value_or(ObjectDefinition{});
     m_text = m_original->sql;
     m_isLoaded = true;
+    m_note.reset();
     const QString label = rawValue(m_kind) + ' ' + m_name.value_or(QString());
     if (!*definition)
         note = "There is no " + label + " in " + m_schema + " any more.";
@@ -87,7 +88,8 @@ void ObjectDocument::keepAsNewObject(const QString &note)
     m_name.reset();
     m_original.reset();
     m_isLoaded = true;
-    m_error = m_readNote = note;
+    m_error = m_readNote = std::nullopt;
+    m_note = note;
     emit changed();
 }
 

@@ -33,6 +33,8 @@ public:
     /// The statement as last read; none until a read succeeds.
     std::optional<QString> originalDDL() const;
     const std::optional<QString> &error() const { return m_error; }
+    /// What is said of a text kept as a new object, until that object is saved; not an error.
+    const std::optional<QString> &note() const { return m_note; }
     void setError(const std::optional<QString> &error);
     /// Whether the definition was read; a new object counts as read.
     bool isLoaded() const { return m_isLoaded; }
@@ -70,6 +72,7 @@ private:
     std::optional<ObjectDefinition> m_original;
     std::optional<QString> m_error;
     std::optional<QString> m_readNote; ///< what was said of the definition when it was read
+    std::optional<QString> m_note;
     bool m_isLoaded;
     bool m_isSaving = false;
     qsizetype m_cursor = 0;

@@ -30,6 +30,7 @@ ObjectEditor::ObjectEditor(AppModel &app, ObjectDocument &document)
       m_revert(named(new Button("Revert"), "revert")),
       m_drop(named(new Button("Drop", Button::Role::destructive, "trash"), "drop")),
       m_apply(named(new Button("Apply", Button::Role::primary), "apply")), m_editor(new SQLEditor(document.text())),
+      m_errorSymbol(new SymbolView("xmark.octagon.fill", Palette::danger)),
       m_error(named((new Label({}, TextStyle::callout, Palette::danger))->wrapping()->selectable(), "objectError")),
       m_footer(named((new Label({}, TextStyle::caption, Palette::secondary))->wrapping(), "saveNote"))
 {
@@ -53,8 +54,7 @@ ObjectEditor::ObjectEditor(AppModel &app, ObjectDocument &document)
     m_errorArea =
         Column{
             new Hairline,
-            Row{aligned(new SymbolView("xmark.octagon.fill", Palette::danger), Qt::AlignTop), grow(m_error)}.margins(
-                10),
+            Row{aligned(m_errorSymbol, Qt::AlignTop), grow(m_error)}.margins(10),
         }
             .spacing(0)
             .widget();
@@ -106,8 +106,13 @@ void ObjectEditor::refresh()
     if (!m_isTelling && m_editor->text() != document.text())
         m_editor->setText(document.text());
     m_footer->setText(footerText(document.kind(), document.session().serverVersion()));
-    m_error->setText(document.error().value_or(QString()));
-    m_errorArea->setVisible(document.error().has_value());
+    // A failure outweighs a note.
+    const bool failed = document.error().has_value();
+    m_errorSymbol->setSymbol(failed ? "xmark.octagon.fill" : "info.circle",
+                             failed ? Palette::danger : Palette::secondary);
+    m_error->setInk(failed ? Palette::danger : Palette::secondary);
+    m_error->setText(document.error().value_or(document.note().value_or(QString())));
+    m_errorArea->setVisible(failed || document.note());
 }
 
 void ObjectEditor::save(bool tells)

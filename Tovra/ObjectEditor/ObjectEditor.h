@@ -39,6 +39,7 @@ private:
     Button *m_apply;
     SQLEditor *m_editor;
     QWidget *m_errorArea;
+    SymbolView *m_errorSymbol;
     Label *m_error;
     Label *m_footer;
     bool m_isTelling = false;

@@ -190,6 +190,8 @@ TEST_F(TabHostTest, ATabWhoseObjectAnotherDraftMadeAgainKeepsItsUnsavedChangesAs
     EXPECT_EQ(drafts[0].objectKind, ObjectKind::view);
     EXPECT_EQ(find<SQLEditor>(shown())->text(), editedText);
     EXPECT_TRUE(shows(shown(), "Another tab created view edited. Your changes stay here, in a new view."));
+    // Said as a note: nothing failed.
+    EXPECT_EQ(app.session().objectDoc(drafts[0]).error(), std::nullopt);
     snapshot(app.window(), "kept-view-draft");
     // A draft creates: it doesn't replace the view that the other tab made.
     click(shown(), "apply");
@@ -204,6 +206,8 @@ TEST_F(TabHostTest, ATabWhoseObjectAnotherDraftMadeAgainKeepsItsUnsavedChangesAs
         const DesignState &design = *app.session().existingDesignState(tab);
         EXPECT_EQ(&dynamic_cast<TableDesigner *>(shown())->state(), &design);
         EXPECT_TRUE(design.isNew());
+        EXPECT_EQ(design.error(), "");
+        EXPECT_THAT(design.note(), Has("Your changes stay here, in a new table."));
         EXPECT_EQ(design.design().columns.size(), 2U) << "the column that was added";
         EXPECT_TRUE(app.tabTitles().contains(design.design().name));
     }
