@@ -256,12 +256,38 @@ void HistoryTable::mousePressEvent(QMouseEvent *event)
         QTableView::mousePressEvent(event);
 }
 
+namespace {
+
+/// The button of a row that a key presses: Return or Space the log's, ⌘Return the dump's.
+std::optional<HistoryTable::Action> keyedAction(const QKeyEvent &event)
+{
+    const int key = event.key();
+    if (event.isAutoRepeat())
+        return std::nullopt;
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && event.modifiers() == Qt::NoModifier)
+        return HistoryTable::Action::log;
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && event.modifiers() == Qt::ControlModifier)
+        return HistoryTable::Action::dump;
+    return std::nullopt;
+}
+
+} // namespace
+
+bool HistoryTable::event(QEvent *event)
+{
+    // The row's key goes before a window shortcut of the same keys.
+    if (event->type() == QEvent::ShortcutOverride && currentIndex().isValid()
+        && keyedAction(*static_cast<QKeyEvent *>(event))) {
+        event->accept();
+        return true;
+    }
+    return QTableView::event(event);
+}
+
 void HistoryTable::keyPressEvent(QKeyEvent *event)
 {
-    const int key = event->key();
-    const bool presses = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
-    if (presses && event->modifiers() == Qt::NoModifier && currentIndex().isValid() && !event->isAutoRepeat())
-        return perform(currentIndex().row(), Action::log);
+    if (const auto action = keyedAction(*event); action && currentIndex().isValid())
+        return perform(currentIndex().row(), *action);
     QTableView::keyPressEvent(event);
 }
 

@@ -10,7 +10,8 @@ class AppModel;
 
 /// Every recorded backup, restore and import run, newest first: its status, what and when, how long it took, its
 /// size, and buttons for its log and its dump. Rows are painted, not made of widgets, so the list can be long.
-/// By keys, the arrows walk the rows, Return or Space opens the log of the focused one, and Tab leaves the list.
+/// By keys, the arrows walk the rows, Return or Space opens the log of the focused one, ⌘Return reveals or copies its
+/// dump, and Tab leaves the list.
 class HistoryTable : public QTableView
 {
     Q_OBJECT
@@ -29,6 +30,7 @@ public:
     QRect actionRect(int row, Action action) const;
 
 protected:
+    bool event(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;

@@ -182,6 +182,13 @@ TEST_F(Activity, TheDumpButtonRevealsAFolderAndCopiesABucketAddress)
     EXPECT_EQ(cell(0, HistoryTable::size), "Zero bytes");
     click(history()->viewport(), history()->actionRect(0, HistoryTable::Action::dump).center());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "s3://bucket/tovra/nightly/2024");
+
+    // And by keys, on the focused row.
+    QGuiApplication::clipboard()->clear();
+    history()->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(focused(), history());
+    press("⌘↩");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "s3://bucket/tovra/nightly/2024");
 }
 
 TEST_F(Activity, ARunWhoseProcessIsGoneReadsInterrupted)
