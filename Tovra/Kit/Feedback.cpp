@@ -213,15 +213,14 @@ void StateView::showTexts(const UIText &title, const UIText &detail, bool loadin
     m_detail->setVisible(!detail.isEmpty());
 }
 
-ToastView::ToastView(QWidget *window, Place placement)
-    : QWidget(window), m_place(placement), m_symbol(new SymbolView({})), m_message(new Label)
+ToastView::ToastView(QWidget *window) : QWidget(window), m_symbol(new SymbolView({})), m_message(new Label)
 {
     setObjectName("toast");
     setCursor(Qt::PointingHandCursor);
     Row{m_symbol, grow(m_message->wrapping())}.margins(toastShadow + 16, toastShadow + 10).attachTo(this);
     hide();
     window->installEventFilter(this);
-    connect(&Theme::shared(), &Theme::changed, this, &ToastView::place, Qt::QueuedConnection);
+    connect(&Theme::shared(), &Theme::changed, this, &ToastView::findPlace, Qt::QueuedConnection);
 
     auto *fade = new QGraphicsOpacityEffect(this);
     setGraphicsEffect(fade);
@@ -243,7 +242,7 @@ void ToastView::present(const QString &message, bool isError)
                         isError ? Palette::danger : Palette::success);
     m_message->setText(message.size() > longest ? message.left(longest) + "…" : message);
     slideTo(1);
-    place();
+    findPlace();
     show();
     raise();
 }
@@ -257,7 +256,7 @@ void ToastView::dismiss()
 bool ToastView::eventFilter(QObject *, QEvent *event)
 {
     if (event->type() == QEvent::Resize)
-        place();
+        findPlace();
     return false;
 }
 
@@ -278,7 +277,7 @@ void ToastView::slideTo(double presence)
     m_slide.start();
 }
 
-void ToastView::place()
+void ToastView::findPlace()
 {
     const QMargins margins = layout()->contentsMargins();
     const int text = m_message->fontMetrics().size(0, m_message->text()).width() + 2;
@@ -286,29 +285,32 @@ void ToastView::place()
     const int width = std::min({wanted, scaled(720), parentWidget()->width()});
     const int height = heightForWidth(width);
     const int left = (parentWidget()->width() - width) / 2;
-    int top = parentWidget()->height() - 24 + toastShadow - height;
-    if (m_place == Place::clearOfButtons) {
-        // Controls, and the messages that they may have just put up; not the lists and panes that hold them.
-        std::vector<QRect> buttons;
-        for (const QWidget *child : parentWidget()->findChildren<QWidget *>()) {
-            const bool matters = qobject_cast<const QAbstractButton *>(child) || qobject_cast<const Banner *>(child)
-                                 || ((child->focusPolicy() & Qt::TabFocus) && !child->inherits("QAbstractScrollArea"));
-            if (matters && child->isVisible() && !isAncestorOf(child) && child != this)
-                buttons.emplace_back(child->mapTo(parentWidget(), QPoint()), child->size());
-        }
-        const auto isClear = [&](int at) {
-            const QRect face =
-                QRect(left, at, width, height).marginsRemoved({toastShadow, toastShadow, toastShadow, toastShadow});
-            return std::ranges::none_of(buttons, [&](const QRect &button) { return button.intersects(face); });
-        };
-        for (int at = top; at >= 0; at -= scaled(4)) {
-            if (isClear(at)) {
-                top = at;
-                break;
-            }
-        }
+    const int bottom = parentWidget()->height() - 24 + toastShadow - height;
+    // Controls, and the messages that they may have just put up; not the lists and panes that hold them.
+    std::vector<QRect> buttons;
+    for (const QWidget *child : parentWidget()->findChildren<QWidget *>()) {
+        const bool matters = qobject_cast<const QAbstractButton *>(child) || qobject_cast<const Banner *>(child)
+                             || ((child->focusPolicy() & Qt::TabFocus) && !child->inherits("QAbstractScrollArea"));
+        if (matters && child->isVisible() && !isAncestorOf(child) && child != this)
+            buttons.emplace_back(child->mapTo(parentWidget(), QPoint()), child->size());
     }
-    setGeometry(left, top + qRound(16 * (1 - m_presence)), width, height);
+    const auto isClear = [&](int at) {
+        const QRect face =
+            QRect(left, at, width, height).marginsRemoved({toastShadow, toastShadow, toastShadow, toastShadow});
+        return std::ranges::none_of(buttons, [&](const QRect &button) { return button.intersects(face); });
+    };
+    // Not above the middle: a message as wide as the window would otherwise climb past every control down its side.
+    const int highest = parentWidget()->height() / 2;
+    int top = bottom;
+    while (top >= highest && !isClear(top))
+        top -= scaled(4);
+    m_rest = QRect(left, top >= highest ? top : bottom, width, height);
+    place();
+}
+
+void ToastView::place()
+{
+    setGeometry(m_rest.translated(0, qRound(16 * (1 - m_presence))));
 }
 
 } // namespace tovra

@@ -115,17 +115,15 @@ private:
     QBoxLayout *m_buttons;
 };
 
-/// The passing message at the bottom of a window. Screens don't use it; they ask the application's model for a toast.
+/// The passing message near the bottom of a window or sheet: as low as it can be without covering any of its controls
+/// or messages, such as a footer's buttons, and at the bottom when the lower half has no such place. Screens don't use
+/// it; they ask the application's model for a toast.
 class ToastView : public QWidget
 {
     Q_OBJECT
 
 public:
-    /// `clearOfButtons`, for a sheet: as low as it can be without covering any of its controls or messages, and at
-    /// the bottom when there is no such place.
-    enum class Place { bottom, clearOfButtons };
-
-    explicit ToastView(QWidget *window, Place placement = Place::bottom);
+    explicit ToastView(QWidget *window);
 
     void present(const QString &message, bool isError);
     void dismiss();
@@ -140,13 +138,15 @@ protected:
 
 private:
     void slideTo(double presence);
+    /// Finds where it rests, once per message and size: the controls don't move while it slides.
+    void findPlace();
     void place();
 
-    const Place m_place;
     SymbolView *m_symbol;
     Label *m_message;
     bool m_isError = false;
     double m_presence = 0;
+    QRect m_rest;
     QVariantAnimation m_slide;
 };
 

@@ -118,7 +118,7 @@ void MainWindow::showToast()
     for (Sheet *sheet : findChildren<Sheet *>()) {
         if (!sheet->isVisible() || !sheet->geometry().contains(place.center()))
             continue;
-        auto *copy = new ToastView(sheet, ToastView::Place::clearOfButtons);
+        auto *copy = new ToastView(sheet);
         connect(copy, &ToastView::clicked, &m_app, &AppModel::dismissToast);
         connect(&m_app, &AppModel::toastChanged, copy, &QObject::deleteLater);
         copy->present(toast->message, toast->isError);

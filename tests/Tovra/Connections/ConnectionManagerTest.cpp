@@ -107,15 +107,9 @@ TEST(ConnectionManager, AToastOverTheSheetLeavesItsButtonsClear)
     auto *toast = findVisible<ToastView>(manager);
     ASSERT_TRUE(toast);
     snapshot(manager, "manager-toast");
+    EXPECT_EQ(buttonsUnderToast(manager), QStringList());
     // Its shadow may fall on them.
     const QRect covered = QRect(toast->mapTo(manager, QPoint()), toast->size()).adjusted(12, 12, -12, -12);
-    for (const QAbstractButton *control : manager->findChildren<QAbstractButton *>()) {
-        if (control->isVisible() && !control->visibleRegion().isEmpty()) {
-            EXPECT_FALSE(covered.intersects(QRect(control->mapTo(manager, QPoint()), control->size())))
-                << control->metaObject()->className() << ' ' << control->objectName().toStdString() << ' '
-                << control->accessibleName().toStdString();
-        }
-    }
     EXPECT_FALSE(covered.intersects(QRect(outcome->mapTo(manager, QPoint()), outcome->size())));
 }
 

@@ -454,6 +454,30 @@ TEST_F(TableTabTest, FollowedKeysLeaveATrailThatRestoresFilters)
     EXPECT_EQ(columnTexts(grid, "id"), filteredOrders);
 }
 
+TEST_F(TableTabTest, AToastLeavesTheFootersButtonsClear)
+{
+    start("items");
+    typeIntoCell(grid, 0, "name", "tarp\n");
+    const struct
+    {
+        QSize window;
+        double textScale;
+        const char *message;
+    } cases[] = {{{1280, 800}, 1.0, "Saved"},
+                 {{1280, 800}, 1.0, "A message long enough to reach across the middle of the window and beyond it"},
+                 {{960, 600}, 1.3, "Saved"}};
+    for (const auto &[window, textScale, message] : cases) {
+        Settings::shared().set(Preferences::appTextScale, textScale);
+        app->window()->resize(window);
+        app->model().show(message);
+        QStringList under;
+        EXPECT_TRUE(eventually([&] { return (under = buttonsUnderToast(tab)).isEmpty(); }, std::chrono::seconds(1)))
+            << message << ": " << under.join(", ").toStdString();
+        snapshot(tab, "table-toast-" + QString::number(window.width()));
+        app->model().dismissToast();
+    }
+}
+
 TEST_F(TableTabTest, FitsASmallWindowWithLargeText)
 {
     db.loadSample();

@@ -31,6 +31,23 @@ void closeConnectionManager()
     settle();
 }
 
+QStringList buttonsUnderToast(const QWidget *root)
+{
+    settle();
+    const ToastView *toast = findVisible<ToastView>(root->window());
+    if (!toast)
+        return {"no toast"};
+    const QRect covered = QRect(toast->mapTo(root->window(), QPoint()), toast->size()).adjusted(12, 12, -12, -12);
+    QStringList under;
+    for (const QAbstractButton *control : root->findChildren<QAbstractButton *>()) {
+        if (control->isVisible() && !control->visibleRegion().isEmpty()
+            && covered.intersects(QRect(control->mapTo(root->window(), QPoint()), control->size())))
+            under << QString(control->metaObject()->className()) + ' ' + control->objectName() + ' '
+                         + control->accessibleName() + ' ' + control->text();
+    }
+    return under;
+}
+
 void snapshot(QWidget *widget, const QString &name)
 {
     const QString folder = qEnvironmentVariable("TOVRA_SHOTS");

@@ -44,6 +44,10 @@ QPointer<Sheet> awaitSheet();
 /// Closes the connection manager that a start without connections opens, when it shows.
 void closeConnectionManager();
 
+/// The buttons within `root` that the shown toast's face covers (its shadow may fall on them), by class, object and
+/// accessible name; and "no toast" when none shows over `root`.
+QStringList buttonsUnderToast(const QWidget *root);
+
 /// When TOVRA_SHOTS names a folder, writes "<name>-light.png", "-dark" and "-black" there: the widget's window with
 /// its sheets, popovers and menus, and "<name>-cut.txt" with any `cutLabels`. QT_SCALE_FACTOR=2 doubles the pixel
 /// density; TOVRA_SMALL makes every `AppWindow` the smallest, with the largest text.
