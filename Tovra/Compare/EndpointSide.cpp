@@ -44,17 +44,24 @@ QWidget *EndpointSide::databaseControl(const QString &name, bool allowNew)
     if (!allowNew)
         return m_database = named(new Picker, name + "Database");
     m_typed = named(new TextField("name"), name + "Database");
-    auto *existing = named(iconButton("chevron.down", "Pick an existing database"), name + "Existing");
-    existing->withMenu([this](Menu &menu) {
-        const Endpoint end = m_read();
-        for (const QString &database : m_lists.of(end.id()))
-            menu.add(database, [this, database] { m_write({m_read().profile, database}); });
-        if (menu.isEmpty())
-            menu.addNote("No databases known yet");
-    });
+    // The existing databases drop down from the field's own chevron, or by ⌥↓ as in a menu field.
+    QAction *existing =
+        m_typed->addAction(Symbols::icon("chevron.down", Palette::tertiary), QLineEdit::TrailingPosition);
+    existing->setText("Pick an existing database");
+    const auto pickExisting = [this] {
+        Menu::popUp(m_typed, m_typed->mapToGlobal(m_typed->rect().bottomLeft()), [this](Menu &menu) {
+            const Endpoint end = m_read();
+            for (const QString &database : m_lists.of(end.id()))
+                menu.add(database, [this, database] { m_write({m_read().profile, database}); });
+            if (menu.isEmpty())
+                menu.addNote("No databases known yet");
+        });
+    };
+    connect(existing, &QAction::triggered, this, pickExisting);
+    addFocusShortcut(m_typed, "⌥↓", pickExisting);
     m_new = new Pill("new", Palette::success);
     auto *control = new QWidget;
-    Row{grow(m_typed), existing, m_new}.spacing(4).attachTo(control);
+    Row{grow(m_typed), m_new}.spacing(4).attachTo(control);
     return control;
 }
 

@@ -478,6 +478,26 @@ TEST_F(Compare, SystemVersionedTablesCompareTheirCurrentRows)
     EXPECT_THAT(find<RowList>(page, "dataResults")->row(0).detail.toStdString(), HasSubstr("current rows only"));
 }
 
+TEST_F(Compare, TheCopysTargetDatabaseDropsDownFromItsOwnField)
+{
+    QWidget *page = show(SyncSection::transfer);
+    auto *field = find<QLineEdit>(page, "targetDatabase");
+    // Its chevron is drawn inside the field, as a menu field's is.
+    const auto chevrons = field->findChildren<QToolButton *>();
+    ASSERT_EQ(chevrons.size(), 1);
+    ASSERT_TRUE(eventually([&] { return chevrons.front()->isVisible(); }));
+    click(chevrons.front(), chevrons.front()->rect().center());
+    EXPECT_TRUE(menuTitles(openMenu()).contains(target.name()));
+    choose(openMenu(), {target.name()});
+    EXPECT_EQ(field->text(), target.name());
+
+    fill(field, "");
+    field->setFocus();
+    press("⌥↓");
+    choose(openMenu(), {source.name()});
+    EXPECT_EQ(field->text(), source.name());
+}
+
 TEST_F(Compare, AStoppedCopyShowsNoSuccessAndTheRailMarksTheCopyWhileItRuns)
 {
     source.run("CREATE TABLE big (id INT PRIMARY KEY, v TEXT); INSERT INTO big SELECT seq, REPEAT('x', 200) FROM "
