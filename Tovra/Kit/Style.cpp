@@ -1,5 +1,6 @@
 #include "Tovra/Kit/Style.h"
 
+#include "Tovra/Kit/FloatingWindow.h"
 #include "Tovra/Kit/Painting.h"
 
 #include <QAbstractItemView>
@@ -13,18 +14,40 @@ namespace tovra {
 
 namespace {
 
-QRect scrollBarRect(const QStyleOptionSlider &bar, QStyle::SubControl part)
+/// How far a scroll bar's track keeps from its two ends, so that it clears the rounded corners of the sheet or popover
+/// whose edge it runs along.
+std::pair<int, int> cornerClearance(const QWidget *bar, Qt::Orientation orientation)
+{
+    const auto *window = bar ? qobject_cast<const FloatingWindow *>(bar->window()) : nullptr;
+    if (!window)
+        return {0, 0};
+    const int radius = Metrics::windowRadius;
+    const QRect area(bar->mapTo(window, QPoint()), bar->size());
+    const QRect inner = window->rect().adjusted(radius, radius, -radius, -radius);
+    if (orientation == Qt::Vertical) {
+        if (area.right() < inner.right())
+            return {0, 0};
+        return {std::max(0, inner.top() - area.top()), std::max(0, area.bottom() - inner.bottom())};
+    }
+    if (area.bottom() < inner.bottom())
+        return {0, 0};
+    return {std::max(0, inner.left() - area.left()), std::max(0, area.right() - inner.right())};
+}
+
+QRect scrollBarRect(const QStyleOptionSlider &bar, QStyle::SubControl part, const QWidget *widget)
 {
     const bool horizontal = bar.orientation == Qt::Horizontal;
-    const int track = horizontal ? bar.rect.width() : bar.rect.height();
+    const auto [before, after] = cornerClearance(widget, bar.orientation);
+    const int track = std::max(0, (horizontal ? bar.rect.width() : bar.rect.height()) - before - after);
     const qint64 range = qint64(bar.maximum) - bar.minimum;
     const int share = range > 0 ? int(qint64(bar.pageStep) * track / (range + bar.pageStep)) : track;
     const int length = std::min(track, std::max(share, 32));
     const int start =
         QStyle::sliderPositionFromValue(bar.minimum, bar.maximum, bar.sliderPosition, track - length, bar.upsideDown);
 
-    const auto span = [&](int from, int size) {
-        return horizontal ? QRect(from, 0, size, bar.rect.height()) : QRect(0, from, bar.rect.width(), size);
+    const auto span = [&, before = before](int from, int size) {
+        return horizontal ? QRect(before + from, 0, size, bar.rect.height())
+                          : QRect(0, before + from, bar.rect.width(), size);
     };
     switch (part) {
     case QStyle::SC_ScrollBarGroove:
@@ -204,7 +227,7 @@ QRect Style::subControlRect(ComplexControl control, const QStyleOptionComplex *o
                             const QWidget *widget) const
 {
     if (const auto *bar = qstyleoption_cast<const QStyleOptionSlider *>(option); bar && control == CC_ScrollBar)
-        return scrollBarRect(*bar, part);
+        return scrollBarRect(*bar, part, widget);
     if (control == CC_ComboBox && part == SC_ComboBoxEditField)
         return option->rect.adjusted(8, 1, -scaled(24), -1);
     if (control == CC_ComboBox && part == SC_ComboBoxArrow)

@@ -7,6 +7,8 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -254,6 +256,57 @@ TEST(Sheet, ReturnNeverConfirmsWhatDestroysOrWrites)
 
     EXPECT_EQ(log, (QStringList{"no", "yes", "no", "yes", "no"}));
     EXPECT_TRUE(window.findChildren<QWidget *>().isEmpty());
+}
+
+TEST(Sheet, AScrollBarAlongItsEdgeKeepsClearOfTheRoundedCorners)
+{
+    QWidget window;
+    showWindow(window);
+    auto *sheet = new Sheet(&window);
+    sheet->setContentsMargins({});
+    auto *tall = new QWidget;
+    tall->setFixedHeight(2000);
+    auto *scroll = new ScrollArea(tall);
+    scroll->setFixedHeight(300);
+    // One that fills the sheet's height, and one that stops short of its foot.
+    Column{scroll, Row{cancelButton(sheet)}.margins(12)}.spacing(0).margins(0).attachTo(sheet);
+    sheet->open();
+    settle();
+    QScrollBar *bar = scroll->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = Qt::Vertical;
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.pageStep = bar->pageStep();
+    for (const int value : {bar->minimum(), bar->maximum()}) {
+        option.sliderPosition = option.sliderValue = value;
+        const QRect thumb =
+            bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+        const QRect onSheet(bar->mapTo(sheet, thumb.topLeft()), thumb.size());
+        // Within the rectangle that the corners leave whole.
+        EXPECT_TRUE(sheet->rect().adjusted(0, Metrics::windowRadius, 0, -Metrics::windowRadius).contains(onSheet))
+            << value << ": " << onSheet.top() << "-" << onSheet.bottom() << " of " << sheet->height();
+    }
+    sheet->reject();
+    settle();
+
+    // Elsewhere the track runs the bar's length.
+    QWidget plain;
+    auto *alone = new ScrollArea(new QWidget);
+    alone->widget()->setFixedHeight(2000);
+    Column{alone}.attachTo(&plain);
+    showWindow(plain, {300, 300});
+    option.initFrom(alone->verticalScrollBar());
+    option.maximum = alone->verticalScrollBar()->maximum();
+    option.pageStep = alone->verticalScrollBar()->pageStep();
+    option.sliderPosition = option.sliderValue = 0;
+    EXPECT_EQ(
+        alone->style()
+            ->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, alone->verticalScrollBar())
+            .height(),
+        alone->verticalScrollBar()->height());
 }
 
 TEST(Focus, ShowsOnEveryKindOfControlInEveryAppearance)
