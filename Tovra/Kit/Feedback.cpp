@@ -220,7 +220,13 @@ ToastView::ToastView(QWidget *window) : QWidget(window), m_symbol(new SymbolView
     Row{m_symbol, grow(m_message->wrapping())}.margins(toastShadow + 16, toastShadow + 10).attachTo(this);
     hide();
     window->installEventFilter(this);
-    connect(&Theme::shared(), &Theme::changed, this, &ToastView::findPlace, Qt::QueuedConnection);
+    connect(
+        &Theme::shared(), &Theme::changed, this,
+        [this] {
+            if (!isHidden())
+                findPlace();
+        },
+        Qt::QueuedConnection);
 
     auto *fade = new QGraphicsOpacityEffect(this);
     setGraphicsEffect(fade);
@@ -255,7 +261,8 @@ void ToastView::dismiss()
 
 bool ToastView::eventFilter(QObject *, QEvent *event)
 {
-    if (event->type() == QEvent::Resize)
+    // Finding the place looks at every control, which a window being resized needn't do while no toast shows.
+    if (event->type() == QEvent::Resize && !isHidden())
         findPlace();
     return false;
 }
