@@ -1,8 +1,11 @@
 #include "Tovra/Model/SidebarActions.h"
 
 #include "TovraCore/Schema/DatabaseDDL.h"
+#include "TovraCore/Schema/Grants.h"
 #include "TovraCore/Schema/TableColumns.h"
 #include "TovraCore/Schema/TableOps.h"
+
+#include <atomic>
 
 namespace tovra::SidebarActions {
 
@@ -42,10 +45,25 @@ SidebarAction dropDatabase(ConnectionSession &session, const QString &name)
 
 SidebarAction renameTable(ConnectionSession &session, const TableInfo &table, const QString &newName)
 {
-    return change(session, {TableOps::rename(table.schema, table.name, newName)}, [=, &session] {
-        session.resetTableStates(table.schema, table.name);
-        session.resetTableStates(table.schema, newName);
-    });
+    return [=, &session](std::stop_token stop, Completion done) {
+        // Set on the worker before the job ends, read once it has.
+        const auto renamed = std::make_shared<std::atomic<bool>>(false);
+        const auto rename = [=](MySQLClient &client) {
+            const QStringList refused = Grants::renameTable(client, table.schema, table.name, newName);
+            *renamed = true;
+            if (!refused.isEmpty())
+                throw Error((refused + QStringList{table.name + " was renamed to " + newName + '.'}).join('\n'));
+        };
+        // Renamed, even when a grant couldn't follow it: rows kept under either name are of another table now.
+        const auto finish = [=, &session](const std::optional<QString> &error) {
+            if (*renamed) {
+                session.resetTableStates(table.schema, table.name);
+                session.resetTableStates(table.schema, newName);
+            }
+            done(error);
+        };
+        session.execute(&session, rename, true, finish, stop);
+    };
 }
 
 SidebarAction duplicateTable(ConnectionSession &session, const TableInfo &table, const QString &newName, bool withData)
