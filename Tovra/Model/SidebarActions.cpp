@@ -1,11 +1,10 @@
 #include "Tovra/Model/SidebarActions.h"
 
+#include "Tovra/Model/AppEvents.h"
 #include "TovraCore/Schema/DatabaseDDL.h"
 #include "TovraCore/Schema/Grants.h"
 #include "TovraCore/Schema/TableColumns.h"
 #include "TovraCore/Schema/TableOps.h"
-
-#include <atomic>
 
 namespace tovra::SidebarActions {
 
@@ -46,20 +45,19 @@ SidebarAction dropDatabase(ConnectionSession &session, const QString &name)
 SidebarAction renameTable(ConnectionSession &session, const TableInfo &table, const QString &newName)
 {
     return [=, &session](std::stop_token stop, Completion done) {
-        // Set on the worker before the job ends, read once it has.
-        const auto renamed = std::make_shared<std::atomic<bool>>(false);
+        // Written on the worker, read once its job has ended.
+        const auto refused = std::make_shared<QStringList>();
         const auto rename = [=](MySQLClient &client) {
-            const QStringList refused = Grants::renameTable(client, table.schema, table.name, newName);
-            *renamed = true;
-            if (!refused.isEmpty())
-                throw Error((refused + QStringList{table.name + " was renamed to " + newName + '.'}).join('\n'));
+            *refused = Grants::renameTable(client, table.schema, table.name, newName);
         };
-        // Renamed, even when a grant couldn't follow it: rows kept under either name are of another table now.
         const auto finish = [=, &session](const std::optional<QString> &error) {
-            if (*renamed) {
+            if (!error) {
                 session.resetTableStates(table.schema, table.name);
                 session.resetTableStates(table.schema, newName);
             }
+            // The table has its new name, even where a grant couldn't follow it.
+            if (!refused->isEmpty())
+                emit AppEvents::shared().toast(refused->join('\n'));
             done(error);
         };
         session.execute(&session, rename, true, finish, stop);
