@@ -7,6 +7,7 @@
 #include "TovraCore/Backup/BackupEngine.h"
 #include "TovraCore/Backup/S3Client.h"
 #include "TovraCore/Base/Text.h"
+#include "TovraCore/Platform/Keychain.h"
 #include "TovraCore/Platform/ScheduledAgent.h"
 #include "TovraCore/Server/MySQLClient.h"
 
@@ -355,7 +356,13 @@ void JobEditorState::readStoredSecret()
 {
     if (!m_baseline || !m_baseline->cloud)
         return;
-    const auto read = [target = *m_baseline->cloud] { return !target.secret().value_or(QString()).isEmpty(); };
+    const auto read = [id = uuidText(m_baseline->cloud->id)] {
+        try {
+            return !Keychain::readPassword(CloudTarget::keychainService, id).value_or(QString()).isEmpty();
+        } catch (const Keychain::UnreadableSecret &) {
+            return true; // kept, in a keyring that is locked for now: a run says so
+        }
+    };
     m_secretRead = runInBackground(this, read, [this](Outcome<bool> stored) {
         if (stored && assign(m_hasStoredSecret, *stored))
             publish();

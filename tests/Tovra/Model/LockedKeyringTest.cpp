@@ -1,5 +1,7 @@
+#include "Tovra/Model/AppModel.h"
 #include "Tovra/Model/ConnectionDraft.h"
 #include "Tovra/Model/ConnectionSession.h"
+#include "Tovra/Model/JobEditorState.h"
 #include "TovraCore/AI/AIClient.h"
 #include "TovraCore/Platform/Keychain.h"
 #include "tests/support/Paths.h"
@@ -56,4 +58,26 @@ TEST(LockedKeyring, AnAIKeyThatIsLockedAwayIsNotTakenForAMissingOne)
         testing::ExitedWithCode(0),
         R"(^(The API key could not be read from the keyring \(the keyring is locked\)\.
 ?){2}$)");
+}
+
+TEST(LockedKeyring, ABucketsSecretLockedAwayStillCountsAsKept)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const PrivateKeyring keyring;
+    const CloudTarget bucket{
+        .provider = CloudTarget::Provider::custom, .bucket = "b", .endpoint = "http://127.0.0.1:1", .accessKeyID = "k"};
+    keyring.store(CloudTarget::keychainService, uuidText(bucket.id), "s3cret");
+    keyring.lock();
+    const BackupJob unsaved{.name = "To the bucket", .cloud = bucket};
+    EXPECT_EXIT(
+        {
+            qputenv("DBUS_SESSION_BUS_ADDRESS", keyring.busAddress().toUtf8());
+            AppModel model;
+            const BackupJob job = model.save(unsaved);
+            // The job editor of a saved job: its secret isn't asked for again, and the job can be saved.
+            JobEditorState editor(model, job);
+            const bool kept = eventually([&] { return editor.hasStoredSecret(); });
+            _exit(kept && editor.cloudReady() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
