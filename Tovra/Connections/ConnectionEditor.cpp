@@ -1,7 +1,9 @@
 #include "Tovra/Connections/ConnectionEditor.h"
 
 #include "Tovra/Kit/Kit.h"
+#include "TovraCore/Platform/Keychain.h"
 #include "TovraCore/Store/ConnectionURL.h"
+#include "TovraCore/Store/SSHConfig.h"
 
 namespace tovra {
 
@@ -270,12 +272,15 @@ void ConnectionEditor::lookForStoredSecrets()
     m_secretLookup = {};
     if (!m_app.connection(m_baseline.profile.id))
         return;
-    m_secretLookup = runInBackground(
-        this, [saved = m_baseline] { return saved.withStoredSecrets(); },
-        [show](Outcome<ConnectionDraft> stored) {
-            if (stored)
-                show(!stored->password->isEmpty(), !stored->sshSecret->isEmpty());
-        });
+    // A secret in a keyring that is locked for now is there all the same; a test or a login says why it can't be had.
+    const auto look = [account = uuidText(m_baseline.profile.id)] {
+        return std::pair(Keychain::isStored(Keychain::mysqlService, account),
+                         Keychain::isStored(SSHConfig::keychainService, account));
+    };
+    m_secretLookup = runInBackground(this, look, [show](Outcome<std::pair<bool, bool>> stored) {
+        if (stored)
+            show(stored->first, stored->second);
+    });
 }
 
 } // namespace tovra

@@ -356,12 +356,9 @@ void JobEditorState::readStoredSecret()
 {
     if (!m_baseline || !m_baseline->cloud)
         return;
+    // One in a keyring that is locked for now counts: a run says so.
     const auto read = [id = uuidText(m_baseline->cloud->id)] {
-        try {
-            return !Keychain::readPassword(CloudTarget::keychainService, id).value_or(QString()).isEmpty();
-        } catch (const Keychain::UnreadableSecret &) {
-            return true; // kept, in a keyring that is locked for now: a run says so
-        }
+        return Keychain::isStored(CloudTarget::keychainService, id);
     };
     m_secretRead = runInBackground(this, read, [this](Outcome<bool> stored) {
         if (stored && assign(m_hasStoredSecret, *stored))

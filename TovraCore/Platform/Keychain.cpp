@@ -253,6 +253,15 @@ std::optional<QString> readPassword(const QUuid &profileID)
     return readPassword(mysqlService, uuidText(profileID));
 }
 
+bool isStored(const QString &service, const QString &account)
+{
+    try {
+        return !readPassword(service, account).value_or(QString()).isEmpty();
+    } catch (const UnreadableSecret &) {
+        return true;
+    }
+}
+
 QString unreadablePassword(const QString &reason, const QString &what)
 {
     return "The " + what + " could not be read from the keyring (" + reason + ").";

@@ -27,6 +27,10 @@ std::optional<QString> password(const QString &service, const QString &account);
 /// TovraError::keychain when the store can't be asked, as when no service answers.
 std::optional<QString> readPassword(const QString &service, const QString &account);
 
+/// Whether a secret is stored, counting one that can't be read now, as in a locked keyring. Throws
+/// TovraError::keychain when the store can't be asked.
+bool isStored(const QString &service, const QString &account);
+
 /// Replaces the secret in place; an empty one removes it. When the store refuses, throws TovraError::keychain:
 /// the stored secret is then unchanged, and this process reads the new one.
 void setPassword(const QString &secret, const QString &service, const QString &account);

@@ -77,7 +77,10 @@ TEST(LockedKeyring, ABucketsSecretLockedAwayStillCountsAsKept)
             // The job editor of a saved job: its secret isn't asked for again, and the job can be saved.
             JobEditorState editor(model, job);
             const bool kept = eventually([&] { return editor.hasStoredSecret(); });
-            _exit(kept && editor.cloudReady() ? 0 : 1);
+            // As the connection editor asks of its password and SSH secret.
+            const bool found = Keychain::isStored(CloudTarget::keychainService, uuidText(bucket.id))
+                               && !Keychain::isStored(Keychain::mysqlService, uuidText(bucket.id));
+            _exit(kept && editor.cloudReady() && found ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
 }
