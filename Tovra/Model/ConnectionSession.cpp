@@ -193,23 +193,14 @@ void ConnectionSession::setState(State state, const QString &failure)
 void ConnectionSession::execute(const QObject *owner, const QStringList &statements, bool refresh, Completion done,
                                 std::stop_token stop)
 {
-    const auto body = [statements](MySQLClient &client) {
-        for (const QString &statement : statements)
-            client.query(statement);
-    };
-    execute(owner, body, refresh, std::move(done), std::move(stop));
-}
-
-void ConnectionSession::execute(const QObject *owner, std::function<void(MySQLClient &)> body, bool refresh,
-                                Completion done, std::stop_token stop)
-{
     const auto work = [=](MySQLClient &client, const TaskContext &task) {
         const std::stop_callback forward(stop, [&] { task.requestStop(); });
         if (refresh && client.inTransaction()) {
             throw TovraError::preflight("A transaction is open on this connection, and changing the schema would "
                                         "commit it. Run COMMIT or ROLLBACK first.");
         }
-        body(client);
+        for (const QString &statement : statements)
+            client.query(statement);
     };
     run(this, {m_schema, QueryOrigin::action}, work, [this, owner = QPointer(owner), refresh, done](Outcome<> outcome) {
         if (refresh && m_state == State::connected)

@@ -80,9 +80,6 @@ public:
     /// `refresh` marks a change of the schema, which is refused inside a transaction because it would commit that.
     void execute(const QObject *owner, const QStringList &statements, bool refresh, Completion done,
                  std::stop_token stop = {});
-    /// The same, with `body` in place of the statements, for an action that is more than statements.
-    void execute(const QObject *owner, std::function<void(MySQLClient &)> body, bool refresh, Completion done,
-                 std::stop_token stop = {});
 
     // What the server holds
 

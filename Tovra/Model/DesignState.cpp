@@ -1,13 +1,11 @@
 #include "Tovra/Model/DesignState.h"
 
-#include "Tovra/Model/AppEvents.h"
 #include "Tovra/Model/Assign.h"
 #include "Tovra/Model/ConnectionSession.h"
 #include "Tovra/Model/TableState.h"
 #include "TovraCore/SQL/Quoting.h"
 #include "TovraCore/Schema/ColumnType.h"
 #include "TovraCore/Schema/DataLoss.h"
-#include "TovraCore/Schema/Grants.h"
 #include "TovraCore/Schema/ReviewedApply.h"
 
 namespace tovra {
@@ -225,10 +223,6 @@ void DesignState::apply(const Review &review, std::function<void(bool)> done)
         return refuse("The table has unsaved edits in its tab. Save or discard them first.");
 
     const auto work = [schema = m_schema, table = m_table, review](MySQLClient &client) {
-        // The server leaves what others may do with a table on its old name.
-        const bool renames = review.original && table && review.design.name != *table;
-        const std::optional<QStringList> grants =
-            renames ? Grants::carried(client, ObjectKind::view, schema, *table, review.design.name) : QStringList();
         applyReviewed(client, review.statements, [&] {
             if (review.original && !sameTable(TableDesign::load(client, schema, *table), *review.original)) {
                 throw TovraError::preflight(*table
@@ -236,22 +230,14 @@ void DesignState::apply(const Review &review, std::function<void(bool)> done)
                                               "it as it is now, and make the changes again.");
             }
         });
-        if (!grants)
-            return QStringList{Grants::unread(*table, review.design.name)};
-        return Grants::give(client, *grants);
     };
     setError({});
-    m_apply =
-        m_session.run(this, {m_schema, QueryOrigin::action}, work, [this, review, done](Outcome<QStringList> outcome) {
-            if (outcome && !outcome->isEmpty())
-                emit AppEvents::shared().toast(outcome->join('\n'));
-            finishApply(review, outcome, done);
-        });
+    m_apply = m_session.run(this, {m_schema, QueryOrigin::action}, work,
+                            [this, review, done](Outcome<> outcome) { finishApply(review, outcome, done); });
     emit changed();
 }
 
-void DesignState::finishApply(const Review &review, const Outcome<QStringList> &outcome,
-                              const std::function<void(bool)> &done)
+void DesignState::finishApply(const Review &review, const Outcome<> &outcome, const std::function<void(bool)> &done)
 {
     const bool wasNew = !review.original;
     const std::optional<QString> oldName = m_table;

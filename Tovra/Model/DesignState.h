@@ -98,7 +98,7 @@ private:
     void loadEngines();
     void setLoading(bool loading);
     void setError(const QString &error);
-    void finishApply(const Review &review, const Outcome<QStringList> &outcome, const std::function<void(bool)> &done);
+    void finishApply(const Review &review, const Outcome<> &outcome, const std::function<void(bool)> &done);
     void designEdited();
 
     ConnectionSession &m_session;

@@ -1,8 +1,6 @@
 #include "Tovra/Model/SidebarActions.h"
 
-#include "Tovra/Model/AppEvents.h"
 #include "TovraCore/Schema/DatabaseDDL.h"
-#include "TovraCore/Schema/Grants.h"
 #include "TovraCore/Schema/TableColumns.h"
 #include "TovraCore/Schema/TableOps.h"
 
@@ -44,24 +42,10 @@ SidebarAction dropDatabase(ConnectionSession &session, const QString &name)
 
 SidebarAction renameTable(ConnectionSession &session, const TableInfo &table, const QString &newName)
 {
-    return [=, &session](std::stop_token stop, Completion done) {
-        // Written on the worker, read once its job has ended.
-        const auto refused = std::make_shared<QStringList>();
-        const auto rename = [=](MySQLClient &client) {
-            *refused = Grants::renameTable(client, table.schema, table.name, newName);
-        };
-        const auto finish = [=, &session](const std::optional<QString> &error) {
-            if (!error) {
-                session.resetTableStates(table.schema, table.name);
-                session.resetTableStates(table.schema, newName);
-            }
-            // The table has its new name, even where a grant couldn't follow it.
-            if (!refused->isEmpty())
-                emit AppEvents::shared().toast(refused->join('\n'));
-            done(error);
-        };
-        session.execute(&session, rename, true, finish, stop);
-    };
+    return change(session, {TableOps::rename(table.schema, table.name, newName)}, [=, &session] {
+        session.resetTableStates(table.schema, table.name);
+        session.resetTableStates(table.schema, newName);
+    });
 }
 
 SidebarAction duplicateTable(ConnectionSession &session, const TableInfo &table, const QString &newName, bool withData)

@@ -4,7 +4,6 @@
 #include "TovraCore/SQL/Quoting.h"
 #include "TovraCore/SQL/Rules.h"
 #include "TovraCore/SQL/Splitter.h"
-#include "TovraCore/Schema/Grants.h"
 #include "TovraCore/Server/MySQLClient.h"
 #include "TovraCore/Store/QueryOrigin.h"
 
@@ -250,6 +249,86 @@ void create(MySQLClient &client, const QString &schema, const QString &statement
     client.query(statement);
 }
 
+/// A privilege's name as GRANT takes it, from the way the grant tables list it.
+QString grantable(const QString &privilege)
+{
+    return privilege.compare("Delete versioning rows", Qt::CaseInsensitive) == 0 ? QString("DELETE HISTORY")
+                                                                                 : privilege.toUpper();
+}
+
+/// The statements that give an object's grants to it under its new name: a routine's, and a view's, which a drop
+/// leaves behind on the old name, its grants on single columns too. Nothing when they can't be read.
+std::optional<QStringList> objectGrants(MySQLClient &client, ObjectKind kind, const QString &schema,
+                                        const QString &name, const QString &newName)
+{
+    const bool isView = kind == ObjectKind::view;
+    std::vector<TextRow> rows, columnRows;
+    try {
+        // MariaDB keeps the names of routines as the UTF-8 bytes read as Latin-1, each encoded again.
+        const auto stored = [&](const QString &value) {
+            return isView ? " = " + SQL::literal(value)
+                          : " IN (" + SQL::literal(value) + ", CONVERT(CAST(" + SQL::literal(value)
+                                + " AS BINARY) USING latin1))";
+        };
+        rows = client.strings(isView ? "SELECT User, Host, Table_priv FROM mysql.tables_priv WHERE Db" + stored(schema)
+                                           + " AND Table_name" + stored(name)
+                                     : "SELECT User, Host, Proc_priv FROM mysql.procs_priv WHERE Db" + stored(schema)
+                                           + " AND Routine_name" + stored(name)
+                                           + " AND Routine_type = " + SQL::literal(upperKind(kind)));
+        if (isView)
+            columnRows = client.strings("SELECT User, Host, Column_name, Column_priv FROM mysql.columns_priv WHERE Db"
+                                        + stored(schema) + " AND Table_name" + stored(name) + " ORDER BY Column_name");
+    } catch (const ServerError &) {
+        return std::nullopt;
+    }
+    QStringList grants;
+    for (const TextRow &row : rows) {
+        QStringList privileges;
+        bool grantOption = false;
+        for (const QString &privilege : field(row, 2).split(',', Qt::SkipEmptyParts)) {
+            if (privilege.compare("Grant", Qt::CaseInsensitive) == 0)
+                grantOption = true;
+            else
+                privileges << grantable(privilege);
+        }
+        // A privilege on some columns only, as "SELECT (`a`, `b`)".
+        QList<std::pair<QString, QStringList>> columnPrivileges;
+        for (const TextRow &column : columnRows) {
+            if (field(column, 0) != field(row, 0) || field(column, 1) != field(row, 1))
+                continue;
+            for (const QString &privilege : field(column, 3).split(',', Qt::SkipEmptyParts)) {
+                const QString wanted = grantable(privilege);
+                auto entry = std::ranges::find(columnPrivileges, wanted, &std::pair<QString, QStringList>::first);
+                if (entry == columnPrivileges.end())
+                    entry = columnPrivileges.insert(columnPrivileges.end(), {wanted, {}});
+                entry->second << field(column, 2);
+            }
+        }
+        for (const auto &[privilege, columns] : columnPrivileges)
+            privileges << privilege + " (" + SQL::identList(columns) + ')';
+        if (privileges.isEmpty())
+            continue;
+        const QString grantee =
+            SQL::literal(field(row, 0)) + (field(row, 1).isEmpty() ? QString() : '@' + SQL::literal(field(row, 1)));
+        grants << "GRANT " + privileges.join(", ") + " ON " + (isView ? QString("TABLE") : upperKind(kind)) + ' '
+                      + SQL::qualified(schema, newName) + " TO " + grantee + (grantOption ? " WITH GRANT OPTION" : "");
+    }
+    return grants;
+}
+
+QStringList runGrants(MySQLClient &client, const QStringList &grants)
+{
+    QStringList failures;
+    for (const QString &grant : grants) {
+        try {
+            client.query(grant);
+        } catch (const std::exception &error) {
+            failures << "Couldn't give back a grant (" + grant + "): " + QString::fromUtf8(error.what());
+        }
+    }
+    return failures;
+}
+
 /// Creates the routine or event under a scratch name and drops it again, so that the server judges the text and
 /// the definer while the object itself is untouched.
 void prove(MySQLClient &client, ObjectKind kind, const QString &schema, const QString &statement,
@@ -286,7 +365,7 @@ bool isMissing(const ServerError &error)
     QString outcome;
     try {
         create(client, request.schema, original, request.original->settings);
-        outcome = (QStringList{"The previous definition was put back."} + Grants::give(client, grants)).join('\n');
+        outcome = (QStringList{"The previous definition was put back."} + runGrants(client, grants)).join('\n');
     } catch (const ServerError &error) {
         if (error.isConnectionLost())
             throw;
@@ -314,7 +393,7 @@ QStringList rename(MySQLClient &client, const ObjectSaveRequest &request, const 
     const QString &oldName = *request.name;
     const bool hasGrants = kind == ObjectKind::procedure || kind == ObjectKind::function || kind == ObjectKind::view;
     const std::optional<QStringList> grants =
-        hasGrants ? Grants::carried(client, kind, request.schema, oldName, name) : QStringList();
+        hasGrants ? objectGrants(client, kind, request.schema, oldName, name) : QStringList();
     const bool enableAfter = kind == ObjectKind::event && !staysDisabled(statement);
     try {
         create(client, request.schema, enableAfter ? disabled(statement) : statement, settings);
@@ -323,7 +402,7 @@ QStringList rename(MySQLClient &client, const ObjectSaveRequest &request, const 
             throw;
         throw Error(failure.message() + "\nThe " + label(kind, oldName) + " was left as it was.");
     }
-    if (const QStringList failures = Grants::give(client, grants.value_or(QStringList())); !failures.isEmpty()) {
+    if (const QStringList failures = runGrants(client, grants.value_or(QStringList())); !failures.isEmpty()) {
         const OriginScope action(QueryOrigin::action);
         client.query(ObjectDDL::drop(kind, request.schema, name));
         throw Error((failures
@@ -347,7 +426,8 @@ QStringList rename(MySQLClient &client, const ObjectSaveRequest &request, const 
         client.query("ALTER EVENT " + SQL::qualified(request.schema, name) + " ENABLE");
     }
     if (!grants)
-        return {Grants::unread(oldName, name)};
+        return {"The grants on " + oldName
+                + " couldn't be read, so any that other accounts held on it weren't given to " + name + '.'};
     return {};
 }
 
@@ -559,7 +639,7 @@ QStringList saveProgram(MySQLClient &client, const ObjectSaveRequest &request, c
 
     // Without CREATE OR REPLACE the object is gone between these two statements.
     const std::optional<QStringList> grants =
-        isRoutine ? Grants::carried(client, request.kind, request.schema, name, name) : QStringList();
+        isRoutine ? objectGrants(client, request.kind, request.schema, name, name) : QStringList();
     {
         const OriginScope action(QueryOrigin::action);
         client.query(ObjectDDL::drop(request.kind, request.schema, name));
@@ -570,7 +650,7 @@ QStringList saveProgram(MySQLClient &client, const ObjectSaveRequest &request, c
         failAfterDrop(client, failure, request, original, grants.value_or(QStringList()));
     }
     const OriginScope action(QueryOrigin::action);
-    QStringList warnings = Grants::give(client, grants.value_or(QStringList()));
+    QStringList warnings = runGrants(client, grants.value_or(QStringList()));
     if (!grants) {
         warnings << "The grants on " + name
                         + " couldn't be read, so any that other accounts held on it weren't given back.";

@@ -77,12 +77,4 @@ QStringList TestDatabase::rows(const QString &sql)
     return lines;
 }
 
-QStringList TestDatabase::grantsOn(const QString &table)
-{
-    const QString where = " WHERE Db = DATABASE() AND Table_name = " + SQL::literal(table);
-    return rows("SELECT User, Table_priv, Column_priv FROM mysql.tables_priv" + where
-                + " UNION ALL SELECT User, Column_name, Column_priv FROM mysql.columns_priv" + where
-                + " ORDER BY 1, 2");
-}
-
 } // namespace tovra::test

@@ -30,9 +30,6 @@ public:
     QString value(const QString &sql);
     /// Each row as "a|b|NULL".
     QStringList rows(const QString &sql);
-    /// What other accounts may do with a table or view of this database, as the grant tables hold it: a row
-    /// "user|table privileges|column privileges" for each account, and "user|column|privileges" for each column.
-    QStringList grantsOn(const QString &table);
 
 private:
     QString m_name;

@@ -2,7 +2,6 @@
 
 #include "Tovra/Model/ConnectionSession.h"
 #include "Tovra/Model/TableState.h"
-#include "TovraCore/SQL/Quoting.h"
 #include "tests/support/Test.h"
 #include "tests/support/TestDatabase.h"
 
@@ -110,25 +109,4 @@ TEST_F(DesignStateTest, ATableMadeOrRenamedUnderAnOldNameShowsNoneOfTheOldTables
         EXPECT_FALSE(rows.edits().hasChanges()) << table;
         EXPECT_FALSE(rows.isLoaded()) << table;
     }
-}
-
-TEST_F(DesignStateTest, ARenamedTableKeepsWhatOthersMayDoWithIt)
-{
-    const QString reader = uniqueName("reader");
-    db.run("CREATE USER " + SQL::literal(reader) + "@'%'; GRANT SELECT, UPDATE (name) ON "
-           + SQL::qualified(db.name(), "items") + " TO " + SQL::literal(reader) + "@'%'");
-    const QStringList before = db.grantsOn("items");
-    DesignState &design = loaded("items");
-    // With another change in the same statement.
-    design.editDesign([](TableDesign &changed) {
-        changed.name = "stock";
-        changed.comment = "renamed";
-        return true;
-    });
-    std::optional<bool> saved;
-    design.apply(design.review(), [&](bool done) { saved = done; });
-    ASSERT_TRUE(eventually([&] { return saved.has_value(); }));
-    ASSERT_TRUE(*saved) << design.error();
-    EXPECT_EQ(db.grantsOn("stock"), before);
-    db.run("DROP USER " + SQL::literal(reader) + "@'%'");
 }

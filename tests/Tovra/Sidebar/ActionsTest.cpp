@@ -1,5 +1,4 @@
 #include "TovraCore/Platform/Files.h"
-#include "TovraCore/SQL/Quoting.h"
 #include "tests/Tovra/Sidebar/SidebarFixture.h"
 #include "tests/support/widgets/GridDriver.h"
 
@@ -145,10 +144,6 @@ TEST_F(Actions, DuplicateRenameAndDrop)
     ASSERT_TRUE(toasts("Created people_copy"));
     EXPECT_THAT(database.rows("SELECT *, secret FROM people_copy"), ElementsAre("1|Ada|ADA|7", "2|Bo|BO|14"));
 
-    // What another account may do with the table goes with its name.
-    const QString reader = uniqueName("reader");
-    database.run("CREATE USER " + SQL::literal(reader) + "@'%'; GRANT SELECT ON "
-                 + SQL::qualified(database.name(), "people_copy") + " TO " + SQL::literal(reader) + "@'%'");
     sheet = openSheet("people_copy", "Rename…");
     EXPECT_FALSE(button(sheet, "Rename")->isEnabled());
     type("people\n");
@@ -157,8 +152,6 @@ TEST_F(Actions, DuplicateRenameAndDrop)
     fill(focused(), "old `folk`");
     press("↩");
     ASSERT_TRUE(eventually([] { return !topSheet(); }));
-    EXPECT_EQ(database.grantsOn("old `folk`"), QStringList{reader + "|Select|"});
-    database.run("DROP USER " + SQL::literal(reader) + "@'%'");
 
     openTable(*app, "old `folk`");
     confirmWith(openSheet("old `folk`", "Drop…"), "old `folk`");

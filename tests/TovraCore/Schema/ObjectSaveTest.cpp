@@ -171,7 +171,13 @@ TEST(ObjectSave, ARenamedViewKeepsTheGrantsOnItsColumnsOrStaysWhenTheyCannotBeGi
         db.run("CREATE USER " + SQL::literal(users[i]) + "@'%'; GRANT " + grants[i] + " ON "
                + SQL::qualified(db.name(), "v") + " TO " + SQL::literal(users[i]) + "@'%'"
                + (i == 2 ? " WITH GRANT OPTION" : ""));
-    const QStringList before = db.grantsOn("v");
+    const auto held = [&](const QString &view) {
+        const QString where = " WHERE Db = DATABASE() AND Table_name = " + SQL::literal(view);
+        return db.rows("SELECT User, Table_priv, Column_priv FROM mysql.tables_priv" + where
+                       + " UNION ALL SELECT User, Column_name, Column_priv FROM mysql.columns_priv" + where
+                       + " ORDER BY 1, 2");
+    };
+    const QStringList before = held("v");
     ASSERT_EQ(before.size(), 3 + 4);
 
     // The new definition lacks a column that holds a grant: the server refuses it, so the old view stays whole.
@@ -180,14 +186,14 @@ TEST(ObjectSave, ARenamedViewKeepsTheGrantsOnItsColumnsOrStaysWhenTheyCannotBeGi
                                                        "CREATE VIEW w AS SELECT a, `ü x` FROM t"));
                 }),
                 testing::AllOf(Has("Couldn't give back a grant"), Has("view v was left as it was")));
-    EXPECT_EQ(db.grantsOn("v"), before);
+    EXPECT_EQ(held("v"), before);
     EXPECT_EQ(db.rows("SELECT TABLE_NAME FROM information_schema.VIEWS WHERE TABLE_SCHEMA = DATABASE()"),
               QStringList{"v"});
 
     const ObjectSaveResult saved = ObjectSave::save(
         db.client(), edit(db.client(), ObjectKind::view, db.name(), "v", "CREATE VIEW w AS SELECT a, b, `ü x` FROM t"));
     EXPECT_EQ(saved.warnings, QStringList());
-    EXPECT_EQ(db.grantsOn("w"), before);
+    EXPECT_EQ(held("w"), before);
     for (const QString &user : users)
         db.run("DROP USER " + SQL::literal(user) + "@'%'");
 }
