@@ -853,6 +853,7 @@ void ScriptBuffer::follow(qsizetype position, qsizetype removed, const QString &
         removeFrom(m_content, position, removed);
     else
         m_content.replace(position, removed, piece);
+    m_words.follow(position, removed, added);
     m_copy = QString();
     forgetFrom(position);
     m_hasChanged = !isLoading();
