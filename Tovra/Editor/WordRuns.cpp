@@ -35,7 +35,7 @@ bool allAreWordUnits(QStringView text, qsizetype at)
     return (halves[0] & halves[1]) == ~quint64(0);
 }
 
-/// How many units of the text can't be part of a word. Each lane counts no more than a stretch's units.
+/// How many units of the text can't be part of a word. Each lane counts no more than a stretch's units, an eighth.
 qsizetype countNotWordUnits(QStringView text)
 {
     Lanes counts{};
@@ -76,14 +76,13 @@ WordRuns::WordRuns(const QString &content, const std::vector<qsizetype> &softBre
 
 void WordRuns::fit(qsizetype length)
 {
-    if (length < m_length) {
-        // Only a new text takes units away without an edit, so what is left is read again.
+    if (length < m_length)
         std::erase_if(m_stretches, [&](const Stretch &each) { return each.start >= length; });
-        if (!m_stretches.empty())
-            m_stretches.back().notWordUnits = -1;
-    }
+    // The last unit of the text may have gained or lost the one beside it.
+    if (length != m_length && !m_stretches.empty())
+        m_stretches.back().state = State::unread;
     for (; m_length < length; m_length = std::min(length, m_length + stretchLength))
-        m_stretches.push_back({m_length, -1});
+        m_stretches.push_back({m_length});
     m_length = length;
 }
 
@@ -91,24 +90,25 @@ void WordRuns::follow(qsizetype position, qsizetype removed, qsizetype added)
 {
     const qsizetype length = m_content.size();
     fit(length - added + removed);
-    // The stretches that the edit touches become one, which is parted anew and read at once.
-    const size_t first = stretchAt(position), last = stretchAt(position + removed);
+    // The stretches that the edit touches, and those whose edge units it is beside, become one, which is parted anew
+    // and read at once.
+    const size_t first = stretchAt(position - 1), last = stretchAt(position + removed);
     const qsizetype start = first < m_stretches.size() ? m_stretches[first].start : 0;
     const qsizetype end = (last < m_stretches.size() ? endOf(last) : 0) - removed + added;
     const qsizetype shift = added - removed;
     // In parts of about the same length, so that typing in one place adds no short ones.
     const qsizetype count = (end - start + stretchLength - 1) / stretchLength;
     std::vector<Stretch> parts;
-    for (qsizetype part = 0; part < count; ++part) {
-        const qsizetype at = start + (end - start) * part / count, partEnd = start + (end - start) * (part + 1) / count;
-        parts.push_back({at, countNotWordUnits(QStringView(m_content).sliced(at, partEnd - at))});
-    }
+    for (qsizetype part = 0; part < count; ++part)
+        parts.push_back({start + (end - start) * part / count});
     const auto after = m_stretches.erase(m_stretches.begin() + qsizetype(std::min(first, m_stretches.size())),
                                          m_stretches.begin() + qsizetype(std::min(last + 1, m_stretches.size())));
-    for (auto each = m_stretches.insert(after, parts.begin(), parts.end()) + qsizetype(parts.size());
-         each != m_stretches.end(); ++each)
+    const auto inserted = m_stretches.insert(after, parts.begin(), parts.end());
+    for (auto each = inserted + qsizetype(parts.size()); each != m_stretches.end(); ++each)
         each->start += shift;
     m_length = length;
+    for (auto each = inserted; each != inserted + qsizetype(parts.size()); ++each)
+        isInAWord(size_t(each - m_stretches.begin()));
 }
 
 size_t WordRuns::stretchAt(qsizetype position) const
@@ -122,15 +122,20 @@ qsizetype WordRuns::endOf(size_t stretch) const
     return stretch + 1 < m_stretches.size() ? m_stretches[stretch + 1].start : m_length;
 }
 
-bool WordRuns::isClean(size_t stretch)
+bool WordRuns::isInAWord(size_t stretch)
 {
     Stretch &each = m_stretches[stretch];
-    const qsizetype end = endOf(stretch);
-    if (each.notWordUnits < 0)
-        each.notWordUnits = countNotWordUnits(QStringView(m_content).sliced(each.start, end - each.start));
-    // Soft breaks are spaces, none of which is part of a word.
-    const auto breaks = std::ranges::lower_bound(m_softBreaks, end) - std::ranges::lower_bound(m_softBreaks, each.start);
-    return each.notWordUnits == breaks;
+    if (each.state == State::unread) {
+        const qsizetype end = endOf(stretch);
+        const auto first = std::ranges::lower_bound(m_softBreaks, each.start);
+        const auto last = std::ranges::lower_bound(m_softBreaks, end);
+        // Soft breaks are spaces, none of which is part of a word.
+        const bool inAWord = countNotWordUnits(QStringView(m_content).sliced(each.start, end - each.start))
+                                 == last - first
+                             && std::all_of(first, last, [&](qsizetype soft) { return standsInAWord(soft); });
+        each.state = inAWord ? State::inAWord : State::other;
+    }
+    return each.state == State::inAWord;
 }
 
 bool WordRuns::standsInAWord(qsizetype soft) const
@@ -144,70 +149,48 @@ bool WordRuns::partsAWord(qsizetype position) const
     return std::ranges::binary_search(m_softBreaks, position) && standsInAWord(position);
 }
 
-qsizetype WordRuns::runEnd(qsizetype from)
+qsizetype WordRuns::wordEnd(qsizetype position)
 {
+    if (!partsAWord(position))
+        return position;
     fit(m_content.size());
-    for (size_t stretch = stretchAt(from); from < m_length; ++stretch) {
+    qsizetype at = position + 1;
+    for (size_t stretch = stretchAt(at); at < m_length; ++stretch) {
         const qsizetype end = endOf(stretch);
-        if (from == m_stretches[stretch].start && isClean(stretch)) {
-            from = end;
+        if (at == m_stretches[stretch].start && isInAWord(stretch)) {
+            at = end;
             continue;
         }
-        while (from < end) {
-            from = wordUnitsAfter(QStringView(m_content).first(end), from);
-            if (from < end && !std::ranges::binary_search(m_softBreaks, from))
-                return from;
-            from += from < end;
+        while (at < end) {
+            at = wordUnitsAfter(QStringView(m_content).first(end), at);
+            if (at < end && !partsAWord(at))
+                return at;
+            at += at < end;
         }
     }
     return m_length;
 }
 
-qsizetype WordRuns::runStart(qsizetype to)
-{
-    fit(m_content.size());
-    if (to <= 0)
-        return 0;
-    for (size_t stretch = stretchAt(to - 1);; --stretch) {
-        const qsizetype start = m_stretches[stretch].start;
-        if (to == endOf(stretch) && isClean(stretch)) {
-            to = start;
-        } else {
-            while (to > start) {
-                to = start + wordUnitsBefore(QStringView(m_content).sliced(start, to - start), to - start);
-                if (to > start && !std::ranges::binary_search(m_softBreaks, to - 1))
-                    return to;
-                to -= to > start;
-            }
-        }
-        if (stretch == 0)
-            return 0;
-    }
-}
-
-qsizetype WordRuns::wordEnd(qsizetype position)
-{
-    if (!partsAWord(position))
-        return position;
-    // Every unit up to the run's end is part of a word or a soft break; the first break that doesn't stand between
-    // two units of a word ends the word.
-    const qsizetype end = runEnd(position + 1);
-    const auto first = std::ranges::upper_bound(m_softBreaks, position);
-    const auto last = std::ranges::lower_bound(m_softBreaks, end);
-    const auto ends = std::find_if(first, last, [&](qsizetype soft) { return !standsInAWord(soft); });
-    return ends == last ? end : *ends;
-}
-
 qsizetype WordRuns::wordStart(qsizetype position)
 {
-    if (position <= 0 || !partsAWord(position - 1))
+    if (!partsAWord(position - 1))
         return position;
-    const qsizetype start = runStart(position - 1);
-    const auto first = std::ranges::lower_bound(m_softBreaks, start);
-    const auto last = std::ranges::lower_bound(m_softBreaks, position - 1);
-    const auto starts = std::find_if(std::make_reverse_iterator(last), std::make_reverse_iterator(first),
-                                     [&](qsizetype soft) { return !standsInAWord(soft); });
-    return starts == std::make_reverse_iterator(first) ? start : *starts + 1;
+    fit(m_content.size());
+    qsizetype at = position - 1;
+    for (size_t stretch = stretchAt(at - 1); at > 0; --stretch) {
+        const qsizetype start = m_stretches[stretch].start;
+        if (at == endOf(stretch) && isInAWord(stretch)) {
+            at = start;
+            continue;
+        }
+        while (at > start) {
+            at = start + wordUnitsBefore(QStringView(m_content).sliced(start, at - start), at - start);
+            if (at > start && !partsAWord(at - 1))
+                return at;
+            at -= at > start;
+        }
+    }
+    return 0;
 }
 
 } // namespace tovra

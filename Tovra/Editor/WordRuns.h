@@ -12,16 +12,16 @@ qsizetype wordUnitsAfter(QStringView text, qsizetype from);
 qsizetype wordUnitsBefore(QStringView text, qsizetype to);
 
 /// Finds the edges of a word that soft breaks part, which can be megabytes long, without reading what lies between:
-/// it knows, for stretches of the text a few thousand units long, how many of their units can't be part of a word.
-/// A stretch that an edit touches is read again at once; one that the text grew by without an edit, when it is asked
-/// about.
+/// it knows, of stretches of the text a few thousand units long, which lie inside a word whole. A stretch that an edit
+/// touches or stands beside is read again at once; one that the text grew by without an edit, when it is asked about.
 class WordRuns
 {
 public:
     /// Of the content of a buffer and the positions of its soft breaks, which stand in it as spaces.
     WordRuns(const QString &content, const std::vector<qsizetype> &softBreaks);
 
-    /// Follows an edit from `position` that removed that much and added that much; the content holds it already.
+    /// Follows an edit from `position` that removed that much and added that much; the content and the soft breaks
+    /// hold it already.
     void follow(qsizetype position, qsizetype removed, qsizetype added);
     /// Whether the soft break at the position stands inside a word, which reads on across it.
     bool partsAWord(qsizetype position) const;
@@ -30,25 +30,22 @@ public:
     qsizetype wordEnd(qsizetype position);
 
 private:
+    enum class State : char { unread, inAWord, other };
     struct Stretch
     {
         qsizetype start = 0;
-        qsizetype notWordUnits = -1; ///< not read yet when negative
+        State state = State::unread;
     };
 
     /// Whether the units on both sides of the soft break are part of a word.
     bool standsInAWord(qsizetype soft) const;
-    /// Takes on, as not read yet, what the content grew by without an edit, or drops what it lost.
+    /// Takes on, to be read, what the content grew by without an edit, or drops what it lost.
     void fit(qsizetype length);
-    /// The stretch that holds the position, or the last one.
+    /// The stretch that holds the position, or the first or the last one.
     size_t stretchAt(qsizetype position) const;
     qsizetype endOf(size_t stretch) const;
-    /// Whether every unit of the stretch is part of a word or a soft break.
-    bool isClean(size_t stretch);
-    /// The first position from `from` on whose unit is neither part of a word nor a soft break, and the first of the
-    /// run of such units that ends at `to`.
-    qsizetype runEnd(qsizetype from);
-    qsizetype runStart(qsizetype to);
+    /// Whether every unit of the stretch is part of a word or a soft break inside one.
+    bool isInAWord(size_t stretch);
 
     const QString &m_content;
     const std::vector<qsizetype> &m_softBreaks;
