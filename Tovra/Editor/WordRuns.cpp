@@ -193,4 +193,15 @@ qsizetype WordRuns::wordStart(qsizetype position)
     return 0;
 }
 
+qsizetype WordRuns::inAWordUpTo(qsizetype position)
+{
+    fit(m_content.size());
+    size_t stretch = stretchAt(position);
+    if (position >= m_length || !isInAWord(stretch))
+        return position;
+    while (stretch + 1 < m_stretches.size() && isInAWord(stretch + 1))
+        ++stretch;
+    return endOf(stretch);
+}
+
 } // namespace tovra

@@ -28,6 +28,9 @@ public:
     /// Where the word that the position is in or at the edge of starts, or ends, across the soft breaks in it.
     qsizetype wordStart(qsizetype position);
     qsizetype wordEnd(qsizetype position);
+    /// How far from the position on every unit is part of a word or a soft break inside one, as the stretches tell
+    /// that lie inside a word whole, from the one that holds the position. The position itself when that one doesn't.
+    qsizetype inAWordUpTo(qsizetype position);
 
 private:
     enum class State : char { unread, inAWord, other };
