@@ -243,10 +243,10 @@ private:
     QString m_content;
     std::vector<qsizetype> m_pairs;          ///< the positions of the breaks that stand for CR LF
     std::vector<qsizetype> m_softBreaks;     ///< and of those that stand for nothing
-    WordRuns m_words{m_content, m_softBreaks};
     std::vector<qsizetype> m_tokenStarts{0}; ///< some of them, as far as the text has been scanned
     SQL::StatementFinder m_statements;
     std::optional<SQL::StatementRange> m_lastFound;
+    WordRuns m_words{m_content, m_softBreaks};
     QString m_loading;             ///< the whole text of a load under way; null when none is
     bool m_isSharing = false;      ///< the content is the loading text itself, as far as it is in
     bool m_isAppending = false;    ///< a slice of a load that shares its text goes in

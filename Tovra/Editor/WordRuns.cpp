@@ -130,9 +130,9 @@ bool WordRuns::isInAWord(size_t stretch)
         const auto first = std::ranges::lower_bound(m_softBreaks, each.start);
         const auto last = std::ranges::lower_bound(m_softBreaks, end);
         // Soft breaks are spaces, none of which is part of a word.
-        const bool inAWord = countNotWordUnits(QStringView(m_content).sliced(each.start, end - each.start))
-                                 == last - first
-                             && std::all_of(first, last, [&](qsizetype soft) { return standsInAWord(soft); });
+        const bool inAWord =
+            countNotWordUnits(QStringView(m_content).sliced(each.start, end - each.start)) == last - first
+            && std::all_of(first, last, [&](qsizetype soft) { return standsInAWord(soft); });
         each.state = inAWord ? State::inAWord : State::other;
     }
     return each.state == State::inAWord;
