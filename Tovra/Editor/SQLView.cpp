@@ -2,6 +2,7 @@
 
 #include "Tovra/Editor/Highlighting.h"
 #include "Tovra/Editor/ScriptLayout.h"
+#include "Tovra/Editor/WordRuns.h"
 #include "Tovra/Kit/Menu.h"
 #include "Tovra/Kit/Painting.h"
 
@@ -11,8 +12,6 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
-
-#include <cstring>
 
 namespace tovra {
 
@@ -25,40 +24,6 @@ constexpr int longestColoredLine = 50'000;
 constexpr QMargins wellMargins{6, 4, 6, 4};
 /// How long the tokens ahead are read for between events, and within a paint.
 constexpr std::chrono::milliseconds scanBudget{4}, paintScanBudget{2};
-
-/// Whether each of the eight units can be part of a word, as `SQLScanner::isWordUnit` tells.
-bool allAreWordUnits(QStringView text, qsizetype at)
-{
-    using Lanes = quint16 __attribute__((vector_size(16)));
-    Lanes units;
-    std::memcpy(&units, text.utf16() + at, sizeof units);
-    const Lanes folded = units | 0x20;
-    const auto isWord =
-        (folded - 'a' <= 'z' - 'a') | (units - '0' <= 9) | (units == '_') | (units == '$') | (units >= 128);
-    quint64 halves[2];
-    std::memcpy(halves, &isWord, sizeof halves);
-    return (halves[0] & halves[1]) == ~quint64(0);
-}
-
-/// Where the run of word units that starts at `from` ends, and where the one that ends at `to` starts. A word can be
-/// megabytes long, so they are read eight units at a time.
-qsizetype wordUnitsAfter(QStringView text, qsizetype from)
-{
-    while (from + 8 <= text.size() && allAreWordUnits(text, from))
-        from += 8;
-    while (from < text.size() && SQLScanner::isWordUnit(text[from]))
-        ++from;
-    return from;
-}
-
-qsizetype wordUnitsBefore(QStringView text, qsizetype to)
-{
-    while (to >= 8 && allAreWordUnits(text, to - 8))
-        to -= 8;
-    while (to > 0 && SQLScanner::isWordUnit(text[to - 1]))
-        --to;
-    return to;
-}
 
 /// Gives the view a document whose lines are laid out only when they are shown.
 QTextDocument &withScriptLayout(QPlainTextEdit &view)
@@ -337,14 +302,15 @@ void SQLView::keyPressEvent(QKeyEvent *event)
         event->matches(QKeySequence::MoveToPreviousWord) || event->matches(QKeySequence::SelectPreviousWord);
     cursor = textCursor();
     const int caret = cursor.position();
+    WordRuns &words = m_buffer.words();
     const auto mode = cursor.hasSelection() ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor;
-    if (toNextWord && partsAWord(caret)) {
+    if (toNextWord && words.partsAWord(caret)) {
         // From inside the word's last piece, the key goes on as it would in one piece.
-        cursor.setPosition(int(wordEnd(caret) - 1), mode);
+        cursor.setPosition(int(words.wordEnd(caret) - 1), mode);
         cursor.movePosition(QTextCursor::NextWord, mode);
         setTextCursor(cursor);
-    } else if (toPreviousWord && caret > 0 && partsAWord(caret - 1)) {
-        cursor.setPosition(int(wordStart(caret)), mode);
+    } else if (toPreviousWord && words.partsAWord(caret - 1)) {
+        cursor.setPosition(int(words.wordStart(caret)), mode);
         setTextCursor(cursor);
     }
 }
@@ -360,10 +326,11 @@ bool SQLView::deletePartedWord(const QKeyEvent &event)
     const QTextBlock piece = cursor.block();
     const qsizetype start = piece.position(), end = start + piece.length() - 1, at = cursor.position();
     const QStringView content = m_buffer.content();
-    if (back && partsAWord(start - 1) && wordUnitsBefore(content, at) <= start) {
-        cursor.setPosition(int(wordStart(start)), QTextCursor::KeepAnchor);
-    } else if (on && partsAWord(end) && wordUnitsAfter(content, at) >= end) {
-        cursor.setPosition(int(wordEnd(end) - 1), QTextCursor::KeepAnchor);
+    WordRuns &words = m_buffer.words();
+    if (back && words.partsAWord(start - 1) && wordUnitsBefore(content, at) <= start) {
+        cursor.setPosition(int(words.wordStart(start)), QTextCursor::KeepAnchor);
+    } else if (on && words.partsAWord(end) && wordUnitsAfter(content, at) >= end) {
+        cursor.setPosition(int(words.wordEnd(end) - 1), QTextCursor::KeepAnchor);
         cursor.movePosition(QTextCursor::NextWord, QTextCursor::KeepAnchor);
     } else {
         return false;
@@ -379,30 +346,10 @@ void SQLView::mouseDoubleClickEvent(QMouseEvent *event)
     const TextSpan word = selection();
     if (word.length() == 0)
         return;
-    const TextSpan whole{wordStart(word.start), wordEnd(word.end)};
+    WordRuns &words = m_buffer.words();
+    const TextSpan whole{words.wordStart(word.start), words.wordEnd(word.end)};
     if (whole != word)
         select(whole);
-}
-
-bool SQLView::partsAWord(qsizetype position) const
-{
-    const QString &content = m_buffer.content();
-    return position > 0 && position + 1 < content.size() && m_buffer.isSoftBreak(position)
-           && SQLScanner::isWordUnit(content[position - 1]) && SQLScanner::isWordUnit(content[position + 1]);
-}
-
-qsizetype SQLView::wordStart(qsizetype position) const
-{
-    while (position > 0 && partsAWord(position - 1))
-        position = wordUnitsBefore(m_buffer.content(), position - 1);
-    return position;
-}
-
-qsizetype SQLView::wordEnd(qsizetype position) const
-{
-    while (partsAWord(position))
-        position = wordUnitsAfter(m_buffer.content(), position + 1);
-    return position;
 }
 
 void SQLView::contextMenuEvent(QContextMenuEvent *event)

@@ -70,11 +70,6 @@ private:
     void fit();
     /// Deletes to the edge of a word that soft breaks part, for a key that deletes a word; returns whether it did.
     bool deletePartedWord(const QKeyEvent &event);
-    /// Whether the soft break at the position stands inside a word of the text, which reads on across it.
-    bool partsAWord(qsizetype position) const;
-    /// Where the word that the position is in or at the edge of starts, or ends, across the soft breaks in it.
-    qsizetype wordStart(qsizetype position) const;
-    qsizetype wordEnd(qsizetype position) const;
     /// Scrolls the row that holds the position to the top.
     void showAtTop(int position);
 

@@ -853,6 +853,7 @@ void ScriptBuffer::follow(qsizetype position, qsizetype removed, const QString &
         removeFrom(m_content, position, removed);
     else
         m_content.replace(position, removed, piece);
+    m_words.follow(position, removed, added);
     m_copy = QString();
     forgetFrom(position);
     m_hasChanged = !isLoading();
@@ -915,6 +916,14 @@ bool ScriptBuffer::scanTowards(qsizetype position, std::chrono::milliseconds bud
         if (token->location < m_tokenStarts.back() + tokenStartSpacing)
             continue;
         m_tokenStarts.push_back(token->location);
+        // Inside a long word each piece is a token, and no quote or comment opens.
+        if (const qsizetype end = m_words.inAWordUpTo(token->location); end > token->location) {
+            for (auto soft = std::ranges::upper_bound(m_softBreaks, token->location);
+                 soft != m_softBreaks.end() && *soft < end; ++soft)
+                if (*soft + 1 >= m_tokenStarts.back() + tokenStartSpacing)
+                    m_tokenStarts.push_back(*soft + 1);
+            scanner.seek(m_tokenStarts.back());
+        }
         if (clock.elapsed() >= budget.count())
             break;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tovra/Editor/WordRuns.h"
 #include "TovraCore/SQL/Splitter.h"
 
 #include <QObject>
@@ -158,6 +159,8 @@ public:
     /// Reads the statements up to the position for about the time given, and returns whether it got there.
     bool readStatementsTowards(qsizetype position, std::chrono::milliseconds budget);
     SQL::StatementFinder &statements() { return m_statements; }
+    /// The edges of the words that soft breaks part.
+    WordRuns &words() { return m_words; }
 
 signals:
     /// The text was edited. A load that takes slices tells through `loaded` instead, and a change that takes slices
@@ -243,6 +246,7 @@ private:
     std::vector<qsizetype> m_tokenStarts{0}; ///< some of them, as far as the text has been scanned
     SQL::StatementFinder m_statements;
     std::optional<SQL::StatementRange> m_lastFound;
+    WordRuns m_words{m_content, m_softBreaks};
     QString m_loading;             ///< the whole text of a load under way; null when none is
     bool m_isSharing = false;      ///< the content is the loading text itself, as far as it is in
     bool m_isAppending = false;    ///< a slice of a load that shares its text goes in

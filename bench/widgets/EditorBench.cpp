@@ -416,8 +416,9 @@ const Benchmark longLine("long-line", [] {
     }
 });
 
-// A dump's hex value on one line, which soft breaks part between digits: a double click on it at a piece's edge,
-// and the word keys there, each of which reads on to the value's edge.
+// A dump's hex value on one line, which soft breaks part between digits: the reading ahead up to its middle once it is
+// open, then a double click on it at a piece's edge, the word keys there, each of which goes on to the value's edge,
+// and a jump to its end, each once the view has read ahead up to what it shows.
 const Benchmark longWord("long-word", [] {
     ConnectionSession session({});
     for (const auto &[name, size] : scriptSizes("long-word")) {
@@ -428,12 +429,17 @@ const Benchmark longWord("long-word", [] {
         editor.setFocus();
         waitWhile([&] { return editor.isLoading(); });
         SQLTextView &view = editor.textView();
+        const auto settled = [&] {
+            test::settle();
+            waitWhile([&] { return view.isReadingAhead(); });
+        };
         const int edge = view.document()->findBlockByNumber(view.document()->blockCount() / 2).position();
         QTextCursor cursor(view.document());
         cursor.setPosition(edge);
         view.setTextCursor(cursor);
         view.centerCursor();
         test::settle();
+        report(name + "-read-ahead", longestStall([&] { return view.isReadingAhead(); }), "ms", 16);
         const QPoint point = view.cursorRect(cursor).center() + QPoint(2, 0);
         report(name + "-double-click", milliseconds([&] { drive::doubleClick(view.viewport(), point); }), "ms", 100);
         if (view.buffer().text(view.selection()).size() != text.size() - 25)
@@ -441,12 +447,12 @@ const Benchmark longWord("long-word", [] {
         std::vector<double> keys;
         for (const char *key : {"⌘Right", "⌘Left"}) {
             view.setTextCursor(cursor);
-            test::settle();
+            settled();
             keys.push_back(milliseconds([&] { test::press(key); }));
         }
         report(name + "-key", std::ranges::max(keys), "ms", 16);
         view.setTextCursor(cursor);
-        test::settle();
+        settled();
         report(name + "-jump", milliseconds([&] {
                    editor.setCaret(text.size() - 3);
                    test::settle();

@@ -383,6 +383,54 @@ TEST_F(LongLineTest, AWordThatPiecesPartIsOneWordToDoubleClicksAndWordKeys)
     }
 }
 
+TEST_F(LongLineTest, AnEditInsideALongWordMovesItsEdgesForDoubleClicksAndWordKeys)
+{
+    const QString before = "INSERT INTO t VALUES (", hex = "0x" + QString("0123456789ABCDEF").repeated(1'500);
+    load(before + hex + ");\nSELECT 2;");
+    // The run of word units around the offset, in the text.
+    const auto wordAround = [&](qsizetype at) {
+        const QString text = editor.text();
+        qsizetype start = at, end = at;
+        while (start > 0 && SQLScanner::isWordUnit(text[start - 1]))
+            --start;
+        while (end < text.size() && SQLScanner::isWordUnit(text[end]))
+            ++end;
+        return TextSpan{start, end};
+    };
+    const std::pair<const char *, std::function<void()>> edits[] = {
+        {"none", [] {}},
+        {"a comma parts the value",
+         [&] {
+             editor.setCaret(before.size() + 10'000);
+             type(",");
+         }},
+        {"and is taken back", [&] { press("⌘Z"); }},
+        {"a long span of it becomes one digit",
+         [&] {
+             view.select(
+                 {view.buffer().position(before.size() + 5'000), view.buffer().position(before.size() + 15'000)});
+             type("7");
+         }},
+    };
+    for (const auto &[step, edit] : edits) {
+        edit();
+        ASSERT_TRUE(holdsInPieces()) << step;
+        // From the edge of each piece of the value.
+        for (int piece = 1; piece + 2 < view.document()->blockCount(); ++piece) {
+            const int start = blockStart(piece);
+            const TextSpan word = wordAround(view.buffer().offset(start));
+            view.select({start, start});
+            QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, view.cursorRect().center() + QPoint(2, 0));
+            const TextSpan selected = view.selection();
+            EXPECT_EQ(TextSpan(view.buffer().offset(selected.start), view.buffer().offset(selected.end)), word)
+                << step << " at piece " << piece;
+            view.select({start, start});
+            press("⌘Left");
+            EXPECT_EQ(editor.caret(), word.start) << step << " at piece " << piece;
+        }
+    }
+}
+
 TEST_F(LongLineTest, AnEditBesideASoftBreakLeavesTheStatementsOfTheText)
 {
     // The break falls after the space before the star; each edit puts a slash beside it, so that the text opens a
