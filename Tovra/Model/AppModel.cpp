@@ -67,9 +67,9 @@ bool AppModel::shutDown()
     std::ranges::for_each(m_operations, &Operation::cancel);
     waitForBackgroundWork(hasOperations ? 20s : 1s);
 
-    // Every run that the history showed is kept, and every saved query.
-    m_queryHistoryQueue.waitUntilIdle(60s);
-    m_snippetQueue.waitUntilIdle(60s);
+    // Every run that the history showed is kept, every saved query and secret, and each job's latest schedule.
+    for (const WorkQueue *queue : {&m_queryHistoryQueue, &m_snippetQueue, &m_keyringQueue, &m_schedulerQueue})
+        queue->waitUntilIdle(60s);
 
     startThread([] { SSHTunnelPool::shared().closeAll(); });
     return waitForBackgroundWork(1s);
