@@ -397,16 +397,26 @@ std::optional<QString> MySQLClient::scalar(const QString &sql)
     return query(sql, 1).text(0, 0);
 }
 
-void MySQLClient::stream(const QString &sql, const ColumnSink &onColumns, const RowSink &onRow)
+bool MySQLClient::stream(const QString &sql, const ColumnSink &onColumns, const RowSink &onRow, qsizetype rowLimit)
 {
+    bool hadMore = false;
     m_state->run(sql.toUtf8(), [&] {
         if (onColumns)
             onColumns(m_state->connector.columns());
         qint64 count = 0;
-        for (; const auto row = m_state->connector.nextRow(); ++count)
-            onRow(*row);
-        return State::Counts{.rows = count};
+        while (const auto row = m_state->connector.nextRow()) {
+            if (count < rowLimit) {
+                onRow(*row);
+                ++count;
+                continue;
+            }
+            hadMore = true;
+            if (m_state->mayLeaveRows)
+                break;
+        }
+        return State::Counts{.rows = count, .leftRows = hadMore && m_state->mayLeaveRows};
     });
+    return hadMore;
 }
 
 qint64 MySQLClient::execute(QByteArrayView sql)
