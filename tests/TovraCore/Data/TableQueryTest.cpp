@@ -86,7 +86,8 @@ TEST(TableQuery, AFilterThatCommentsTheLimitOutReadsOnlyThePage)
     };
     for (const char *filter : {"id > 10) -- ", "id > 10) #", "id > 10) ORDER BY id DESC -- "}) {
         const qint64 before = sent();
-        const TableQuery query{.schema = db.name(), .table = "million", .filters = {{"", raw, filter}}, .pageSize = 100};
+        const TableQuery query{
+            .schema = db.name(), .table = "million", .filters = {{"", raw, filter}}, .pageSize = 100};
         const QueryResult page = query.load(db.client()).result;
         EXPECT_EQ(page.rowCount(), 100) << filter;
         EXPECT_TRUE(page.truncated) << filter;
