@@ -4,9 +4,8 @@
 #include "tests/support/Test.h"
 
 #include <csignal>
-#include <thread>
-
 #include <sys/wait.h>
+#include <thread>
 
 using namespace tovra;
 
