@@ -85,8 +85,11 @@ TEST(LegacyMigration, AFolderWhoseCopyWasCutShortIsCopiedWholeNextTime)
         ownFolder("TOVRA_HOME", std::nullopt);
     const test::FakeProgram systemctl("systemctl");
     constexpr int logs = 5000;
-    for (int i = 0; i < logs; ++i)
-        write(home.filePath("Dorv/logs/%1.log").arg(i), "old");
+    Files::makeFolder(home.filePath("Dorv/logs"));
+    for (int i = 0; i < logs; ++i) {
+        QFile log(home.filePath("Dorv/logs/%1.log").arg(i));
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly) && log.write("old") == 3);
+    }
     write(home.filePath("Dorv/connections.json"), "[]");
     Settings::shared().remove("migratedFromDorv.v1");
 
