@@ -373,6 +373,17 @@ TEST(AppModel, QuittingRightAfterManyQuickScheduleChangesLeavesTheLastOfEachInst
     const std::vector<BackupJob> jobs = Stores::jobs().load();
     ASSERT_EQ(jobs.size(), 2u);
     EXPECT_FALSE(jobs.at(0).enabled);
+
+    // A schedule that can't be installed leaves its job paused, which is what is installed, also when quitting at once.
+    const FakeProgram refusing("systemctl", "exit 1");
+    {
+        AppModel model;
+        moved.schedule = {Schedule::Daily{3, 0}};
+        model.save(moved);
+        EXPECT_TRUE(model.shutDown());
+    }
+    EXPECT_FALSE(QFile::exists(timer(moved)));
+    EXPECT_FALSE(Stores::jobs().load().at(1).enabled);
 }
 
 /// A secret goes to the keyring in the background; quitting right after many keeps every one.
