@@ -76,6 +76,9 @@ bool AppModel::shutDown()
     finishWrites();
     deliverAnswers();
     finishWrites();
+    // Those answers may have moved a tab or changed a setting.
+    savePinnedTabs();
+    Settings::shared().flush();
 
     startThread([] { SSHTunnelPool::shared().closeAll(); });
     return waitForBackgroundWork(1s);
