@@ -281,6 +281,7 @@ private:
     WorkQueue m_schedulerQueue;
     WorkQueue m_queryHistoryQueue;
     WorkQueue m_snippetQueue;
+    /// By job: its schedule as its latest change asks, installed on the scheduler's queue.
     std::map<QUuid, std::unique_ptr<LatestChange<BackupJob>>> m_schedules;
     LatestWrite<Snippet> m_snippetWrites;
     LatestWrite<QString> m_snippetFolderWrites;

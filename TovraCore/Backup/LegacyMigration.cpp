@@ -40,13 +40,16 @@ bool copyDataFolder()
             continue;
         // Under a scratch name until it is whole, so that a copy cut short is made again rather than kept.
         const QString scratch = TovraPaths::child(".copying-" + name);
-        copied |= succeeds([&] {
+        const bool whole = succeeds([&] {
             Files::makeFolder(TovraPaths::root(), Files::Access::owner);
             Files::removeTree(scratch);
             fs::copy(old.filePath(name).toStdString(), scratch.toStdString(),
                      fs::copy_options::recursive | fs::copy_options::copy_symlinks);
             fs::rename(scratch.toStdString(), target.toStdString());
         });
+        if (!whole)
+            Files::removeTree(scratch);
+        copied |= whole;
     }
     return copied;
 }
