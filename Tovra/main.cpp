@@ -70,7 +70,9 @@ int runWindow(AppModel &app)
                 QCoreApplication::exit(*status);
         });
     }
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    window.keepPlace();
+    return status;
 }
 
 } // namespace

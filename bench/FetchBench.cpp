@@ -1,3 +1,4 @@
+#include "TovraCore/Data/TableQuery.h"
 #include "bench/Benchmark.h"
 #include "bench/ReferenceClient.h"
 #include "tests/support/TestDatabase.h"
@@ -50,6 +51,21 @@ const Benchmark fetchPastCap("fetch-past-cap", [] {
         const QString limited = select + " LIMIT " + QString::number(MySQLClient::defaultRowLimit);
         const auto reference = [&] { runReferenceClient({"--quick", "-N", "-B", "-e", limited, db.name()}); };
         report(name, timeRatio(5, ours, reference), "x", 2);
+    }
+});
+
+// A table page whose own filter comments the LIMIT out, at 1 M and 10 M rows: the page ends at its size.
+const Benchmark pageWithoutLimit("page-without-limit", [] {
+    const test::TestDatabase db("CREATE VIEW million AS SELECT seq AS id, CONCAT('Customer ', seq) AS name"
+                                " FROM seq_1_to_1000000;"
+                                "CREATE VIEW millions AS SELECT seq AS id, CONCAT('Customer ', seq) AS name"
+                                " FROM seq_1_to_10000000");
+    const auto client = MySQLClient::connect(db.profile());
+    for (const auto &[name, view] :
+         {std::pair("page-without-limit-1m", "million"), {"page-without-limit-10m", "millions"}}) {
+        const TableQuery query{
+            .schema = db.name(), .table = view, .filters = {{.op = TableQuery::FilterOp::raw, .value = "id > 0) -- "}}};
+        report(name, medianMilliseconds(5, [&] { query.load(*client); }), "ms", 100);
     }
 });
 

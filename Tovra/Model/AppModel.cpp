@@ -67,9 +67,18 @@ bool AppModel::shutDown()
     std::ranges::for_each(m_operations, &Operation::cancel);
     waitForBackgroundWork(hasOperations ? 20s : 1s);
 
-    // Every run that the history showed is kept, and every saved query.
-    m_queryHistoryQueue.waitUntilIdle(60s);
-    m_snippetQueue.waitUntilIdle(60s);
+    // Every run that the history showed is kept, every saved query and secret, and each job's latest schedule. What
+    // they answer is heard too: a schedule that failed pauses its job, which may write again.
+    const auto finishWrites = [this] {
+        for (const WorkQueue *queue : {&m_queryHistoryQueue, &m_snippetQueue, &m_keyringQueue, &m_schedulerQueue})
+            queue->waitUntilIdle(60s);
+    };
+    finishWrites();
+    deliverAnswers();
+    finishWrites();
+    // Those answers may have moved a tab or changed a setting.
+    savePinnedTabs();
+    Settings::shared().flush();
 
     startThread([] { SSHTunnelPool::shared().closeAll(); });
     return waitForBackgroundWork(1s);

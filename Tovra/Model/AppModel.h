@@ -60,7 +60,8 @@ public:
     AppModel();
     ~AppModel() override;
 
-    /// The termination work: saves the pinned tabs, ends all work and tunnels, and waits a little for them.
+    /// The termination work: saves the pinned tabs, ends all work and tunnels, and waits a little for them. The
+    /// writes already queued (the history, the saved queries, secrets and schedules) are waited for to their end.
     /// False when a thread is still stuck, in which case the process must end without running destructors.
     bool shutDown();
 
@@ -236,6 +237,9 @@ private:
     void writeConnections();
     void writeProjects();
     void writeJobs();
+    /// Installs or removes the job's timer on the scheduler's queue, after the changes to it that are already under
+    /// way; a change still waiting for its turn gives way to this one.
+    void schedule(const BackupJob &job, std::function<void(const Outcome<> &)> done);
     void makeActive(ConnectionSession &session);
     void endSession(const QUuid &profileID);
     void setLiveTabs(std::vector<LiveTabKey> keys);
@@ -277,6 +281,8 @@ private:
     WorkQueue m_schedulerQueue;
     WorkQueue m_queryHistoryQueue;
     WorkQueue m_snippetQueue;
+    /// By job: its schedule as its latest change asks, installed on the scheduler's queue.
+    std::map<QUuid, std::unique_ptr<LatestChange<BackupJob>>> m_schedules;
     LatestWrite<Snippet> m_snippetWrites;
     LatestWrite<QString> m_snippetFolderWrites;
     /// The history as that queue holds it, and what waits for the queue's next turn, which takes all of it.

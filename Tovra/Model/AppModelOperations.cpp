@@ -86,24 +86,29 @@ BackupJob AppModel::save(BackupJob job, std::function<void(bool)> scheduled)
         job.name = freeName(job, m_jobs);
     replaceOrAppend(m_jobs, job);
     writeJobs();
-    m_schedulerQueue
-        .run(
-            this, [job, cli = cliPath()] { Scheduler::sync(job, cli); },
-            [this, job, scheduled = std::move(scheduled)](Outcome<> outcome) {
-                if (!outcome) {
-                    // The timer is gone, so the job is paused, whatever it asked for.
-                    if (BackupJob *saved = findByID(m_jobs, job.id);
-                        saved && saved->enabled && !saved->schedule.isManual() && *saved == job) {
-                        saved->enabled = false;
-                        writeJobs();
-                    }
-                    showError("Couldn't schedule " + job.name + ": " + outcome.error());
-                }
-                if (scheduled)
-                    scheduled(bool(outcome));
-            })
-        .detach();
+    schedule(job, [this, job, scheduled = std::move(scheduled)](const Outcome<> &outcome) {
+        // Only the job's latest change is reported, once: an earlier one that it replaced hears how it went.
+        if (BackupJob *saved = findByID(m_jobs, job.id); !outcome && saved && *saved == job) {
+            // The timer is gone, so the job is paused, whatever it asked for.
+            if (saved->enabled && !saved->schedule.isManual()) {
+                saved->enabled = false;
+                writeJobs();
+            }
+            showError("Couldn't schedule " + job.name + ": " + outcome.error());
+        }
+        if (scheduled)
+            scheduled(bool(outcome));
+    });
     return job;
+}
+
+void AppModel::schedule(const BackupJob &job, std::function<void(const Outcome<> &)> done)
+{
+    auto [entry, isNew] = m_schedules.try_emplace(job.id, nullptr);
+    if (isNew)
+        entry->second = std::make_unique<LatestChange<BackupJob>>(
+            [cli = cliPath()](const BackupJob &latest) { Scheduler::sync(latest, cli); });
+    entry->second->give(m_schedulerQueue, this, job, std::move(done));
 }
 
 void AppModel::setEnabled(const BackupJob &job, bool enabled)
@@ -125,10 +130,10 @@ void AppModel::setEnabled(const BackupJob &job, bool enabled)
 
 void AppModel::remove(BackupJob job)
 {
-    m_schedulerQueue
-        .run(
-            this, [job] { Scheduler::remove(job); }, [](auto) {})
-        .detach();
+    // A job without its schedule, which takes the place of any change to it still waiting.
+    BackupJob unscheduled = job;
+    unscheduled.enabled = false;
+    schedule(unscheduled, {});
     removeByID(m_jobs, job.id);
     writeJobs();
     if (job.cloud)

@@ -7,38 +7,38 @@
 
 namespace tovra {
 
-/// Writes a list to its file on a queue's thread, so that the main thread never waits for a large file. A list given
-/// while an earlier one still waits for its turn takes that one's place: the file gets the latest, and each caller
-/// hears whether the list it gave, or one given after it, was written. Main thread only, but for the work it queues.
-template <class Record>
-class LatestWrite
+/// Carries out a change on a queue's thread, so that the main thread never waits for it. A value given while an
+/// earlier one still waits for its turn takes that one's place: the latest is carried out, and each caller hears
+/// whether the value it gave, or one given after it, was. Main thread only, but for the work it queues.
+template <class Value>
+class LatestChange
 {
 public:
-    explicit LatestWrite(JSONFile<Record> file) : m_file(std::move(file)) {}
+    /// `apply` runs on the queue's thread, and throws when it fails.
+    explicit LatestChange(std::function<void(const Value &)> apply) : m_apply(std::move(apply)) {}
+    Q_DISABLE_COPY_MOVE(LatestChange)
 
-    /// `written` hears the Outcome on the main thread, unless `owner` is gone by then.
-    void write(WorkQueue &queue, const QObject *owner, std::vector<Record> records,
-               std::function<void(const Outcome<> &)> written)
+    /// `done` hears the Outcome on the main thread, unless `owner` is gone by then.
+    void give(WorkQueue &queue, const QObject *owner, Value value, std::function<void(const Outcome<> &)> done)
     {
         bool waits = false;
         {
             const std::scoped_lock lock(m_waiting->mutex);
-            waits = m_waiting->records.has_value();
-            m_waiting->records = std::move(records);
+            waits = m_waiting->value.has_value();
+            m_waiting->value = std::move(value);
         }
         if (waits) {
-            m_callers.back().push_back(std::move(written));
+            m_callers.back().push_back(std::move(done));
             return;
         }
-        m_callers.push_back({std::move(written)});
-        const auto work = [waiting = m_waiting, file = m_file] {
-            std::vector<Record> latest;
+        m_callers.push_back({std::move(done)});
+        const auto work = [waiting = m_waiting, apply = m_apply] {
+            std::optional<Value> latest;
             {
                 const std::scoped_lock lock(waiting->mutex);
-                latest = std::move(*waiting->records);
-                waiting->records.reset();
+                latest.swap(waiting->value);
             }
-            file.save(latest);
+            apply(*latest);
         };
         queue
             .run(owner, work,
@@ -46,8 +46,10 @@ public:
                      // Turns answer in the order they were queued.
                      const std::vector<std::function<void(const Outcome<> &)>> callers = std::move(m_callers.front());
                      m_callers.pop_front();
-                     for (const auto &caller : callers)
-                         caller(outcome);
+                     for (const auto &caller : callers) {
+                         if (caller)
+                             caller(outcome);
+                     }
                  })
             .detach();
     }
@@ -56,13 +58,33 @@ private:
     struct Waiting
     {
         std::mutex mutex;
-        std::optional<std::vector<Record>> records;
+        std::optional<Value> value;
     };
 
-    JSONFile<Record> m_file;
+    std::function<void(const Value &)> m_apply;
     std::shared_ptr<Waiting> m_waiting = std::make_shared<Waiting>();
     /// For each turn queued and not yet answered, those who wait for it.
     std::deque<std::vector<std::function<void(const Outcome<> &)>>> m_callers;
+};
+
+/// Writes a list to its file on a queue's thread, the latest list given, as LatestChange does.
+template <class Record>
+class LatestWrite
+{
+public:
+    explicit LatestWrite(JSONFile<Record> file)
+        : m_change([file = std::move(file)](const std::vector<Record> &records) { file.save(records); })
+    {}
+
+    /// `written` hears the Outcome on the main thread, unless `owner` is gone by then.
+    void write(WorkQueue &queue, const QObject *owner, std::vector<Record> records,
+               std::function<void(const Outcome<> &)> written)
+    {
+        m_change.give(queue, owner, std::move(records), std::move(written));
+    }
+
+private:
+    LatestChange<std::vector<Record>> m_change;
 };
 
 } // namespace tovra

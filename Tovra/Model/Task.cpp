@@ -1,5 +1,7 @@
 #include "Tovra/Model/Task.h"
 
+#include <QCoreApplication>
+
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -82,6 +84,11 @@ void startThread(std::function<void()> body)
         std::exchange(body, {})();
         Threads::shared().add(-1);
     }).detach();
+}
+
+void deliverAnswers()
+{
+    QCoreApplication::sendPostedEvents(&mainThreadObject(), QEvent::MetaCall);
 }
 
 bool waitForBackgroundWork(std::chrono::milliseconds timeout)

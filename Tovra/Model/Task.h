@@ -92,6 +92,10 @@ void startThread(std::function<void()> body);
 /// For the end of the process: whether every such thread ended in time.
 bool waitForBackgroundWork(std::chrono::milliseconds timeout);
 
+/// For the end of the process, once the event loop is over: hands on the answers that work has posted since, as the
+/// event loop would have. Main thread only.
+void deliverAnswers();
+
 /// Runs `work` on a thread of its own, then `done(Outcome)` on the main thread.
 template <class Work, class Done>
 Task runInBackground(const QObject *owner, Work work, Done done)

@@ -83,8 +83,12 @@ void MainWindow::closeEvent(QCloseEvent *event)
             settlePendingEdits(this, pending, "the open grids", [this] { close(); });
         return;
     }
-    Settings::shared().set(windowGeometry, QString::fromLatin1(saveGeometry().toBase64()));
     emit closed();
+}
+
+void MainWindow::keepPlace()
+{
+    Settings::shared().set(windowGeometry, QString::fromLatin1(saveGeometry().toBase64()));
 }
 
 void MainWindow::showPage()

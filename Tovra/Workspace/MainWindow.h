@@ -22,6 +22,8 @@ public:
     /// Shows the window where it was last, and goes on from there: it connects to the connection that was active
     /// or, on a first start, offers the tour and then asks for a connection. Scripted runs offer no tour.
     void start(bool offerTour = true);
+    /// Keeps where the window is for the next start, whether it was closed or the application ends otherwise.
+    void keepPlace();
 
 signals:
     /// The user closed the window, which ends the application.

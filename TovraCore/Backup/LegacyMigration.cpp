@@ -35,13 +35,21 @@ bool copyDataFolder()
 
     bool copied = false;
     for (const QString &name : old.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
-        if (QFileInfo::exists(TovraPaths::child(name)))
+        const QString target = TovraPaths::child(name);
+        if (QFileInfo::exists(target))
             continue;
-        copied |= succeeds([&] {
+        // Under a scratch name until it is whole, so that a copy cut short is made again rather than kept.
+        const QString scratch = TovraPaths::child(".copying-" + name);
+        const bool whole = succeeds([&] {
             Files::makeFolder(TovraPaths::root(), Files::Access::owner);
-            fs::copy(old.filePath(name).toStdString(), TovraPaths::child(name).toStdString(),
+            Files::removeTree(scratch);
+            fs::copy(old.filePath(name).toStdString(), scratch.toStdString(),
                      fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+            fs::rename(scratch.toStdString(), target.toStdString());
         });
+        if (!whole)
+            Files::removeTree(scratch);
+        copied |= whole;
     }
     return copied;
 }

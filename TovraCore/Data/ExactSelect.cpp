@@ -37,8 +37,8 @@ QString ExactSelect::sql(const QString &clauses) const
            + clauses;
 }
 
-void ExactSelect::stream(MySQLClient &client, const QString &clauses, const MySQLClient::ColumnSink &onColumns,
-                         const MySQLClient::RowSink &onRow) const
+bool ExactSelect::stream(MySQLClient &client, const QString &clauses, const MySQLClient::ColumnSink &onColumns,
+                         const MySQLClient::RowSink &onRow, qsizetype rowLimit) const
 {
     std::map<size_t, QByteArray> floats;
     const auto describe = [&](std::vector<QueryResult::Column> columns) {
@@ -58,7 +58,7 @@ void ExactSelect::stream(MySQLClient &client, const QString &clauses, const MySQ
     };
 
     std::vector<CellView> shortened;
-    client.stream(sql(clauses), describe, [&](RowView row) {
+    const auto give = [&](RowView row) {
         if (floats.empty())
             return onRow(row);
         shortened.assign(row.begin(), row.end());
@@ -67,7 +67,8 @@ void ExactSelect::stream(MySQLClient &client, const QString &clauses, const MySQ
                 shortened[index] = text = FloatText::shortest(*row[index]);
         }
         onRow(shortened);
-    });
+    };
+    return client.stream(sql(clauses), describe, give, rowLimit);
 }
 
 QString ExactSelect::expression(const ColumnInfo &column)

@@ -16,9 +16,10 @@ public:
 
     /// "SELECT … FROM table" followed by `clauses`.
     QString sql(const QString &clauses) const;
-    /// Runs that statement. Every column it reports names the table as its origin. Blocks.
-    void stream(MySQLClient &client, const QString &clauses, const MySQLClient::ColumnSink &onColumns,
-                const MySQLClient::RowSink &onRow) const;
+    /// Runs that statement, as `MySQLClient::stream` does. Every column it reports names the table as its origin.
+    /// Blocks.
+    bool stream(MySQLClient &client, const QString &clauses, const MySQLClient::ColumnSink &onColumns,
+                const MySQLClient::RowSink &onRow, qsizetype rowLimit = std::numeric_limits<qsizetype>::max()) const;
 
     /// The column as an expression that yields all its digits.
     static QString expression(const ColumnInfo &column);

@@ -90,14 +90,10 @@ TableRows TableQuery::load(MySQLClient &client) const
     result.sql = select.sql(rest);
     QElapsedTimer timer;
     timer.start();
-    select.stream(
+    // A raw filter can comment the LIMIT out.
+    result.truncated = select.stream(
         client, rest, [&](const auto &columns) { result.columns = columns; },
-        [&](RowView row) {
-            // A raw filter can comment the LIMIT out.
-            result.truncated = result.rowCount() == pageSize;
-            if (!result.truncated)
-                result.appendRow(row);
-        });
+        [&](RowView row) { result.appendRow(row); }, pageSize);
     result.elapsed = double(timer.nsecsElapsed()) / 1e9;
     return TableRows::over(std::move(result), info);
 }

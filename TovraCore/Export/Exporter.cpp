@@ -148,11 +148,9 @@ ExportSummary Exporter::write(ExportFormat format, MySQLClient &client, const Ta
         };
         const ExactSelect select =
             enumCase(format).needsTable ? ExactSelect(info.schema, info.name, info.columns) : ExactSelect::star(info);
-        select.stream(client, whole.clauses(client.backslashEscapes()), start, [&](RowView row) {
-            run.summary.reachedRowLimit = run.summary.rows == rowLimit;
-            if (!run.summary.reachedRowLimit)
-                run.add(row);
-        });
+        // A raw filter can comment the LIMIT out.
+        run.summary.reachedRowLimit = select.stream(
+            client, whole.clauses(client.backslashEscapes()), start, [&](RowView row) { run.add(row); }, rowLimit);
     } catch (const Error &) {
         run.throwIfStopped();
         throw;

@@ -47,6 +47,9 @@ struct MySQLClient::State
     /// One of our own statements, unlogged, which a stop ends like any other.
     void runStoppable(QByteArrayView sql);
 
+    /// Hands on the rows of the result at hand, up to the limit. Stops there when the statement may leave the rest
+    /// unsent, and else reads the rest and drops it. Returns whether there were more.
+    bool readRows(const RowSink &onRow, qsizetype rowLimit);
     QueryResult readResult(const QString &sql, qsizetype rowLimit);
     qint64 runInTransaction(const QString &sql, Expect expect);
     bool rollBack();
@@ -168,6 +171,23 @@ void MySQLClient::State::followSession(const IssuedStatement &statement)
     }
 }
 
+bool MySQLClient::State::readRows(const RowSink &onRow, qsizetype rowLimit)
+{
+    bool hadMore = false;
+    for (qsizetype count = 0; const auto row = connector.nextRow();) {
+        if (count < rowLimit) {
+            onRow(*row);
+            ++count;
+            continue;
+        }
+        hadMore = true;
+        // The server is stopped rather than made to send what would be thrown away.
+        if (mayLeaveRows)
+            break;
+    }
+    return hadMore;
+}
+
 QueryResult MySQLClient::State::readResult(const QString &sql, qsizetype rowLimit)
 {
     QueryResult result;
@@ -175,16 +195,7 @@ QueryResult MySQLClient::State::readResult(const QString &sql, qsizetype rowLimi
     result.columns = connector.columns();
     if (!result.isResultSet())
         result.affectedRows = connector.affectedRows();
-    while (const auto row = connector.nextRow()) {
-        if (result.rowCount() < rowLimit) {
-            result.appendRow(*row);
-            continue;
-        }
-        result.truncated = true;
-        // The server is stopped rather than made to send what would be thrown away.
-        if (mayLeaveRows)
-            break;
-    }
+    result.truncated = readRows([&](RowView row) { result.appendRow(row); }, rowLimit);
     return result;
 }
 
@@ -397,16 +408,22 @@ std::optional<QString> MySQLClient::scalar(const QString &sql)
     return query(sql, 1).text(0, 0);
 }
 
-void MySQLClient::stream(const QString &sql, const ColumnSink &onColumns, const RowSink &onRow)
+bool MySQLClient::stream(const QString &sql, const ColumnSink &onColumns, const RowSink &onRow, qsizetype rowLimit)
 {
+    bool hadMore = false;
     m_state->run(sql.toUtf8(), [&] {
         if (onColumns)
             onColumns(m_state->connector.columns());
         qint64 count = 0;
-        for (; const auto row = m_state->connector.nextRow(); ++count)
-            onRow(*row);
-        return State::Counts{.rows = count};
+        hadMore = m_state->readRows(
+            [&](RowView row) {
+                onRow(row);
+                ++count;
+            },
+            rowLimit);
+        return State::Counts{.rows = count, .leftRows = hadMore && m_state->mayLeaveRows};
     });
+    return hadMore;
 }
 
 qint64 MySQLClient::execute(QByteArrayView sql)

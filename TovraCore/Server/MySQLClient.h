@@ -82,7 +82,10 @@ public:
     /// The first value of the first row; nothing for NULL or no row.
     std::optional<QString> scalar(const QString &sql);
     /// Hands on the columns and then each row as it arrives, keeping none. A sink may throw to end the statement.
-    void stream(const QString &sql, const ColumnSink &onColumns, const RowSink &onRow);
+    /// Rows past `rowLimit` are not handed on: a statement that only reads is then stopped, as `query` stops it,
+    /// and the rest of any other is read and dropped. Returns whether there were such rows.
+    bool stream(const QString &sql, const ColumnSink &onColumns, const RowSink &onRow,
+                qsizetype rowLimit = std::numeric_limits<qsizetype>::max());
     /// For a large generated statement that is already UTF-8. Returns the affected rows.
     qint64 execute(QByteArrayView sql);
     /// Sends USE unless that database is current, or the name is empty.

@@ -3,9 +3,12 @@
 #include "Tovra/Backups/HistoryTable.h"
 #include "Tovra/Kit/Kit.h"
 #include "Tovra/Model/AppModel.h"
+#include "TovraCore/Backup/Scheduler.h"
+#include "TovraCore/Platform/ScheduledAgent.h"
 #include "TovraCore/Store/Stores.h"
 #include "bench/Benchmark.h"
 #include "tests/support/Dumps.h"
+#include "tests/support/FakeProgram.h"
 #include "tests/support/widgets/Driver.h"
 
 #include <QElapsedTimer>
@@ -120,6 +123,32 @@ const bench::Benchmark backupsHub("backups-hub", [] {
     }
     std::ranges::sort(frames);
     bench::report("backups-hub-scroll", frames.back(), "ms", 16);
+});
+
+// Quitting right after many quick schedule changes, with a service manager that takes 50 ms a call: how long the quit
+// waits, and how many jobs are then left with a timer other than their last change asked for.
+const bench::Benchmark scheduleQuit("schedule-quit", [] {
+    const QTemporaryDir configuration;
+    const test::ScopedVariable configurationHome("XDG_CONFIG_HOME", configuration.path());
+    const test::FakeProgram systemctl("systemctl", "sleep 0.05");
+    AppModel model;
+    std::vector<BackupJob> jobs;
+    for (int i = 0; i < 10; ++i)
+        jobs.push_back(model.save({.name = "Tenant " + QString::number(i), .schedule = {Schedule::Daily{2, 0}}}));
+    for (int change = 1; change <= 21; ++change) {
+        for (BackupJob &job : jobs) {
+            job.enabled = change % 2 == 1;
+            job.schedule = {Schedule::Daily{change, 0}};
+            model.save(job);
+        }
+    }
+    bench::report("schedule-quit", bench::milliseconds([&] { model.shutDown(); }), "ms", 3000);
+    const auto isWrong = [](const BackupJob &job) {
+        const QString timer = Agents::folder() + '/' + Scheduler::label(job) + ".timer";
+        return QFile::exists(timer) != job.enabled
+               || (job.enabled && !Files::read(timer).contains(QTime(21, 0).toString(Qt::ISODate).toUtf8()));
+    };
+    bench::report("schedule-quit-wrong", double(std::ranges::count_if(jobs, isWrong)), "jobs", 0);
 });
 
 } // namespace

@@ -1,7 +1,10 @@
 #include "Tovra/Model/AppModel.h"
 
 #include "Tovra/Model/QueryRunner.h"
+#include "TovraCore/Backup/Scheduler.h"
+#include "TovraCore/Platform/ChildProcess.h"
 #include "TovraCore/Platform/Keychain.h"
+#include "TovraCore/Platform/ScheduledAgent.h"
 #include "TovraCore/Store/Stores.h"
 #include "tests/support/FakeProgram.h"
 #include "tests/support/Paths.h"
@@ -337,4 +340,69 @@ TEST(AppModel, AsksMySQLShellOnlyOnceAScreenNeedsIt)
     EXPECT_EQ(model.shellStatus().state, AppModel::ShellStatus::State::checking);
     EXPECT_TRUE(eventually([&] { return model.shellStatus().state == AppModel::ShellStatus::State::ready; }));
     EXPECT_FALSE(shell.calls().isEmpty());
+}
+
+/// A schedule waits for the service manager, which can be slow: quitting right after many quick changes leaves
+/// installed what each job's last change asked for, and each caller hears how the change it asked for went.
+TEST(AppModel, QuittingRightAfterManyQuickScheduleChangesLeavesTheLastOfEachInstalled)
+{
+    QTemporaryDir configuration;
+    const ScopedVariable configurationHome("XDG_CONFIG_HOME", configuration.path());
+    const FakeProgram systemctl("systemctl", "sleep 0.05");
+    BackupJob paused{.name = "Paused", .schedule = {Schedule::Daily{1, 0}}};
+    BackupJob moved{.name = "Moved", .schedule = {Schedule::Daily{1, 0}}};
+    const auto timer = [](const BackupJob &job) { return Agents::folder() + '/' + Scheduler::label(job) + ".timer"; };
+    {
+        AppModel model;
+        paused = model.save(paused);
+        moved = model.save(moved);
+        int heard = 0;
+        constexpr int changes = 20;
+        for (int i = 1; i <= changes; ++i) {
+            paused.enabled = i % 2 == 1;
+            model.save(paused, [&](bool) { ++heard; });
+            moved.schedule = {Schedule::Daily{i, 30}};
+            model.save(moved, [&](bool) { ++heard; });
+        }
+        EXPECT_TRUE(model.shutDown());
+        EXPECT_FALSE(QFile::exists(timer(paused)));
+        ASSERT_TRUE(QFile::exists(timer(moved)));
+        EXPECT_THAT(QString::fromUtf8(Files::read(timer(moved))), Has("OnCalendar=*-*-* 20:30:00"));
+        EXPECT_TRUE(eventually([&] { return heard == 2 * changes; })) << heard;
+    }
+    const std::vector<BackupJob> jobs = Stores::jobs().load();
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_FALSE(jobs.at(0).enabled);
+
+    // A schedule that can't be installed leaves its job paused, which is what is installed, also when quitting at once.
+    const FakeProgram refusing("systemctl", "exit 1");
+    {
+        AppModel model;
+        moved.schedule = {Schedule::Daily{3, 0}};
+        model.save(moved);
+        EXPECT_TRUE(model.shutDown());
+    }
+    EXPECT_FALSE(QFile::exists(timer(moved)));
+    EXPECT_FALSE(Stores::jobs().load().at(1).enabled);
+}
+
+/// A secret goes to the keyring in the background; quitting right after many keeps every one.
+TEST(AppModel, QuittingRightAfterManySecretsKeepsEveryOneInTheKeyring)
+{
+    sandboxVariable("TOVRA_TEST_PORT");
+    const QString service = "test." + uuidText(QUuid::createUuid());
+    constexpr int secrets = 250;
+    {
+        AppModel model;
+        for (int i = 0; i < secrets; ++i)
+            model.storeSecret("secret " + QString::number(i), service, QString::number(i));
+        EXPECT_TRUE(model.shutDown());
+    }
+    // Asked outside this process, which knows them all. They are stored in order, so the last stands for the rest.
+    for (const int i : {0, secrets / 2, secrets - 1}) {
+        const QStringList lookup{"lookup", "service", service, "account", QString::number(i)};
+        EXPECT_EQ(runProcess({"secret-tool", lookup}).output, "secret " + QByteArray::number(i)) << i;
+    }
+    for (int i = 0; i < secrets; ++i)
+        Keychain::remove(service, QString::number(i));
 }

@@ -29,6 +29,7 @@ TEST(Program, ASignalEndsItThroughTheTerminationWork)
     for (const auto end : {&ChildProcess::interrupt, &ChildProcess::terminate}) {
         // Saving the pins drops the record that gives no tab.
         Settings::shared().set(pins, {{.kind = "query", .text = "SELECT 1"}, {.kind = "unknown"}});
+        Settings::shared().remove("layout.window");
         ChildProcess program({buildPath("bin/Tovra")});
         ASSERT_TRUE(eventually([&] { return connections() == "1"; }));
 
@@ -37,6 +38,8 @@ TEST(Program, ASignalEndsItThroughTheTerminationWork)
         EXPECT_EQ(program.readFor(60s, {}, [&](QByteArrayView text) { errors += text; }), 0) << errors.data();
         Settings::shared().reload();
         EXPECT_EQ(Settings::shared().get(pins).size(), 1);
+        // Where the window was, as closing it keeps.
+        EXPECT_TRUE(Settings::shared().contains("layout.window"));
         EXPECT_TRUE(eventually([&] { return connections() == "0"; }));
     }
 }

@@ -8,6 +8,10 @@
 #include "tests/support/Paths.h"
 #include "tests/support/Test.h"
 
+#include <csignal>
+#include <sys/wait.h>
+#include <thread>
+
 using namespace tovra;
 using namespace testing;
 
@@ -71,4 +75,36 @@ TEST(LegacyMigration, TakesOverWhatIsMissingOnce)
     EXPECT_EQ(LegacyMigration::runIfNeeded("/bin/true").value().agents, 1);
     EXPECT_THAT(Agents::labels(), Contains(old));
     EXPECT_THAT(Agents::labels(), Not(Contains("app.dorv.backup.gone")));
+}
+
+/// A first start killed while it copies the old data folder leaves nothing half copied: the next copies it whole.
+TEST(LegacyMigration, AFolderWhoseCopyWasCutShortIsCopiedWholeNextTime)
+{
+    const QTemporaryDir home;
+    const test::ScopedVariable data("XDG_DATA_HOME", home.path()), configuration("XDG_CONFIG_HOME", home.path()),
+        ownFolder("TOVRA_HOME", std::nullopt);
+    const test::FakeProgram systemctl("systemctl");
+    constexpr int logs = 5000;
+    Files::makeFolder(home.filePath("Dorv/logs"));
+    for (int i = 0; i < logs; ++i) {
+        QFile log(home.filePath("Dorv/logs/%1.log").arg(i));
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly) && log.write("old") == 3);
+    }
+    write(home.filePath("Dorv/connections.json"), "[]");
+    Settings::shared().remove("migratedFromDorv.v1");
+
+    const pid_t starting = fork();
+    if (starting == 0) {
+        LegacyMigration::runIfNeeded("/bin/true");
+        _exit(0);
+    }
+    ASSERT_TRUE(test::eventually([] { return QFileInfo::exists(TovraPaths::root()); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    kill(starting, SIGKILL);
+    waitpid(starting, nullptr, 0);
+
+    Settings::shared().reload();
+    EXPECT_TRUE(LegacyMigration::runIfNeeded("/bin/true").value().copiedFolder);
+    EXPECT_EQ(QDir(TovraPaths::child("logs")).entryList(QDir::Files).size(), logs);
+    EXPECT_EQ(Files::read(TovraPaths::child("connections.json")), "[]");
 }

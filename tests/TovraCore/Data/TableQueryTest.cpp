@@ -73,5 +73,28 @@ TEST(TableQuery, AFilterOnALoadedValueFindsItsRow)
     }
 }
 
+/// A raw filter can comment the LIMIT out. The page still ends at its size, and the server is stopped there rather
+/// than made to send the whole table, here over 100 MB.
+TEST(TableQuery, AFilterThatCommentsTheLimitOutReadsOnlyThePage)
+{
+    TestDatabase db("CREATE VIEW million AS SELECT seq AS id, REPEAT('x', 100) AS pad FROM seq_1_to_1000000");
+    const auto sent = [&] {
+        return db.client()
+            .scalar("SELECT VARIABLE_VALUE FROM information_schema.SESSION_STATUS WHERE VARIABLE_NAME = 'BYTES_SENT'")
+            .value_or("0")
+            .toLongLong();
+    };
+    for (const char *filter : {"id > 10) -- ", "id > 10) #", "id > 10) ORDER BY id DESC -- "}) {
+        const qint64 before = sent();
+        const TableQuery query{
+            .schema = db.name(), .table = "million", .filters = {{"", raw, filter}}, .pageSize = 100};
+        const QueryResult page = query.load(db.client()).result;
+        EXPECT_EQ(page.rowCount(), 100) << filter;
+        EXPECT_TRUE(page.truncated) << filter;
+        EXPECT_LT(sent() - before, 10'000'000) << filter;
+        EXPECT_EQ(db.value("SELECT 1"), "1");
+    }
+}
+
 } // namespace
 } // namespace tovra::test

@@ -128,6 +128,24 @@ TEST(Exporter, ExportsEveryPageOfAFilteredTableAndSaysWhenThereIsMore)
     EXPECT_EQ(capped.warning(), "Only the first 3 rows were read; there are more.");
 }
 
+/// A raw filter can comment the LIMIT out: the export still ends at its limit, and the server is stopped there.
+TEST(Exporter, ReadsNoFurtherThanItsLimitWhenAFilterCommentsTheLimitOut)
+{
+    TestDatabase db("CREATE VIEW million AS SELECT seq AS id, REPEAT('x', 100) AS pad FROM seq_1_to_1000000");
+    const auto sent = [&] {
+        return db
+            .value("SELECT VARIABLE_VALUE FROM information_schema.SESSION_STATUS WHERE VARIABLE_NAME = 'BYTES_SENT'")
+            .toLongLong();
+    };
+    const qint64 before = sent();
+    const TableQuery query{db.name(), "million", {{"", TableQuery::FilterOp::raw, "id > 10) -- "}}};
+    const auto [text, summary] = Exporter{.rowLimit = 1000}.render(csv, db.client(), query);
+    EXPECT_EQ(summary.rows, 1000);
+    EXPECT_TRUE(summary.reachedRowLimit);
+    EXPECT_TRUE(text.endsWith("\n1010," + QString(100, 'x')));
+    EXPECT_LT(sent() - before, 10'000'000);
+}
+
 TEST(Exporter, AStoppedExportLeavesTheOldFileAndAUsableConnection)
 {
     TestDatabase db("CREATE VIEW endless AS SELECT seq FROM seq_1_to_1000000000");

@@ -1,8 +1,11 @@
 #include "TovraCore/Store/Stores.h"
 
+#include "TovraCore/Platform/Settings.h"
 #include "tests/support/Test.h"
 
+#include <csignal>
 #include <sys/wait.h>
+#include <thread>
 
 using namespace tovra;
 
@@ -80,4 +83,39 @@ TEST(History, LosesNothingWhenSeveralProcessesWriteAtOnce)
     for (const pid_t writer : writers)
         waitpid(writer, nullptr, 0);
     EXPECT_EQ(Stores::history().load().size(), size_t(processes * recordsEach));
+}
+
+/// A process killed while it writes a store leaves the file as it was before that write or after it, never cut
+/// short, whenever the kill comes.
+TEST(Stores, AKillInTheMiddleOfAWriteLeavesTheFileWhole)
+{
+    TovraPaths::ensure();
+    const QString settingsPath = TovraPaths::child("killed-settings.json");
+    // Each store is written in turn with two large states, which a cut file matches neither of.
+    const std::vector<qsizetype> sizes{10'000, 20'000};
+    const struct
+    {
+        const char *store;
+        std::function<void(qsizetype)> write;
+        std::function<qsizetype()> read;
+    } stores[] = {
+        {"connections", [](qsizetype size) { Stores::connections().save(std::vector<ConnectionProfile>(size)); },
+         [] { return qsizetype(Stores::connections().loadExisting().size()); }},
+        {"settings", [&](qsizetype size) { Settings(settingsPath).setValue("long", QString(size * 100, 'x')); },
+         [&] { return Settings(settingsPath).value("long").toString().size() / 100; }},
+    };
+    for (const auto &[store, write, read] : stores) {
+        write(sizes[0]);
+        for (int round = 0; round < 8; ++round) {
+            const pid_t writer = fork();
+            if (writer == 0) {
+                for (size_t turn = 1;; ++turn)
+                    write(sizes[turn % 2]);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(40 + 17 * round));
+            kill(writer, SIGKILL);
+            waitpid(writer, nullptr, 0);
+            EXPECT_THAT(sizes, testing::Contains(read())) << store << " after kill " << round;
+        }
+    }
 }
