@@ -65,9 +65,15 @@ TargetSchemas RestorePlanner::schemas(MySQLClient &client)
 QStringList RestorePlanner::existingTables(const QStringList &dumped, const QString &source,
                                            const TargetSchemaInfo &target, bool foldsCase)
 {
+    const auto key = [foldsCase](const QString &name) { return foldsCase ? name.toCaseFolded() : name; };
+    // Looked up by name, since a dump and a database may each hold thousands of tables.
+    QSet<QString> held;
+    held.reserve(target.tableNames.size());
+    for (const QString &name : target.tableNames)
+        held.insert(key(name));
     QStringList excluded;
     for (const QString &table : dumped) {
-        if (target.tableNames.contains(table, foldsCase ? Qt::CaseInsensitive : Qt::CaseSensitive))
+        if (held.contains(key(table)))
             excluded << SQL::qualified(source, table);
     }
     return excluded;

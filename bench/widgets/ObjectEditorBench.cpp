@@ -76,7 +76,8 @@ const bench::Benchmark objectEditorLines("object-editor-lines", [] {
         QString body;
         for (int n = 0; n < lines; ++n)
             body += QString("  SET @total = @total + %1;\n").arg(n);
-        measure(ObjectKind::procedure, "CREATE PROCEDURE long_one()\nBEGIN\n  SET @total = 0;\n  -- the parcel\n" + body + "END",
+        measure(ObjectKind::procedure,
+                "CREATE PROCEDURE long_one()\nBEGIN\n  SET @total = 0;\n  -- the parcel\n" + body + "END",
                 "object-editor-" + QString::number(lines) + "-lines");
     }
 });
