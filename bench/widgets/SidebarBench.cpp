@@ -126,8 +126,9 @@ const bench::Benchmark sidebarObjects("sidebar-objects", [] {
         AppModel app;
         ConnectionSession session(database.profile());
         session.connectToServer();
-        if (!test::eventually([&] { return session.catalog().isLoaded(session.schema()) && !session.objects().empty(); },
-                              std::chrono::seconds(120)))
+        if (!test::eventually(
+                [&] { return session.catalog().isLoaded(session.schema()) && !session.objects().empty(); },
+                std::chrono::seconds(120)))
             throw Error("The database's objects didn't load.");
         const QString size = QString::number(count);
         QPixmap frame(280, 900);
