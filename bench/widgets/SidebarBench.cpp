@@ -18,6 +18,41 @@ std::vector<TableInfo> manyTables()
     return tables;
 }
 
+/// Types the keys into the focused filter, each `runs` times (taking it back between), until the sidebar has painted
+/// what it found: the median of the slowest key.
+double slowestKey(Sidebar &sidebar, const QString &keys, int runs)
+{
+    QPixmap frame(sidebar.size());
+    double slowest = 0;
+    for (const QChar key : keys) {
+        std::vector<double> times;
+        for (int run = 0; run < runs; ++run) {
+            if (run > 0)
+                test::press("Backspace");
+            times.push_back(bench::milliseconds([&] {
+                test::type(key);
+                sidebar.render(&frame);
+            }));
+        }
+        slowest = std::max(slowest, bench::median(times));
+    }
+    return slowest;
+}
+
+/// The median of nine presses of Down in the list, each until the sidebar has painted it.
+double medianDownKey(Sidebar &sidebar, RowList &list)
+{
+    QPixmap frame(sidebar.size());
+    list.setFocus();
+    std::vector<double> keys;
+    for (int key = 0; key < 9; ++key)
+        keys.push_back(bench::milliseconds([&] {
+            test::press("Down");
+            sidebar.render(&frame);
+        }));
+    return bench::median(keys);
+}
+
 const bench::Benchmark sidebar("sidebar", [] {
     AppModel app;
     ConnectionSession session({.defaultSchema = "tenants"});
@@ -32,21 +67,7 @@ const bench::Benchmark sidebar("sidebar", [] {
         throw Error("The sidebar doesn't list the tables.");
 
     // The first keys keep every table, and the last ones none. The slowest key counts.
-    QPixmap frame(sidebar.size());
-    double slowest = 0;
-    for (const QChar key : QString("TENANT_12x")) {
-        std::vector<double> times;
-        for (int run = 0; run < 7; ++run) {
-            if (run > 0)
-                test::press("Backspace");
-            times.push_back(bench::milliseconds([&] {
-                test::type(key);
-                sidebar.render(&frame);
-            }));
-        }
-        slowest = std::max(slowest, bench::median(times));
-    }
-    bench::report("sidebar-filter", slowest, "ms", 50);
+    bench::report("sidebar-filter", slowestKey(sidebar, "TENANT_12x", 7), "ms", 50);
 });
 
 // The sidebar at 10,000 tables with 500 databases: the longest that the window waits while it lists the tables, when
@@ -80,14 +101,7 @@ const bench::Benchmark sidebarDatabases("sidebar-databases", [] {
                       sidebar->render(&frame);
                   }),
                   "ms", 100);
-    list->setFocus();
-    std::vector<double> keys;
-    for (int key = 0; key < 9; ++key)
-        keys.push_back(bench::milliseconds([&] {
-            test::press("Down");
-            sidebar->render(&frame);
-        }));
-    bench::report("sidebar-10000-key", bench::median(keys), "ms", 16);
+    bench::report("sidebar-10000-key", medianDownKey(*sidebar, *list), "ms", 16);
 
     QDialog host;
     std::unique_ptr<DatabaseSwitcher> switcher;
@@ -144,31 +158,11 @@ const bench::Benchmark sidebarObjects("sidebar-objects", [] {
             throw Error("The sidebar lists " + QString::number(list->count()) + " rows.");
 
         test::find(sidebar.get(), "objectFilter")->setFocus();
-        double slowest = 0;
-        for (const QChar key : QString("order_re")) {
-            std::vector<double> times;
-            for (int run = 0; run < 5; ++run) {
-                if (run > 0)
-                    test::press("Backspace");
-                times.push_back(bench::milliseconds([&] {
-                    test::type(key);
-                    sidebar->render(&frame);
-                }));
-            }
-            slowest = std::max(slowest, bench::median(times));
-        }
-        bench::report("sidebar-objects-" + size + "-filter", slowest, "ms", 16);
+        bench::report("sidebar-objects-" + size + "-filter", slowestKey(*sidebar, "order_re", 5), "ms", 16);
         if (list->count() != count + 3)
             throw Error("The filter left " + QString::number(list->count()) + " rows.");
 
-        list->setFocus();
-        std::vector<double> keys;
-        for (int key = 0; key < 9; ++key)
-            keys.push_back(bench::milliseconds([&] {
-                test::press("Down");
-                sidebar->render(&frame);
-            }));
-        bench::report("sidebar-objects-" + size + "-key", bench::median(keys), "ms", 16);
+        bench::report("sidebar-objects-" + size + "-key", medianDownKey(*sidebar, *list), "ms", 16);
 
         bench::report("sidebar-objects-" + size + "-reload", bench::milliseconds([&] {
                           emit session.catalogChanged();

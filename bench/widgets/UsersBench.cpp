@@ -54,11 +54,9 @@ double longestStall(const std::function<void()> &start, const std::function<bool
     return std::max(longest, double(now - last) / 1e6);
 }
 
-const Benchmark users("users", [] {
-    test::TestDatabase database;
-    const QString stem = test::uniqueName("bench");
-    createAccounts(database, stem);
-    test::AppWindow app(database.profile());
+/// Shows the users page of the window's session, once it lists at least `accounts` users.
+UsersState &showUsers(test::AppWindow &app, int accounts)
+{
     ConnectionSession &session = app.session();
     HubSections sections = session.sections();
     sections.server = ServerSection::users;
@@ -67,8 +65,17 @@ const Benchmark users("users", [] {
     UsersState &state = session.users();
     if (!test::eventually([&] { return state.snapshot() && !state.loading(); }, std::chrono::seconds(120)))
         throw Error("The accounts did not load.");
-    if (state.filtered(false).size() < size_t(accountCount))
+    if (state.filtered(false).size() < size_t(accounts))
         throw Error("The accounts are not listed.");
+    return state;
+}
+
+const Benchmark users("users", [] {
+    test::TestDatabase database;
+    const QString stem = test::uniqueName("bench");
+    createAccounts(database, stem);
+    test::AppWindow app(database.profile());
+    UsersState &state = showUsers(app, accountCount);
 
     auto *page = test::find(app.window(), "usersPage");
     auto *search = test::find<TextField>(page, "userSearch");
@@ -121,16 +128,7 @@ void measureLarge(int accounts, int grants)
                      .arg(accounts)
                      .arg(grants));
     test::AppWindow app(database.profile());
-    ConnectionSession &session = app.session();
-    HubSections sections = session.sections();
-    sections.server = ServerSection::users;
-    session.setSections(sections);
-    session.open({.kind = WorkspaceTab::Kind::server}, true);
-    UsersState &state = session.users();
-    if (!test::eventually([&] { return state.snapshot() && !state.loading(); }, std::chrono::seconds(120)))
-        throw Error("The accounts did not load.");
-    if (state.filtered(false).size() < size_t(accounts))
-        throw Error("The accounts are not listed.");
+    UsersState &state = showUsers(app, accounts);
     const QString size = QString::number(accounts);
 
     auto *page = test::find(app.window(), "usersPage");
