@@ -54,17 +54,20 @@ double longestStall(const std::function<void()> &start, const std::function<bool
     return std::max(longest, double(now - last) / 1e6);
 }
 
-/// Shows the users page of the window's session, once it lists at least `accounts` users.
-UsersState &showUsers(test::AppWindow &app, int accounts)
+/// Shows the users page of the window's session, once it lists at least `accounts` users, and gives the longest that
+/// the window waited meanwhile.
+UsersState &showUsers(test::AppWindow &app, int accounts, double &waited)
 {
     ConnectionSession &session = app.session();
-    HubSections sections = session.sections();
-    sections.server = ServerSection::users;
-    session.setSections(sections);
-    session.open({.kind = WorkspaceTab::Kind::server}, true);
     UsersState &state = session.users();
-    if (!test::eventually([&] { return state.snapshot() && !state.loading(); }, std::chrono::seconds(120)))
-        throw Error("The accounts did not load.");
+    waited = longestStall(
+        [&] {
+            HubSections sections = session.sections();
+            sections.server = ServerSection::users;
+            session.setSections(sections);
+            session.open({.kind = WorkspaceTab::Kind::server}, true);
+        },
+        [&] { return state.snapshot() && !state.loading(); });
     if (state.filtered(false).size() < size_t(accounts))
         throw Error("The accounts are not listed.");
     return state;
@@ -75,7 +78,8 @@ const Benchmark users("users", [] {
     const QString stem = test::uniqueName("bench");
     createAccounts(database, stem);
     test::AppWindow app(database.profile());
-    UsersState &state = showUsers(app, accountCount);
+    double waited = 0;
+    UsersState &state = showUsers(app, accountCount, waited);
 
     auto *page = test::find(app.window(), "usersPage");
     auto *search = test::find<TextField>(page, "userSearch");
@@ -128,8 +132,10 @@ void measureLarge(int accounts, int grants)
                      .arg(accounts)
                      .arg(grants));
     test::AppWindow app(database.profile());
-    UsersState &state = showUsers(app, accounts);
+    double waited = 0;
+    UsersState &state = showUsers(app, accounts, waited);
     const QString size = QString::number(accounts);
+    report("users-" + size + "-show", waited, "ms", 100);
 
     auto *page = test::find(app.window(), "usersPage");
     auto *search = test::find<TextField>(page, "userSearch");
