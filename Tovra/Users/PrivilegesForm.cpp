@@ -309,20 +309,19 @@ void PrivilegesForm::rememberFirstGrants()
 
 std::vector<GrantScope> PrivilegesForm::scopesToShow() const
 {
-    // The first ones up to the limit, and every one that the draft adds, wherever it sorts.
+    // The first ones up to the limit, and every one that the draft adds, wherever it sorts. Both lists are sorted, so
+    // one walk along the account as loaded, or as the form first showed a new one, finds what the draft adds.
     const AccountDraft &draft = *m_users.draft();
     const std::optional<AccountDraft> &original = m_users.original();
     std::vector<GrantScope> scopes;
     qsizetype held = 0;
-    // Both lists are sorted, so one walk along the account as loaded, or as the form first showed a new one, finds
-    // what the draft adds.
     const std::vector<ScopeGrant> &base = original ? original->grants : m_firstGrants;
     auto before = base.begin();
     const auto end = base.end();
     for (const ScopeGrant &grant : draft.grants) {
         if (grant.scope.level == PrivilegeLevel::global)
             continue;
-        while (before != end && before->scope < grant.scope)
+        while (before != end && before->scope != grant.scope && before->scope < grant.scope)
             ++before;
         if (held++ < m_limit || before == end || before->scope != grant.scope)
             scopes.push_back(grant.scope);

@@ -67,6 +67,8 @@ bool GrantScope::operator<(const GrantScope &other) const
     if (level != other.level)
         return level < other.level;
     for (const auto &[mine, theirs] : {std::pair(&schema, &other.schema), std::pair(&name, &other.name)}) {
+        if (*mine == *theirs)
+            continue;
         if (const int order = mine->compare(*theirs, Qt::CaseInsensitive))
             return order < 0;
     }
