@@ -87,11 +87,22 @@ std::vector<AccountDetails> UsersState::filtered(bool roles) const
     std::vector<AccountDetails> accounts;
     if (!m_snapshot)
         return accounts;
+    // A search without "@" is found in the shown name only within the user or the host, so that thousands of
+    // accounts are searched without making their names.
+    const bool spansAt = m_search.contains(u'@');
+    const auto matches = [&](const AccountDetails &account) {
+        const AccountName &name = account.name;
+        if (m_search.isEmpty() || account.comment.contains(m_search, Qt::CaseInsensitive))
+            return true;
+        if (spansAt)
+            return name.display().contains(m_search, Qt::CaseInsensitive);
+        return name.user.contains(m_search, Qt::CaseInsensitive)
+               || (!name.isHostless && name.host.contains(m_search, Qt::CaseInsensitive));
+    };
     for (const AccountDetails &account : m_snapshot->accounts) {
         if (account.isRole != roles || (!m_showSystem && account.name.isSystem()))
             continue;
-        if (m_search.isEmpty() || account.name.display().contains(m_search, Qt::CaseInsensitive)
-            || account.comment.contains(m_search, Qt::CaseInsensitive))
+        if (matches(account))
             accounts.push_back(account);
     }
     return accounts;

@@ -133,13 +133,14 @@ void AccountList::mark()
         m_list->setCurrentRow(current);
 }
 
-void AccountList::addGroup(const QString &title, const std::vector<AccountDetails> &accounts)
+void AccountList::addGroup(const QString &title, std::vector<AccountDetails> accounts)
 {
     m_entries.push_back({title.toUpper() + "  " + QString::number(accounts.size())});
     if (accounts.empty())
         m_entries.push_back({m_users.search().isEmpty() ? "None" : "No matches", true});
-    for (const AccountDetails &account : accounts)
-        m_entries.push_back({{}, false, account});
+    m_entries.reserve(m_entries.size() + accounts.size());
+    for (AccountDetails &account : accounts)
+        m_entries.push_back({{}, false, std::move(account)});
 }
 
 } // namespace tovra

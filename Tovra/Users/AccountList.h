@@ -32,7 +32,7 @@ private:
     void refresh();
     /// Marks the open account's row.
     void mark();
-    void addGroup(const QString &title, const std::vector<AccountDetails> &accounts);
+    void addGroup(const QString &title, std::vector<AccountDetails> accounts);
 
     ConnectionSession &m_session;
     UsersState &m_users;

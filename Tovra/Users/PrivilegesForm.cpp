@@ -6,6 +6,7 @@
 #include "Tovra/Users/AddAccessPopover.h"
 #include "Tovra/Users/FormCard.h"
 #include "Tovra/Users/PrivilegeGrid.h"
+#include "TovraCore/Base/Text.h"
 
 #include <QElapsedTimer>
 #include <QGridLayout>
@@ -270,6 +271,7 @@ PrivilegesForm::PrivilegesForm(ConnectionSession &session)
         content.add(formCard("Other grants (kept as they are)", std::move(lines)));
     }
     content.spacing(16).attachTo(this);
+    rememberFirstGrants();
     syncCards();
     refresh();
 }
@@ -300,13 +302,42 @@ ScopeCard *PrivilegesForm::card(const GrantScope &scope)
         [this](const GrantScope &shown, bool expanded) { m_expanded.insert(scopeKey(shown), expanded); });
 }
 
+void PrivilegesForm::rememberFirstGrants()
+{
+    m_firstGrants = m_users.original() ? std::vector<ScopeGrant>() : m_users.draft()->grants;
+}
+
+std::vector<GrantScope> PrivilegesForm::scopesToShow() const
+{
+    // The first ones up to the limit, and every one that the draft adds, wherever it sorts. Both lists are sorted, so
+    // one walk along the account as loaded, or as the form first showed a new one, finds what the draft adds.
+    const AccountDraft &draft = *m_users.draft();
+    const std::optional<AccountDraft> &original = m_users.original();
+    std::vector<GrantScope> scopes;
+    qsizetype held = 0;
+    const std::vector<ScopeGrant> &base = original ? original->grants : m_firstGrants;
+    auto before = base.begin();
+    const auto end = base.end();
+    for (const ScopeGrant &grant : draft.grants) {
+        if (grant.scope.level == PrivilegeLevel::global)
+            continue;
+        while (before != end && before->scope != grant.scope && before->scope < grant.scope)
+            ++before;
+        if (held++ < m_limit || before == end || before->scope != grant.scope)
+            scopes.push_back(grant.scope);
+    }
+    return scopes;
+}
+
+qsizetype PrivilegesForm::scopeCount() const
+{
+    return std::ranges::count_if(m_users.draft()->grants,
+                                 [](const ScopeGrant &grant) { return grant.scope.level != PrivilegeLevel::global; });
+}
+
 void PrivilegesForm::syncCards()
 {
-    m_shownScopes.clear();
-    for (const ScopeGrant &grant : m_users.draft()->grants) {
-        if (grant.scope.level != PrivilegeLevel::global)
-            m_shownScopes.push_back(grant.scope);
-    }
+    m_shownScopes = scopesToShow();
     // Scopes that are gone start afresh when they come back.
     for (const QString &key : m_expanded.keys()) {
         if (key != scopeKey(GrantScope::global())
@@ -318,7 +349,15 @@ void PrivilegesForm::syncCards()
         m_cardLayout = new QVBoxLayout(holder);
         m_cardLayout->setContentsMargins({});
         m_cardLayout->setSpacing(12);
-        replaceContent(m_cards, Column{holder}.spacing(0));
+        m_moreNote = named((new Label({}, TextStyle::caption, Palette::secondary))->wrapping(), "moreScopesNote");
+        m_more = Row{grow(m_moreNote), named(new Button("Show More"), "moreScopes")->small()->onClick([this] {
+                         m_limit += pageSize;
+                         syncCards();
+                         refresh();
+                     })}
+                     .spacing(12)
+                     .widget();
+        replaceContent(m_cards, Column{holder, m_more}.spacing(12));
         m_cardWidgets.push_back(card(GrantScope::global()));
         m_cardLayout->addWidget(m_cardWidgets.back());
         m_noScopes = Row{(new Label("No database-level access yet. Use Add Access to give this account a database, a "
@@ -330,6 +369,10 @@ void PrivilegesForm::syncCards()
         m_cardLayout->addWidget(m_noScopes);
     }
     m_noScopes->setVisible(m_shownScopes.empty());
+    const qsizetype count = scopeCount();
+    m_more->setVisible(qsizetype(m_shownScopes.size()) < count);
+    m_moreNote->setText(grouped(qsizetype(m_shownScopes.size())) + " of " + grouped(count)
+                        + " databases, tables and routines shown");
 
     // Reuse what fits, in order; replace a card of another level; drop those left over.
     size_t reused = 0;
@@ -374,6 +417,8 @@ void PrivilegesForm::addCards(int generation)
 void PrivilegesForm::forgetAccount()
 {
     m_expanded.clear();
+    m_limit = pageSize;
+    rememberFirstGrants();
     syncCards();
     for (ScopeCard *card : m_cardWidgets)
         card->retarget(card->scope(), std::nullopt);
@@ -386,12 +431,7 @@ void PrivilegesForm::refresh()
     const AccountDraft &draft = *m_users.draft();
     m_title->setText("What " + (draft.details.name.user.isEmpty() ? QString("this account") : draft.details.name.user)
                      + " can do, and where");
-    std::vector<GrantScope> scopes;
-    for (const ScopeGrant &grant : draft.grants) {
-        if (grant.scope.level != PrivilegeLevel::global)
-            scopes.push_back(grant.scope);
-    }
-    if (scopes != m_shownScopes)
+    if (scopesToShow() != m_shownScopes)
         syncCards();
     for (ScopeCard *card : m_cardWidgets)
         card->refresh();

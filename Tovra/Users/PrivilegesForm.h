@@ -52,9 +52,14 @@ private:
 };
 
 /// The Privileges section: the server-wide card, one card per other scope, and the grants that stay as they are.
+/// An account with many scopes shows a page of them at first, and more at the user's asking; the scopes that the
+/// draft adds always show.
 class PrivilegesForm : public SectionForm
 {
 public:
+    /// How many scopes a page shows.
+    static constexpr qsizetype pageSize = 50;
+
     explicit PrivilegesForm(ConnectionSession &session);
 
     void refresh() override;
@@ -64,6 +69,10 @@ private:
     /// Makes the cards match the draft's scopes. Cards of the same level are reused; new ones are added a few
     /// milliseconds at a time, so that many scopes don't hold up the window.
     void syncCards();
+    std::vector<GrantScope> scopesToShow() const;
+    void rememberFirstGrants();
+    /// Every scope of the draft but the server-wide one.
+    qsizetype scopeCount() const;
     void addCards(int generation);
     ScopeCard *card(const GrantScope &scope);
     std::optional<bool> expandedChoice(const GrantScope &scope) const;
@@ -77,6 +86,10 @@ private:
     std::vector<GrantScope> m_shownScopes;
     class QVBoxLayout *m_cardLayout = nullptr;
     QWidget *m_noScopes = nullptr;
+    QWidget *m_more = nullptr;
+    Label *m_moreNote = nullptr;
+    qsizetype m_limit = pageSize;
+    std::vector<ScopeGrant> m_firstGrants; ///< of a new account's draft when the form first showed it
     int m_generation = 0;
     std::vector<ScopeCard *> m_cardWidgets; ///< the server-wide one first, then one per scope as far as built
     QHash<QString, bool> m_expanded;        ///< the user's choices, by scope

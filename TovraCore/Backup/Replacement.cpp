@@ -59,11 +59,7 @@ Replacement::Replacement(const DumpInfo &dump, ConnectionProfile profile, const 
         const auto schema = existing.find(options.targetSchema.isEmpty() ? source : options.targetSchema);
         if (!schema)
             return;
-        const auto sensitivity = existing.foldsCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
-        for (const QString &table : schema->tableNames) {
-            if (dump.tables.value(source).contains(table, sensitivity))
-                m_tables << table;
-        }
+        m_tables = RestorePlanner::namesAlsoIn(schema->tableNames, dump.tables.value(source), existing.foldsCase);
         if (!m_tables.isEmpty())
             m_schemas << schema->name;
         m_dumpTables = dump.tables.value(source);
@@ -125,13 +121,14 @@ QStringList Replacement::present() const
 {
     const auto client = RestorePlanner::connect(m_profile, m_context.stop);
     const TargetSchemas now = RestorePlanner::schemas(*client);
+    const QSet<QString> tables(m_tables.begin(), m_tables.end());
     QStringList names;
     for (const QString &name : m_schemas) {
         const auto schema = now.find(name);
         if (!schema)
             continue;
         for (const QString &table : schema->tableNames) {
-            if (m_level == Level::databases || m_tables.contains(table))
+            if (m_level == Level::databases || tables.contains(table))
                 names << SQL::qualified(schema->name, table);
         }
     }
@@ -147,7 +144,7 @@ QStringList Replacement::present() const
     for (const TextRow &row : client->strings(programs)) {
         const QString schema = row[0].value_or(QString());
         const bool isOurs = m_level == Level::tables
-                                ? schema == m_schemas.value(0) && m_tables.contains(row[3].value_or(QString()))
+                                ? schema == m_schemas.value(0) && tables.contains(row[3].value_or(QString()))
                                 : m_schemas.contains(schema);
         if (isOurs)
             names << row[1].value_or(QString()) + ' ' + SQL::qualified(schema, row[2].value_or(QString()));

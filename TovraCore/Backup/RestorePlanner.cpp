@@ -62,14 +62,28 @@ TargetSchemas RestorePlanner::schemas(MySQLClient &client)
     return schemas;
 }
 
+QStringList RestorePlanner::namesAlsoIn(const QStringList &names, const QStringList &others, bool foldsCase)
+{
+    const auto key = [foldsCase](const QString &name) { return foldsCase ? name.toCaseFolded() : name; };
+    // Looked up by name, since a dump and a database may each hold thousands of tables.
+    QSet<QString> held;
+    held.reserve(others.size());
+    for (const QString &name : others)
+        held.insert(key(name));
+    QStringList found;
+    for (const QString &name : names) {
+        if (held.contains(key(name)))
+            found << name;
+    }
+    return found;
+}
+
 QStringList RestorePlanner::existingTables(const QStringList &dumped, const QString &source,
                                            const TargetSchemaInfo &target, bool foldsCase)
 {
     QStringList excluded;
-    for (const QString &table : dumped) {
-        if (target.tableNames.contains(table, foldsCase ? Qt::CaseInsensitive : Qt::CaseSensitive))
-            excluded << SQL::qualified(source, table);
-    }
+    for (const QString &table : namesAlsoIn(dumped, target.tableNames, foldsCase))
+        excluded << SQL::qualified(source, table);
     return excluded;
 }
 

@@ -48,6 +48,9 @@ std::unique_ptr<MySQLClient> connect(ConnectionProfile profile, std::stop_token 
 /// Blocks and throws the client's errors.
 TargetSchemas schemas(MySQLClient &client);
 
+/// Those of `names` that `others` holds too, in their order and spelling, telling letter case apart unless the server
+/// folds it.
+QStringList namesAlsoIn(const QStringList &names, const QStringList &others, bool foldsCase);
 /// The tables of the dump's database `source` that `target` already holds, as the loader's exclusions name them.
 QStringList existingTables(const QStringList &dumped, const QString &source, const TargetSchemaInfo &target,
                            bool foldsCase);

@@ -30,8 +30,10 @@ AccountDraft AccountDraft::newUser(const UserAdminCapabilities &caps, bool role)
 
 std::optional<ScopeGrant> AccountDraft::grant(const GrantScope &scope) const
 {
-    const auto held = std::ranges::find(grants, scope, &ScopeGrant::scope);
-    return held == grants.end() ? std::nullopt : std::optional(*held);
+    // The grants are sorted, so that an account with thousands of them is searched by halves.
+    const auto [first, last] = std::ranges::equal_range(grants, scope, std::less(), &ScopeGrant::scope);
+    const auto held = std::ranges::find(first, last, scope, &ScopeGrant::scope);
+    return held == last ? std::nullopt : std::optional(*held);
 }
 
 void AccountDraft::update(const GrantScope &scope, const std::function<void(ScopeGrant &)> &change)

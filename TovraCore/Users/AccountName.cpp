@@ -16,7 +16,7 @@ QString AccountName::sql() const
 
 bool AccountName::isSystem() const
 {
-    return user.startsWith("mysql.") || user == "mariadb.sys";
+    return user.startsWith(u"mysql.") || user == u"mariadb.sys";
 }
 
 std::optional<AccountName> AccountName::parseUnquoted(const QString &text)

@@ -81,9 +81,29 @@ QStringList grantStatements(const std::vector<ScopeGrant> &from, const std::vect
                             const QString &account)
 {
     QStringList statements;
-    for (const auto &[scope, sides] : paired(from, to, &ScopeGrant::scope)) {
-        const ScopeGrant nothing{scope};
-        statements += scopeStatements(sides.first.value_or(nothing), sides.second.value_or(nothing), account);
+    const auto sortedOnce = [](const std::vector<ScopeGrant> &grants) {
+        const auto outOfOrder = [](const GrantScope &left, const GrantScope &right) { return !(left < right); };
+        return std::ranges::adjacent_find(grants, outOfOrder, &ScopeGrant::scope) == grants.end();
+    };
+    if (!sortedOnce(from) || !sortedOnce(to)) {
+        for (const auto &[scope, sides] : paired(from, to, &ScopeGrant::scope)) {
+            const ScopeGrant nothing{scope};
+            statements += scopeStatements(sides.first.value_or(nothing), sides.second.value_or(nothing), account);
+        }
+        return statements;
+    }
+    // As a draft keeps them, sorted with each scope once: one walk along both, for an account with thousands.
+    auto before = from.begin(), after = to.begin();
+    while (before != from.end() || after != to.end()) {
+        if (after == to.end() || (before != from.end() && before->scope < after->scope)) {
+            statements += scopeStatements(*before, ScopeGrant{before->scope}, account);
+            ++before;
+        } else if (before == from.end() || after->scope < before->scope) {
+            statements += scopeStatements(ScopeGrant{after->scope}, *after, account);
+            ++after;
+        } else {
+            statements += scopeStatements(*before++, *after++, account);
+        }
     }
     return statements;
 }

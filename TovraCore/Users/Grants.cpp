@@ -63,10 +63,16 @@ QString GrantScope::label() const
 
 bool GrantScope::operator<(const GrantScope &other) const
 {
-    const auto key = [](const GrantScope &scope) {
-        return std::tuple(scope.level, scope.sql().toLower(), scope.sql());
-    };
-    return key(*this) < key(other);
+    // Without making strings: an account's thousands of scopes are sorted and searched with it.
+    if (level != other.level)
+        return level < other.level;
+    for (const auto &[mine, theirs] : {std::pair(&schema, &other.schema), std::pair(&name, &other.name)}) {
+        if (*mine == *theirs)
+            continue;
+        if (const int order = mine->compare(*theirs, Qt::CaseInsensitive))
+            return order < 0;
+    }
+    return std::tie(kind, schema, name) < std::tie(other.kind, other.schema, other.name);
 }
 
 AccountGrants AccountGrants::parse(const QStringList &lines, const std::optional<AccountName> &owner)

@@ -39,7 +39,7 @@ struct GrantScope
     QString label() const;
 
     bool operator==(const GrantScope &) const = default;
-    /// From the widest level to the narrowest, and then by name, ignoring case.
+    /// From the widest level to the narrowest, then by database and name, ignoring case.
     bool operator<(const GrantScope &other) const;
 };
 

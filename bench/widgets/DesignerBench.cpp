@@ -10,11 +10,21 @@ using namespace tovra;
 
 namespace {
 
-const bench::Benchmark designer("designer", [] {
+/// The designer on a table of `columns` columns with `indexes` indexes and `triggers` triggers: the longest wait while
+/// it opens, a key typed into a column's name, and the actions on the columns and between the sections. The figures'
+/// names start with `name`.
+void measure(const QString &name, int columnCount, int indexCount, int triggerCount)
+{
     QStringList columns{"id INT PRIMARY KEY"};
-    for (int i = 1; i < 1000; ++i)
+    for (int i = 1; i < columnCount; ++i)
         columns << "c" + QString::number(i) + " INT";
-    test::TestDatabase db("CREATE TABLE wide (" + columns.join(", ") + ")");
+    for (int i = 1; i <= indexCount; ++i)
+        columns << QString("KEY k%1 (c%1, c%2)").arg(i).arg(i % (columnCount - 1) + 1);
+    QStringList triggers;
+    for (int i = 0; i < triggerCount; ++i)
+        triggers << QString("CREATE TRIGGER t%1 BEFORE UPDATE ON wide FOR EACH ROW SET NEW.c1 = NEW.c1 + 1").arg(i);
+    test::TestDatabase db("CREATE TABLE wide (" + columns.join(", ") + ")" + (triggers.isEmpty() ? "" : ";")
+                          + triggers.join(";"));
     ConnectionSession session(db.profile());
     session.connectToServer();
     if (!test::eventually([&] { return session.state() == ConnectionSession::State::connected; }))
@@ -30,12 +40,12 @@ const bench::Benchmark designer("designer", [] {
         return !state.original().has_value();
     });
     TableDesigner &screen = *shown;
-    if (state.design().columns.size() != 1000)
+    if (state.design().columns.size() != size_t(columnCount) || state.design().indexes.size() != size_t(indexCount) + 1)
         throw Error("The table didn't load: " + state.error());
-    bench::report("designer-open", opening, "ms", 100);
+    bench::report(name + "-open", opening, "ms", 100);
 
     auto *list = test::find<DesignList>(&screen, "columns");
-    const QModelIndex cell = list->rows()->index(500, 0);
+    const QModelIndex cell = list->rows()->index(columnCount / 2, 0);
     list->scrollTo(cell);
     list->setCurrentIndex(cell);
     list->edit(cell);
@@ -51,9 +61,9 @@ const bench::Benchmark designer("designer", [] {
     }
     if (state.statements().size() != 1 || status->text() != "1 statement pending")
         throw Error("The rename isn't pending: " + QString::number(state.statements().size()) + " / " + status->text()
-                    + " / " + state.design().columns[500].name);
-    bench::report("designer-keystroke", bench::median(keys), "ms", 16);
-    bench::report("designer-keystroke-slowest", *std::ranges::max_element(keys), "ms", 50);
+                    + " / " + state.design().columns[size_t(columnCount / 2)].name);
+    bench::report(name + "-keystroke", bench::median(keys), "ms", 16);
+    bench::report(name + "-keystroke-slowest", *std::ranges::max_element(keys), "ms", 50);
 
     // The actions on the columns and between the sections, each until the screen has painted what it did.
     test::press("↩");
@@ -64,14 +74,25 @@ const bench::Benchmark designer("designer", [] {
             screen.render(&frame);
         });
     };
-    bench::report("designer-add-column", action([&] { test::click(&screen, "Add Column"); }), "ms", 100);
-    if (state.design().columns.size() != 1001)
+    bench::report(name + "-add-column", action([&] { test::click(&screen, "Add Column"); }), "ms", 100);
+    if (state.design().columns.size() != size_t(columnCount) + 1)
         throw Error("No column was added.");
-    bench::report("designer-remove-column", action([&] { test::click(&screen, "Remove"); }), "ms", 100);
+    bench::report(name + "-remove-column", action([&] { test::click(&screen, "Remove"); }), "ms", 100);
     double switching = 0;
-    for (const char *section : {"Indexes (1)", "Foreign Keys (0)", "Options", "Relations", "Columns (1000)"})
+    for (const QString &section :
+         {"Indexes (" + QString::number(indexCount + 1) + ')', QString("Foreign Keys (0)"), QString("Options"),
+          QString("Relations"), "Columns (" + QString::number(columnCount) + ')'})
         switching = std::max(switching, action([&] { test::pick(test::find(&screen, "sections"), section); }));
-    bench::report("designer-sections", switching, "ms", 100);
+    bench::report(name + "-sections", switching, "ms", 100);
+}
+
+const bench::Benchmark designer("designer", [] { measure("designer", 1000, 0, 0); });
+
+// A table with a tenth of the keys and triggers, and one with as many as a large table has: as many indexes as the
+// server allows beside its primary key.
+const bench::Benchmark designerKeys("designer-keys", [] {
+    measure("designer-100", 100, 6, 20);
+    measure("designer-1000", 1000, 63, 200);
 });
 
 } // namespace

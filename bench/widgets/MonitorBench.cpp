@@ -2,6 +2,7 @@
 #include "Tovra/Model/AppModel.h"
 #include "Tovra/Monitor/ConsolePage.h"
 #include "Tovra/Monitor/DashboardPage.h"
+#include "Tovra/Monitor/KeyValuePage.h"
 #include "Tovra/Monitor/ProcessListPage.h"
 #include "TovraCore/Platform/TovraPaths.h"
 #include "bench/Benchmark.h"
@@ -144,6 +145,66 @@ const bench::Benchmark dashboard("dashboard", [] {
     if (page.state().history().size() < 5)
         throw Error("The dashboard took only " + QString::number(page.state().history().size()) + " samples.");
     bench::report("dashboard-stall", stall, "ms", 16);
+});
+
+// The variables page at 500 and at 5,000 pairs, the most it reads: the longest that the window waits while it loads
+// them, for a key in its filter, for a key moving down the list and while it loads them again.
+const bench::Benchmark variables("variables", [] {
+    test::TestDatabase database;
+    ConnectionSession session(database.profile());
+    for (const int count : {500, int(KeyValueState::rowLimit)}) {
+        const QString sql = QString("SELECT CONCAT('innodb_setting_', seq), CONCAT('ON,', REPEAT('value', seq %% 40)) "
+                                    "FROM seq_1_to_%1")
+                                .arg(count)
+                                .replace("%%", "%");
+        std::unique_ptr<KeyValuePage> page;
+        const double loading = bench::longestStall([&] {
+            if (!page) {
+                page = std::make_unique<KeyValuePage>(session, sql, true);
+                test::showWindow(*page, {1280, 800});
+            }
+            return page->state().isLoading();
+        });
+        if (page->state().items().size() != size_t(count))
+            throw Error("The page read " + QString::number(page->state().items().size()) + " pairs.");
+        const QString size = QString::number(count);
+        bench::report("variables-" + size + "-load", loading, "ms", 100);
+
+        QPixmap frame(page->size());
+        auto *filter = test::find<SearchField>(page.get(), "filter");
+        filter->setFocus();
+        double slowest = 0;
+        for (const QChar key : QString("setting_4"))
+            slowest = std::max(slowest, bench::milliseconds([&] {
+                                   test::type(key);
+                                   test::settle();
+                                   page->render(&frame);
+                               }));
+        bench::report("variables-" + size + "-filter", slowest, "ms", 16);
+        filter->clear();
+        test::settle();
+
+        auto *list = test::find<RowList>(page.get(), "pairs");
+        list->setFocus();
+        list->setCurrentRow(0);
+        std::vector<double> keys;
+        for (int key = 0; key < 9; ++key)
+            keys.push_back(bench::milliseconds([&] {
+                test::press("Down");
+                page->render(&frame);
+            }));
+        bench::report("variables-" + size + "-key", bench::median(keys), "ms", 16);
+
+        bool asked = false;
+        const double reloading = bench::longestStall([&] {
+            if (!asked) {
+                asked = true;
+                page->state().load();
+            }
+            return page->state().isLoading();
+        });
+        bench::report("variables-" + size + "-reload", reloading, "ms", 100);
+    }
 });
 
 } // namespace

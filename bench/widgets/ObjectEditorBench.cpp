@@ -22,12 +22,13 @@ QString longDefinition(ObjectKind kind, qsizetype size)
                                     : "CREATE PROCEDURE long_one()\nBEGIN\n  SET @total = 0;\n" + body + "END";
 }
 
-// The object editor on a definition of 1 MB: the longest that the window waits while it opens, for a key typed into
-// it, and for Revert.
-const bench::Benchmark objectEditor("object-editor", [] {
-    for (const ObjectKind kind : {ObjectKind::procedure, ObjectKind::view}) {
+/// The object editor on a definition: the longest that the window waits while it opens, for a key typed into it, and
+/// for Revert.
+void measure(ObjectKind kind, const QString &definition, const QString &name)
+{
+    {
         test::TestDatabase database;
-        database.client().query(longDefinition(kind, 1'000'000));
+        database.client().query(definition);
         test::AppWindow app(database.profile(), {1440, 900});
         const WorkspaceTab tab = WorkspaceTab::object(kind, database.name(), "long_one");
         ObjectDocument *document = nullptr;
@@ -41,9 +42,8 @@ const bench::Benchmark objectEditor("object-editor", [] {
         auto *editor = test::find<SQLEditor>(app.page<ObjectEditor>());
         // A long definition goes into the editor between events, which takes no keys until it is in.
         const double filling = bench::longestStall([&] { return editor->isLoading(); });
-        if (editor->text().size() < 1'000'000)
+        if (editor->text().size() < definition.size() / 2)
             throw Error("The definition didn't load: " + document->error().value_or(QString()));
-        const QString name = "object-editor-" + rawValue(kind);
         bench::report(name + "-open", std::max(opening, filling), "ms", 100);
 
         editor->setFocus();
@@ -61,6 +61,24 @@ const bench::Benchmark objectEditor("object-editor", [] {
                       "ms", 100);
         if (document->isDirty())
             throw Error("Revert didn't give back the definition.");
+    }
+}
+
+// At 1 MB.
+const bench::Benchmark objectEditor("object-editor", [] {
+    for (const ObjectKind kind : {ObjectKind::procedure, ObjectKind::view})
+        measure(kind, longDefinition(kind, 1'000'000), "object-editor-" + rawValue(kind));
+});
+
+// A procedure of 10,000 and of 100,000 lines.
+const bench::Benchmark objectEditorLines("object-editor-lines", [] {
+    for (const int lines : {10'000, 100'000}) {
+        QString body;
+        for (int n = 0; n < lines; ++n)
+            body += QString("  SET @total = @total + %1;\n").arg(n);
+        measure(ObjectKind::procedure,
+                "CREATE PROCEDURE long_one()\nBEGIN\n  SET @total = 0;\n  -- the parcel\n" + body + "END",
+                "object-editor-" + QString::number(lines) + "-lines");
     }
 });
 

@@ -2,7 +2,9 @@
 #include "Tovra/Model/AppModel.h"
 #include "TovraCore/Platform/Files.h"
 #include "TovraCore/SQL/Quoting.h"
+#include "TovraCore/Store/Stores.h"
 #include "bench/Benchmark.h"
+#include "tests/support/Dumps.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/widgets/Driver.h"
 
@@ -112,6 +114,36 @@ const bench::Benchmark restorePlan("restore-plan", [] {
     bench::report("restore-plan-redraw", std::max({bench::median(ticks), bench::median(choices), bench::median(keys)}),
                   "ms", 16);
     bench::report("restore-plan-main-thread-wait", waited, "ms", 50);
+});
+
+// The restore page of a job with 1,000 and with 10,000 dumps on disk: the longest that the window waits from opening
+// the page until it lists the latest of them.
+const bench::Benchmark restoreRecent("restore-recent", [] {
+    for (const int count : {1'000, 10'000}) {
+        QTemporaryDir folder;
+        const ConnectionProfile profile = test::sandboxProfile();
+        const BackupJob job{
+            .name = "Shop " + QString::number(count), .connectionID = profile.id, .destination = folder.path()};
+        for (int dump = 0; dump < count; ++dump) {
+            const QDateTime time = QDateTime(QDate(2020, 1, 1), QTime(2, 0)).addSecs(3600LL * dump);
+            test::writeDumpMetadata(job.jobFolder() + '/' + DumpName{time}.text(),
+                                    time.toString("yyyy-MM-dd hh:mm:ss"));
+        }
+        Stores::jobs().save({job});
+        AppModel app;
+        app.save(profile);
+        ConnectionSession session(profile);
+        std::unique_ptr<RestoreView> view;
+        const double waited = bench::longestStall([&] {
+            if (!view) {
+                view = std::make_unique<RestoreView>(app, session);
+                test::showWindow(*view, {1280, 800});
+            }
+            const auto *recent = test::findVisible<RowList>(view.get(), "recentBackups");
+            return !recent || recent->count() == 0;
+        });
+        bench::report("restore-recent-" + QString::number(count), waited, "ms", 50);
+    }
 });
 
 } // namespace

@@ -1,4 +1,6 @@
 #include "Tovra/Model/UsersState.h"
+#include "Tovra/Users/PrivilegeGrid.h"
+#include "Tovra/Users/PrivilegesForm.h"
 #include "Tovra/Users/UsersView.h"
 #include "bench/Benchmark.h"
 #include "tests/support/widgets/AppWindow.h"
@@ -52,21 +54,32 @@ double longestStall(const std::function<void()> &start, const std::function<bool
     return std::max(longest, double(now - last) / 1e6);
 }
 
+/// Shows the users page of the window's session, once it lists at least `accounts` users, and gives the longest that
+/// the window waited meanwhile.
+UsersState &showUsers(test::AppWindow &app, int accounts, double &waited)
+{
+    ConnectionSession &session = app.session();
+    UsersState &state = session.users();
+    waited = longestStall(
+        [&] {
+            HubSections sections = session.sections();
+            sections.server = ServerSection::users;
+            session.setSections(sections);
+            session.open({.kind = WorkspaceTab::Kind::server}, true);
+        },
+        [&] { return state.snapshot() && !state.loading(); });
+    if (state.filtered(false).size() < size_t(accounts))
+        throw Error("The accounts are not listed.");
+    return state;
+}
+
 const Benchmark users("users", [] {
     test::TestDatabase database;
     const QString stem = test::uniqueName("bench");
     createAccounts(database, stem);
     test::AppWindow app(database.profile());
-    ConnectionSession &session = app.session();
-    HubSections sections = session.sections();
-    sections.server = ServerSection::users;
-    session.setSections(sections);
-    session.open({.kind = WorkspaceTab::Kind::server}, true);
-    UsersState &state = session.users();
-    if (!test::eventually([&] { return state.snapshot() && !state.loading(); }, std::chrono::seconds(120)))
-        throw Error("The accounts did not load.");
-    if (state.filtered(false).size() < size_t(accountCount))
-        throw Error("The accounts are not listed.");
+    double waited = 0;
+    UsersState &state = showUsers(app, accountCount, waited);
 
     auto *page = test::find(app.window(), "usersPage");
     auto *search = test::find<TextField>(page, "userSearch");
@@ -99,6 +112,72 @@ const Benchmark users("users", [] {
         // A busy machine interrupts single runs; the median is the account's own cost.
         report(name, median(opening), "ms", 16);
     }
+});
+
+/// The page for `accounts` accounts, one of which holds access to `grants` databases, and the longest that the
+/// window waits for a key in the filter, for opening that account's privileges until its first page of cards is
+/// built, for a box ticked on one of them until it shows, and for the next page of cards.
+void measureLarge(int accounts, int grants)
+{
+    test::TestDatabase database;
+    const QString stem = test::uniqueName("bench");
+    database.run(QString(R"(
+        INSERT INTO mysql.global_priv (Host, User, Priv)
+        SELECT '%', CONCAT('%1_', seq), '{"access":0,"plugin":"mysql_native_password","authentication_string":""}'
+        FROM seq_1_to_%2;
+        INSERT INTO mysql.db (Host, Db, User, Select_priv, Insert_priv)
+        SELECT '%', CONCAT('%1_db_', seq), '%1_1', 'Y', 'Y' FROM seq_1_to_%3;
+        FLUSH PRIVILEGES)")
+                     .arg(stem)
+                     .arg(accounts)
+                     .arg(grants));
+    test::AppWindow app(database.profile());
+    double waited = 0;
+    UsersState &state = showUsers(app, accounts, waited);
+    const QString size = QString::number(accounts);
+    report("users-" + size + "-show", waited, "ms", 100);
+
+    auto *page = test::find(app.window(), "usersPage");
+    auto *search = test::find<TextField>(page, "userSearch");
+    std::vector<double> filtering;
+    for (const QString &text : {stem + "_99", stem, stem + "_2", QString("nobody"), QString()})
+        filtering.push_back(longestStall([&] { search->setText(text); }, [&] { return state.search() == text; }));
+    report("users-" + size + "-filter", std::ranges::max(filtering), "ms", 16);
+
+    state.setSection(UserSection::privileges);
+    const auto accountsShown = state.filtered(false);
+    const auto heavy =
+        std::ranges::find(accountsShown, stem + "_1", [](const AccountDetails &a) { return a.name.user; });
+    const auto cards = [&] { return page->findChildren<QWidget *>("scopeCard").size(); };
+    const double opening = longestStall([&] { state.open(*heavy); },
+                                        [&] {
+                                            return !state.loadingAccount() && state.draft()
+                                                   && state.draft()->grants.size() > size_t(grants)
+                                                   && cards() > PrivilegesForm::pageSize;
+                                        });
+    report("users-grants-" + QString::number(grants) + "-open", opening, "ms", 100);
+
+    // A box on the tenth card, as a click would tick it.
+    auto *card = static_cast<ScopeCard *>(page->findChildren<QWidget *>("scopeCard")[10]);
+    PrivilegeGrid *grid = card->grids().front();
+    const QString privilege = grid->boxes().back().name;
+    const double ticking = longestStall(
+        [&] { test::click(grid, grid->boxRect(privilege).center()); },
+        [&] { return state.draft()->grant(card->scope()) && state.draft()->grant(card->scope())->has(privilege); });
+    if (state.plan().statements.isEmpty())
+        throw Error("The tick planned nothing.");
+    report("users-grants-" + QString::number(grants) + "-tick", ticking, "ms", 100);
+
+    auto *more = test::find(page, "moreScopes");
+    const double showingMore =
+        longestStall([&] { test::click(more); }, [&] { return cards() > 2 * PrivilegesForm::pageSize; });
+    report("users-grants-" + QString::number(grants) + "-more", showingMore, "ms", 100);
+}
+
+// The page at 1,000 and 10,000 accounts, with an account that holds 1,000 and 10,000 grants.
+const Benchmark usersLarge("users-large", [] {
+    for (const int size : {1'000, 10'000})
+        measureLarge(size, size);
 });
 
 } // namespace

@@ -92,6 +92,34 @@ TEST_F(UsersStateTest, FiltersByNameAndCommentIgnoringCaseAndHidesOnlyTheServers
     EXPECT_EQ(users.userCount(), names().size());
 }
 
+TEST_F(UsersStateTest, ASearchFindsTheShownNameAcrossItsAt)
+{
+    users.adoptSnapshot({.accounts = {{.name = {"ann", "10.1.%"}},
+                                      {.name = {"bob", "%"}, .comment = "ann's deputy"},
+                                      {.name = {"ann@10", "", true}, .isRole = true}}},
+                        users.caps());
+    const auto found = [&](const QString &search) {
+        users.setSearch(search);
+        QStringList names;
+        for (const bool roles : {false, true}) {
+            for (const AccountDetails &account : users.filtered(roles))
+                names << account.name.display();
+        }
+        return names.join(", ");
+    };
+    for (const auto &[search, expected] : std::initializer_list<std::pair<QString, QString>>{
+             {"ANN", "ann@10.1.%, bob@%, ann@10"},
+             {"n@1", "ann@10.1.%, ann@10"},
+             {"@10.1", "ann@10.1.%"},
+             {"1.%", "ann@10.1.%"},
+             {"%", "ann@10.1.%, bob@%"},
+             {"b@%", "bob@%"},
+             {"@", "ann@10.1.%, bob@%, ann@10"},
+             {"10", "ann@10.1.%, ann@10"},
+         })
+        EXPECT_EQ(found(search), expected) << search;
+}
+
 TEST_F(UsersStateTest, AHalfFailedPlanIsFinishedByARetryWithTheEditsKept)
 {
     const AccountName name = makeUser("half");

@@ -6,6 +6,7 @@
 #include "Tovra/Users/AccountEditor.h"
 #include "Tovra/Users/AddAccessPopover.h"
 #include "Tovra/Users/PrivilegeGrid.h"
+#include "Tovra/Users/PrivilegesForm.h"
 #include "Tovra/Users/ReviewSheet.h"
 #include "TovraCore/Base/Text.h"
 #include "TovraCore/Platform/Settings.h"
@@ -517,6 +518,41 @@ TEST_F(UsersViewTest, AnotherAccountsCardsShowItsOwnScopes)
     });
     EXPECT_TRUE(shows(editor(), "No database-level access yet."));
     EXPECT_THAT(visibleText(editor()), Not(Has("beta_db")));
+}
+
+// An account with more scopes than a page holds shows a page of cards, and more when asked; a scope that the draft
+// adds shows wherever it sorts, and the plan covers every scope whether it shows or not.
+TEST_F(UsersViewTest, AnAccountWithManyScopesShowsThemAPageAtATime)
+{
+    const QString user = uniqueName("many");
+    const qsizetype count = PrivilegesForm::pageSize * 2 + 7;
+    database.run("CREATE USER " + SQL::literal(user) + "@'%'");
+    database.run(QString("INSERT INTO mysql.db (Host, Db, User, Select_priv) SELECT '%', CONCAT('db_', LPAD(seq, 4, "
+                         "'0')), %1, 'Y' FROM seq_1_to_%2; FLUSH PRIVILEGES")
+                     .arg(SQL::literal(user))
+                     .arg(count));
+    openAccount(user);
+    section("Privileges");
+    const auto cards = [&] { return editor()->findChildren<QWidget *>("scopeCard").size(); };
+    ASSERT_TRUE(eventually([&] { return cards() == PrivilegesForm::pageSize + 1; })) << cards();
+    EXPECT_THAT(visibleText(editor()), Has("50 of 107 databases, tables and routines shown"));
+    EXPECT_THAT(visibleText(editor()), Not(Has("db_0051")));
+
+    users().editDraft([](AccountDraft &draft) {
+        draft.update(GrantScope::database("zzlast"), [](ScopeGrant &grant) { grant.privileges = {"SELECT"}; });
+    });
+    EXPECT_TRUE(shows(editor(), "zzlast"));
+    EXPECT_THAT(users().plan().statements,
+                testing::ElementsAre("GRANT SELECT ON `zzlast`.* TO " + SQL::literal(user) + "@'%'"));
+
+    settle();
+    editor()->findChild<QScrollArea *>()->ensureWidgetVisible(find(editor(), "moreScopes"));
+    snapshot(app.window(), "users-many-scopes");
+    for (int page = 0; page < 2; ++page)
+        click(editor(), "moreScopes");
+    ASSERT_TRUE(eventually([&] { return cards() == count + 2; }));
+    EXPECT_FALSE(findVisible(editor(), "moreScopes"));
+    EXPECT_TRUE(shows(editor(), "db_0107"));
 }
 
 TEST_F(UsersViewTest, RolesAndNotesFollowTheServersCapabilities)

@@ -148,6 +148,19 @@ TEST_F(Plan, AMergeLeavesTheTablesThatAreThereOutOfTheLoad)
     EXPECT_EQ(plan().options, (RestoreOptions{.threads = 3, .targetSchema = "empty"}));
 }
 
+TEST_F(Plan, AMergeMatchesTableNamesByLetterCaseOnlyWhereTheServerFoldsIt)
+{
+    dump->tables["shop"] = {"ORDERS", "Users", "zeta", "İtems"};
+    schemas.all.erase(schemas.all.begin()); // `Shop`, which folds together with `shop`
+    choices = {.mode = existing, .existingName = "shop", .conflict = merge};
+    for (const auto &[folds, excluded] :
+         {std::pair(false, QStringList{"`shop`.`zeta`"}),
+          std::pair(true, QStringList{"`shop`.`ORDERS`", "`shop`.`Users`", "`shop`.`zeta`"})}) {
+        schemas.foldsCase = folds;
+        EXPECT_EQ(plan().options.excludeTables, excluded) << folds;
+    }
+}
+
 TEST_F(Plan, AReplaceSaysWhatGoesAndWhetherACopyIsKept)
 {
     choices = {.mode = existing, .existingName = "shop", .conflict = replace};

@@ -191,6 +191,46 @@ TEST(AccountPlan, AnAccountIsEditedUnderTheNameItHasAlthoughNoNewOneCouldTakeIt)
                 });
 }
 
+// Scopes that sort alike but are not one: names that differ in letter case or by a character that quoting changes,
+// and a procedure beside a function of its name. Each is found, and granted and revoked on its own, whether the
+// draft's grants came in order or were put in by hand out of it.
+TEST(AccountPlan, ScopesThatSortAlikeStayApart)
+{
+    const std::vector<GrantScope> scopes{
+        GrantScope::database("shop"),
+        GrantScope::database("Shop"),
+        GrantScope::pattern("a_x"),
+        GrantScope::pattern("a"),
+        GrantScope::table("a", "b"),
+        GrantScope::table("a`", "b"),
+        GrantScope::routine("PROCEDURE", "a", "f"),
+        GrantScope::routine("FUNCTION", "a", "f"),
+    };
+    AccountDraft sorted;
+    for (const GrantScope &scope : scopes)
+        sorted.update(scope, [](ScopeGrant &grant) { grant.privileges = {"EXECUTE"}; });
+    AccountDraft byHand;
+    for (const GrantScope &scope : scopes)
+        byHand.grants.push_back({.scope = scope, .privileges = {"EXECUTE"}});
+
+    for (const GrantScope &scope : scopes) {
+        const auto held = sorted.grant(scope);
+        EXPECT_TRUE(held && held->scope == scope) << scope.sql();
+    }
+    for (const AccountDraft *draft : {&sorted, &byHand}) {
+        const QStringList granted = UserAdminSQL::grantStatements({}, draft->grants, "APP");
+        EXPECT_EQ(granted.size(), qsizetype(scopes.size())) << granted.join("; ");
+        for (const GrantScope &scope : scopes) {
+            EXPECT_EQ(granted.count("GRANT EXECUTE ON " + scope.sql() + " TO APP"), 1) << scope.sql();
+            AccountDraft without = *draft;
+            std::erase_if(without.grants, [&](const ScopeGrant &grant) { return grant.scope == scope; });
+            EXPECT_EQ(UserAdminSQL::grantStatements(draft->grants, without.grants, "APP"),
+                      QStringList{"REVOKE EXECUTE ON " + scope.sql() + " FROM APP"});
+        }
+    }
+    EXPECT_FALSE(sorted.grant(GrantScope::database("SHOP")));
+}
+
 TEST(UserAdminCapabilities, FollowTheServersVersion)
 {
     // Roles, comment, lock, expiry, and the newer plugin.
