@@ -329,6 +329,8 @@ void ScriptBuffer::load(const QString &text)
     QTextCursor everything(&m_document);
     everything.select(QTextCursor::Document);
     if (!isLoading()) {
+        // Taken out at once, as a command would take a long text out by slices.
+        everything.removeSelectedText();
         insert(everything, text);
         clearHistory();
         return;
@@ -599,9 +601,10 @@ void ScriptBuffer::insert(QTextCursor &cursor, const QString &text)
     const bool isCommand = !isLoading() && !m_swapping;
     if (isCommand)
         endUndoStep();
-    if (isCommand && goesInBySlices(text.size())) {
-        // Such as a paste of a long script, which would hold the window for as long as it takes.
-        const qsizetype from = cursor.selectionStart(), removed = cursor.selectionEnd() - from;
+    const qsizetype from = cursor.selectionStart(), removed = cursor.selectionEnd() - from;
+    if (isCommand && goesInBySlices(std::max(text.size(), removed))) {
+        // Such as a paste of a long script, or a key over a long selection, which would hold the window for as long
+        // as it takes.
         ++m_edits;
         const qsizetype lines =
             lineCount() + countBreaks(text).lines - countBreaks(QStringView(m_content).sliced(from, removed)).lines;

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QRandomGenerator>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 
@@ -743,6 +744,57 @@ TEST_F(SQLEditorTest, ALongPasteGoesInBySlicesAsOneUndoStepTakingNoKeysMeanwhile
         press("⇧⌘Z");
         ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
         EXPECT_EQ(editor.text(), after);
+    }
+}
+
+TEST_F(SQLEditorTest, AKeyOverALongSelectionGoesInBySlicesAsOneUndoStep)
+{
+    const QString script = QString("SELECT 'a\r\nb\rc😀\u2029', d;\r\n").repeated(20'000);
+    // A selection inside the script, and one of all of it, with what each key puts in its place.
+    const TextSpan selections[] = {{7, script.size() - 5}, {0, script.size()}};
+    const std::tuple<const char *, QString, bool> keys[] = {
+        {"⌘X", {}, true},          {"Delete", {}, false},      {"Backspace", {}, false},
+        {"⌘Backspace", {}, false}, {"⌘V", "SELECT 2;", false},
+    };
+    for (const TextSpan &selected : selections) {
+        for (const auto &[key, put, copies] : keys) {
+            editor.load(script);
+            ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+            view.select({view.buffer().position(selected.start), view.buffer().position(selected.end)});
+            QApplication::clipboard()->setText("SELECT 2;");
+            const QString after = QString(script).replace(selected.start, selected.length(), put);
+
+            QSignalSpy slices(&view.buffer(), &ScriptBuffer::replacingStarted);
+            press(key);
+            EXPECT_EQ(slices.count(), 1) << key;
+            EXPECT_EQ(editor.text(), after) << key;
+            ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+            EXPECT_EQ(editor.text(), after) << key;
+            EXPECT_TRUE(followsTheDocument(view));
+            EXPECT_EQ(editor.caret(), selected.start + put.size()) << key;
+            EXPECT_EQ(QApplication::clipboard()->text(),
+                      copies ? script.sliced(selected.start, selected.length()) : "SELECT 2;")
+                << key;
+
+            press("⌘Z");
+            ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+            EXPECT_EQ(editor.text(), script) << key;
+            press("⇧⌘Z");
+            ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+            EXPECT_EQ(editor.text(), after) << key;
+        }
+        // A key typed over it, which the view's own typing would put in at once.
+        editor.load(script);
+        ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+        view.select({view.buffer().position(selected.start), view.buffer().position(selected.end)});
+        QSignalSpy slices(&view.buffer(), &ScriptBuffer::replacingStarted);
+        QTest::keyClicks(&view, "x");
+        EXPECT_EQ(slices.count(), 1);
+        ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+        EXPECT_EQ(editor.text(), QString(script).replace(selected.start, selected.length(), "x"));
+        press("⌘Z");
+        ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+        EXPECT_EQ(editor.text(), script);
     }
 }
 
