@@ -186,6 +186,20 @@ const Benchmark formatLarge("format-large", [] {
     }
 });
 
+/// A tab's editor with the script loaded in it, which takes the keys.
+struct ShownScript
+{
+    ShownScript(ConnectionSession &session, const QString &text) : document(session, text, {}, 1), editor(document)
+    {
+        test::showWindow(editor);
+        editor.setFocus();
+        longestStall([this] { return editor.isLoading(); });
+    }
+
+    QueryDocument document;
+    QueryEditor editor;
+};
+
 // Undo and Redo of Format on a long script: the longest that the window waits for each, from the key until the
 // text is still, and what the two cost in memory beside the text. Then the same for steps asked for while a long
 // one is still going in: Redo while Undo's text goes in, Undo and a new text while Format's does.
@@ -193,11 +207,8 @@ const Benchmark undoLarge("undo-large", [] {
     ConnectionSession session({});
     for (const auto &[name, size] : scriptSizes("undo")) {
         const QString text = script(size, "\n");
-        QueryDocument document(session, text, {}, 1);
-        QueryEditor editor(document);
-        test::showWindow(editor);
-        editor.setFocus();
-        longestStall([&] { return editor.isLoading(); });
+        ShownScript shown(session, text);
+        auto &[document, editor] = shown;
         document.postEditorCommand(EditorCommand::format);
         longestStall([&] { return editor.isFormatting() || editor.isLoading(); });
         // A copy of its own, since one that shares the buffer's text would make the next edit copy all of it.
@@ -269,11 +280,8 @@ const Benchmark selectionLarge("selection-large", [] {
     const QString pasted = "SELECT 2;";
     for (const auto &[name, size] : scriptSizes("selection")) {
         const QString text = script(size, "\n");
-        QueryDocument document(session, text, {}, 1);
-        QueryEditor editor(document);
-        test::showWindow(editor);
-        editor.setFocus();
-        longestStall([&] { return editor.isLoading(); });
+        ShownScript shown(session, text);
+        QueryEditor &editor = shown.editor;
         const TextSpan selected{text.size() / 4, text.size() * 3 / 4};
         const auto without = [&](const QString &put) {
             return text.first(selected.start) + put + text.sliced(selected.end);
