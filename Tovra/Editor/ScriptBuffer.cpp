@@ -612,8 +612,9 @@ void ScriptBuffer::insert(QTextCursor &cursor, const QString &text)
         // breaks it may need.
         m_content.reserve(m_content.size() - removed + text.size() + text.size() / shortestPiece);
         startReplacing(from, removed, text, {0, text.size()}, lines, false);
-        // Where the slices go in, the cursor would go along with them and be shown far down at each.
-        cursor.setPosition(int(from));
+        // Where the slices go in, the cursor would go along with them and be shown far down at each. A change that
+        // was all in at once has it behind it.
+        cursor.setPosition(int(isReplacing() ? from : m_replacedUpTo));
         return;
     }
     cursor.beginEditBlock();

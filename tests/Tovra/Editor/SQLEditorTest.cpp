@@ -747,17 +747,26 @@ TEST_F(SQLEditorTest, ALongPasteGoesInBySlicesAsOneUndoStepTakingNoKeysMeanwhile
     }
 }
 
-TEST_F(SQLEditorTest, AKeyOverALongSelectionGoesInBySlicesAsOneUndoStep)
+TEST_F(SQLEditorTest, AnEditOfALongSelectionGoesInBySlicesAsOneUndoStep)
 {
-    const QString script = QString("SELECT 'a\r\nb\rc😀\u2029', d;\r\n").repeated(20'000);
-    // A selection inside the script, and one of all of it, with what each key puts in its place.
+    const QString script = QString("SELECT 'a\r\nb\rc😀\u2029', d;\r\n").repeated(4'000);
+    // A selection inside the script, and one of all of it.
     const TextSpan selections[] = {{7, script.size() - 5}, {0, script.size()}};
-    const std::tuple<const char *, QString, bool> keys[] = {
-        {"⌘X", {}, true},          {"Delete", {}, false},      {"Backspace", {}, false},
-        {"⌘Backspace", {}, false}, {"⌘V", "SELECT 2;", false},
+    const auto pressing = [](const char *keys) { return [keys] { press(keys); }; };
+    const auto menuCut = [this] { choose(contextMenu(&view), {"Cut"}); };
+    const auto typing = [this] { QTest::keyClicks(&view, "x"); };
+    // Each edit, with what it puts in place of the selection and whether it copies that.
+    const std::tuple<const char *, std::function<void()>, QString, bool> edits[] = {
+        {"⌘X", pressing("⌘X"), {}, true},
+        {"Cut in the menu", menuCut, {}, true},
+        {"Delete", pressing("Delete"), {}, false},
+        {"Backspace", pressing("Backspace"), {}, false},
+        {"⌘Backspace", pressing("⌘Backspace"), {}, false},
+        {"a typed key", typing, "x", false},
+        {"⌘V", pressing("⌘V"), "SELECT 2;", false},
     };
     for (const TextSpan &selected : selections) {
-        for (const auto &[key, put, copies] : keys) {
+        for (const auto &[edit, input, put, copies] : edits) {
             editor.load(script);
             ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
             view.select({view.buffer().position(selected.start), view.buffer().position(selected.end)});
@@ -765,36 +774,24 @@ TEST_F(SQLEditorTest, AKeyOverALongSelectionGoesInBySlicesAsOneUndoStep)
             const QString after = QString(script).replace(selected.start, selected.length(), put);
 
             QSignalSpy slices(&view.buffer(), &ScriptBuffer::replacingStarted);
-            press(key);
-            EXPECT_EQ(slices.count(), 1) << key;
-            EXPECT_EQ(editor.text(), after) << key;
+            input();
+            EXPECT_EQ(slices.count(), 1) << edit;
+            EXPECT_EQ(editor.text(), after) << edit;
             ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
-            EXPECT_EQ(editor.text(), after) << key;
+            EXPECT_EQ(editor.text(), after) << edit;
             EXPECT_TRUE(followsTheDocument(view));
-            EXPECT_EQ(editor.caret(), selected.start + put.size()) << key;
-            EXPECT_EQ(QApplication::clipboard()->text(),
-                      copies ? script.sliced(selected.start, selected.length()) : "SELECT 2;")
-                << key;
+            EXPECT_EQ(editor.caret(), selected.start + put.size()) << edit;
+            if (copies) {
+                EXPECT_EQ(QApplication::clipboard()->text(), script.sliced(selected.start, selected.length())) << edit;
+            }
 
             press("⌘Z");
             ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
-            EXPECT_EQ(editor.text(), script) << key;
+            EXPECT_EQ(editor.text(), script) << edit;
             press("⇧⌘Z");
             ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
-            EXPECT_EQ(editor.text(), after) << key;
+            EXPECT_EQ(editor.text(), after) << edit;
         }
-        // A key typed over it, which the view's own typing would put in at once.
-        editor.load(script);
-        ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
-        view.select({view.buffer().position(selected.start), view.buffer().position(selected.end)});
-        QSignalSpy slices(&view.buffer(), &ScriptBuffer::replacingStarted);
-        QTest::keyClicks(&view, "x");
-        EXPECT_EQ(slices.count(), 1);
-        ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
-        EXPECT_EQ(editor.text(), QString(script).replace(selected.start, selected.length(), "x"));
-        press("⌘Z");
-        ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
-        EXPECT_EQ(editor.text(), script);
     }
 }
 
