@@ -329,7 +329,7 @@ void ScriptBuffer::load(const QString &text)
     QTextCursor everything(&m_document);
     everything.select(QTextCursor::Document);
     if (!isLoading()) {
-        // Taken out at once, as a command would take a long text out by slices.
+        // A load keeps no history, so what the document held goes at once, not by slices as an edit's would.
         everything.removeSelectedText();
         insert(everything, text);
         clearHistory();
