@@ -273,7 +273,7 @@ void SQLView::wheelEvent(QWheelEvent *event)
 
 void SQLView::keyPressEvent(QKeyEvent *event)
 {
-    if (deletePartedWord(*event))
+    if (deletePartedWord(*event) || replaceLongSelection(*event))
         return;
     // At a piece's edge, deleting takes the character beyond the soft break, which stands for nothing.
     QTextCursor cursor = textCursor();
@@ -313,6 +313,46 @@ void SQLView::keyPressEvent(QKeyEvent *event)
         cursor.setPosition(int(words.wordStart(caret)), mode);
         setTextCursor(cursor);
     }
+}
+
+bool SQLView::replaceLongSelection(const QKeyEvent &event)
+{
+    if (!hasLongSelection())
+        return false;
+    if (event.matches(QKeySequence::Cut)) {
+        cutSelection();
+        return true;
+    }
+    // What the base class would put in place of the selection, which it would take out at once.
+    const bool isTyped = !event.text().isEmpty() && event.text().front().isPrint()
+                         && !(event.modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
+    const bool erases = event.key() == Qt::Key_Backspace || event.matches(QKeySequence::Delete)
+                        || event.matches(QKeySequence::DeleteStartOfWord)
+                        || event.matches(QKeySequence::DeleteEndOfWord);
+    if (!isTyped && !erases)
+        return false;
+    putOverSelection(isTyped ? event.text() : QString());
+    return true;
+}
+
+bool SQLView::hasLongSelection() const
+{
+    return !isReadOnly() && ScriptBuffer::goesInBySlices(selection().length());
+}
+
+void SQLView::putOverSelection(const QString &text)
+{
+    QTextCursor cursor = textCursor();
+    m_buffer.insert(cursor, text);
+    setTextCursor(cursor);
+}
+
+void SQLView::cutSelection()
+{
+    if (!hasLongSelection())
+        return cut();
+    copy();
+    putOverSelection({});
 }
 
 bool SQLView::deletePartedWord(const QKeyEvent &event)
@@ -355,13 +395,13 @@ void SQLView::mouseDoubleClickEvent(QMouseEvent *event)
 void SQLView::contextMenuEvent(QContextMenuEvent *event)
 {
     Menu::popUp(this, event->globalPos(), [this](Menu &menu) {
-        const auto add = [&](const char *title, const char *keys, void (QPlainTextEdit::*run)(), bool enabled) {
+        const auto add = [&](const char *title, const char *keys, void (SQLView::*run)(), bool enabled) {
             QAction *item = menu.add(title, [this, run] { (this->*run)(); });
             item->setEnabled(enabled);
             Menu::showKeys(item, keys);
         };
         if (!isReadOnly())
-            add("Cut", "⌘X", &SQLView::cut, textCursor().hasSelection());
+            add("Cut", "⌘X", &SQLView::cutSelection, textCursor().hasSelection());
         add("Copy", "⌘C", &SQLView::copy, textCursor().hasSelection());
         if (!isReadOnly())
             add("Paste", "⌘V", &SQLView::paste, canPaste());
@@ -379,13 +419,8 @@ QMimeData *SQLView::createMimeDataFromSelection() const
 
 void SQLView::insertFromMimeData(const QMimeData *source)
 {
-    if (isReadOnly() || !source->hasText())
-        return;
-    QTextCursor cursor = textCursor();
-    m_buffer.endUndoStep();
-    m_buffer.insert(cursor, source->text());
-    m_buffer.endUndoStep();
-    setTextCursor(cursor);
+    if (!isReadOnly() && source->hasText())
+        putOverSelection(source->text());
 }
 
 } // namespace tovra

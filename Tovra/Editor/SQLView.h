@@ -68,6 +68,14 @@ private:
     /// How many rows the text takes at the present width, counting no further than `most`.
     int wrappedRows(int most) const;
     void fit();
+    /// Puts what the key would in place of a long selection, by slices as a long change goes in, which the base
+    /// class would take out at once; returns whether it did.
+    bool replaceLongSelection(const QKeyEvent &event);
+    bool hasLongSelection() const;
+    /// Puts the text in place of the selection, as an undo step of its own, and the caret behind it.
+    void putOverSelection(const QString &text);
+    /// Cut, which takes a long selection out by slices.
+    void cutSelection();
     /// Deletes to the edge of a word that soft breaks part, for a key that deletes a word; returns whether it did.
     bool deletePartedWord(const QKeyEvent &event);
     /// Scrolls the row that holds the position to the top.

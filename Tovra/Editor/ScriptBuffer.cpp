@@ -329,6 +329,8 @@ void ScriptBuffer::load(const QString &text)
     QTextCursor everything(&m_document);
     everything.select(QTextCursor::Document);
     if (!isLoading()) {
+        // A load keeps no history, so what the document held goes at once, not by slices as an edit's would.
+        everything.removeSelectedText();
         insert(everything, text);
         clearHistory();
         return;
@@ -599,9 +601,10 @@ void ScriptBuffer::insert(QTextCursor &cursor, const QString &text)
     const bool isCommand = !isLoading() && !m_swapping;
     if (isCommand)
         endUndoStep();
-    if (isCommand && goesInBySlices(text.size())) {
-        // Such as a paste of a long script, which would hold the window for as long as it takes.
-        const qsizetype from = cursor.selectionStart(), removed = cursor.selectionEnd() - from;
+    const qsizetype from = cursor.selectionStart(), removed = cursor.selectionEnd() - from;
+    if (isCommand && goesInBySlices(std::max(text.size(), removed))) {
+        // Such as a paste of a long script, or a key over a long selection, which would hold the window for as long
+        // as it takes.
         ++m_edits;
         const qsizetype lines =
             lineCount() + countBreaks(text).lines - countBreaks(QStringView(m_content).sliced(from, removed)).lines;
@@ -609,8 +612,9 @@ void ScriptBuffer::insert(QTextCursor &cursor, const QString &text)
         // breaks it may need.
         m_content.reserve(m_content.size() - removed + text.size() + text.size() / shortestPiece);
         startReplacing(from, removed, text, {0, text.size()}, lines, false);
-        // Where the slices go in, the cursor would go along with them and be shown far down at each.
-        cursor.setPosition(int(from));
+        // Where the slices go in, the cursor would go along with them and be shown far down at each. A change that
+        // was all in at once has it behind it.
+        cursor.setPosition(int(isReplacing() ? from : m_replacedUpTo));
         return;
     }
     cursor.beginEditBlock();

@@ -125,8 +125,9 @@ public:
     {
         return isReplacing() ? std::optional(Progress{m_replacedUpTo, m_replacedShift}) : std::nullopt;
     }
-    /// Puts the text in place of the cursor's selection, and the cursor behind it. A long text goes in a slice at a
-    /// time as a long change does, with the cursor before it; `replacingStarted` tells where it ends.
+    /// Puts the text in place of the cursor's selection, and the cursor behind it. A long text, or one in place of a
+    /// long selection, goes in a slice at a time as a long change does, with the cursor before it until it is in;
+    /// `replacingStarted` tells where it ends.
     void insert(QTextCursor &cursor, const QString &text);
     /// Counts the changes of `text`, from any source.
     quint64 edits() const { return m_edits; }

@@ -112,6 +112,41 @@ const Benchmark typingLarge("typing-large", [] {
     }
 });
 
+/// Does the input and returns the longest that the window waits, from then until the text is still; throws unless the
+/// editor then holds the text expected. The input comes while the wait is measured, so that the events served after
+/// it count apart.
+double waitUntilStill(const SQLEditor &editor, const std::function<void()> &input, const QString &expected,
+                      const char *what)
+{
+    bool isDone = false;
+    const double stall = longestStall([&] {
+        if (!std::exchange(isDone, true))
+            input();
+        return editor.isFormatting() || editor.isLoading();
+    });
+    if (editor.text() != expected)
+        throw Error(QString("%1 didn't give the text expected.").arg(what));
+    return stall;
+}
+
+double pressUntilStill(const SQLEditor &editor, const char *keys, const QString &expected)
+{
+    return waitUntilStill(
+        editor, [keys] { test::press(keys); }, expected, keys);
+}
+
+/// Serves events until a long change is going into the editor, a slice at a time.
+void waitUntilGoingIn(const SQLEditor &editor)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!editor.textView().buffer().isReplacing()) {
+        if (clock.hasExpired(300'000))
+            throw Error("No change went in by slices.");
+        QCoreApplication::processEvents();
+    }
+}
+
 // Format on a long script: the longest that the window waits, and what it costs in memory beside the text.
 const Benchmark formatLarge("format-large", [] {
     ConnectionSession session({});
@@ -131,36 +166,39 @@ const Benchmark formatLarge("format-large", [] {
             throw Error("The script wasn't formatted.");
         report(name, stall, "ms", 100);
         reportMemoryPerText(name, grownMB, text, 8);
+
+        // Rounds of Format, Undo and Redo: what each takes out of the document must not stay in its memory.
+        const QString formatted(editor.text().constData(), editor.text().size());
+        double roundStall = 0;
+        const double roundsMB = peakMemoryGrowthMB([&] {
+            for (int round = 0; round < 3; ++round) {
+                roundStall = std::max(roundStall, pressUntilStill(editor, "⌘Z", text));
+                document.postEditorCommand(EditorCommand::format);
+                roundStall =
+                    std::max(roundStall, longestStall([&] { return editor.isFormatting() || editor.isLoading(); }));
+                roundStall = std::max(roundStall, pressUntilStill(editor, "⌘Z", text));
+                roundStall = std::max(roundStall, pressUntilStill(editor, "⇧⌘Z", formatted));
+            }
+        });
+        const QString rounds = QString(name).replace("format-", "format-rounds-");
+        report(rounds, roundStall, "ms", 100);
+        reportMemoryPerText(rounds, roundsMB, text, 8);
     }
 });
 
-/// Presses the keys and returns the longest that the window waits, from the key until the text is still; throws
-/// unless the editor then holds the text expected. The key is pressed while the wait is measured, so that the events
-/// served after it count apart.
-double pressUntilStill(const SQLEditor &editor, const char *keys, const QString &expected)
+/// A tab's editor with the script loaded in it, which takes the keys.
+struct ShownScript
 {
-    bool isPressed = false;
-    const double stall = longestStall([&] {
-        if (!std::exchange(isPressed, true))
-            test::press(keys);
-        return editor.isFormatting() || editor.isLoading();
-    });
-    if (editor.text() != expected)
-        throw Error(QString("%1 didn't give the text expected.").arg(keys));
-    return stall;
-}
-
-/// Serves events until a long change is going into the editor, a slice at a time.
-void waitUntilGoingIn(const SQLEditor &editor)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!editor.textView().buffer().isReplacing()) {
-        if (clock.hasExpired(300'000))
-            throw Error("No change went in by slices.");
-        QCoreApplication::processEvents();
+    ShownScript(ConnectionSession &session, const QString &text) : document(session, text, {}, 1), editor(document)
+    {
+        test::showWindow(editor);
+        editor.setFocus();
+        longestStall([this] { return editor.isLoading(); });
     }
-}
+
+    QueryDocument document;
+    QueryEditor editor;
+};
 
 // Undo and Redo of Format on a long script: the longest that the window waits for each, from the key until the
 // text is still, and what the two cost in memory beside the text. Then the same for steps asked for while a long
@@ -169,11 +207,8 @@ const Benchmark undoLarge("undo-large", [] {
     ConnectionSession session({});
     for (const auto &[name, size] : scriptSizes("undo")) {
         const QString text = script(size, "\n");
-        QueryDocument document(session, text, {}, 1);
-        QueryEditor editor(document);
-        test::showWindow(editor);
-        editor.setFocus();
-        longestStall([&] { return editor.isLoading(); });
+        ShownScript shown(session, text);
+        auto &[document, editor] = shown;
         document.postEditorCommand(EditorCommand::format);
         longestStall([&] { return editor.isFormatting() || editor.isLoading(); });
         // A copy of its own, since one that shares the buffer's text would make the next edit copy all of it.
@@ -235,6 +270,37 @@ const Benchmark pasteLarge("paste-large", [] {
         report(name, paste, "ms", 100);
         report(name + "-undo", undo, "ms", 100);
         reportMemoryPerText(name, grownMB, pasted, 6);
+    }
+});
+
+// Edits of a long selection, half of the script: Cut, Delete, a key typed over it and a short paste over it. The
+// longest that the window waits for each and for its Undo, from the key until the text is still.
+const Benchmark selectionLarge("selection-large", [] {
+    ConnectionSession session({});
+    const QString pasted = "SELECT 2;";
+    for (const auto &[name, size] : scriptSizes("selection")) {
+        const QString text = script(size, "\n");
+        ShownScript shown(session, text);
+        QueryEditor &editor = shown.editor;
+        const TextSpan selected{text.size() / 4, text.size() * 3 / 4};
+        const auto without = [&](const QString &put) {
+            return text.first(selected.start) + put + text.sliced(selected.end);
+        };
+        QGuiApplication::clipboard()->setText(pasted);
+        const std::function<void()> cut = [] { test::press("⌘X"); }, erase = [] { test::press("Delete"); },
+                                    type = [] { test::type("x"); }, paste = [] { test::press("⌘V"); };
+        for (const auto &[edit, input, put] :
+             {std::tuple("cut", cut, QString()), std::tuple("delete", erase, QString()),
+              std::tuple("type", type, QString("x")), std::tuple("paste", paste, pasted)}) {
+            editor.textView().select(selected);
+            const QString figure = QString(name).insert(name.indexOf(u'-'), u'-' + QString(edit));
+            report(figure, waitUntilStill(editor, input, without(put), edit), "ms", 100);
+            report(figure + "-undo", pressUntilStill(editor, "⌘Z", text), "ms", 100);
+            if (QString(edit) == "cut" && QGuiApplication::clipboard()->text().size() != selected.length())
+                throw Error("Cut didn't copy the selection.");
+            QGuiApplication::clipboard()->setText(pasted);
+        }
+        QGuiApplication::clipboard()->clear();
     }
 });
 

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QRandomGenerator>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 
@@ -743,6 +744,54 @@ TEST_F(SQLEditorTest, ALongPasteGoesInBySlicesAsOneUndoStepTakingNoKeysMeanwhile
         press("⇧⌘Z");
         ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
         EXPECT_EQ(editor.text(), after);
+    }
+}
+
+TEST_F(SQLEditorTest, AnEditOfALongSelectionGoesInBySlicesAsOneUndoStep)
+{
+    const QString script = QString("SELECT 'a\r\nb\rc😀\u2029', d;\r\n").repeated(4'000);
+    // A selection inside the script, and one of all of it.
+    const TextSpan selections[] = {{7, script.size() - 5}, {0, script.size()}};
+    const auto pressing = [](const char *keys) { return [keys] { press(keys); }; };
+    const auto menuCut = [this] { choose(contextMenu(&view), {"Cut"}); };
+    const auto typing = [this] { QTest::keyClicks(&view, "x"); };
+    // Each edit, with what it puts in place of the selection and whether it copies that.
+    const std::tuple<const char *, std::function<void()>, QString, bool> edits[] = {
+        {"⌘X", pressing("⌘X"), {}, true},
+        {"Cut in the menu", menuCut, {}, true},
+        {"Delete", pressing("Delete"), {}, false},
+        {"Backspace", pressing("Backspace"), {}, false},
+        {"⌘Backspace", pressing("⌘Backspace"), {}, false},
+        {"a typed key", typing, "x", false},
+        {"⌘V", pressing("⌘V"), "SELECT 2;", false},
+    };
+    for (const TextSpan &selected : selections) {
+        for (const auto &[edit, input, put, copies] : edits) {
+            editor.load(script);
+            ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+            view.select({view.buffer().position(selected.start), view.buffer().position(selected.end)});
+            QApplication::clipboard()->setText("SELECT 2;");
+            const QString after = QString(script).replace(selected.start, selected.length(), put);
+
+            QSignalSpy slices(&view.buffer(), &ScriptBuffer::replacingStarted);
+            input();
+            EXPECT_EQ(slices.count(), 1) << edit;
+            EXPECT_EQ(editor.text(), after) << edit;
+            ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+            EXPECT_EQ(editor.text(), after) << edit;
+            EXPECT_TRUE(followsTheDocument(view));
+            EXPECT_EQ(editor.caret(), selected.start + put.size()) << edit;
+            if (copies) {
+                EXPECT_EQ(QApplication::clipboard()->text(), script.sliced(selected.start, selected.length())) << edit;
+            }
+
+            press("⌘Z");
+            ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+            EXPECT_EQ(editor.text(), script) << edit;
+            press("⇧⌘Z");
+            ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+            EXPECT_EQ(editor.text(), after) << edit;
+        }
     }
 }
 
