@@ -873,8 +873,8 @@ void ScriptBuffer::follow(qsizetype position, qsizetype removed, const QString &
 
 void ScriptBuffer::forgetFrom(qsizetype position)
 {
-    while (m_tokenStarts.size() > 1 && m_tokenStarts.back() + scannerLookahead > position)
-        m_tokenStarts.pop_back();
+    while (m_scanStarts.size() > 1 && m_scanStarts.back().position + scannerLookahead > position)
+        m_scanStarts.pop_back();
     m_hasScannedAll = false;
     m_statements.invalidate(position);
     m_lastFound.reset();
@@ -905,16 +905,15 @@ bool ScriptBuffer::scanTowards(qsizetype position, std::chrono::milliseconds bud
         return true;
     QElapsedTimer clock;
     clock.start();
-    SQLScanner scanner(m_content);
-    scanner.seek(m_tokenStarts.back());
+    SQLScanner scanner = scannerNear(m_scanStarts.back().position);
     // The clock is read at each token start kept, as reading it takes longer than reading a token.
     while (!scansReach(position)) {
         const auto token = scanner.next();
         if (!token)
             return m_hasScannedAll = true;
-        if (token->location < m_tokenStarts.back() + tokenStartSpacing)
+        if (token->location < m_scanStarts.back().position + tokenStartSpacing)
             continue;
-        m_tokenStarts.push_back(token->location);
+        m_scanStarts.push_back({token->location, token->continues});
         if (clock.elapsed() >= budget.count())
             break;
     }
@@ -925,7 +924,10 @@ SQLScanner ScriptBuffer::scannerNear(qsizetype position)
 {
     scanTowards(position, std::chrono::milliseconds::max());
     SQLScanner scanner(m_content);
-    scanner.seek(std::ranges::upper_bound(m_tokenStarts, position)[-1]);
+    // A quote that goes on for megabytes would otherwise be read to its end by whoever reads a token of it.
+    scanner.setLongestToken(tokenStartSpacing);
+    const ScanStart &start = std::ranges::upper_bound(m_scanStarts, position, {}, &ScanStart::position)[-1];
+    scanner.seek(start.position, start.open);
     return scanner;
 }
 

@@ -330,6 +330,31 @@ const Benchmark caretEnd("caret-end", [] {
     }
 });
 
+// Keys typed in the middle of a long string or comment: a quote or a comment that opens early in the script and that
+// nothing closes, and a dump's long value that is closed at its end. Whatever reads the statement or the tokens at the
+// caret meets their end only at the script's.
+const Benchmark longString("long-string", [] {
+    ConnectionSession session({});
+    for (const auto &[name, size] : scriptSizes("long-string")) {
+        const QString body = script(size, "\n").replace(u'\'', u'"').replace("*/", "*");
+        const std::pair<const char *, QString> kinds[] = {{"unclosed", "SELECT 1;\nSELECT 'a note, "},
+                                                          {"comment", "SELECT 1;\n/* a note, "},
+                                                          {"value", "INSERT INTO notes VALUES (1, '"}};
+        for (const auto &[kind, opening] : kinds) {
+            // The tab has the only hold on its text, as on a file that it opened.
+            QString text = opening + body + (kind == QString("value") ? "');\n" : "");
+            const qsizetype length = text.size();
+            QueryDocument document(session, std::exchange(text, QString()), {}, 1);
+            QueryEditor editor(document);
+            test::showWindow(editor);
+            editor.setFocus();
+            waitWhile([&] { return editor.isLoading(); });
+            report(QString(name).replace("-string-", QString("-string-%1-").arg(kind)) + "-keys-max",
+                   slowestOfManyKeys(editor, length / 2), "ms", 16);
+        }
+    }
+});
+
 /// A dump's one INSERT of about that length, on a single line.
 QString insertLine(qsizetype length)
 {

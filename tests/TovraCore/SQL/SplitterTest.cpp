@@ -163,3 +163,21 @@ TEST(StatementFinder, ALongStatementIsReadAStretchAtATimeThroughEditsBeforeAndBe
         EXPECT_EQ(paused.at(probe, edited), SQL::StatementFinder().at(probe, edited)) << position;
     }
 }
+
+TEST(StatementFinder, AQuoteOrCommentThatGoesOnForMegabytesIsReadAStretchAtATime)
+{
+    // What lies inside reads as code, delimiters included, and an escape or a doubled quote falls at every offset.
+    const QString inside = QString("SELECT 1; \\' '' */ ").repeated(20'000);
+    const QString scripts[] = {"SELECT 0;\nSELECT '" + inside, "SELECT 0;\nSELECT '" + inside + "' AS a;\nSELECT 3;\n",
+                               "SELECT 0;\n/* " + QString(inside).remove("*/") + " */ SELECT 2;\nSELECT 3;\n",
+                               "SELECT 0;\n/*!40101 " + QString(inside).remove("*/") + " */;\nSELECT 3;\n"};
+    for (const QString &script : scripts) {
+        SQL::StatementFinder finder;
+        int slices = 1;
+        while (!finder.readTowards(script.size(), script, std::chrono::steady_clock::now()) && slices < 1000)
+            ++slices;
+        EXPECT_GT(slices, 4) << script.left(30);
+        for (const qsizetype cursor : {qsizetype(3), script.size() / 2, script.size() - 2})
+            EXPECT_EQ(finder.at(cursor, script), SQL::StatementFinder().at(cursor, script)) << script.left(30);
+    }
+}
