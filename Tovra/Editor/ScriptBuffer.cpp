@@ -667,6 +667,16 @@ void ScriptBuffer::joinMisplacedPieces()
         cursor.deleteChar();
     }
     cursor.endEditBlock();
+    // Typing goes on in the step that it is in, whose place moves with the breaks taken out before it.
+    if (m_isStepOpen && m_done > 0) {
+        UndoStep &step = m_steps[m_done - 1];
+        const auto joined = [&](qsizetype position) {
+            return std::ranges::lower_bound(misplaced, position) - misplaced.begin();
+        };
+        const qsizetype end = step.position + step.length;
+        step.position -= joined(step.position);
+        step.length = end - joined(end) - step.position;
+    }
 }
 
 void ScriptBuffer::endUndoStep()
@@ -858,7 +868,7 @@ void ScriptBuffer::follow(qsizetype position, qsizetype removed, const QString &
     m_hasChanged = !isLoading();
     // An edit that joins pieces changes neither the text nor the history, whose steps find their places by offsets.
     if (m_isJoining)
-        return endUndoStep();
+        return;
     if (m_swapping)
         m_takenOut.append(taken);
     else if (records)

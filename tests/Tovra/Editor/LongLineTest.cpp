@@ -411,4 +411,28 @@ TEST_F(LongLineTest, AnEditBesideASoftBreakLeavesTheStatementsOfTheText)
     }
 }
 
+TEST_F(LongLineTest, WordsTypedWhereABreakMayNotStandAreOneUndoStepAsWithoutIt)
+{
+    // The first key of each leaves the break between a digit and a character that it may not stand beside, which
+    // joins the pieces there; the keys after it type on in the same step.
+    const QString script = "SELECT 0x" + QString("0123456789ABCDEF").repeated(200) + ";";
+    const std::pair<int, QString> cases[] = {{-1, "-ab"}, {0, "(ab"}};
+    for (const auto &[side, typed] : cases) {
+        load(script);
+        const int start = blockStart(1);
+        ASSERT_TRUE(view.buffer().isSoftBreak(start - 1));
+        const qsizetype at = view.buffer().offset(start);
+        view.select({start + side, start + side});
+        type(typed);
+        const QString expected = QString(script).insert(at, typed);
+        ASSERT_TRUE(editor.text() == expected) << typed;
+        EXPECT_FALSE(view.buffer().isSoftBreak(view.buffer().position(at) - 1)) << typed;
+        EXPECT_TRUE(holdsInPieces()) << typed;
+        press("⌘Z");
+        EXPECT_TRUE(editor.text() == script) << typed;
+        press("⇧⌘Z");
+        EXPECT_TRUE(editor.text() == expected) << typed;
+    }
+}
+
 } // namespace tovra::test
