@@ -558,10 +558,12 @@ void ScriptBuffer::replaceSlice(std::chrono::milliseconds budget)
         m_replacing.setPosition(int(m_replacedUpTo));
         m_replacing.setPosition(int(m_replacedUpTo + removed), QTextCursor::KeepAnchor);
         insert(m_replacing, slice.toString());
+        // The soft breaks of the two sides part them differently.
+        m_replacedShift += piece.size() - qsizetype(breaks.size())
+                           - (unbrokenPosition(m_replacedUpTo + removed) - unbrokenPosition(m_replacedUpTo));
         follow(m_replacedUpTo, removed, piece, std::move(pairs), std::move(breaks));
         m_replacedUpTo += piece.size();
         m_replacedLeft -= removed;
-        m_replacedShift += piece.size() - removed;
     } while ((m_replacement.length() > 0 || m_replacedLeft > 0) && clock.elapsed() < budget.count());
     // The layout hears of these lines now, rather than of all of them when the block closes.
     m_document.markContentsDirty(int(from), int(m_replacedUpTo - from));

@@ -114,7 +114,8 @@ public:
     /// Puts the rest of a change that goes in by slices in at once.
     void finishReplacing();
     /// Of a change that goes in by slices: the positions before `newUpTo` hold the new text, and from there on the
-    /// document holds the old text from its position `newUpTo - shift` on.
+    /// document holds the old text. Without the soft breaks before them, as `unbrokenPosition` counts, those
+    /// positions of the old text were `shift` fewer.
     struct Progress
     {
         qsizetype newUpTo = 0;

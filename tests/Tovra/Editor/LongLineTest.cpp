@@ -4,6 +4,7 @@
 #include "tests/support/widgets/Driver.h"
 
 #include <QClipboard>
+#include <QScrollBar>
 #include <QTextBlock>
 
 namespace tovra::test {
@@ -326,6 +327,27 @@ TEST_F(LongLineTest, FormatKeepsTheCaretWithItsWordFarIntoALongLine)
     ASSERT_TRUE(editor.text() == SQLFormatter::format(script));
     EXPECT_EQ(editor.text().mid(editor.caret(), 3), "Ada");
     EXPECT_EQ(editor.text().left(editor.caret()).count("Ada"), 199);
+}
+
+TEST_F(LongLineTest, ACaretPutBelowAFormattedLongLineWhileItGoesInEndsWithItsWord)
+{
+    // The long line that goes in first is parted otherwise than the one it replaces, as short lines.
+    const QString script = "select 0 as n" + QString(" union all select 1 as n").repeated(8'000)
+                           + ";\nselect z from last_table where q=3;\n";
+    load(script);
+    const QString formatted = SQLFormatter::format(script);
+    editor.format();
+    ASSERT_TRUE(eventually([&] { return view.buffer().isReplacing(); }));
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    const QString word = "last_table";
+    QTextCursor cursor(view.document());
+    cursor.setPosition(int(view.buffer().content().indexOf(word)) + 4);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.cursorRect(cursor).center());
+    ASSERT_EQ(view.selection().start, cursor.position());
+    ASSERT_TRUE(view.buffer().isReplacing());
+    settle();
+    ASSERT_TRUE(editor.text() == formatted);
+    EXPECT_EQ(editor.caret(), formatted.indexOf(word) + 4);
 }
 
 TEST_F(LongLineTest, AWordThatPiecesPartIsOneWordToDoubleClicksAndWordKeys)
