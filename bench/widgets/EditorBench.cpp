@@ -355,6 +355,31 @@ const Benchmark longString("long-string", [] {
     }
 });
 
+// Completion asked for with its key far into a long script, as soon as the caret is there, before the script is read
+// up to it: the longest that the window waits, from the key until the list shows.
+const Benchmark completeAsked("complete-asked", [] {
+    ConnectionSession session({});
+    for (const auto &[name, size] : scriptSizes("complete-asked")) {
+        // The tab has the only hold on its text, as on a file that it opened.
+        QString text = script(size, "\n");
+        const qsizetype at = text.indexOf("SELECT", text.size() / 2) + 7;
+        QueryDocument document(session, std::exchange(text, QString()), {}, 1);
+        QueryEditor editor(document);
+        test::showWindow(editor);
+        editor.setFocus();
+        waitWhile([&] { return editor.isLoading(); });
+        editor.setCaret(at);
+        const Completer &completer = editor.textView().completer();
+        bool isPressed = false;
+        const double stall = longestStall([&] {
+            if (!std::exchange(isPressed, true))
+                test::press("⌘Space");
+            return !completer.isOpen();
+        });
+        report(name, stall, "ms", 100);
+    }
+});
+
 /// A dump's one INSERT of about that length, on a single line.
 QString insertLine(qsizetype length)
 {
