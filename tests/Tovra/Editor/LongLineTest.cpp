@@ -3,9 +3,11 @@
 #include "TovraCore/SQL/Formatter.h"
 #include "tests/support/widgets/Driver.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QClipboard>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextLayout>
 
 namespace tovra::test {
 
@@ -403,6 +405,26 @@ TEST_F(LongLineTest, AWordThatPiecesPartIsOneWordToDoubleClicksAndWordKeys)
         press("⌘Z");
         EXPECT_TRUE(editor.text() == script) << keys;
     }
+}
+
+TEST_F(LongLineTest, APieceOfALongWordEndsItsRowsAsAWrapWould)
+{
+    // A dump's hex value parts between digits, where a row of a wrap goes on to the end of the screen.
+    load("SELECT\n0x" + QString("0123456789ABCDEF").repeated(700) + ";");
+    for (const int width : {320, 470, 610, 760, 1000}) {
+        showWindow(editor, {width, 420});
+        for (QTextBlock piece = view.document()->begin(); piece.isValid(); piece = piece.next()) {
+            if (!view.buffer().isSoftBreak(piece.position() + piece.length() - 1))
+                continue;
+            view.document()->documentLayout()->blockBoundingRect(piece);
+            const QTextLayout &rows = *piece.layout();
+            std::vector<int> lengths;
+            for (int row = 0; row < rows.lineCount(); ++row)
+                lengths.push_back(rows.lineAt(row).textLength());
+            EXPECT_LE(std::ranges::max(lengths) - std::ranges::min(lengths), 1) << width << " " << piece.blockNumber();
+        }
+    }
+    snapshot(&editor, "editor-long-word");
 }
 
 TEST_F(LongLineTest, AnEditBesideASoftBreakLeavesTheStatementsOfTheText)
