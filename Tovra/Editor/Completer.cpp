@@ -11,8 +11,9 @@ using Context = CompletionContext::Kind;
 
 /// Reading a longer statement for every key would be felt.
 constexpr qsizetype longestCompletedUnasked = 200'000;
-/// How long a key may read the statements up to the caret for.
-constexpr std::chrono::milliseconds statementReadingBudget{2};
+/// How long a key may read the statements up to the caret for; and, for a list asked for, how long each slice reads
+/// them between events.
+constexpr std::chrono::milliseconds statementReadingBudget{2}, askedReadingBudget{4};
 
 /// The word that stands before the position, across white space.
 QStringView wordBefore(QStringView text, qsizetype position)
@@ -51,6 +52,9 @@ Completer::Completer(SQLView &view) : QObject(&view), m_view(view)
     connect(&view.buffer(), &ScriptBuffer::changed, this, closeUnlessTyping);
     connect(view.verticalScrollBar(), &QScrollBar::valueChanged, this, closeUnlessTyping);
     view.installEventFilter(this);
+    m_readingAhead.setSingleShot(true);
+    m_readingAhead.setInterval(0);
+    connect(&m_readingAhead, &QTimer::timeout, this, [this] { offer(Reason::asked); });
 }
 
 Completer::~Completer()
@@ -60,6 +64,7 @@ Completer::~Completer()
 
 void Completer::close()
 {
+    m_readingAhead.stop();
     if (m_popup)
         m_popup->hide();
 }
@@ -172,9 +177,13 @@ void Completer::offer(Reason reason)
 {
     ScriptBuffer &buffer = m_view.buffer();
     const qsizetype probe = std::max(m_view.selection().end - 1, qsizetype(0));
-    // Far into a long script the tokens up to the caret may not be read yet, and a key reads them only so long.
+    // Far into a long script the tokens up to the caret may not be read yet, and a key reads them only so long. A
+    // list asked for shows once they are read, a slice at a time between events.
     if (reason == Reason::typing && !buffer.scanTowards(probe, statementReadingBudget))
         return close();
+    if (reason == Reason::asked
+        && !(buffer.scanTowards(probe, askedReadingBudget) && buffer.readStatementsTowards(probe, askedReadingBudget)))
+        return m_readingAhead.start();
     if (m_view.textCursor().hasSelection() || !expectsCode())
         return close();
     // A statement that takes longer than a key to read, such as a dump's long INSERT, is left alone while typing. So

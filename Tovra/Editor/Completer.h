@@ -5,6 +5,7 @@
 #include "TovraCore/Completion/CompletionEngine.h"
 
 #include <QPointer>
+#include <QTimer>
 
 namespace tovra {
 
@@ -46,6 +47,7 @@ private:
     QPointer<CompletionPopup> m_popup;
     TextSpan m_replaced;
     bool m_isFollowing = false;
+    QTimer m_readingAhead; ///< for a list asked for, until the script is read up to the caret
 };
 
 } // namespace tovra

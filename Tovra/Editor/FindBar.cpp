@@ -90,9 +90,8 @@ FindBar::FindBar(SQLTextView &view)
     m_recount.setInterval(150);
     connect(&m_recount, &QTimer::timeout, this, &FindBar::showCount);
     const auto recount = [this] {
-        // What a scan found so far may have moved, and a replacement worked out before the edit would undo it.
+        // What a scan found so far may have moved. Replace All, if it is at work, does it again on the new text.
         m_scan.reset();
-        m_replacingAll = {};
         m_nextSlice.stop();
         if (!isHidden())
             m_recount.start();
@@ -102,6 +101,9 @@ FindBar::FindBar(SQLTextView &view)
     connect(&view.buffer(), &ScriptBuffer::loaded, this, recount);
     m_nextSlice.setSingleShot(true);
     connect(&m_nextSlice, &QTimer::timeout, this, &FindBar::scanSlice);
+    m_awaitsEdits.setSingleShot(true);
+    m_awaitsEdits.setInterval(50);
+    connect(&m_awaitsEdits, &QTimer::timeout, this, &FindBar::startReplacingAll);
 }
 
 bool FindBar::eventFilter(QObject *, QEvent *event)
@@ -307,11 +309,24 @@ void FindBar::replaceOne()
 
 void FindBar::replaceAll()
 {
-    if (m_find->text().isEmpty() || m_view.isReadOnly() || m_replacingAll.isRunning())
+    if (m_find->text().isEmpty() || m_view.isReadOnly() || m_replacingAll)
         return;
+    m_replacingAll = ReplacingAll{QStringMatcher(m_find->text(), sensitivity()), m_replacement->text()};
+    startReplacingAll();
+}
+
+void FindBar::startReplacingAll()
+{
+    // The editor takes no edits while a text goes in or Format is at work, which may change the text meanwhile.
+    if (m_view.isReadOnly())
+        return m_awaitsEdits.start();
     ScriptBuffer &buffer = m_view.buffer();
     const qsizetype caret = m_view.selection().start;
-    const auto put = [this, caret](Replaced replaced) {
+    const auto put = [this, caret, edits = buffer.edits()](Replaced replaced) {
+        // A text edited meanwhile, or about to be, would lose the edit: the new text is worked on again.
+        if (m_view.buffer().edits() != edits || m_view.isReadOnly())
+            return startReplacingAll();
+        m_replacingAll.reset();
         if (replaced.change)
             m_view.buffer().replace(replaced.text, *replaced.change);
         const qsizetype kept = std::min(caret, m_view.buffer().content().size());
@@ -319,8 +334,8 @@ void FindBar::replaceAll()
         showCount();
     };
     // The worker reads the texts whole, and lets go of the old one before the new one goes in.
-    auto replace = [script = buffer.snapshot(), matcher = QStringMatcher(m_find->text(), sensitivity()),
-                    replacement = m_replacement->text()]() mutable {
+    auto replace = [script = buffer.snapshot(), matcher = m_replacingAll->matcher,
+                    replacement = m_replacingAll->replacement]() mutable {
         const QString before = std::exchange(script, {}).text();
         Replaced replaced{.text = replacingAll(before, matcher, replacement)};
         replaced.change = ScriptBuffer::difference(before, replaced.text);
@@ -329,9 +344,11 @@ void FindBar::replaceAll()
     // A long script takes longer than a click may to go through, so that is done on a worker.
     if (buffer.content().size() <= sliceLength)
         return put(replace());
-    m_replacingAll = runInBackground(this, std::move(replace), [put](Outcome<Replaced> replaced) {
+    m_replacing = runInBackground(this, std::move(replace), [this, put](Outcome<Replaced> replaced) {
         if (replaced)
             put(std::move(*replaced));
+        else
+            m_replacingAll.reset();
     });
 }
 

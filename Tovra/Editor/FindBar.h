@@ -25,7 +25,7 @@ public:
     void perform(FindTarget::Action action);
     void dismiss();
     /// Whether a search, a count or Replace All is still reading the script.
-    bool isSearching() const { return m_scan.has_value() || m_replacingAll.isRunning(); }
+    bool isSearching() const { return m_scan.has_value() || m_replacingAll.has_value(); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -53,6 +53,12 @@ private:
         QString text;
         std::optional<TextChange> change;
     };
+    /// What Replace All was asked to replace, until it is done.
+    struct ReplacingAll
+    {
+        QStringMatcher matcher;
+        QString replacement;
+    };
 
     Qt::CaseSensitivity sensitivity() const;
     bool isOnMatch() const;
@@ -69,6 +75,8 @@ private:
     void showTotal(const Scan &scan);
     void replaceOne();
     void replaceAll();
+    /// Works Replace All out on the text as it is, and puts it in unless the text changed meanwhile.
+    void startReplacingAll();
 
     SQLTextView &m_view;
     SearchField *m_find;
@@ -80,7 +88,9 @@ private:
     QTimer m_recount;
     std::optional<Scan> m_scan;
     QTimer m_nextSlice;
-    Task m_replacingAll;
+    std::optional<ReplacingAll> m_replacingAll;
+    Task m_replacing;
+    QTimer m_awaitsEdits; ///< for an editor that takes none, for Replace All
 };
 
 } // namespace tovra

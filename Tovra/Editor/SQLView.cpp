@@ -38,6 +38,9 @@ QTextDocument &withScriptLayout(QPlainTextEdit &view)
 
 SQLView::SQLView(Bare) : m_buffer(*new ScriptBuffer(withScriptLayout(*this)))
 {
+    static_cast<ScriptLayout &>(*document()->documentLayout()).setEndsInsideAWord([this](const QTextBlock &block) {
+        return m_buffer.words().partsAWord(block.position() + block.length() - 1);
+    });
     m_scanAhead.setSingleShot(true);
     m_scanAhead.setInterval(0);
     connect(&m_scanAhead, &QTimer::timeout, this, &SQLView::scanAhead);

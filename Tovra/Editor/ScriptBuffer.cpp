@@ -560,10 +560,12 @@ void ScriptBuffer::replaceSlice(std::chrono::milliseconds budget)
         m_replacing.setPosition(int(m_replacedUpTo));
         m_replacing.setPosition(int(m_replacedUpTo + removed), QTextCursor::KeepAnchor);
         insert(m_replacing, slice.toString());
+        // The soft breaks of the two sides part them differently.
+        m_replacedShift += piece.size() - qsizetype(breaks.size())
+                           - (unbrokenPosition(m_replacedUpTo + removed) - unbrokenPosition(m_replacedUpTo));
         follow(m_replacedUpTo, removed, piece, std::move(pairs), std::move(breaks));
         m_replacedUpTo += piece.size();
         m_replacedLeft -= removed;
-        m_replacedShift += piece.size() - removed;
     } while ((m_replacement.length() > 0 || m_replacedLeft > 0) && clock.elapsed() < budget.count());
     // The layout hears of these lines now, rather than of all of them when the block closes.
     m_document.markContentsDirty(int(from), int(m_replacedUpTo - from));
@@ -671,6 +673,16 @@ void ScriptBuffer::joinMisplacedPieces()
         cursor.deleteChar();
     }
     cursor.endEditBlock();
+    // Typing goes on in the step that it is in, whose place moves with the breaks taken out before it.
+    if (m_isStepOpen && m_done > 0) {
+        UndoStep &step = m_steps[m_done - 1];
+        const auto joined = [&](qsizetype position) {
+            return std::ranges::lower_bound(misplaced, position) - misplaced.begin();
+        };
+        const qsizetype end = step.position + step.length;
+        step.position -= joined(step.position);
+        step.length = end - joined(end) - step.position;
+    }
 }
 
 void ScriptBuffer::endUndoStep()
@@ -863,7 +875,7 @@ void ScriptBuffer::follow(qsizetype position, qsizetype removed, const QString &
     m_hasChanged = !isLoading();
     // An edit that joins pieces changes neither the text nor the history, whose steps find their places by offsets.
     if (m_isJoining)
-        return endUndoStep();
+        return;
     if (m_swapping)
         m_takenOut.append(taken);
     else if (records)
@@ -878,8 +890,8 @@ void ScriptBuffer::follow(qsizetype position, qsizetype removed, const QString &
 
 void ScriptBuffer::forgetFrom(qsizetype position)
 {
-    while (m_tokenStarts.size() > 1 && m_tokenStarts.back() + scannerLookahead > position)
-        m_tokenStarts.pop_back();
+    while (m_scanStarts.size() > 1 && m_scanStarts.back().position + scannerLookahead > position)
+        m_scanStarts.pop_back();
     m_hasScannedAll = false;
     m_statements.invalidate(position);
     m_lastFound.reset();
@@ -910,23 +922,24 @@ bool ScriptBuffer::scanTowards(qsizetype position, std::chrono::milliseconds bud
         return true;
     QElapsedTimer clock;
     clock.start();
-    SQLScanner scanner(m_content);
-    scanner.seek(m_tokenStarts.back());
+    SQLScanner scanner = scannerNear(m_scanStarts.back().position);
     // The clock is read at each token start kept, as reading it takes longer than reading a token.
     while (!scansReach(position)) {
         const auto token = scanner.next();
         if (!token)
             return m_hasScannedAll = true;
-        if (token->location < m_tokenStarts.back() + tokenStartSpacing)
+        if (token->location < m_scanStarts.back().position + tokenStartSpacing)
             continue;
-        m_tokenStarts.push_back(token->location);
-        // Inside a long word each piece is a token, and no quote or comment opens.
-        if (const qsizetype end = m_words.inAWordUpTo(token->location); end > token->location) {
+        m_scanStarts.push_back({token->location, token->continues});
+        // Inside a long word each piece is a token, and no quote or comment opens. A later stretch of a long quote
+        // or comment may hold word units only, but goes on inside it.
+        const bool isInside = token->continues != SQLScanner::Open::nothing;
+        if (const qsizetype end = isInside ? 0 : m_words.inAWordUpTo(token->location); end > token->location) {
             for (auto soft = std::ranges::upper_bound(m_softBreaks, token->location);
                  soft != m_softBreaks.end() && *soft < end; ++soft)
-                if (*soft + 1 >= m_tokenStarts.back() + tokenStartSpacing)
-                    m_tokenStarts.push_back(*soft + 1);
-            scanner.seek(m_tokenStarts.back());
+                if (*soft + 1 >= m_scanStarts.back().position + tokenStartSpacing)
+                    m_scanStarts.push_back({*soft + 1, SQLScanner::Open::nothing});
+            scanner.seek(m_scanStarts.back().position);
         }
         if (clock.elapsed() >= budget.count())
             break;
@@ -938,7 +951,10 @@ SQLScanner ScriptBuffer::scannerNear(qsizetype position)
 {
     scanTowards(position, std::chrono::milliseconds::max());
     SQLScanner scanner(m_content);
-    scanner.seek(std::ranges::upper_bound(m_tokenStarts, position)[-1]);
+    // A quote that goes on for megabytes would otherwise be read to its end by whoever reads a token of it.
+    scanner.setLongestToken(tokenStartSpacing);
+    const ScanStart &start = std::ranges::upper_bound(m_scanStarts, position, {}, &ScanStart::position)[-1];
+    scanner.seek(start.position, start.open);
     return scanner;
 }
 

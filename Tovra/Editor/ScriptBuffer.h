@@ -115,7 +115,8 @@ public:
     /// Puts the rest of a change that goes in by slices in at once.
     void finishReplacing();
     /// Of a change that goes in by slices: the positions before `newUpTo` hold the new text, and from there on the
-    /// document holds the old text from its position `newUpTo - shift` on.
+    /// document holds the old text. Without the soft breaks before them, as `unbrokenPosition` counts, those
+    /// positions of the old text were `shift` fewer.
     struct Progress
     {
         qsizetype newUpTo = 0;
@@ -144,12 +145,13 @@ public:
     /// Where the view's caret is now, which the undo step of the next edit keeps.
     void followCaret(int position);
 
-    /// A scanner of `content` that stands at or a little before the position. It is good until the next edit.
+    /// A scanner of `content` that stands at or a little before the position. It is good until the next edit. It
+    /// gives a long quote or comment a stretch at a time, as `SQLScanner::setLongestToken` tells.
     SQLScanner scannerNear(qsizetype position);
     /// Whether `scannerNear` comes without reading the tokens before the position.
     bool scansReach(qsizetype position) const
     {
-        return m_hasScannedAll || m_tokenStarts.back() + tokenStartSpacing > position;
+        return m_hasScannedAll || m_scanStarts.back().position + tokenStartSpacing > position;
     }
     /// Reads the tokens up to the position for about the time given, and returns whether it got there.
     bool scanTowards(qsizetype position, std::chrono::milliseconds budget);
@@ -176,6 +178,13 @@ private:
     static constexpr qsizetype tokenStartSpacing = 1024;
     /// A text up to this long is loaded at once; a longer one this much at a time.
     static constexpr qsizetype loadSliceLength = 32 * 1024;
+
+    /// Where a scan can start: a token's start, or a place inside a quote or a comment.
+    struct ScanStart
+    {
+        qsizetype position = 0;
+        SQLScanner::Open open = SQLScanner::Open::nothing;
+    };
 
     /// One step of the undo history, with the side of it that the document holds now, and the other.
     struct UndoStep
@@ -244,7 +253,7 @@ private:
     QString m_content;
     std::vector<qsizetype> m_pairs;          ///< the positions of the breaks that stand for CR LF
     std::vector<qsizetype> m_softBreaks;     ///< and of those that stand for nothing
-    std::vector<qsizetype> m_tokenStarts{0}; ///< some of them, as far as the text has been scanned
+    std::vector<ScanStart> m_scanStarts{{}}; ///< a few, as far as the text has been scanned
     SQL::StatementFinder m_statements;
     std::optional<SQL::StatementRange> m_lastFound;
     WordRuns m_words{m_content, m_softBreaks};

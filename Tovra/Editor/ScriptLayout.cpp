@@ -86,23 +86,45 @@ void ScriptLayout::layOut(const QTextBlock &block) const
     if (isLaidOut(block, m_generation))
         return;
     QTextLayout &layout = *block.layout();
-    const qreal margin = document()->documentMargin();
-    const qreal lineWidth = this->lineWidth();
     layout.setTextOption(document()->defaultTextOption());
-    layout.beginLayout();
-    qreal height = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLeadingIncluded(true);
-        line.setLineWidth(lineWidth);
-        line.setPosition({margin, height});
-        height += line.height() + (line.leading() < 0 ? qCeil(line.leading()) : 0);
+    const int rows = layOutRows(layout);
+    // Each piece of a long word would end in a short row, where a wrap goes on. So the rows of all its pieces are as
+    // long as one another, as many as a piece takes at this width.
+    const QTextBlock previous = block.previous();
+    const bool endsInside = m_endsInsideAWord && m_endsInsideAWord(block);
+    const bool goesOn = m_endsInsideAWord && previous.isValid() && m_endsInsideAWord(previous);
+    if (rows > 1 && m_width > 0 && (endsInside || goesOn)) {
+        const int piece = (endsInside ? block : previous).length() - 1;
+        int most = 0;
+        for (int row = 0; row < rows; ++row)
+            most = std::max(most, layout.lineAt(row).textLength());
+        const int pieceRows = (piece + most - 1) / most;
+        layOutRows(layout, piece / pieceRows, piece % pieceRows);
     }
-    layout.endLayout();
     QTextBlock(block).setUserState(m_generation);
     if (const int rows = block.isVisible() ? layout.lineCount() : 0; rows != block.lineCount()) {
         QTextBlock(block).setLineCount(rows);
         tellSize();
     }
+}
+
+int ScriptLayout::layOutRows(QTextLayout &layout, int columns, int wider) const
+{
+    const qreal margin = document()->documentMargin();
+    const qreal lineWidth = this->lineWidth();
+    layout.beginLayout();
+    qreal height = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLeadingIncluded(true);
+        if (columns > 0)
+            line.setNumColumns(columns + (line.lineNumber() < wider), lineWidth);
+        else
+            line.setLineWidth(lineWidth);
+        line.setPosition({margin, height});
+        height += line.height() + (line.leading() < 0 ? qCeil(line.leading()) : 0);
+    }
+    layout.endLayout();
+    return layout.lineCount();
 }
 
 void ScriptLayout::tellSize() const

@@ -3,6 +3,8 @@
 #include <QPlainTextDocumentLayout>
 #include <QTimer>
 
+#include <functional>
+
 namespace tovra {
 
 /// Lays out the lines of a script's document, wrapped at the width given, only when they are asked for: a new width,
@@ -21,6 +23,13 @@ public:
     qreal width() const { return m_width; }
     void setWidth(qreal width);
 
+    /// Tells whether a line ends inside a word that the next line goes on with, as a piece of a long line does. The
+    /// rows of such lines are as long as one another, as where a word wraps, rather than each ending in a short one.
+    void setEndsInsideAWord(std::function<bool(const QTextBlock &)> endsInsideAWord)
+    {
+        m_endsInsideAWord = std::move(endsInsideAWord);
+    }
+
     QRectF blockBoundingRect(const QTextBlock &block) const override;
     QSizeF documentSize() const override;
 
@@ -32,6 +41,9 @@ private:
     qreal lineWidth() const;
     /// Lays the line out unless it is laid out at the present width.
     void layOut(const QTextBlock &block) const;
+    /// Lays out the rows as wide as the width lets them, or of at most that many columns each, the first few of them
+    /// one wider; returns how many there are.
+    int layOutRows(QTextLayout &layout, int columns = 0, int wider = 0) const;
     void tellSize() const;
     /// Lines laid out until now are laid out anew when they are asked for.
     void forgetAll();
@@ -44,6 +56,7 @@ private:
     QTimer m_forget;
     mutable bool m_isTelling = false;
     mutable bool m_hasGrown = false;
+    std::function<bool(const QTextBlock &)> m_endsInsideAWord;
 };
 
 } // namespace tovra

@@ -15,7 +15,7 @@ public:
     using Kind = SQLToken::Kind;
 
     /// What a text ended inside of. The values fit a text block's state.
-    enum class Open { nothing, singleQuote, doubleQuote, backtick, blockComment };
+    enum class Open { nothing, singleQuote, doubleQuote, backtick, blockComment, codeComment };
 
     /// Where a backslash escapes the next character: the default, with ANSI_QUOTES, with NO_BACKSLASH_ESCAPES.
     enum class Escapes { inStrings, inSingleQuotes, nowhere };
@@ -25,6 +25,8 @@ public:
         Kind kind = Kind::symbol;
         QStringView text;
         qsizetype location = 0;
+        /// The quote or comment that the token goes on with, which a token before it opened; or nothing.
+        Open continues = Open::nothing;
 
         qsizetype end() const { return location + text.size(); }
         bool isTrivia() const { return kind == Kind::comment || kind == Kind::whitespace; }
@@ -32,7 +34,10 @@ public:
         bool isName() const { return kind == Kind::word || kind == Kind::quotedIdent; }
         /// See `SQLToken::identifier`.
         QString identifier() const;
-        bool isLineComment() const { return kind == Kind::comment && !text.startsWith(u'/'); }
+        bool isLineComment() const
+        {
+            return kind == Kind::comment && continues == Open::nothing && !text.startsWith(u'/');
+        }
         /// `/*! … */` or `/*M! … */`, whose content a server may run.
         bool isCodeComment() const;
     };
@@ -46,8 +51,12 @@ public:
 
     /// The next token, trivia included; nothing at the end.
     std::optional<Token> next();
-    /// Goes on from a position outside quotes and comments.
-    void seek(qsizetype position);
+    /// Goes on from a position outside quotes and comments, or inside the one that `open` tells.
+    void seek(qsizetype position, Open open = Open::nothing);
+    /// Gives a quote or a block comment longer than that as several tokens of its kind, each of the later ones telling
+    /// what it `continues`, so that a reader may stop inside one that goes on for megabytes, and go on from where a
+    /// token starts. Zero, the default, gives each whole.
+    void setLongestToken(qsizetype units) { m_longestToken = units; }
     /// The quote or comment that the last token left unterminated.
     Open open() const { return m_open; }
 
@@ -60,14 +69,16 @@ public:
     }
 
 private:
-    Kind scanToken();
-    Kind scanToClose();
+    Kind scanToken(qsizetype limit);
+    /// Reads on to the close, or up to about the limit.
+    Kind scanToClose(qsizetype limit);
     char16_t peek(qsizetype ahead = 0) const;
 
     QStringView m_text;
     qsizetype m_position = 0;
     Open m_open;
     Escapes m_escapes;
+    qsizetype m_longestToken = 0;
     /// The last search for the end of a block comment, and what it found.
     qsizetype m_closeSearchedFrom = -1;
     qsizetype m_close = -1;

@@ -11,6 +11,16 @@ namespace {
 using Kind = SQLToken::Kind;
 using Token = SQLScanner::Token;
 
+/// A quote or a comment is read this much at a time, so that reading can pause inside one that goes on for megabytes.
+constexpr qsizetype stretchLength = 16 * 1024;
+
+SQLScanner stretchedScanner(QStringView script, bool backslashEscapes)
+{
+    SQLScanner scanner(script, backslashEscapes);
+    scanner.setLongestToken(stretchLength);
+    return scanner;
+}
+
 const WordSet statementStarters(
     "SELECT WITH INSERT UPDATE DELETE REPLACE CREATE ALTER DROP TRUNCATE RENAME SHOW DESCRIBE DESC EXPLAIN USE SET "
     "CALL "
@@ -40,7 +50,7 @@ std::array<QStringView, 2> codeAfter(const Token &token, QStringView script)
     std::array<QStringView, 2> texts;
     if (token.isTrivia())
         return texts;
-    SQLScanner scanner(script);
+    SQLScanner scanner = stretchedScanner(script, true);
     scanner.seek(token.end());
     for (auto &text : texts) {
         auto next = scanner.next();
@@ -205,7 +215,7 @@ private:
 };
 
 Splitter::Splitter(QStringView script, bool backslashEscapes)
-    : m_script(script), m_backslashEscapes(backslashEscapes), m_scanner(script, backslashEscapes)
+    : m_script(script), m_backslashEscapes(backslashEscapes), m_scanner(stretchedScanner(script, backslashEscapes))
 {}
 
 Splitter::Splitter(Splitter &&) noexcept = default;
@@ -224,7 +234,7 @@ void Splitter::rebase(QStringView script)
     if (m_paused)
         m_paused->rebase(m_script.data(), script);
     m_script = script;
-    m_scanner = SQLScanner(script, m_backslashEscapes);
+    m_scanner = stretchedScanner(script, m_backslashEscapes);
 }
 
 std::optional<StatementRange> Splitter::next()
@@ -280,14 +290,22 @@ std::optional<StatementRange> Splitter::scanSegment(std::chrono::steady_clock::t
         return segment.firstBlankLine >= 0 && (code.isEmpty() || startsStatement(code))
                && segment.endsBefore(code, next ? codeAfter(*next, m_script) : std::array<QStringView, 2>{});
     };
-    m_scanner.seek(paused ? m_pausedAt : m_start);
+    if (paused)
+        m_scanner.seek(m_pausedAt, m_pausedOpen);
+    else
+        m_scanner.seek(m_start);
     for (int count = 1; auto token = m_scanner.next(); ++count) {
-        if (count % tokensPerLook == 0 && token->location - m_start >= longStatement
+        // The rest of a long quote or comment is no token of its own, and the time is looked at after each stretch.
+        const bool goesOn = token->continues != SQLScanner::Open::nothing;
+        if ((goesOn || count % tokensPerLook == 0) && token->location - m_start >= longStatement
             && std::chrono::steady_clock::now() >= until) {
             m_paused = std::make_unique<Segment>(segment);
             m_pausedAt = token->location;
+            m_pausedOpen = token->continues;
             return std::nullopt;
         }
+        if (goesOn)
+            continue;
         if (token->kind == Kind::whitespace && blankLinesSplit)
             segment.addWhitespace(*token);
         const qsizetype delimiter = findDelimiter(*token);

@@ -82,6 +82,7 @@ private:
     QString m_delimiter = ";";
     std::unique_ptr<Segment> m_paused; ///< what is known of the statement that is read so far
     qsizetype m_pausedAt = 0;
+    SQLScanner::Open m_pausedOpen = SQLScanner::Open::nothing; ///< the quote or comment that it paused inside
 };
 
 /// Finds the statement at a cursor in a script that is being edited. It remembers the statements before the last

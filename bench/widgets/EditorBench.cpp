@@ -396,6 +396,56 @@ const Benchmark caretEnd("caret-end", [] {
     }
 });
 
+// Keys typed in the middle of a long string or comment: a quote or a comment that opens early in the script and that
+// nothing closes, and a dump's long value that is closed at its end. Whatever reads the statement or the tokens at the
+// caret meets their end only at the script's.
+const Benchmark longString("long-string", [] {
+    ConnectionSession session({});
+    for (const auto &[name, size] : scriptSizes("long-string")) {
+        const QString body = script(size, "\n").replace(u'\'', u'"').replace("*/", "*");
+        const std::pair<const char *, QString> kinds[] = {{"unclosed", "SELECT 1;\nSELECT 'a note, "},
+                                                          {"comment", "SELECT 1;\n/* a note, "},
+                                                          {"value", "INSERT INTO notes VALUES (1, '"}};
+        for (const auto &[kind, opening] : kinds) {
+            // The tab has the only hold on its text, as on a file that it opened.
+            QString text = opening + body + (kind == QString("value") ? "');\n" : "");
+            const qsizetype length = text.size();
+            QueryDocument document(session, std::exchange(text, QString()), {}, 1);
+            QueryEditor editor(document);
+            test::showWindow(editor);
+            editor.setFocus();
+            waitWhile([&] { return editor.isLoading(); });
+            report(QString(name).replace("-string-", QString("-string-%1-").arg(kind)) + "-keys-max",
+                   slowestOfManyKeys(editor, length / 2), "ms", 16);
+        }
+    }
+});
+
+// Completion asked for with its key far into a long script, as soon as the caret is there, before the script is read
+// up to it: the longest that the window waits, from the key until the list shows.
+const Benchmark completeAsked("complete-asked", [] {
+    ConnectionSession session({});
+    for (const auto &[name, size] : scriptSizes("complete-asked")) {
+        // The tab has the only hold on its text, as on a file that it opened.
+        QString text = script(size, "\n");
+        const qsizetype at = text.indexOf("SELECT", text.size() / 2) + 7;
+        QueryDocument document(session, std::exchange(text, QString()), {}, 1);
+        QueryEditor editor(document);
+        test::showWindow(editor);
+        editor.setFocus();
+        waitWhile([&] { return editor.isLoading(); });
+        editor.setCaret(at);
+        const Completer &completer = editor.textView().completer();
+        bool isPressed = false;
+        const double stall = longestStall([&] {
+            if (!std::exchange(isPressed, true))
+                test::press("⌘Space");
+            return !completer.isOpen();
+        });
+        report(name, stall, "ms", 100);
+    }
+});
+
 /// A dump's one INSERT of about that length, on a single line.
 QString insertLine(qsizetype length)
 {

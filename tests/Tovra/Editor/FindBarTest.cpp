@@ -2,6 +2,7 @@
 
 #include "Tovra/Editor/SQLEditor.h"
 #include "Tovra/Editor/SQLTextView.h"
+#include "TovraCore/SQL/Formatter.h"
 #include "tests/support/widgets/Driver.h"
 
 namespace tovra::test {
@@ -116,6 +117,46 @@ TEST_F(FindBarTest, ANewKeyDropsTheSearchItReplaces)
     settleSearch();
     EXPECT_EQ(selected(), "needle");
     EXPECT_EQ(count(), "2 of 2");
+}
+
+TEST_F(FindBarTest, ReplaceAllOnALongScriptKeepsWhatChangesItsTextMeanwhileAndReplacesInTheNewText)
+{
+    const QString script = QString("SELECT spent, 'x' FROM t;\n").repeated(20'000);
+    const QString other = QString("SELECT 2 AS spent;\n").repeated(30'000);
+    const auto replaced = [](QString text) { return text.replace("spent", "total_spent"); };
+    // Each comes before the worker's answer is served.
+    const std::pair<const char *, std::function<QString()>> cases[] = {
+        {"typed",
+         [&] {
+             view.setFocus();
+             editor.setCaret(0);
+             type("q");
+             return replaced("q" + script);
+         }},
+        {"set",
+         [&] {
+             editor.setText(other);
+             return replaced(other);
+         }},
+        {"formatted",
+         [&] {
+             editor.format();
+             return replaced(SQLFormatter::format(script));
+         }},
+    };
+    for (const auto &[name, change] : cases) {
+        load(script);
+        editor.setCaret(script.size() / 2);
+        press("⌥⌘F");
+        fill(find(&editor, "findText"), "spent");
+        fill(find(&editor, "replacementText"), "total_spent");
+        settleSearch();
+        button(&editor, "Replace All")->click();
+        const QString expected = change();
+        ASSERT_TRUE(eventually([&] { return !editor.isSearching() && !editor.isLoading() && !editor.isFormatting(); }));
+        EXPECT_TRUE(editor.text() == expected) << name;
+        press("Escape");
+    }
 }
 
 } // namespace tovra::test

@@ -3,8 +3,11 @@
 #include "TovraCore/SQL/Formatter.h"
 #include "tests/support/widgets/Driver.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QClipboard>
+#include <QScrollBar>
 #include <QTextBlock>
+#include <QTextLayout>
 
 namespace tovra::test {
 
@@ -328,6 +331,27 @@ TEST_F(LongLineTest, FormatKeepsTheCaretWithItsWordFarIntoALongLine)
     EXPECT_EQ(editor.text().left(editor.caret()).count("Ada"), 199);
 }
 
+TEST_F(LongLineTest, ACaretPutBelowAFormattedLongLineWhileItGoesInEndsWithItsWord)
+{
+    // The long line that goes in first is parted otherwise than the one it replaces, as short lines.
+    const QString script = "select 0 as n" + QString(" union all select 1 as n").repeated(8'000)
+                           + ";\nselect z from last_table where q=3;\n";
+    load(script);
+    const QString formatted = SQLFormatter::format(script);
+    editor.format();
+    ASSERT_TRUE(eventually([&] { return view.buffer().isReplacing(); }));
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    const QString word = "last_table";
+    QTextCursor cursor(view.document());
+    cursor.setPosition(int(view.buffer().content().indexOf(word)) + 4);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.cursorRect(cursor).center());
+    ASSERT_EQ(view.selection().start, cursor.position());
+    ASSERT_TRUE(view.buffer().isReplacing());
+    settle();
+    ASSERT_TRUE(editor.text() == formatted);
+    EXPECT_EQ(editor.caret(), formatted.indexOf(word) + 4);
+}
+
 TEST_F(LongLineTest, AWordThatPiecesPartIsOneWordToDoubleClicksAndWordKeys)
 {
     // A dump's hex value is one word, parted between digits only.
@@ -431,6 +455,26 @@ TEST_F(LongLineTest, AnEditInsideALongWordMovesItsEdgesForDoubleClicksAndWordKey
     }
 }
 
+TEST_F(LongLineTest, APieceOfALongWordEndsItsRowsAsAWrapWould)
+{
+    // A dump's hex value parts between digits, where a row of a wrap goes on to the end of the screen.
+    load("SELECT\n0x" + QString("0123456789ABCDEF").repeated(700) + ";");
+    for (const int width : {320, 470, 610, 760, 1000}) {
+        showWindow(editor, {width, 420});
+        for (QTextBlock piece = view.document()->begin(); piece.isValid(); piece = piece.next()) {
+            if (!view.buffer().isSoftBreak(piece.position() + piece.length() - 1))
+                continue;
+            view.document()->documentLayout()->blockBoundingRect(piece);
+            const QTextLayout &rows = *piece.layout();
+            std::vector<int> lengths;
+            for (int row = 0; row < rows.lineCount(); ++row)
+                lengths.push_back(rows.lineAt(row).textLength());
+            EXPECT_LE(std::ranges::max(lengths) - std::ranges::min(lengths), 1) << width << " " << piece.blockNumber();
+        }
+    }
+    snapshot(&editor, "editor-long-word");
+}
+
 TEST_F(LongLineTest, AnEditBesideASoftBreakLeavesTheStatementsOfTheText)
 {
     // The break falls after the space before the star; each edit puts a slash beside it, so that the text opens a
@@ -456,6 +500,30 @@ TEST_F(LongLineTest, AnEditBesideASoftBreakLeavesTheStatementsOfTheText)
         // Joining the pieces is no step of its own.
         press("⌘Z");
         EXPECT_TRUE(editor.text() == script) << keys;
+    }
+}
+
+TEST_F(LongLineTest, WordsTypedWhereABreakMayNotStandAreOneUndoStepAsWithoutIt)
+{
+    // The first key of each leaves the break between a digit and a character that it may not stand beside, which
+    // joins the pieces there; the keys after it type on in the same step.
+    const QString script = "SELECT 0x" + QString("0123456789ABCDEF").repeated(200) + ";";
+    const std::pair<int, QString> cases[] = {{-1, "-ab"}, {0, "(ab"}};
+    for (const auto &[side, typed] : cases) {
+        load(script);
+        const int start = blockStart(1);
+        ASSERT_TRUE(view.buffer().isSoftBreak(start - 1));
+        const qsizetype at = view.buffer().offset(start);
+        view.select({start + side, start + side});
+        type(typed);
+        const QString expected = QString(script).insert(at, typed);
+        ASSERT_TRUE(editor.text() == expected) << typed;
+        EXPECT_FALSE(view.buffer().isSoftBreak(view.buffer().position(at) - 1)) << typed;
+        EXPECT_TRUE(holdsInPieces()) << typed;
+        press("⌘Z");
+        EXPECT_TRUE(editor.text() == script) << typed;
+        press("⇧⌘Z");
+        EXPECT_TRUE(editor.text() == expected) << typed;
     }
 }
 

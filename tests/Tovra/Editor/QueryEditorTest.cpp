@@ -9,6 +9,7 @@
 
 #include <QClipboard>
 #include <QSignalSpy>
+#include <QTest>
 
 namespace tovra::test {
 
@@ -80,6 +81,32 @@ TEST_F(CompletionTest, ClosesOnEscapeOnAMoveAndOnARun)
         EXPECT_EQ(document.text(), "SELECT * FROM cust");
     }
     EXPECT_EQ(runs.size(), 1);
+}
+
+TEST_F(CompletionTest, AListAskedForFarIntoALongScriptShowsOnceTheScriptIsReadUpToIt)
+{
+    const QString statements = QString("SELECT id FROM orders WHERE total > 1;\n").repeated(100'000);
+    const ScriptBuffer &buffer = editor.textView().buffer();
+    for (const bool movesMeanwhile : {false, true}) {
+        const QString script = (movesMeanwhile ? "-- again\n" : "") + statements + "SELECT * FROM cust";
+        document.setText(script);
+        ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+        editor.setCaret(script.size());
+        QTest::keyClick(&editor.textView(), Qt::Key_Space, Qt::ControlModifier);
+        // The key reads a slice of what lies before the caret, not all of it.
+        EXPECT_FALSE(buffer.knowsStatementAt(buffer.content().size() - 1));
+        EXPECT_FALSE(popup());
+        if (movesMeanwhile)
+            press("Left");
+        ASSERT_TRUE(eventually([&] { return !editor.textView().isReadingAhead(); }));
+        settle();
+        if (movesMeanwhile) {
+            EXPECT_FALSE(popup());
+        } else {
+            ASSERT_TRUE(popup());
+            EXPECT_TRUE(popup()->row(0).title.startsWith("customers"));
+        }
+    }
 }
 
 TEST(QueryEditorTest, FollowsItsDocumentAndTakesEachCommandOnce)

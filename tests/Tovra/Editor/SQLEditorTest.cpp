@@ -179,6 +179,29 @@ TEST_F(SQLEditorTest, ColoursFollowEditsFarAboveAndTheTheme)
     EXPECT_EQ(view.font().pixelSize(), 17);
 }
 
+TEST_F(SQLEditorTest, AKeyInALongQuoteReadsItsTokensNoFurtherThanTheScreen)
+{
+    // What lies inside reads as code, and an escape or a doubled quote falls at every offset. Its last word is in
+    // the quote, or in code after it.
+    const QString inside = QString("SELECT 1; \\' '' -- x /* ").repeated(12'000);
+    const std::pair<QString, QColor> cases[] = {
+        {"SELECT 1;\nSELECT 'a note, " + inside, Palette::string()},
+        {"SELECT 1;\nSELECT 'a note, " + inside + "' AS note;\nSELECT 2;", Palette::keyword()}};
+    for (const auto &[script, last] : cases) {
+        editor.load(script);
+        ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+        editor.setCaret(script.indexOf("SELECT", script.size() / 2));
+        type("qz");
+        ASSERT_TRUE(eventually([&] { return !view.isScanningAhead(); }));
+        EXPECT_EQ(colorOf("qz"), Palette::string());
+        EXPECT_FALSE(view.buffer().scansReach(view.buffer().content().size()));
+        // Read on from inside the quote, the rest has the colours of the text.
+        press("⌘End");
+        ASSERT_TRUE(eventually([&] { return !view.isScanningAhead(); }));
+        EXPECT_EQ(colorOf("SELECT"), last);
+    }
+}
+
 TEST_F(SQLEditorTest, BoxesOnlyTheStatementAtTheCaret)
 {
     load("SELECT * FROM orders WHERE total > 100;\n\n-- Who buys?\nSELECT c.country, COUNT(*)| AS n\nFROM customers c\n"

@@ -94,6 +94,41 @@ TEST(Fuzz, TokensCoverTheTextAlsoLineByLine)
     }
 }
 
+TEST(Fuzz, AQuoteOrCommentReadAStretchAtATimeReadsAsWholeAndGoesOnFromAnyStretch)
+{
+    // Each unit's kind, and whether it is in a comment that a server runs.
+    const auto units = [](SQLScanner &scanner) {
+        std::vector<std::pair<SQLToken::Kind, bool>> units;
+        while (const auto token = scanner.next())
+            units.insert(units.end(), token->text.size(), {token->kind, token->isCodeComment()});
+        return units;
+    };
+    Scripts scripts;
+    for (int round = 0; round < rounds; ++round) {
+        const QString script = scripts.next();
+        SQLScanner whole(script);
+        const auto expected = units(whole);
+        for (const qsizetype longest : {1, 2, 5}) {
+            SQLScanner stretched(script);
+            stretched.setLongestToken(longest);
+            ASSERT_EQ(units(stretched), expected) << script << longest;
+            // From where any stretch of two starts inside a quote or a comment, the rest reads as it did.
+            stretched.seek(0);
+            while (const auto token = stretched.next()) {
+                if (token->continues == SQLScanner::Open::nothing || longest != 2)
+                    continue;
+                SQLScanner resumed(script);
+                resumed.setLongestToken(longest);
+                resumed.seek(token->location, token->continues);
+                const auto rest = units(resumed);
+                ASSERT_TRUE(std::equal(rest.begin(), rest.end(), expected.end() - qsizetype(rest.size())))
+                    << script << longest << token->location;
+                ASSERT_EQ(rest.size(), expected.size() - token->location);
+            }
+        }
+    }
+}
+
 TEST(Fuzz, FormattingChangesNoToken)
 {
     Scripts scripts;

@@ -163,3 +163,30 @@ TEST(StatementFinder, ALongStatementIsReadAStretchAtATimeThroughEditsBeforeAndBe
         EXPECT_EQ(paused.at(probe, edited), SQL::StatementFinder().at(probe, edited)) << position;
     }
 }
+
+TEST(StatementFinder, AQuoteOrCommentThatGoesOnForMegabytesIsReadAStretchAtATime)
+{
+    // What lies inside reads as code, delimiters included, and an escape or a doubled quote falls at every offset.
+    const QString inside = QString("SELECT 1; \\' '' */ ").repeated(20'000), comment = QString(inside).remove("*/");
+    // Each with the code that the statement in its middle starts with, and the one at its end.
+    const std::tuple<QString, const char *, const char *> cases[] = {
+        {"SELECT 0;\nSELECT '" + inside, "SELECT '", "SELECT '"},
+        {"SELECT 0;\nSELECT '" + inside + "' AS a;\nSELECT 3;\n", "SELECT '", "SELECT 3"},
+        {"SELECT 0;\n/* " + comment + " */ SELECT 2;\nSELECT 3;\n", "SELECT 2", "SELECT 3"},
+        {"SELECT 0;\n/*!40101 " + comment + " */;\nSELECT 3;\n", "/*!", "SELECT 3"}};
+    for (const auto &[script, middle, last] : cases) {
+        SQL::StatementFinder finder;
+        int slices = 1;
+        while (!finder.readTowards(script.size(), script, std::chrono::steady_clock::now()) && slices < 1000)
+            ++slices;
+        EXPECT_GT(slices, 4) << middle;
+        const std::pair<qsizetype, const char *> expected[] = {
+            {3, "SELECT 0"}, {script.size() / 2, middle}, {script.size() - 2, last}};
+        for (const auto &[cursor, code] : expected) {
+            const auto found = finder.at(cursor, script);
+            ASSERT_TRUE(found) << cursor;
+            EXPECT_EQ(found->codeLocation, script.indexOf(code)) << middle << " " << cursor;
+            EXPECT_EQ(found, SQL::StatementFinder().at(cursor, script)) << middle << " " << cursor;
+        }
+    }
+}
