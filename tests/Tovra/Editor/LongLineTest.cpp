@@ -527,4 +527,27 @@ TEST_F(LongLineTest, WordsTypedWhereABreakMayNotStandAreOneUndoStepAsWithoutIt)
     }
 }
 
+TEST_F(LongLineTest, AQuoteOfLettersOnlyThatPiecesPartStaysAQuoteForTheScanner)
+{
+    // The pieces of a long string part between its letters, as those of a long word do; reading on, the scanner
+    // must still take what follows the string as code.
+    const QString letters = QString("abcdefghij").repeated(5'000);
+    for (const QString &quote : {QString("'"), QString("`"), QString("\"")}) {
+        const QString script = "SELECT " + quote + letters + quote + ", 1 FROM t;\nSELECT 2;";
+        load(script);
+        ASSERT_TRUE(holdsInPieces()) << quote;
+        ScriptBuffer &buffer = view.buffer();
+        const qsizetype from = buffer.content().indexOf("FROM");
+        SQLScanner scanner = buffer.scannerNear(from);
+        std::optional<SQLScanner::Token> token;
+        do
+            token = scanner.next();
+        while (token && token->location < from);
+        ASSERT_TRUE(token) << quote;
+        EXPECT_EQ(token->location, from) << quote;
+        EXPECT_EQ(token->kind, SQLScanner::Kind::word) << quote;
+        EXPECT_EQ(token->text.toString(), "FROM") << quote;
+    }
+}
+
 } // namespace tovra::test
