@@ -1,5 +1,7 @@
 #include "Tovra/Editor/Completer.h"
 
+#include "Tovra/Editor/WordRuns.h"
+
 #include <QScopedValueRollback>
 #include <QScrollBar>
 
@@ -20,9 +22,7 @@ QStringView wordBefore(QStringView text, qsizetype position)
 {
     while (position > 0 && text[position - 1].isSpace())
         --position;
-    qsizetype start = position;
-    while (start > 0 && SQLScanner::isWordUnit(text[start - 1]))
-        --start;
+    const qsizetype start = wordUnitsBefore(text, position);
     return text.sliced(start, position - start);
 }
 
