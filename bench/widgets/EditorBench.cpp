@@ -304,6 +304,59 @@ const Benchmark selectionLarge("selection-large", [] {
     }
 });
 
+/// The lines that a selection of the span reaches into, as the line keys take them: from the start of its first to
+/// the end of its last.
+TextSpan linesOf(const QString &text, TextSpan span)
+{
+    const qsizetype end = text.indexOf(u'\n', std::max(span.start, span.end - 1));
+    return {text.lastIndexOf(u'\n', span.start - 1) + 1, end < 0 ? text.size() : end};
+}
+
+/// The text with each of those lines that isn't empty edited.
+QString withLinesEdited(const QString &text, TextSpan span, const std::function<QString(const QString &)> &edit)
+{
+    const TextSpan lines = linesOf(text, span);
+    QStringList edited = text.sliced(lines.start, lines.length()).split(u'\n');
+    for (QString &line : edited)
+        line = line.isEmpty() ? line : edit(line);
+    return text.first(lines.start) + edited.join(u'\n') + text.sliced(lines.end);
+}
+
+qsizetype indentationOf(QStringView line)
+{
+    return std::ranges::find_if(line, [](QChar unit) { return unit != u' ' && unit != u'\t'; }) - line.begin();
+}
+
+// The keys that edit the lines of a long selection, half of the script's: Return, Tab, Shift+Tab and the comment key.
+// The longest that the window waits for each and for its Undo, from the key until the text is still.
+const Benchmark editKeysLarge("edit-keys-large", [] {
+    ConnectionSession session({});
+    for (const auto &[name, size] : scriptSizes("edit-keys")) {
+        // Indented, so that Shift+Tab has something to take out.
+        const QString text = script(size, "\n  ");
+        ShownScript shown(session, text);
+        QueryEditor &editor = shown.editor;
+        const TextSpan selected{text.size() / 4, text.size() * 3 / 4};
+        const qsizetype column = indentationOf(QStringView(text).sliced(linesOf(text, selected).start));
+        const QString broken = text.first(selected.start) + '\n' + QString(column, u' ') + text.sliced(selected.end);
+        const QString indented = withLinesEdited(text, selected, [](const QString &line) { return "  " + line; });
+        const QString outdented = withLinesEdited(text, selected, [](const QString &line) {
+            return line.sliced(std::min<qsizetype>(indentationOf(line), 2));
+        });
+        const QString commented = withLinesEdited(text, selected, [&](const QString &line) {
+            return QString(line).insert(std::min(column, indentationOf(line)), "-- ");
+        });
+        for (const auto &[edit, keys, expected] :
+             {std::tuple("return", "↩", broken), std::tuple("tab", "Tab", indented),
+              std::tuple("backtab", "⇧Tab", outdented), std::tuple("comment", "⌘/", commented)}) {
+            editor.textView().select(selected);
+            const QString figure = QString(name).insert(name.lastIndexOf(u'-'), u'-' + QString(edit));
+            report(figure, pressUntilStill(editor, keys, expected), "ms", 100);
+            report(figure + "-undo", pressUntilStill(editor, "⌘Z", text), "ms", 100);
+        }
+    }
+});
+
 // Find as you type: the longest that the window waits for a key typed in the find field, and for the search it starts.
 const Benchmark findLarge("find-large", [] {
     ConnectionSession session({});
