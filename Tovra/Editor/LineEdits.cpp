@@ -1,6 +1,7 @@
 #include "Tovra/Editor/LineEdits.h"
 
 #include "Tovra/Editor/ScriptBuffer.h"
+#include "Tovra/Kit/TextPieces.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
@@ -12,7 +13,7 @@ namespace {
 /// As the formatter indents.
 constexpr int indentWidth = 2;
 
-int indentation(const QString &line)
+int indentation(QStringView line)
 {
     return int(std::ranges::find_if(line, [](QChar unit) { return unit != u' ' && unit != u'\t'; }) - line.begin());
 }
@@ -30,26 +31,53 @@ std::vector<QTextBlock> selectedLines(const ScriptBuffer &buffer, const QTextCur
     return lines.empty() ? std::vector{first} : lines;
 }
 
-void replaceInLine(const QTextBlock &line, int column, int length, const QString &text)
+/// What a command does to one line: takes out `length` units from `column` and puts `text` there.
+struct LineEdit
 {
-    QTextCursor cursor(line);
-    cursor.setPosition(line.position() + column);
-    cursor.setPosition(line.position() + column + length, QTextCursor::KeepAnchor);
-    cursor.insertText(text);
-}
+    int column = 0;
+    int length = 0;
+    QStringView text;
 
-void editLines(const ScriptBuffer &buffer, QTextCursor &cursor, const std::function<void(const QTextBlock &)> &edit)
-{
-    cursor.beginEditBlock();
-    std::ranges::for_each(selectedLines(buffer, cursor), edit);
-    cursor.endEditBlock();
-}
+    bool changes() const { return length > 0 || !text.isEmpty(); }
+};
 
 /// The length of the comment marker that the line's text starts with, or 0.
-int markerLength(const QTextBlock &line)
+int markerLength(QStringView line)
 {
-    const QString text = line.text().mid(indentation(line.text()));
+    const QStringView text = line.sliced(indentation(line));
     return text.startsWith(u"-- ") ? 3 : text == u"--" ? 2 : 0;
+}
+
+/// The edit of each line, made for the texts of all the lines that the command edits together.
+std::function<LineEdit(QStringView line)> ruleFor(LineEdits::Command command, const std::vector<QStringView> &lines)
+{
+    using enum LineEdits::Command;
+    switch (command) {
+    case indent:
+        return [](QStringView) { return LineEdit{.text = u"  "}; };
+    case outdent:
+        return [](QStringView line) {
+            return LineEdit{.length = line.startsWith(u'\t') ? 1 : std::min(indentation(line), indentWidth)};
+        };
+    case toggleComment:
+        if (std::ranges::all_of(lines, markerLength))
+            return [](QStringView line) { return LineEdit{indentation(line), markerLength(line), {}}; };
+        const int column = std::ranges::min(lines | std::views::transform(indentation));
+        return [column](QStringView) { return LineEdit{.column = column, .text = u"-- "}; };
+    }
+    Q_UNREACHABLE();
+}
+
+/// Where the line that holds the offset ends: at the next unit that ends a block, or at the end.
+qsizetype lineEnd(QStringView text, qsizetype offset)
+{
+    const char16_t *units = text.utf16();
+    for (qsizetype i = offset; i < text.size(); ++i) {
+        // Most units are neither, and telling that is cheap.
+        if ((units[i] <= u'\r' || units[i] >= QChar::ParagraphSeparator) && endsABlock(units[i]))
+            return i;
+    }
+    return text.size();
 }
 
 } // namespace
@@ -65,37 +93,64 @@ void LineEdits::breakLine(ScriptBuffer &buffer, QTextCursor &cursor)
     buffer.insert(cursor, (endsInPairs ? "\r\n" : "\n") + before.left(indentation(before)));
 }
 
-void LineEdits::indent(const ScriptBuffer &buffer, QTextCursor &cursor)
+bool LineEdits::editsOnAWorker(const QTextCursor &cursor)
 {
-    if (!cursor.hasSelection()) {
+    return ScriptBuffer::goesInBySlices(cursor.selectionEnd() - cursor.selectionStart());
+}
+
+void LineEdits::edit(ScriptBuffer &buffer, QTextCursor &cursor, Command command)
+{
+    if (command == Command::indent && !cursor.hasSelection()) {
         const qsizetype lineStart = buffer.firstPiece(cursor.block()).position();
         const qsizetype column = buffer.offset(cursor.position()) - buffer.offset(lineStart);
         return cursor.insertText(QString(indentWidth - column % indentWidth, u' '));
     }
-    editLines(buffer, cursor, [](const QTextBlock &line) { replaceInLine(line, 0, 0, QString(indentWidth, u' ')); });
-}
-
-void LineEdits::outdent(const ScriptBuffer &buffer, QTextCursor &cursor)
-{
-    editLines(buffer, cursor, [](const QTextBlock &line) {
-        const QString text = line.text();
-        replaceInLine(line, 0, text.startsWith(u'\t') ? 1 : std::min(indentation(text), indentWidth), {});
-    });
-}
-
-void LineEdits::toggleComment(const ScriptBuffer &buffer, QTextCursor &cursor)
-{
     const std::vector<QTextBlock> lines = selectedLines(buffer, cursor);
-    const bool allAreComments = std::ranges::all_of(lines, markerLength);
-    int column = std::numeric_limits<int>::max();
-    for (const QTextBlock &line : lines)
-        column = std::min(column, indentation(line.text()));
-    editLines(buffer, cursor, [&](const QTextBlock &line) {
-        if (allAreComments)
-            replaceInLine(line, indentation(line.text()), markerLength(line), {});
-        else
-            replaceInLine(line, column, 0, "-- ");
-    });
+    std::vector<QString> texts;
+    std::ranges::transform(lines, std::back_inserter(texts), &QTextBlock::text);
+    const auto rule = ruleFor(command, std::vector<QStringView>(texts.begin(), texts.end()));
+    cursor.beginEditBlock();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const LineEdit edit = rule(texts[i]);
+        QTextCursor line(lines[i]);
+        line.setPosition(lines[i].position() + edit.column);
+        line.setPosition(lines[i].position() + edit.column + edit.length, QTextCursor::KeepAnchor);
+        line.insertText(edit.text.toString());
+    }
+    cursor.endEditBlock();
+}
+
+QString LineEdits::edited(const QString &text, TextSpan selected, Command command)
+{
+    // The lines from the one that the selection starts in, each but the first starting before its end, as
+    // `selectedLines` takes them.
+    qsizetype start = selected.start;
+    while (start > 0 && !endsABlock(text[start - 1]))
+        --start;
+    std::vector<QStringView> lines;
+    for (qsizetype at = start;;) {
+        const qsizetype end = lineEnd(text, at);
+        if (const QStringView line = QStringView(text).sliced(at, end - at); !line.isEmpty() || lines.empty())
+            lines.push_back(line);
+        at = end + (QStringView(text).sliced(end).startsWith(u"\r\n") ? 2 : 1);
+        if (at >= selected.end || end == text.size())
+            break;
+    }
+    if (lines.size() > 1 && lines.front().isEmpty())
+        lines.erase(lines.begin());
+    const auto rule = ruleFor(command, lines);
+    QString result;
+    result.reserve(text.size() + 3 * qsizetype(lines.size()));
+    qsizetype copied = 0;
+    for (const QStringView line : lines) {
+        const LineEdit edit = rule(line);
+        if (!edit.changes())
+            continue;
+        const qsizetype at = line.data() - text.data() + edit.column;
+        result.append(QStringView(text).sliced(copied, at - copied)).append(edit.text);
+        copied = at + edit.length;
+    }
+    return result.append(QStringView(text).sliced(copied));
 }
 
 } // namespace tovra

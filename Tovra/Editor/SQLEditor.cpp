@@ -22,22 +22,21 @@ constexpr qsizetype caretMapReach = 64 * 1024;
 /// The longest that `setText` compares with the present text without a worker, the two together.
 constexpr qsizetype comparesAtOnce = 1'000'000;
 
-/// What a worker makes of a long text that goes in, for Format or `setText`.
-struct Formatted
+} // namespace
+
+/// What a worker makes of a long text that goes in, for Format, a line key or `setText`.
+struct SQLEditor::Formatted
 {
     QString text;
     std::optional<TextChange> change;
     CaretMap carets;
 };
 
-/// Reads both texts whole, on the worker, and lets go of the old one before the new one goes in.
-Formatted compared(QString before, const QString &text)
+SQLEditor::Formatted SQLEditor::compared(QString before, const QString &text)
 {
     const QString old = std::move(before);
     return {.text = text, .change = ScriptBuffer::difference(old, text), .carets = CaretMap(old, text)};
 }
-
-} // namespace
 
 SQLEditor::SQLEditor(const QString &text)
     : m_view(named(new SQLTextView, "sqlEditor")), m_findBar(named(new FindBar(*m_view), "findBar"))
@@ -60,6 +59,7 @@ SQLEditor::SQLEditor(const QString &text)
             [this] { m_view->buffer().followCaret(int(m_view->selection().start)); });
     connect(m_view, &SQLTextView::undoRequested, this, &SQLEditor::undo);
     connect(m_view, &SQLTextView::redoRequested, this, &SQLEditor::redo);
+    connect(m_view, &SQLTextView::linesEditAsked, this, &SQLEditor::editLongSelection);
 
     addFocusShortcut(m_view, "⌘↩", [this] { run(EditorCommand::runSelection); });
     addFocusShortcut(m_view, "⇧⌘↩", [this] {
@@ -92,7 +92,6 @@ void SQLEditor::load(const QString &text)
 {
     const bool wasLoading = isLoading() || m_view->buffer().isReplacing();
     m_caretAfterLoading.reset();
-    m_positionAfterLoading.reset();
     m_settingText.reset();
     m_comparing = {};
     // Steps and texts that waited belong to the text that this one replaces.
@@ -128,8 +127,6 @@ void SQLEditor::finishLoading()
     m_formatGoesIn = false;
     if (const auto caret = std::exchange(m_caretAfterLoading, std::nullopt))
         setCaret(*caret);
-    else if (const auto end = std::exchange(m_positionAfterLoading, std::nullopt))
-        m_view->select({*end, *end});
     emit loaded();
     if (const auto putBack = std::exchange(m_formattedPutBack, {}))
         putBack();
@@ -197,11 +194,9 @@ void SQLEditor::replaceText(const QString &text, CaretMap carets, const std::opt
     const auto end = change ? buffer.replace(text, *change) : buffer.replace(text);
     if (!end)
         return;
-    if (buffer.isReplacing()) {
-        m_caretAfterLoading.reset();
-        m_positionAfterLoading = end;
+    // Going in by slices, the caret waits behind where the change ends, as `replacingStarted` tells.
+    if (buffer.isReplacing())
         m_incoming = {std::move(carets), text};
-    }
     if (caret)
         setCaret(*caret);
     else if (!buffer.isReplacing())
@@ -226,23 +221,47 @@ void SQLEditor::format()
         setText(SQLFormatter::format(text()));
         return;
     }
-    m_view->setReadOnly(true);
     // The worker reads the texts whole, and lets go of the old one before the new one goes in, which then changes
     // the buffer's text in place.
-    const auto work = [script = buffer.snapshot()]() mutable {
-        QString before = std::exchange(script, {}).text();
-        const QString formatted = SQLFormatter::format(before);
-        return compared(std::move(before), formatted);
+    changeOnAWorker(
+        [](QString before) {
+            const QString formatted = SQLFormatter::format(before);
+            return compared(std::move(before), formatted);
+        },
+        true);
+}
+
+void SQLEditor::editLongSelection(LineEdits::Command command)
+{
+    const ScriptBuffer &buffer = m_view->buffer();
+    const TextSpan selected{buffer.offset(m_view->selection().start), buffer.offset(m_view->selection().end)};
+    // The caret goes behind the change, as it does behind a paste.
+    changeOnAWorker(
+        [selected, command](QString before) {
+            QString edited = LineEdits::edited(before, selected, command);
+            auto change = ScriptBuffer::difference(std::exchange(before, {}), edited);
+            return Formatted{.text = std::move(edited), .change = change};
+        },
+        false);
+}
+
+void SQLEditor::changeOnAWorker(std::function<Formatted(QString before)> change, bool isFormat)
+{
+    ScriptBuffer &buffer = m_view->buffer();
+    m_view->setReadOnly(true);
+    const auto work = [script = buffer.snapshot(), change = std::move(change)]() mutable {
+        return change(std::exchange(script, {}).text());
     };
-    m_formatting = runInBackground(this, work, [this, edits = buffer.edits()](Outcome<Formatted> formatted) {
-        m_formattedPutBack = [this, edits, formatted = std::make_shared<Outcome<Formatted>>(std::move(formatted))] {
+    m_formatting = runInBackground(this, work, [this, isFormat, edits = buffer.edits()](Outcome<Formatted> formatted) {
+        m_formattedPutBack = [this, isFormat, edits,
+                              formatted = std::make_shared<Outcome<Formatted>>(std::move(formatted))] {
             m_view->setReadOnly(false);
             // Only the document's own commands could have changed it meanwhile, and those win.
             if (*formatted && (*formatted)->change && m_view->buffer().edits() == edits)
                 replaceText((*formatted)->text, std::move((*formatted)->carets), (*formatted)->change);
-            m_formatGoesIn = m_view->buffer().isReplacing();
+            m_formatGoesIn = isFormat && m_view->buffer().isReplacing();
         };
-        // A script still loading is formatted once it is in, so that the old text stays one undo step away.
+        // A script still loading is changed once it is in, so that the old text stays one undo step away.
         if (isSettling())
             return;
         std::exchange(m_formattedPutBack, {})();
@@ -273,11 +292,9 @@ void SQLEditor::stepHistory(HistoryStep step)
     const auto caret = (buffer.*step)();
     if (!caret)
         return;
-    if (buffer.isReplacing()) {
-        m_positionAfterLoading.reset();
-        // Only a caret put in what is in already stays where it was put.
+    // Only a caret put in what is in already stays where it was put.
+    if (buffer.isReplacing())
         m_incoming = Incoming{};
-    }
     setCaret(*caret);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tovra/Editor/CaretMap.h"
+#include "Tovra/Editor/LineEdits.h"
 #include "Tovra/Editor/ScriptBuffer.h"
 #include "Tovra/Kit/Fields.h"
 #include "Tovra/Kit/Surface.h"
@@ -41,6 +42,7 @@ public:
     /// A long script is laid out on a worker and goes back in a slice at a time, as one undo step; it takes no keys
     /// until it is done, and a caret put elsewhere meanwhile ends there in the new text.
     void format();
+    /// Whether Format, or a line key over a long selection, is at work, or its text still goes in.
     bool isFormatting() const;
     /// Takes back the last undo step, or puts back the last one taken back, with the caret where it was on that side.
     /// A long one goes in a slice at a time, taking no keys until it is in. One asked for while a change goes in, or
@@ -75,6 +77,14 @@ private:
     /// Whether a change goes in, or a text set is compared on the worker: what is asked for then waits.
     bool isSettling() const;
     void finishLoading();
+    struct Formatted;
+    /// Reads both texts whole, on the worker, and lets go of the old one before the new one goes in.
+    static Formatted compared(QString before, const QString &text);
+    /// Makes the new text on a worker from the present one, taking no keys meanwhile, and puts it in as one undo step,
+    /// as Format does. What is asked meanwhile waits for it.
+    void changeOnAWorker(std::function<Formatted(QString before)> change, bool isFormat);
+    /// Carries out a line key over a long selection that way, with the caret behind what changed.
+    void editLongSelection(LineEdits::Command command);
     /// As `setText`, with the caret where the map puts it, or else behind the change; with the difference to the
     /// present text, if it is known.
     void replaceText(const QString &text, CaretMap carets, const std::optional<TextChange> &change = std::nullopt);
@@ -104,7 +114,6 @@ private:
     bool m_formatGoesIn = false; ///< Format's new text goes in by slices
     bool m_isPlacingCaret = false;
     std::optional<qsizetype> m_caretAfterLoading;
-    std::optional<int> m_positionAfterLoading; ///< where a change that goes in by slices ends
     std::vector<Asked> m_afterLoading;
 };
 

@@ -2,7 +2,6 @@
 
 #include "Tovra/Editor/Completer.h"
 #include "Tovra/Editor/Highlighting.h"
-#include "Tovra/Editor/LineEdits.h"
 #include "Tovra/Kit/Painting.h"
 
 #include <QApplication>
@@ -234,22 +233,29 @@ void SQLTextView::resizeEvent(QResizeEvent *event)
 
 bool SQLTextView::editLines(const QKeyEvent &event)
 {
+    using enum LineEdits::Command;
     const bool isPlain = !(event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-    QTextCursor cursor = textCursor();
-    std::function<void()> edit;
-    if (isPlain && (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter))
-        edit = [&] { LineEdits::breakLine(buffer(), cursor); };
-    else if (isPlain && event.key() == Qt::Key_Tab && !(event.modifiers() & Qt::ShiftModifier))
-        edit = [&] { LineEdits::indent(buffer(), cursor); };
+    const bool isReturn = isPlain && (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter);
+    std::optional<LineEdits::Command> command;
+    if (isPlain && event.key() == Qt::Key_Tab && !(event.modifiers() & Qt::ShiftModifier))
+        command = indent;
     else if (isPlain && (event.key() == Qt::Key_Tab || event.key() == Qt::Key_Backtab))
-        edit = [&] { LineEdits::outdent(buffer(), cursor); };
+        command = outdent;
     else if (event.key() == Qt::Key_Slash && event.modifiers() & Qt::ControlModifier)
-        edit = [&] { LineEdits::toggleComment(buffer(), cursor); };
-    else
+        command = toggleComment;
+    else if (!isReturn)
         return false;
+    QTextCursor cursor = textCursor();
+    if (command && LineEdits::editsOnAWorker(cursor)) {
+        emit linesEditAsked(*command);
+        return true;
+    }
     // Each is an undo step of its own.
     buffer().endUndoStep();
-    edit();
+    if (command)
+        LineEdits::edit(buffer(), cursor, *command);
+    else
+        LineEdits::breakLine(buffer(), cursor);
     buffer().endUndoStep();
     setTextCursor(cursor);
     return true;

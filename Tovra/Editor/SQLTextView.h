@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tovra/Editor/LineEdits.h"
 #include "Tovra/Editor/SQLView.h"
 
 #include <QElapsedTimer>
@@ -42,6 +43,8 @@ public slots:
 signals:
     void undoRequested();
     void redoRequested();
+    /// A line key over a selection too long to edit in the document at once: the editor edits the text on a worker.
+    void linesEditAsked(LineEdits::Command command);
 
 protected:
     void paintUnderlay(QPainter &painter, const VisibleRows &rows) override;

@@ -504,7 +504,9 @@ std::optional<int> ScriptBuffer::replace(const QString &text, const TextChange &
     const qsizetype from = position(change.head), removed = position(oldLength - change.tail) - from;
     if (std::max(removed, replacement.length()) > loadSliceLength) {
         startReplacing(from, removed, text, replacement, change.lineCount, true);
-        return int(from + replacement.length() - change.pairs);
+        // Its soft breaks are known once it is in.
+        return isReplacing() ? int(from + replacement.length() - change.pairs)
+                             : position(change.head + replacement.length());
     }
     QTextCursor cursor(&m_document);
     cursor.setPosition(int(from));

@@ -105,7 +105,8 @@ public:
     qsizetype lineCount() const;
     /// Replaces what differs, as an undo step of its own. Returns the position after it; nothing if all is the same.
     /// During a load it loads the text anew. A long change goes in a slice at a time between events, as a load does,
-    /// and stays one undo step: `isReplacing` tells, and `loaded` tells when it is done.
+    /// and stays one undo step: `isReplacing` tells, and `loaded` tells when it is done. The position it returns then
+    /// counts none of the soft breaks still to go in; `replacingStarted` tells where it ends in the text.
     std::optional<int> replace(const QString &text);
     /// As `replace`, with the difference to the present text found already, such as on a worker.
     std::optional<int> replace(const QString &text, const TextChange &change);

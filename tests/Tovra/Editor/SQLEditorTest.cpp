@@ -1,5 +1,6 @@
 #include "Tovra/Editor/SQLEditor.h"
 
+#include "Tovra/Editor/LineEdits.h"
 #include "Tovra/Editor/SQLTextView.h"
 #include "Tovra/Editor/SQLView.h"
 #include "TovraCore/SQL/Formatter.h"
@@ -584,7 +585,9 @@ bool followsTheDocument(const SQLTextView &view)
         if (end > content.size() || content.sliced(line.position(), line.length() - 1) != line.text())
             return false;
         const bool isLast = !line.next().isValid();
-        if (isLast ? end != content.size() : !QStringLiteral("\n\r\u2029\uFDD0\uFDD1").contains(content[end]))
+        const bool endsAPiece = view.buffer().isSoftBreak(end);
+        if (isLast ? end != content.size()
+                   : !endsAPiece && !QStringLiteral("\n\r\u2029\uFDD0\uFDD1").contains(content[end]))
             return false;
     }
     return true;
@@ -814,6 +817,56 @@ TEST_F(SQLEditorTest, AnEditOfALongSelectionGoesInBySlicesAsOneUndoStep)
             press("⇧⌘Z");
             ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
             EXPECT_EQ(editor.text(), after) << edit;
+        }
+    }
+}
+
+TEST_F(SQLEditorTest, ALineKeyOverALongSelectionEditsAsOverAShortOneInOneUndoStep)
+{
+    // Lines of each kind that the keys tell apart, one of them long enough to go in as pieces; the second script's
+    // lines are all comments.
+    const QString mixed =
+        QString("  SELECT a,\r\n\tb\n\n-- note\r\n    --\n  -- x\r\n" + QString("x, ").repeated(1'500) + "\n")
+            .repeated(12);
+    const QString comments = QString("  -- a\r\n--\n\n\t-- b, " + QString("y, ").repeated(1'500) + "\n").repeated(12);
+    using enum LineEdits::Command;
+    const std::tuple<const char *, Qt::Key, Qt::KeyboardModifier, LineEdits::Command> keys[] = {
+        {"Tab", Qt::Key_Tab, Qt::NoModifier, indent},
+        {"⇧Tab", Qt::Key_Backtab, Qt::ShiftModifier, outdent},
+        {"⌘/", Qt::Key_Slash, Qt::ControlModifier, toggleComment}};
+    for (const QString &script : {mixed, comments}) {
+        // From inside a line to inside another, all of it, and up to the start of a line, which stays as it is.
+        const TextSpan selections[] = {
+            {5, script.size() - 7}, {0, script.size()}, {script.indexOf("\n--") + 1, script.lastIndexOf("\n--") + 1}};
+        for (const TextSpan &selected : selections) {
+            for (const auto &[key, code, modifier, command] : keys) {
+                // As the key edits a short selection, line by line in the document.
+                SQLView shortWay(script);
+                ASSERT_TRUE(eventually([&] { return !shortWay.buffer().isLoading(); }));
+                QTextCursor cursor(shortWay.document());
+                cursor.setPosition(shortWay.buffer().position(selected.start));
+                cursor.setPosition(shortWay.buffer().position(selected.end), QTextCursor::KeepAnchor);
+                LineEdits::edit(shortWay.buffer(), cursor, command);
+                const QString after = shortWay.text();
+                ASSERT_NE(after, script) << key;
+
+                editor.load(script);
+                ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+                view.select({view.buffer().position(selected.start), view.buffer().position(selected.end)});
+                // A key typed while the text is edited on the worker is not taken.
+                QTest::keyClick(&view, code, modifier);
+                QTest::keyClicks(&view, "q");
+                ASSERT_TRUE(eventually([&] { return !editor.isLoading() && !editor.isFormatting(); }));
+                EXPECT_EQ(editor.text(), after) << key << " " << selected.start;
+                EXPECT_TRUE(followsTheDocument(view));
+                EXPECT_EQ(editor.caret(), after.size() - ScriptBuffer::difference(script, after)->tail) << key;
+                press("⌘Z");
+                ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+                EXPECT_EQ(editor.text(), script) << key;
+                press("⇧⌘Z");
+                ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+                EXPECT_EQ(editor.text(), after) << key;
+            }
         }
     }
 }
