@@ -450,18 +450,21 @@ const Benchmark caretEnd("caret-end", [] {
 });
 
 // Keys typed in the middle of a long string or comment: a quote or a comment that opens early in the script and that
-// nothing closes, and a dump's long value that is closed at its end. Whatever reads the statement or the tokens at the
-// caret meets their end only at the script's.
+// nothing closes, a dump's long value that is closed at its end, and a `--` comment of one long line. Whatever reads
+// the statement or the tokens at the caret meets their end only at the script's.
 const Benchmark longString("long-string", [] {
     ConnectionSession session({});
     for (const auto &[name, size] : scriptSizes("long-string")) {
         const QString body = script(size, "\n").replace(u'\'', u'"').replace("*/", "*");
         const std::pair<const char *, QString> kinds[] = {{"unclosed", "SELECT 1;\nSELECT 'a note, "},
                                                           {"comment", "SELECT 1;\n/* a note, "},
-                                                          {"value", "INSERT INTO notes VALUES (1, '"}};
+                                                          {"value", "INSERT INTO notes VALUES (1, '"},
+                                                          {"line-comment", "SELECT 1;\n-- a note, "}};
         for (const auto &[kind, opening] : kinds) {
             // The tab has the only hold on its text, as on a file that it opened.
-            QString text = opening + body + (kind == QString("value") ? "');\n" : "");
+            const bool isLine = kind == QString("line-comment");
+            QString text = opening + (isLine ? QString(body).replace(u'\n', u' ') : body)
+                           + (kind == QString("value") ? "');\n" : "");
             const qsizetype length = text.size();
             QueryDocument document(session, std::exchange(text, QString()), {}, 1);
             QueryEditor editor(document);
