@@ -74,9 +74,8 @@ SQLScanner::Kind SQLScanner::scanToken(qsizetype limit)
     }
     // Two dashes start a comment only before white space or a control character: 1--1 is 2.
     if (first == '#' || (first == '-' && peek() == '-' && (peek(1) <= ' ' || peek(1) == 0x7F))) {
-        const qsizetype lineEnd = m_text.indexOf(u'\n', m_position);
-        m_position = lineEnd < 0 ? m_text.size() : lineEnd;
-        return Kind::comment;
+        m_open = Open::lineComment;
+        return scanToClose(limit);
     }
     if (first == '/' && peek() == '*') {
         ++m_position;
@@ -91,6 +90,16 @@ SQLScanner::Kind SQLScanner::scanToken(qsizetype limit)
 
 SQLScanner::Kind SQLScanner::scanToClose(qsizetype limit)
 {
+    if (m_open == Open::lineComment) {
+        // The line end is looked for up to the limit, and at it, so that no stretch is left empty before it.
+        const qsizetype end = std::min(std::max(limit, m_position), m_text.size());
+        const qsizetype lineEnd =
+            m_text.sliced(m_position, std::min(end + 1, m_text.size()) - m_position).indexOf(u'\n');
+        m_position = lineEnd < 0 ? end : m_position + lineEnd;
+        if (lineEnd >= 0 || end == m_text.size())
+            m_open = Open::nothing;
+        return Kind::comment;
+    }
     if (m_open == Open::blockComment || m_open == Open::codeComment) {
         if (const qsizetype end = std::max(limit, m_position); end < m_text.size()) {
             // The close is looked for up to the limit, and one that starts there too.

@@ -15,7 +15,9 @@ public:
     using Kind = SQLToken::Kind;
 
     /// What a text ended inside of. The values fit a text block's state.
-    enum class Open { nothing, singleQuote, doubleQuote, backtick, blockComment, codeComment };
+    /// A line comment is open only between two of its stretches, as `setLongestToken` gives them: a line end or the
+    /// end of the text closes it.
+    enum class Open { nothing, singleQuote, doubleQuote, backtick, blockComment, codeComment, lineComment };
 
     /// Where a backslash escapes the next character: the default, with ANSI_QUOTES, with NO_BACKSLASH_ESCAPES.
     enum class Escapes { inStrings, inSingleQuotes, nowhere };
@@ -36,7 +38,8 @@ public:
         QString identifier() const;
         bool isLineComment() const
         {
-            return kind == Kind::comment && continues == Open::nothing && !text.startsWith(u'/');
+            return kind == Kind::comment
+                   && (continues == Open::lineComment || (continues == Open::nothing && !text.startsWith(u'/')));
         }
         /// `/*! … */` or `/*M! … */`, whose content a server may run.
         bool isCodeComment() const;
@@ -53,7 +56,7 @@ public:
     std::optional<Token> next();
     /// Goes on from a position outside quotes and comments, or inside the one that `open` tells.
     void seek(qsizetype position, Open open = Open::nothing);
-    /// Gives a quote or a block comment longer than that as several tokens of its kind, each of the later ones telling
+    /// Gives a quote or a comment longer than that as several tokens of its kind, each of the later ones telling
     /// what it `continues`, so that a reader may stop inside one that goes on for megabytes, and go on from where a
     /// token starts. Zero, the default, gives each whole.
     void setLongestToken(qsizetype units) { m_longestToken = units; }

@@ -183,18 +183,20 @@ TEST_F(SQLEditorTest, ColoursFollowEditsFarAboveAndTheTheme)
 TEST_F(SQLEditorTest, AKeyInALongQuoteReadsItsTokensNoFurtherThanTheScreen)
 {
     // What lies inside reads as code, and an escape or a doubled quote falls at every offset. Its last word is in
-    // the quote, or in code after it.
+    // the quote or the comment, or in code after it. A line comment that long goes on over soft breaks.
     const QString inside = QString("SELECT 1; \\' '' -- x /* ").repeated(12'000);
-    const std::pair<QString, QColor> cases[] = {
-        {"SELECT 1;\nSELECT 'a note, " + inside, Palette::string()},
-        {"SELECT 1;\nSELECT 'a note, " + inside + "' AS note;\nSELECT 2;", Palette::keyword()}};
-    for (const auto &[script, last] : cases) {
+    const std::tuple<QString, QColor, QColor> cases[] = {
+        {"SELECT 1;\nSELECT 'a note, " + inside, Palette::string(), Palette::string()},
+        {"SELECT 1;\nSELECT 'a note, " + inside + "' AS note;\nSELECT 2;", Palette::string(), Palette::keyword()},
+        {"SELECT 1;\n-- a note, " + inside, Palette::comment(), Palette::comment()},
+        {"SELECT 1;\n# a note, " + inside + "\nSELECT 2;", Palette::comment(), Palette::keyword()}};
+    for (const auto &[script, within, last] : cases) {
         editor.load(script);
         ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
         editor.setCaret(script.indexOf("SELECT", script.size() / 2));
         type("qz");
         ASSERT_TRUE(eventually([&] { return !view.isScanningAhead(); }));
-        EXPECT_EQ(colorOf("qz"), Palette::string());
+        EXPECT_EQ(colorOf("qz"), within);
         EXPECT_FALSE(view.buffer().scansReach(view.buffer().content().size()));
         // Read on from inside the quote, the rest has the colours of the text.
         press("⌘End");

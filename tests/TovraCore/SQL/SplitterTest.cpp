@@ -173,7 +173,8 @@ TEST(StatementFinder, AQuoteOrCommentThatGoesOnForMegabytesIsReadAStretchAtATime
         {"SELECT 0;\nSELECT '" + inside, "SELECT '", "SELECT '"},
         {"SELECT 0;\nSELECT '" + inside + "' AS a;\nSELECT 3;\n", "SELECT '", "SELECT 3"},
         {"SELECT 0;\n/* " + comment + " */ SELECT 2;\nSELECT 3;\n", "SELECT 2", "SELECT 3"},
-        {"SELECT 0;\n/*!40101 " + comment + " */;\nSELECT 3;\n", "/*!", "SELECT 3"}};
+        {"SELECT 0;\n/*!40101 " + comment + " */;\nSELECT 3;\n", "/*!", "SELECT 3"},
+        {"SELECT 0;\n-- " + inside + "\nSELECT 3;\n", "SELECT 3", "SELECT 3"}};
     for (const auto &[script, middle, last] : cases) {
         SQL::StatementFinder finder;
         int slices = 1;
