@@ -7,6 +7,7 @@
 #include "tests/support/widgets/Driver.h"
 
 #include <QClipboard>
+#include <QMimeData>
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -871,6 +872,33 @@ TEST_F(SQLEditorTest, ALineKeyOverALongSelectionEditsAsOverAShortOneInOneUndoSte
             }
         }
     }
+}
+
+TEST_F(SQLEditorTest, ALongTextDroppedInGoesInBySlicesAsOneUndoStep)
+{
+    const QString script = "SELECT 1;\r\nSELECT 2;";
+    const QString dropped = QString("SELECT 'a\r\nb', d;\n").repeated(4'000);
+    editor.load(script);
+    auto *data = new QMimeData;
+    data->setText(dropped);
+    const QPoint point = pointOf("2;");
+    const qsizetype at = view.buffer().offset(view.cursorForPosition(point).position());
+    QDragEnterEvent enter(point, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &enter);
+    QDragMoveEvent move(point, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &move);
+    QSignalSpy slices(&view.buffer(), &ScriptBuffer::replacingStarted);
+    QDropEvent drop(point, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &drop);
+    EXPECT_EQ(slices.count(), 1);
+    ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+    const QString after = QString(script).insert(at, dropped);
+    EXPECT_EQ(editor.text(), after);
+    EXPECT_TRUE(followsTheDocument(view));
+    press("⌘Z");
+    ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+    EXPECT_EQ(editor.text(), script);
+    delete data;
 }
 
 TEST_F(SQLEditorTest, FormatAskedForWhileALongChangeGoesInFollowsItOnce)
