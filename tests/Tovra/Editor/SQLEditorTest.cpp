@@ -40,6 +40,16 @@ protected:
     }
 
     QString withCaret() const { return editor.text().insert(editor.caret(), u'|'); }
+    /// Undo gives the text before the edit back in one step, and Redo the text after it.
+    void expectOneUndoStep(const QString &before, const QString &after, const char *edit)
+    {
+        press("⌘Z");
+        ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+        EXPECT_EQ(editor.text(), before) << edit;
+        press("⇧⌘Z");
+        ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+        EXPECT_EQ(editor.text(), after) << edit;
+    }
     QString selected() const { return view.buffer().text(view.selection()); }
 
     QPoint pointOf(const QString &word) const
@@ -814,12 +824,7 @@ TEST_F(SQLEditorTest, AnEditOfALongSelectionGoesInBySlicesAsOneUndoStep)
                 EXPECT_EQ(QApplication::clipboard()->text(), script.sliced(selected.start, selected.length())) << edit;
             }
 
-            press("⌘Z");
-            ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
-            EXPECT_EQ(editor.text(), script) << edit;
-            press("⇧⌘Z");
-            ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
-            EXPECT_EQ(editor.text(), after) << edit;
+            expectOneUndoStep(script, after, edit);
         }
     }
 }
@@ -863,12 +868,7 @@ TEST_F(SQLEditorTest, ALineKeyOverALongSelectionEditsAsOverAShortOneInOneUndoSte
                 EXPECT_EQ(editor.text(), after) << key << " " << selected.start;
                 EXPECT_TRUE(followsTheDocument(view));
                 EXPECT_EQ(editor.caret(), after.size() - ScriptBuffer::difference(script, after)->tail) << key;
-                press("⌘Z");
-                ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
-                EXPECT_EQ(editor.text(), script) << key;
-                press("⇧⌘Z");
-                ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
-                EXPECT_EQ(editor.text(), after) << key;
+                expectOneUndoStep(script, after, key);
             }
         }
     }
@@ -895,9 +895,7 @@ TEST_F(SQLEditorTest, ALongTextDroppedInGoesInBySlicesAsOneUndoStep)
     const QString after = QString(script).insert(at, dropped);
     EXPECT_EQ(editor.text(), after);
     EXPECT_TRUE(followsTheDocument(view));
-    press("⌘Z");
-    ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
-    EXPECT_EQ(editor.text(), script);
+    expectOneUndoStep(script, after, "drop");
     delete data;
 }
 
