@@ -334,7 +334,9 @@ const Benchmark editKeysLarge("edit-keys-large", [] {
     for (const auto &[name, size] : scriptSizes("edit-keys")) {
         // Indented, so that Shift+Tab has something to take out.
         const QString text = script(size, "\n  ");
-        ShownScript shown(session, text);
+        // The tab has the only hold on its text, as on a file that it opened: the copy kept here to compare with
+        // would make the first edit copy all of the tab's.
+        ShownScript shown(session, QString(text.constData(), text.size()));
         QueryEditor &editor = shown.editor;
         const TextSpan selected{text.size() / 4, text.size() * 3 / 4};
         const qsizetype column = indentationOf(QStringView(text).sliced(linesOf(text, selected).start));
