@@ -328,7 +328,8 @@ qsizetype indentationOf(QStringView line)
 }
 
 // The keys that edit the lines of a long selection, half of the script's: Return, Tab, Shift+Tab and the comment key.
-// The longest that the window waits for each and for its Undo, from the key until the text is still.
+// The longest that the window waits for each and for its Undo, from the key until the text is still, and what the two
+// cost in memory beside the text.
 const Benchmark editKeysLarge("edit-keys-large", [] {
     ConnectionSession session({});
     for (const auto &[name, size] : scriptSizes("edit-keys")) {
@@ -353,8 +354,14 @@ const Benchmark editKeysLarge("edit-keys-large", [] {
               std::tuple("backtab", "⇧Tab", outdented), std::tuple("comment", "⌘/", commented)}) {
             editor.textView().select(selected);
             const QString figure = QString(name).insert(name.lastIndexOf(u'-'), u'-' + QString(edit));
-            report(figure, pressUntilStill(editor, keys, expected), "ms", 100);
-            report(figure + "-undo", pressUntilStill(editor, "⌘Z", text), "ms", 100);
+            double stall = 0, undo = 0;
+            const double grownMB = peakMemoryGrowthMB([&] {
+                stall = pressUntilStill(editor, keys, expected);
+                undo = pressUntilStill(editor, "⌘Z", text);
+            });
+            report(figure, stall, "ms", 100);
+            report(figure + "-undo", undo, "ms", 100);
+            reportMemoryPerText(figure, grownMB, text, 8);
         }
     }
 });
