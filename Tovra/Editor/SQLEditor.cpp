@@ -22,6 +22,9 @@ constexpr qsizetype caretMapReach = 64 * 1024;
 /// The longest that `setText` compares with the present text without a worker, the two together.
 constexpr qsizetype comparesAtOnce = 1'000'000;
 
+/// The longest text that a run takes from the script without a worker: about a frame's copy.
+constexpr qsizetype cutsAtOnce = 1'000'000;
+
 /// What a worker makes of a long text that goes in, for Format or `setText`.
 struct Formatted
 {
@@ -328,12 +331,37 @@ bool SQLEditor::hasScriptSelected() const
     return m_view->textCursor().hasSelection() && m_view->selection() != m_view->currentStatementSpan();
 }
 
-QString SQLEditor::currentSQL() const
+SQLEditor::Runnable SQLEditor::runnable() const
 {
     if (m_view->textCursor().hasSelection())
-        return m_view->buffer().text(m_view->selection());
+        return {m_view->selection(), false};
     const auto statement = m_view->currentStatement();
-    return statement ? m_view->buffer().text({statement->location, statement->end()}).trimmed() : QString();
+    return {statement ? TextSpan{statement->location, statement->end()} : TextSpan{}, true};
+}
+
+QString SQLEditor::currentSQL() const
+{
+    return runnable().in(m_view->buffer());
+}
+
+void SQLEditor::takeCurrentSQL(std::function<void(const QString &)> take)
+{
+    takeSQL(runnable(), std::move(take));
+}
+
+void SQLEditor::takeSQL(Runnable runnable, std::function<void(const QString &)> take)
+{
+    m_cutting = {};
+    if (runnable.span.length() <= cutsAtOnce)
+        return take(runnable.in(m_view->buffer()));
+    // The worker lets go of the script as soon as it has the copy, since a key would copy a script that it holds.
+    const auto work = [script = m_view->buffer().snapshot(), runnable]() mutable {
+        return runnable.in(std::exchange(script, {}));
+    };
+    m_cutting = runInBackground(this, work, [take = std::move(take)](Outcome<QString> sql) {
+        if (sql)
+            take(*sql);
+    });
 }
 
 void SQLEditor::run(EditorCommand command)
@@ -346,13 +374,15 @@ void SQLEditor::run(EditorCommand command)
     }
     m_view->completer().close();
     const bool runsAll = command == EditorCommand::runAll;
-    const QString sql = runsAll ? text() : currentSQL();
-    if (QStringView(sql).trimmed().isEmpty())
-        return;
     const bool isScript = runsAll || hasScriptSelected();
-    if (!isScript)
-        m_view->flashCurrentStatement();
-    emit runRequested(sql, isScript);
+    const Runnable what = runsAll ? Runnable{{0, m_view->buffer().content().size()}, false} : runnable();
+    takeSQL(what, [this, isScript](const QString &sql) {
+        if (QStringView(sql).trimmed().isEmpty())
+            return;
+        if (!isScript)
+            m_view->flashCurrentStatement();
+        emit runRequested(sql, isScript);
+    });
 }
 
 void SQLEditor::setCatalog(const SchemaCatalog &catalog)

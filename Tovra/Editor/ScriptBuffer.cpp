@@ -230,7 +230,12 @@ QString ScriptBuffer::unbrokenContent(TextSpan span) const
 
 QString ScriptBuffer::Snapshot::text() const
 {
-    return exactText(content, pairs, softBreaks, {0, content.size()});
+    return text({0, content.size()});
+}
+
+QString ScriptBuffer::Snapshot::text(TextSpan span) const
+{
+    return exactText(content, pairs, softBreaks, span);
 }
 
 qsizetype ScriptBuffer::offset(qsizetype position) const

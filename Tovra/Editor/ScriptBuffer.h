@@ -66,6 +66,7 @@ public:
         std::vector<qsizetype> softBreaks;
 
         QString text() const;
+        QString text(TextSpan span) const;
     };
     Snapshot snapshot() const
     {

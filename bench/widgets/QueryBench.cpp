@@ -249,11 +249,16 @@ const bench::Benchmark longStatement("long-statement", [] {
         bench::report(name + "-caret", keys, "ms", 16);
         bench::report(name + "-key", stillAfter([] { test::type("7"); }, [] { return false; }), "ms", 16);
         await([&] { return !editor->textView().isReadingAhead(); });
+        // The text may go to the runner only once a worker has copied it.
         QueryRunner &runner = document.runner();
-        bench::report(name + "-run", stillAfter([] { test::press("⌘↩"); }, [&] { return runner.running(); }), "ms",
-                      100);
-        bench::report(name + "-explain",
-                      stillAfter([&] { test::click(app.window(), "Explain"); }, [&] { return runner.running(); }), "ms",
+        const auto untilRun = [&runner] {
+            return [&runner, hasStarted = false]() mutable {
+                hasStarted |= runner.running();
+                return !hasStarted || runner.running();
+            };
+        };
+        bench::report(name + "-run", stillAfter([] { test::press("⌘↩"); }, untilRun()), "ms", 100);
+        bench::report(name + "-explain", stillAfter([&] { test::click(app.window(), "Explain"); }, untilRun()), "ms",
                       100);
         app.session().close(document.tab());
         test::settle();

@@ -143,6 +143,26 @@ TEST_F(SQLEditorTest, RunKeysHandOnTheStatementTheSelectionOrEverything)
     EXPECT_EQ(editor.text(), script);
 }
 
+TEST_F(SQLEditorTest, ALongStatementOrScriptRunsAsItWasWhenTheKeyWasPressed)
+{
+    // A dump's line, which soft breaks part, among lines with CR LFs.
+    const QString statement = "INSERT INTO t VALUES " + QString("(1, 'a\r\nb'),").repeated(100'000) + "(2, 'c')";
+    const QString script = "SELECT 1;\r\n" + statement + ";\r\nSELECT 2;";
+    for (const auto &[keys, expected] : {std::pair("⌘↩", Runs{{statement, false}}), {"⇧⌘↩", Runs{{script, true}}}}) {
+        editor.load(script);
+        ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+        editor.setCaret(script.indexOf("(2, 'c')"));
+        ASSERT_TRUE(eventually([&] { return !view.isReadingAhead(); }));
+        press(keys);
+        // A worker copies it, and a key typed meanwhile changes nothing of what runs.
+        EXPECT_EQ(runs, Runs{}) << keys;
+        type("x");
+        ASSERT_TRUE(eventually([&] { return !runs.empty(); })) << keys;
+        EXPECT_EQ(std::exchange(runs, {}), expected) << keys;
+        EXPECT_EQ(editor.text(), QString(script).insert(script.indexOf("(2, 'c')"), u'x'));
+    }
+}
+
 TEST_F(SQLEditorTest, TripleClickSelectsAStatementThatStillRunsAsOne)
 {
     const QString routine = "CREATE PROCEDURE p()\nBEGIN\n  DO 1;\nEND";
