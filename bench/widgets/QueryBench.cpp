@@ -219,8 +219,8 @@ const bench::Benchmark hundredTabs("tabs-100", [] {
 } // namespace
 
 // One statement of 1, 10 and 100 MB on a single line, as a dump writes it, in a query tab with the caret in its middle:
-// the longest that the window waits for the caret's keys there, for a key typed there, for Run Current and for
-// Explain, each from the key or the click until the window is still again.
+// the longest that the window waits for the caret's keys there, for a key typed there and for Return, which takes the
+// line's indent, for Run Current and for Explain, each from the key or the click until the window is still again.
 const bench::Benchmark longStatement("long-statement", [] {
     test::TestDatabase database;
     test::AppWindow app(database.profile(), {1280, 800});
@@ -248,6 +248,8 @@ const bench::Benchmark longStatement("long-statement", [] {
                 keys, stillAfter([key] { test::press(key); }, [&] { return editor->textView().isReadingAhead(); }));
         bench::report(name + "-caret", keys, "ms", 16);
         bench::report(name + "-key", stillAfter([] { test::type("7"); }, [] { return false; }), "ms", 16);
+        await([&] { return !editor->textView().isReadingAhead(); });
+        bench::report(name + "-return", stillAfter([] { test::press("Return"); }, [] { return false; }), "ms", 16);
         await([&] { return !editor->textView().isReadingAhead(); });
         // The text may go to the runner only once a worker has copied it.
         QueryRunner &runner = document.runner();
