@@ -421,6 +421,15 @@ const Benchmark longString("long-string", [] {
     }
 });
 
+/// Shows the editor, waits until its text is in, and puts the caret at the offset.
+void showAt(QueryEditor &editor, qsizetype at)
+{
+    test::showWindow(editor);
+    editor.setFocus();
+    waitWhile([&] { return editor.isLoading(); });
+    editor.setCaret(at);
+}
+
 /// The longest that the window waits from the key that asks for completion until the list shows.
 double askForCompletion(const QueryEditor &editor)
 {
@@ -443,10 +452,7 @@ const Benchmark completeAsked("complete-asked", [] {
         const qsizetype at = text.indexOf("SELECT", text.size() / 2) + 7;
         QueryDocument document(session, std::exchange(text, QString()), {}, 1);
         QueryEditor editor(document);
-        test::showWindow(editor);
-        editor.setFocus();
-        waitWhile([&] { return editor.isLoading(); });
-        editor.setCaret(at);
+        showAt(editor, at);
         report(name, askForCompletion(editor), "ms", 100);
     }
 });
@@ -469,10 +475,7 @@ const Benchmark completeStatement("complete-statement", [] {
         const qsizetype at = text.indexOf("'ada@", text.size() / 2);
         QueryDocument document(session, std::exchange(text, QString()), {}, 1);
         QueryEditor editor(document);
-        test::showWindow(editor);
-        editor.setFocus();
-        waitWhile([&] { return editor.isLoading(); });
-        editor.setCaret(at);
+        showAt(editor, at);
         test::settle();
         waitWhile([&] { return editor.textView().isReadingAhead(); });
         report(name, askForCompletion(editor), "ms", 100);
