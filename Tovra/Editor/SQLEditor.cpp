@@ -22,8 +22,10 @@ constexpr qsizetype caretMapReach = 64 * 1024;
 /// The longest that `setText` compares with the present text without a worker, the two together.
 constexpr qsizetype comparesAtOnce = 1'000'000;
 
-/// The longest text that a run takes from the script without a worker: about a frame's copy.
+/// The longest text that a run takes from the script without a worker: about a frame's copy. And how long the key
+/// reads the statements up to the caret for, before a worker finds the statement there.
 constexpr qsizetype cutsAtOnce = 1'000'000;
+constexpr std::chrono::milliseconds readingBudget{4};
 
 /// What a worker makes of a long text that goes in, for Format or `setText`.
 struct Formatted
@@ -346,7 +348,16 @@ QString SQLEditor::currentSQL() const
 
 void SQLEditor::takeCurrentSQL(std::function<void(const QString &)> take)
 {
-    takeSQL(runnable(), std::move(take));
+    const qsizetype probe = m_view->statementProbe();
+    if (m_view->textCursor().hasSelection() || m_view->buffer().readStatementsTowards(probe, readingBudget))
+        return takeSQL(runnable(), std::move(take));
+    // After an edit a long statement is read again a slice at a time, so a worker finds it in the script as it is.
+    takeFromWorker(
+        [probe](const ScriptBuffer::Snapshot &script) {
+            const auto statement = SQL::StatementFinder().at(probe, script.content);
+            return statement ? Runnable{{statement->location, statement->end()}, true}.in(script) : QString();
+        },
+        std::move(take));
 }
 
 void SQLEditor::takeSQL(Runnable runnable, std::function<void(const QString &)> take)
@@ -354,9 +365,15 @@ void SQLEditor::takeSQL(Runnable runnable, std::function<void(const QString &)> 
     m_cutting = {};
     if (runnable.span.length() <= cutsAtOnce)
         return take(runnable.in(m_view->buffer()));
-    // The worker lets go of the script as soon as it has the copy, since a key would copy a script that it holds.
-    const auto work = [script = m_view->buffer().snapshot(), runnable]() mutable {
-        return runnable.in(std::exchange(script, {}));
+    takeFromWorker([runnable](const ScriptBuffer::Snapshot &script) { return runnable.in(script); }, std::move(take));
+}
+
+void SQLEditor::takeFromWorker(std::function<QString(const ScriptBuffer::Snapshot &)> cut,
+                               std::function<void(const QString &)> take)
+{
+    // The worker lets go of the script as soon as it is done, since a key would copy a script that it holds.
+    const auto work = [script = m_view->buffer().snapshot(), cut = std::move(cut)]() mutable {
+        return cut(std::exchange(script, {}));
     };
     m_cutting = runInBackground(this, work, [take = std::move(take)](Outcome<QString> sql) {
         if (sql)
@@ -375,14 +392,17 @@ void SQLEditor::run(EditorCommand command)
     m_view->completer().close();
     const bool runsAll = command == EditorCommand::runAll;
     const bool isScript = runsAll || hasScriptSelected();
-    const Runnable what = runsAll ? Runnable{{0, m_view->buffer().content().size()}, false} : runnable();
-    takeSQL(what, [this, isScript](const QString &sql) {
+    const auto hand = [this, isScript](const QString &sql) {
         if (QStringView(sql).trimmed().isEmpty())
             return;
         if (!isScript)
             m_view->flashCurrentStatement();
         emit runRequested(sql, isScript);
-    });
+    };
+    if (runsAll)
+        takeSQL({{0, m_view->buffer().content().size()}, false}, hand);
+    else
+        takeCurrentSQL(hand);
 }
 
 void SQLEditor::setCatalog(const SchemaCatalog &catalog)

@@ -90,6 +90,9 @@ private:
     Runnable runnable() const;
     /// Hands the text of the span to `take`, as `takeCurrentSQL` does.
     void takeSQL(Runnable runnable, std::function<void(const QString &)> take);
+    /// Hands `take` what `cut` makes of the script as it is now, on a worker.
+    void takeFromWorker(std::function<QString(const ScriptBuffer::Snapshot &)> cut,
+                        std::function<void(const QString &)> take);
     bool hasScriptSelected() const;
     /// Whether a change goes in, or a text set is compared on the worker: what is asked for then waits.
     bool isSettling() const;

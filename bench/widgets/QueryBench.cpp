@@ -220,7 +220,8 @@ const bench::Benchmark hundredTabs("tabs-100", [] {
 
 // One statement of 1, 10 and 100 MB on a single line, as a dump writes it, in a query tab with the caret in its middle:
 // the longest that the window waits for the caret's keys there, for a key typed there and for Return, which takes the
-// line's indent, for Run Current and for Explain, each from the key or the click until the window is still again.
+// line's indent, for Run Current, for Explain and for Run Current right after a key, each from the key or the click
+// until the window is still again.
 const bench::Benchmark longStatement("long-statement", [] {
     test::TestDatabase database;
     test::AppWindow app(database.profile(), {1280, 800});
@@ -262,6 +263,15 @@ const bench::Benchmark longStatement("long-statement", [] {
         bench::report(name + "-run", stillAfter([] { test::press("⌘↩"); }, untilRun()), "ms", 100);
         bench::report(name + "-explain", stillAfter([&] { test::click(app.window(), "Explain"); }, untilRun()), "ms",
                       100);
+        // Right after a key the statement is not read again yet.
+        bench::report(name + "-run-after-key",
+                      stillAfter(
+                          [] {
+                              test::type("7");
+                              test::press("⌘↩");
+                          },
+                          untilRun()),
+                      "ms", 100);
         app.session().close(document.tab());
         test::settle();
     }
