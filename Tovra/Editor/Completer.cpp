@@ -195,7 +195,11 @@ void Completer::offer(Reason reason)
     const auto statement = buffer.statementAt(probe);
     if (reason == Reason::typing && statement && statement->length > longestCompletedUnasked)
         return close();
-    CompletionResult result = m_engine.complete(buffer.content(), m_view.selection().end, buffer.statements());
+    // Of a long statement the engine reads the end too, for the tables named there, from a place to scan from.
+    if (reason == Reason::asked && statement && !buffer.scanTowards(statement->end(), askedReadingBudget))
+        return m_readingAhead.start();
+    CompletionResult result = m_engine.complete(buffer.content(), m_view.selection().end, buffer.statements(),
+                                                [&buffer](qsizetype position) { return buffer.scannerNear(position); });
     if (result.items.empty())
         return close();
 

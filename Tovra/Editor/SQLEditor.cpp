@@ -22,6 +22,11 @@ constexpr qsizetype caretMapReach = 64 * 1024;
 /// The longest that `setText` compares with the present text without a worker, the two together.
 constexpr qsizetype comparesAtOnce = 1'000'000;
 
+/// The longest text that a run takes from the script without a worker: about a frame's copy. And how long the key
+/// reads the statements up to the caret for, before a worker finds the statement there.
+constexpr qsizetype cutsAtOnce = 1'000'000;
+constexpr std::chrono::milliseconds readingBudget{4};
+
 } // namespace
 
 /// What a worker makes of a long text that goes in, for Format, a line key or `setText`.
@@ -345,12 +350,52 @@ bool SQLEditor::hasScriptSelected() const
     return m_view->textCursor().hasSelection() && m_view->selection() != m_view->currentStatementSpan();
 }
 
-QString SQLEditor::currentSQL() const
+SQLEditor::Runnable SQLEditor::runnable() const
 {
     if (m_view->textCursor().hasSelection())
-        return m_view->buffer().text(m_view->selection());
+        return {m_view->selection(), false};
     const auto statement = m_view->currentStatement();
-    return statement ? m_view->buffer().text({statement->location, statement->end()}).trimmed() : QString();
+    return {statement ? TextSpan{statement->location, statement->end()} : TextSpan{}, true};
+}
+
+QString SQLEditor::currentSQL() const
+{
+    return runnable().in(m_view->buffer());
+}
+
+void SQLEditor::takeCurrentSQL(std::function<void(const QString &)> take)
+{
+    const qsizetype probe = m_view->statementProbe();
+    if (m_view->textCursor().hasSelection() || m_view->buffer().readStatementsTowards(probe, readingBudget))
+        return takeSQL(runnable(), std::move(take));
+    // After an edit a long statement is read again a slice at a time, so a worker finds it in the script as it is.
+    takeFromWorker(
+        [probe](const ScriptBuffer::Snapshot &script) {
+            const auto statement = SQL::StatementFinder().at(probe, script.content);
+            return statement ? Runnable{{statement->location, statement->end()}, true}.in(script) : QString();
+        },
+        std::move(take));
+}
+
+void SQLEditor::takeSQL(Runnable runnable, std::function<void(const QString &)> take)
+{
+    m_cutting = {};
+    if (runnable.span.length() <= cutsAtOnce)
+        return take(runnable.in(m_view->buffer()));
+    takeFromWorker([runnable](const ScriptBuffer::Snapshot &script) { return runnable.in(script); }, std::move(take));
+}
+
+void SQLEditor::takeFromWorker(std::function<QString(const ScriptBuffer::Snapshot &)> cut,
+                               std::function<void(const QString &)> take)
+{
+    // The worker lets go of the script as soon as it is done, since a key would copy a script that it holds.
+    const auto work = [script = m_view->buffer().snapshot(), cut = std::move(cut)]() mutable {
+        return cut(std::exchange(script, {}));
+    };
+    m_cutting = runInBackground(this, work, [take = std::move(take)](Outcome<QString> sql) {
+        if (sql)
+            take(*sql);
+    });
 }
 
 void SQLEditor::run(EditorCommand command)
@@ -363,13 +408,18 @@ void SQLEditor::run(EditorCommand command)
     }
     m_view->completer().close();
     const bool runsAll = command == EditorCommand::runAll;
-    const QString sql = runsAll ? text() : currentSQL();
-    if (QStringView(sql).trimmed().isEmpty())
-        return;
     const bool isScript = runsAll || hasScriptSelected();
-    if (!isScript)
-        m_view->flashCurrentStatement();
-    emit runRequested(sql, isScript);
+    const auto hand = [this, isScript](const QString &sql) {
+        if (QStringView(sql).trimmed().isEmpty())
+            return;
+        if (!isScript)
+            m_view->flashCurrentStatement();
+        emit runRequested(sql, isScript);
+    };
+    if (runsAll)
+        takeSQL({{0, m_view->buffer().content().size()}, false}, hand);
+    else
+        takeCurrentSQL(hand);
 }
 
 void SQLEditor::setCatalog(const SchemaCatalog &catalog)

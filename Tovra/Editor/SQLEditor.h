@@ -57,6 +57,9 @@ public:
     void setCaret(qsizetype offset);
     /// What the run key would run: the selection, or else the statement at the caret.
     QString currentSQL() const;
+    /// Hands that to `take`: at once, or, when it is long, once a worker has copied it from the script as it is now.
+    /// A newer request drops it, as does the editor's end.
+    void takeCurrentSQL(std::function<void(const QString &)> take);
     void run(EditorCommand command);
 
     /// What completion knows of the server.
@@ -73,6 +76,25 @@ signals:
     void runRequested(const QString &sql, bool isScript);
 
 private:
+    /// Where what the run key would run lies, and whether it is the statement at the caret, whose text is trimmed.
+    struct Runnable
+    {
+        TextSpan span;
+        bool isStatement = false;
+
+        /// Its text, of the buffer or of a snapshot of it.
+        QString in(const auto &script) const
+        {
+            QString sql = script.text(span);
+            return isStatement ? std::move(sql).trimmed() : sql;
+        }
+    };
+    Runnable runnable() const;
+    /// Hands the text of the span to `take`, as `takeCurrentSQL` does.
+    void takeSQL(Runnable runnable, std::function<void(const QString &)> take);
+    /// Hands `take` what `cut` makes of the script as it is now, on a worker.
+    void takeFromWorker(std::function<QString(const ScriptBuffer::Snapshot &)> cut,
+                        std::function<void(const QString &)> take);
     bool hasScriptSelected() const;
     /// Whether a change goes in, or a text set is compared on the worker: what is asked for then waits.
     bool isSettling() const;
@@ -102,6 +124,7 @@ private:
     FindBar *m_findBar;
     Task m_formatting;
     Task m_comparing;
+    Task m_cutting;                           ///< of a long statement or script that is to run
     std::optional<QString> m_settingText;     ///< the last text set, while it waits or is compared
     std::function<void()> m_formattedPutBack; ///< waits for a load to end
     /// Of a change that goes in by slices.

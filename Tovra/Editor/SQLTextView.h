@@ -23,6 +23,8 @@ public:
 
     /// The statement that the caret is in or just behind.
     std::optional<SQL::StatementRange> currentStatement() const;
+    /// Where that is looked for.
+    qsizetype statementProbe() const;
     /// That statement from its first word to its last, as the box and a triple click take it.
     std::optional<TextSpan> currentStatementSpan() const;
     /// Lights the box up for a moment.
@@ -64,8 +66,6 @@ private:
     void paintLineNumbers(QPainter &painter) const;
     void fitGutter();
     void refresh();
-    /// Where the statement at the caret is looked for.
-    qsizetype statementProbe() const;
     void readStatements();
     bool waitsForATypingPause() const { return m_readStatements.isActive() && m_readStatements.interval() > 0; }
     bool editLines(const QKeyEvent &event);

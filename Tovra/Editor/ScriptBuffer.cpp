@@ -230,7 +230,12 @@ QString ScriptBuffer::unbrokenContent(TextSpan span) const
 
 QString ScriptBuffer::Snapshot::text() const
 {
-    return exactText(content, pairs, softBreaks, {0, content.size()});
+    return text({0, content.size()});
+}
+
+QString ScriptBuffer::Snapshot::text(TextSpan span) const
+{
+    return exactText(content, pairs, softBreaks, span);
 }
 
 qsizetype ScriptBuffer::offset(qsizetype position) const
@@ -258,18 +263,40 @@ int ScriptBuffer::position(qsizetype offset) const
     return int(low);
 }
 
+// A dump's line can be a hundred thousand pieces, so its ends are found by halving: the blocks from one block to
+// another are pieces of one line when the breaks between them are that many soft breaks.
+
 QTextBlock ScriptBuffer::firstPiece(QTextBlock block) const
 {
-    while (block.position() > 0 && isSoftBreak(block.position() - 1))
-        block = block.previous();
-    return block;
+    if (block.position() == 0 || !isSoftBreak(block.position() - 1))
+        return block;
+    const qsizetype last = block.blockNumber(), breaksBefore = softBreaksBefore(block.position());
+    qsizetype low = 0, high = last;
+    while (low < high) {
+        const qsizetype middle = low + (high - low) / 2;
+        const QTextBlock next = m_document.findBlockByNumber(int(middle + 1));
+        if (breaksBefore - softBreaksBefore(next.position() - 1) == last - middle)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return m_document.findBlockByNumber(int(low));
 }
 
 QTextBlock ScriptBuffer::lastPiece(QTextBlock block) const
 {
-    while (block.next().isValid() && isSoftBreak(block.position() + block.length() - 1))
-        block = block.next();
-    return block;
+    if (!block.next().isValid() || !isSoftBreak(block.position() + block.length() - 1))
+        return block;
+    const qsizetype first = block.blockNumber(), breaksBefore = softBreaksBefore(block.next().position() - 1);
+    qsizetype low = first, high = m_document.blockCount() - 1;
+    while (low < high) {
+        const qsizetype middle = high - (high - low) / 2;
+        if (softBreaksBefore(m_document.findBlockByNumber(int(middle)).position()) - breaksBefore == middle - first)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return m_document.findBlockByNumber(int(low));
 }
 
 qsizetype ScriptBuffer::lineNumber(qsizetype position) const

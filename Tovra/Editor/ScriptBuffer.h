@@ -66,6 +66,7 @@ public:
         std::vector<qsizetype> softBreaks;
 
         QString text() const;
+        QString text(TextSpan span) const;
     };
     Snapshot snapshot() const
     {
@@ -79,10 +80,7 @@ public:
     bool isSoftBreak(qsizetype position) const { return std::ranges::binary_search(m_softBreaks, position); }
     /// The position as it would be without the soft breaks before it, and the content of the span without those in
     /// it: positions that count a CR LF as one unit, as a `CaretMap` does.
-    qsizetype unbrokenPosition(qsizetype position) const
-    {
-        return position - (std::ranges::lower_bound(m_softBreaks, position) - m_softBreaks.begin());
-    }
+    qsizetype unbrokenPosition(qsizetype position) const { return position - softBreaksBefore(position); }
     QString unbrokenContent(TextSpan span) const;
     /// The first piece of the line that the block is a piece of, and the last.
     QTextBlock firstPiece(QTextBlock block) const;
@@ -229,6 +227,10 @@ private:
     /// and its soft breaks.
     void follow(qsizetype position, qsizetype removed, const QString &piece, std::vector<qsizetype> pairs,
                 std::vector<qsizetype> softBreaks = {});
+    qsizetype softBreaksBefore(qsizetype position) const
+    {
+        return std::ranges::lower_bound(m_softBreaks, position) - m_softBreaks.begin();
+    }
     /// The length of `text`.
     qsizetype textLength() const
     {

@@ -170,8 +170,10 @@ void AIPanel::askPrompt()
 
 void AIPanel::askAboutQuery(Kind kind)
 {
-    if (const QString sql = m_editor.currentSQL().trimmed(); !sql.isEmpty())
-        ask({kind, sql});
+    m_editor.takeCurrentSQL([panel = QPointer(this), kind](const QString &sql) {
+        if (const QString asked = sql.trimmed(); panel && !asked.isEmpty())
+            panel->ask({kind, asked});
+    });
 }
 
 void AIPanel::showAnswer()

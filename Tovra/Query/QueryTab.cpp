@@ -70,8 +70,12 @@ void QueryTab::connectToolbar(QueryToolbar *toolbar)
     QueryRunner *runner = &m_document.runner();
     connect(toolbar, &QueryToolbar::runClicked, this, [this] { m_editor->run(EditorCommand::runSelection); });
     connect(toolbar, &QueryToolbar::runAllClicked, this, [this] { m_editor->run(EditorCommand::runAll); });
-    connect(toolbar, &QueryToolbar::explainClicked, runner,
-            [this, runner] { runner->explain(m_editor->currentSQL()); });
+    connect(toolbar, &QueryToolbar::explainClicked, runner, [this, runner = QPointer(runner)] {
+        m_editor->takeCurrentSQL([runner](const QString &sql) {
+            if (runner)
+                runner->explain(sql);
+        });
+    });
     connect(toolbar, &QueryToolbar::formatClicked, m_editor, &SQLEditor::format);
     connect(toolbar, &QueryToolbar::assistantClicked, this, &QueryTab::toggleAssistant);
     connect(toolbar, &QueryToolbar::saveClicked, this, [this] { saveQuery(this, m_app, m_document); });

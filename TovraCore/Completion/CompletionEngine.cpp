@@ -185,20 +185,84 @@ private:
     Ranking &m_ranking;
 };
 
-/// The text's tokens; of a huge statement, such as a bulk INSERT, only the opening and the end.
-SQL::TokenList tokensOf(QStringView text)
+/// Of a long statement, only this much is read at its start, on each side of the cursor and at its end: enough for
+/// the clauses and tables that completion looks for, at the cost of a few of them however long it is.
+constexpr qsizetype reach = 64 * 1024;
+
+/// Reads the tokens of one statement of a text.
+class StatementTokens
 {
-    constexpr qsizetype kept = 4000;
-    std::vector<SQLScanner::Token> tokens;
-    SQLScanner scanner(text);
-    while (const auto token = scanner.next()) {
-        if (std::ssize(tokens) == 4 * kept)
-            tokens.erase(tokens.begin() + kept, tokens.end() - kept);
-        if (!token->isTrivia())
-            tokens.push_back(*token);
+public:
+    StatementTokens(QStringView text, qsizetype start, const CompletionEngine::ScannerNear &scannerNear)
+        : m_text(text), m_start(start), m_scannerNear(scannerNear)
+    {}
+
+    /// The tokens of the text from the statement's start up to `limit`: all of them when that is short, else those
+    /// that start within reach of its start, of `around` or of the limit.
+    SQL::TokenList read(qsizetype limit, qsizetype around) const
+    {
+        std::vector<std::pair<qsizetype, qsizetype>> spans;
+        for (auto [from, to] : {std::pair(m_start, m_start + reach), std::pair(around - reach, around + reach),
+                                std::pair(limit - reach, limit)}) {
+            from = std::max(from, m_start);
+            to = std::min(to, limit);
+            if (from < to && !spans.empty() && from <= spans.back().second)
+                spans.back().second = std::max(spans.back().second, to);
+            else if (from < to)
+                spans.emplace_back(from, to);
+        }
+        // Without places to scan from, one scan reads on from the start, skipping what lies between.
+        SQLScanner scanner = scannerFrom(m_start, limit);
+        std::vector<SQLScanner::Token> tokens;
+        auto token = scanner.next();
+        for (const auto &[from, to] : spans) {
+            if (token && token->location < from && m_scannerNear) {
+                scanner = scannerFrom(from, limit);
+                token = scanner.next();
+            }
+            for (; token && token->location < to; token = scanner.next()) {
+                if (token->location < from || token->isTrivia())
+                    continue;
+                // The stretches of a long quote are one token.
+                if (token->continues != Open::nothing && !tokens.empty() && tokens.back().end() == token->location)
+                    tokens.back().text =
+                        QStringView(tokens.back().text.data(), tokens.back().text.size() + token->text.size());
+                else
+                    tokens.push_back(*token);
+            }
+        }
+        return SQL::TokenList(std::move(tokens));
     }
-    return SQL::TokenList(std::move(tokens));
-}
+
+private:
+    /// A scanner of the text up to the limit that stands at its first token from the position on. It gives a long
+    /// quote or comment a stretch at a time, so that one of megabytes is read only as far as it must.
+    SQLScanner scannerFrom(qsizetype position, qsizetype limit) const
+    {
+        SQLScanner scanner(m_text.first(limit));
+        scanner.setLongestToken(stretch);
+        if (position <= m_start || !m_scannerNear) {
+            scanner.seek(m_start);
+            return scanner;
+        }
+        SQLScanner near = m_scannerNear(position);
+        auto token = near.next();
+        while (token && token->location < position)
+            token = near.next();
+        if (token && token->location < limit)
+            scanner.seek(token->location, token->continues);
+        else
+            scanner.seek(limit);
+        return scanner;
+    }
+
+    using Open = SQLScanner::Open;
+    static constexpr qsizetype stretch = 1024;
+
+    QStringView m_text;
+    qsizetype m_start;
+    const CompletionEngine::ScannerNear &m_scannerNear;
+};
 
 /// Where the statement that is being typed at the cursor starts and ends. After a delimiter that is a new one.
 std::pair<qsizetype, qsizetype> statementBounds(QStringView text, qsizetype cursor, SQL::StatementFinder &statements)
@@ -216,17 +280,19 @@ std::pair<qsizetype, qsizetype> statementBounds(QStringView text, qsizetype curs
 CompletionResult CompletionEngine::complete(QStringView text, qsizetype cursor) const
 {
     SQL::StatementFinder statements;
-    return complete(text, cursor, statements);
+    return complete(text, cursor, statements, {});
 }
 
-CompletionResult CompletionEngine::complete(QStringView text, qsizetype cursor, SQL::StatementFinder &statements) const
+CompletionResult CompletionEngine::complete(QStringView text, qsizetype cursor, SQL::StatementFinder &statements,
+                                            const ScannerNear &scannerNear) const
 {
     cursor = std::clamp(cursor, qsizetype(0), text.size());
     const auto [start, end] = statementBounds(text, cursor, statements);
-    SQL::TokenList previous = tokensOf(text.sliced(start, cursor - start));
+    const StatementTokens statement(text, start, scannerNear);
+    SQL::TokenList previous = statement.read(cursor, cursor);
 
     const SQLScanner::Token last = previous.last();
-    const bool isTyping = last.isName() && start + last.end() == cursor;
+    const bool isTyping = last.isName() && last.end() == cursor;
     const qsizetype typedLength = isTyping ? last.text.size() : 0;
     const QString partial = isTyping ? last.identifier() : QString();
     if (isTyping)
@@ -234,7 +300,7 @@ CompletionResult CompletionEngine::complete(QStringView text, qsizetype cursor, 
 
     const CompletionContext found = context(previous);
     Ranking ranking(partial, maxResults);
-    Request(catalog, std::move(previous), tokensOf(text.sliced(start, end - start)), ranking).gather(found);
+    Request(catalog, std::move(previous), statement.read(end, cursor), ranking).gather(found);
     return {{cursor - typedLength, typedLength}, ranking.items(), found};
 }
 

@@ -5,6 +5,8 @@
 #include "TovraCore/SQL/Splitter.h"
 #include "TovraCore/SQL/Words.h"
 
+#include <functional>
+
 namespace tovra {
 
 /// Completes SQL from a catalog and the statement being typed. Never fails, never asks a server, and is safe on any
@@ -14,9 +16,16 @@ struct CompletionEngine
     SchemaCatalog catalog;
     qsizetype maxResults = 60;
 
+    /// A scanner of the whole text that stands at or a little before the position, at a token's start or inside the
+    /// quote or comment that its first token `continues`.
+    using ScannerNear = std::function<SQLScanner(qsizetype position)>;
+
     CompletionResult complete(QStringView text, qsizetype cursor) const;
-    /// The same for an editor that keeps a finder, so that a long script isn't split again.
-    CompletionResult complete(QStringView text, qsizetype cursor, SQL::StatementFinder &statements) const;
+    /// The same for an editor that keeps a finder and places to scan from, so that a long script isn't split again,
+    /// and a long statement is read only at its edges and around the cursor. Without places, a long statement is
+    /// read from its start up to there.
+    CompletionResult complete(QStringView text, qsizetype cursor, SQL::StatementFinder &statements,
+                              const ScannerNear &scannerNear) const;
 
     /// The bonus, from 100 to 400, when the candidate matches what was typed; nothing when it doesn't.
     /// Letter case counts, so callers fold it first.

@@ -486,6 +486,27 @@ const Benchmark longString("long-string", [] {
     }
 });
 
+/// Shows the editor, waits until its text is in, and puts the caret at the offset.
+void showAt(QueryEditor &editor, qsizetype at)
+{
+    test::showWindow(editor);
+    editor.setFocus();
+    waitWhile([&] { return editor.isLoading(); });
+    editor.setCaret(at);
+}
+
+/// The longest that the window waits from the key that asks for completion until the list shows.
+double askForCompletion(const QueryEditor &editor)
+{
+    const Completer &completer = editor.textView().completer();
+    bool isPressed = false;
+    return longestStall([&] {
+        if (!std::exchange(isPressed, true))
+            test::press("⌘Space");
+        return !completer.isOpen();
+    });
+}
+
 // Completion asked for with its key far into a long script, as soon as the caret is there, before the script is read
 // up to it: the longest that the window waits, from the key until the list shows.
 const Benchmark completeAsked("complete-asked", [] {
@@ -496,18 +517,8 @@ const Benchmark completeAsked("complete-asked", [] {
         const qsizetype at = text.indexOf("SELECT", text.size() / 2) + 7;
         QueryDocument document(session, std::exchange(text, QString()), {}, 1);
         QueryEditor editor(document);
-        test::showWindow(editor);
-        editor.setFocus();
-        waitWhile([&] { return editor.isLoading(); });
-        editor.setCaret(at);
-        const Completer &completer = editor.textView().completer();
-        bool isPressed = false;
-        const double stall = longestStall([&] {
-            if (!std::exchange(isPressed, true))
-                test::press("⌘Space");
-            return !completer.isOpen();
-        });
-        report(name, stall, "ms", 100);
+        showAt(editor, at);
+        report(name, askForCompletion(editor), "ms", 100);
     }
 });
 
@@ -517,6 +528,27 @@ QString insertLine(qsizetype length)
     const QString row = "(1024,'Ada Lovelace','ada@example.com',19.50,'2024-01-02 10:11:12'),";
     return "INSERT INTO `customers` VALUES " + row.repeated(length / row.size()).chopped(1) + ";\n";
 }
+
+// Completion asked for in the middle of a dump's single INSERT line once the view has read up to the caret, and again
+// after a letter typed there, since which the statement is read anew: the longest that the window waits, from the key
+// until the list shows.
+const Benchmark completeStatement("complete-statement", [] {
+    ConnectionSession session({});
+    for (const auto &[name, size] : scriptSizes("complete-statement")) {
+        // The tab has the only hold on its text, as on a file that it opened.
+        QString text = insertLine(size);
+        const qsizetype at = text.indexOf("'ada@", text.size() / 2);
+        QueryDocument document(session, std::exchange(text, QString()), {}, 1);
+        QueryEditor editor(document);
+        showAt(editor, at);
+        test::settle();
+        waitWhile([&] { return editor.textView().isReadingAhead(); });
+        report(name, askForCompletion(editor), "ms", 100);
+        test::press("Escape");
+        test::type("c");
+        report(name + "-after-key", askForCompletion(editor), "ms", 100);
+    }
+});
 
 /// The longest that the window waits while it takes a new width and shows it, over a few widths.
 double longestRewrap(QWidget &window)

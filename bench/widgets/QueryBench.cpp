@@ -1,4 +1,6 @@
 #include "Tovra/DataGrid/DataGrid.h"
+#include "Tovra/Editor/QueryEditor.h"
+#include "Tovra/Editor/SQLTextView.h"
 #include "Tovra/Model/QueryRunner.h"
 #include "Tovra/SelfCheck/Checks.h"
 #include "TovraCore/Store/QueryLog.h"
@@ -215,3 +217,62 @@ const bench::Benchmark hundredTabs("tabs-100", [] {
 });
 
 } // namespace
+
+// One statement of 1, 10 and 100 MB on a single line, as a dump writes it, in a query tab with the caret in its middle:
+// the longest that the window waits for the caret's keys there, for a key typed there and for Return, which takes the
+// line's indent, for Run Current, for Explain and for Run Current right after a key, each from the key or the click
+// until the window is still again.
+const bench::Benchmark longStatement("long-statement", [] {
+    test::TestDatabase database;
+    test::AppWindow app(database.profile(), {1280, 800});
+    for (const qsizetype megabytes : {1, 10, 100}) {
+        const QString name = "long-statement-" + QString::number(megabytes) + "mb";
+        const QString row = "1024, 'Ada', ";
+        QString text = "SELECT COUNT(*) FROM (SELECT 1 AS n) t WHERE n IN ("
+                       + row.repeated(megabytes * 1'000'000 / row.size()) + "0);\n";
+        const qsizetype middle = text.indexOf("'Ada'", text.size() / 2);
+        QueryDocument &document = app.session().newQuery(std::exchange(text, QString()));
+        test::settle();
+        auto *editor = test::findVisible<QueryEditor>(app.window());
+        await([&] { return !editor->isLoading(); });
+        editor->setFocus();
+        editor->setCaret(middle);
+        test::settle();
+        await([&] { return !editor->textView().isReadingAhead(); });
+        const auto stillAfter = [&](const std::function<void()> &input, const std::function<bool()> &busy) {
+            const double step = bench::milliseconds(input);
+            return std::max(step, bench::longestStall(busy));
+        };
+        double keys = 0;
+        for (const char *key : {"Right", "Right", "Left", "⌥Right", "⌥Left", "Down", "Up"})
+            keys = std::max(
+                keys, stillAfter([key] { test::press(key); }, [&] { return editor->textView().isReadingAhead(); }));
+        bench::report(name + "-caret", keys, "ms", 16);
+        bench::report(name + "-key", stillAfter([] { test::type("7"); }, [] { return false; }), "ms", 16);
+        await([&] { return !editor->textView().isReadingAhead(); });
+        bench::report(name + "-return", stillAfter([] { test::press("Return"); }, [] { return false; }), "ms", 16);
+        await([&] { return !editor->textView().isReadingAhead(); });
+        // The text may go to the runner only once a worker has copied it.
+        QueryRunner &runner = document.runner();
+        const auto untilRun = [&runner] {
+            return [&runner, hasStarted = false]() mutable {
+                hasStarted |= runner.running();
+                return !hasStarted || runner.running();
+            };
+        };
+        bench::report(name + "-run", stillAfter([] { test::press("⌘↩"); }, untilRun()), "ms", 100);
+        bench::report(name + "-explain", stillAfter([&] { test::click(app.window(), "Explain"); }, untilRun()), "ms",
+                      100);
+        // Right after a key the statement is not read again yet.
+        bench::report(name + "-run-after-key",
+                      stillAfter(
+                          [] {
+                              test::type("7");
+                              test::press("⌘↩");
+                          },
+                          untilRun()),
+                      "ms", 100);
+        app.session().close(document.tab());
+        test::settle();
+    }
+});

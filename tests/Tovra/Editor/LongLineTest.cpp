@@ -279,6 +279,20 @@ TEST_F(LongLineTest, LineKeysAndTheGutterTakeALongLineAsOneLine)
     const QPoint row(2, view.viewport()->mapTo(&view, view.cursorRect().center()).y());
     QTest::mouseClick(view.childAt(row), Qt::LeftButton, {}, row);
     EXPECT_TRUE(view.buffer().text(view.selection()) == line + "\n");
+
+    // Nor does it reach into a line of pieces before it.
+    load(line + "\n" + line);
+    editor.setCaret(line.size() + 1 + line.size() / 2);
+    const QPoint second(2, view.viewport()->mapTo(&view, view.cursorRect().center()).y());
+    QTest::mouseClick(view.childAt(second), Qt::LeftButton, {}, second);
+    EXPECT_TRUE(view.buffer().text(view.selection()) == line);
+
+    // A first line of pieces tells the kind of break that a new line takes, all of it read.
+    const QString pairs = line + "\r\nSELECT 2;";
+    load(pairs);
+    editor.setCaret(pairs.indexOf("\r\n"));
+    press("↩");
+    EXPECT_TRUE(editor.text() == QString(pairs).insert(pairs.indexOf("\r\n"), "\r\n  "));
 }
 
 TEST_F(LongLineTest, FindMatchesAcrossASoftBreakButNeverTheSpaceItStandsAs)

@@ -109,6 +109,33 @@ TEST_F(CompletionTest, AListAskedForFarIntoALongScriptShowsOnceTheScriptIsReadUp
     }
 }
 
+TEST_F(CompletionTest, AListAskedForInsideALongStatementOffersWhatTheShortOneDoes)
+{
+    // A dump's line, which soft breaks part, with a subquery in its middle that names a table of its own.
+    const QString rows = "(7, 'Ada', 'ada@example.com', 'DE', 'plus', NULL, NOW()), ";
+    const auto listAt = [&](const QString &text) {
+        document.setText(text);
+        EXPECT_TRUE(eventually([&] { return !editor.isLoading(); }));
+        editor.setCaret(text.indexOf("SELECT ") + 7);
+        QTest::keyClick(&editor.textView(), Qt::Key_Space, Qt::ControlModifier);
+        QStringList titles;
+        EXPECT_TRUE(eventually([&] { return popup(); }));
+        for (int i = 0; popup() && i < popup()->count(); ++i)
+            titles << popup()->row(i).title;
+        press("Esc");
+        return titles;
+    };
+    const auto statement = [&](int count) {
+        return "INSERT INTO customers VALUES " + rows.repeated(count)
+               + "(8, (SELECT  FROM orders o), 'x', 'DE', "
+                 "'plus', NULL, NOW()), "
+               + rows.repeated(count) + "(9, 'x', 'x', 'DE', 'plus', NULL, NOW());\n";
+    };
+    const QStringList expected = listAt(statement(1));
+    EXPECT_THAT(expected, testing::IsSupersetOf({"customers.email", "o.total"}));
+    EXPECT_EQ(listAt(statement(10'000)), expected);
+}
+
 TEST(QueryEditorTest, FollowsItsDocumentAndTakesEachCommandOnce)
 {
     ConnectionSession session({});

@@ -155,6 +155,33 @@ TEST_F(SQLEditorTest, RunKeysHandOnTheStatementTheSelectionOrEverything)
     EXPECT_EQ(editor.text(), script);
 }
 
+TEST_F(SQLEditorTest, ALongStatementOrScriptRunsAsItWasWhenTheKeyWasPressed)
+{
+    // A dump's line, which soft breaks part, among lines with CR LFs.
+    const QString statement = "INSERT INTO t VALUES " + QString("(1, 'a\r\nb'),").repeated(300'000) + "(2, 'c')";
+    const QString script = "SELECT 1;\r\n" + statement + ";\r\nSELECT 2;";
+    for (const auto &[keys, expected] : {std::pair("⌘↩", Runs{{statement, false}}), {"⇧⌘↩", Runs{{script, true}}}}) {
+        editor.load(script);
+        ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+        editor.setCaret(script.indexOf("(2, 'c')"));
+        ASSERT_TRUE(eventually([&] { return !view.isReadingAhead(); }));
+        press(keys);
+        // A worker copies it, and a key typed meanwhile changes nothing of what runs.
+        EXPECT_EQ(runs, Runs{}) << keys;
+        type("x");
+        ASSERT_TRUE(eventually([&] { return !runs.empty(); })) << keys;
+        EXPECT_EQ(std::exchange(runs, {}), expected) << keys;
+        EXPECT_EQ(editor.text(), QString(script).insert(script.indexOf("(2, 'c')"), u'x'));
+    }
+
+    // Right after a key the statement is read again between events, and the key to run doesn't read it at once.
+    type("y");
+    press("⌘↩");
+    EXPECT_FALSE(view.buffer().knowsStatementAt(view.statementProbe()));
+    ASSERT_TRUE(eventually([&] { return !runs.empty(); }));
+    EXPECT_EQ(runs, (Runs{{QString(statement).insert(statement.indexOf("(2, 'c')"), "xy"), false}}));
+}
+
 TEST_F(SQLEditorTest, TripleClickSelectsAStatementThatStillRunsAsOne)
 {
     const QString routine = "CREATE PROCEDURE p()\nBEGIN\n  DO 1;\nEND";
@@ -489,6 +516,8 @@ TEST_F(SQLEditorTest, ALongTextSetFromOutsideIsComparedOnAWorkerTakingNoKeysMean
     EXPECT_TRUE(runs.empty());
     ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
     EXPECT_EQ(editor.text(), after);
+    // The statement is found in the new text, on a worker when it takes longer than the key to read.
+    ASSERT_TRUE(eventually([&] { return !runs.empty(); }));
     EXPECT_EQ(runs, (Runs{{"select first", false}}));
     // Behind what differs.
     EXPECT_EQ(editor.caret(), after.lastIndexOf("st;"));

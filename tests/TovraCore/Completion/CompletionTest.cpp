@@ -219,3 +219,71 @@ TEST(Completion, QuotesEveryNameThatTheServerWouldMisread)
     }
     EXPECT_EQ(completion::quote("größe_1"), "größe_1");
 }
+
+namespace {
+
+/// Each item as its label, insert, detail and score.
+QStringList described(const CompletionResult &result)
+{
+    QStringList items;
+    for (const Completion &item : result.items)
+        items << QString("%1 | %2 | %3 | %4").arg(item.label, item.insert, item.detail).arg(item.score);
+    return items;
+}
+
+/// Places to scan the text from, about every thousand units, as an editor keeps them while it reads.
+CompletionEngine::ScannerNear placesIn(QStringView text)
+{
+    struct Place
+    {
+        qsizetype position = 0;
+        SQLScanner::Open open = SQLScanner::Open::nothing;
+    };
+    std::vector<Place> places(1);
+    SQLScanner scanner(text);
+    scanner.setLongestToken(1000);
+    while (const auto token = scanner.next()) {
+        if (token->location >= places.back().position + 1000)
+            places.push_back({token->location, token->continues});
+    }
+    return [text, places](qsizetype position) {
+        const Place place = std::ranges::upper_bound(places, position, {}, &Place::position)[-1];
+        SQLScanner near(text);
+        near.setLongestToken(1000);
+        near.seek(place.position, place.open);
+        return near;
+    };
+}
+
+} // namespace
+
+TEST(Completion, InsideALongStatementOffersWhatTheShortOneDoes)
+{
+    // "{}" stands for many repeats of the filler, or for one; the cursor is at the "|".
+    const std::pair<QString, QString> cases[] = {
+        {"INSERT INTO orders (st|) VALUES {}(2, 'new', 3)", "(1, 'new', 2), "},
+        {"INSERT INTO orders VALUES {}(1, 'new', |), {}(2, 'new', 3);", "(1, 'it''s', 2), "},
+        {"SELECT * FROM orders WHERE id IN ({}0) AND status = | OR id IN ({}0)", "1, "},
+        {"SELECT status AS s, COUNT(*) FROM orders WHERE id IN ({}0) GROUP BY status ORDER BY |", "1, "},
+        {"INSERT INTO customers VALUES {}((SELECT | FROM orders o), 'x'), {}(1, 'x')", "(1, 'x'), "},
+        {"SELECT '{}', | FROM orders", "a FROM customers JOIN `my table` ON "},
+        {"SELECT /* {} */ st| FROM orders", "a FROM customers JOIN `my table` ON "},
+    };
+    const CompletionEngine engine = shop();
+    for (const auto &[pattern, filler] : cases) {
+        QString shortText = QString(pattern).replace("{}", filler), longText = pattern;
+        longText.replace("{}", filler.repeated(400'000 / filler.size()));
+        const qsizetype shortCursor = shortText.indexOf('|'), longCursor = longText.indexOf('|');
+        const CompletionResult expected = engine.complete(shortText.remove('|'), shortCursor);
+        ASSERT_FALSE(expected.items.empty()) << pattern;
+        longText.remove('|');
+        SQL::StatementFinder statements;
+        for (const CompletionResult &result : {engine.complete(longText, longCursor),
+                                               engine.complete(longText, longCursor, statements, placesIn(longText))}) {
+            EXPECT_EQ(result.context, expected.context) << pattern;
+            EXPECT_EQ(described(result), described(expected)) << pattern;
+            EXPECT_EQ(longCursor - result.replace.location, shortCursor - expected.replace.location) << pattern;
+            EXPECT_EQ(result.replace.length, expected.replace.length) << pattern;
+        }
+    }
+}
