@@ -44,6 +44,12 @@ SQLView::SQLView(Bare) : m_buffer(*new ScriptBuffer(withScriptLayout(*this)))
     m_scanAhead.setSingleShot(true);
     m_scanAhead.setInterval(0);
     connect(&m_scanAhead, &QTimer::timeout, this, &SQLView::scanAhead);
+    // An edited line repaints itself, and the lines below it that it recolours follow when they are coloured. An edit
+    // above the screen can recolour all of it.
+    connect(document(), &QTextDocument::contentsChange, this, [this](int position) {
+        if (position < firstVisibleBlock().position())
+            viewport()->update();
+    });
     setFrameShape(NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
