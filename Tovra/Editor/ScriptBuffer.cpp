@@ -247,8 +247,10 @@ void ScriptBuffer::snapshotApart(const QObject &context, std::function<void(Snap
 
 void ScriptBuffer::copyApartSlice()
 {
-    if (!m_apartContext)
+    if (!m_apartContext) {
+        m_apart = QString();
         return;
+    }
     // A load's text is never edited, and a short one costs little to copy.
     if (isLoading() || !goesInBySlices(m_content.size())) {
         m_apart = QString();
