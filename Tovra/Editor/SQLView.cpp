@@ -203,7 +203,7 @@ QTextBlock SQLView::lastShownBlock(const QTextBlock &first) const
     }
 }
 
-void SQLView::colorLines(int first, int last)
+void SQLView::colorLines(int first, int last, const QRegion &painted)
 {
     // To everyone but the layout, the document has not changed.
     const QSignalBlocker quiet(document());
@@ -234,7 +234,15 @@ void SQLView::colorLines(int first, int last)
             // An input method has formats of its own in the line while it composes.
             QTextLayout &layout = *stretch->layout();
             if (formats != layout.formats() && layout.preeditAreaText().isEmpty()) {
+                // A line whose rows on screen lie within the paint is laid out and shown anew by it; any other is
+                // repainted.
+                const auto shown = [&] {
+                    return blockBoundingGeometry(*stretch).translated(contentOffset()).toAlignedRect()
+                           & viewport()->rect();
+                };
+                const bool isPainted = layout.lineCount() > 0 && (QRegion(shown()) - painted).isEmpty();
                 layout.setFormats(formats);
+                const QSignalBlocker unshown(isPainted ? document()->documentLayout() : nullptr);
                 document()->markContentsDirty(stretch->position(), stretch->length());
             }
         }
@@ -266,7 +274,7 @@ void SQLView::paintEvent(QPaintEvent *event)
     if (const QTextBlock first = firstVisibleBlock(); !m_buffer.scanTowards(first.position(), paintScanBudget))
         m_scanAhead.start();
     else
-        colorLines(first.blockNumber() + 1, lastShownBlock(first).blockNumber() + 1);
+        colorLines(first.blockNumber() + 1, lastShownBlock(first).blockNumber() + 1, event->region());
     if (const VisibleRows rows = visibleRows(); !rows.empty()) {
         QPainter painter(viewport());
         paintUnderlay(painter, rows);

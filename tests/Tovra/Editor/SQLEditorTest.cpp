@@ -225,12 +225,15 @@ public:
     explicit Repaints(QWidget &widget) { widget.installEventFilter(this); }
 
     QRegion painted;
+    int count = 0;
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint)
+        if (event->type() == QEvent::Paint) {
             painted += static_cast<QPaintEvent *>(event)->region();
+            ++count;
+        }
         return false;
     }
 };
@@ -276,7 +279,9 @@ TEST_F(SQLEditorTest, AnEditRepaintsItsLineAndWhatItMovedSoTheScreenShowsTheText
         ASSERT_TRUE(eventually([&] { return !view.isReadingAhead(); }));
         settle();
         EXPECT_FALSE(repaints.painted.isEmpty()) << edit;
+        // Colouring the line anew within its paint takes no second one.
         if (staysInLine) {
+            EXPECT_EQ(repaints.count, 1) << edit;
             EXPECT_TRUE(repaints.painted.subtracted(lineRows).isEmpty())
                 << edit << ": rows " << repaints.painted.boundingRect().top() << " to "
                 << repaints.painted.boundingRect().bottom() << " repainted, of " << lineRows.boundingRect().top()
