@@ -321,8 +321,17 @@ void FindBar::startReplacingAll()
     if (m_view.isReadOnly())
         return m_awaitsEdits.start();
     ScriptBuffer &buffer = m_view.buffer();
+    if (buffer.content().size() <= sliceLength)
+        return replaceAllIn(buffer.snapshot(), false);
+    // A long script takes longer than a click may to go through, so that is done on a worker, with a copy of its
+    // own: a key typed meanwhile would otherwise copy all of a text that the worker holds too.
+    buffer.snapshotApart(*this, [this](ScriptBuffer::Snapshot script) { replaceAllIn(std::move(script), true); });
+}
+
+void FindBar::replaceAllIn(ScriptBuffer::Snapshot script, bool onWorker)
+{
     const qsizetype caret = m_view.selection().start;
-    const auto put = [this, caret, edits = buffer.edits()](Replaced replaced) {
+    const auto put = [this, caret, edits = m_view.buffer().edits()](Replaced replaced) {
         // A text edited meanwhile, or about to be, would lose the edit: the new text is worked on again.
         if (m_view.buffer().edits() != edits || m_view.isReadOnly())
             return startReplacingAll();
@@ -334,15 +343,14 @@ void FindBar::startReplacingAll()
         showCount();
     };
     // The worker reads the texts whole, and lets go of the old one before the new one goes in.
-    auto replace = [script = buffer.snapshot(), matcher = m_replacingAll->matcher,
+    auto replace = [script = std::move(script), matcher = m_replacingAll->matcher,
                     replacement = m_replacingAll->replacement]() mutable {
         const QString before = std::exchange(script, {}).text();
         Replaced replaced{.text = replacingAll(before, matcher, replacement)};
         replaced.change = ScriptBuffer::difference(before, replaced.text);
         return replaced;
     };
-    // A long script takes longer than a click may to go through, so that is done on a worker.
-    if (buffer.content().size() <= sliceLength)
+    if (!onWorker)
         return put(replace());
     m_replacing = runInBackground(this, std::move(replace), [this, put](Outcome<Replaced> replaced) {
         if (replaced)

@@ -77,6 +77,7 @@ private:
     void replaceAll();
     /// Works Replace All out on the text as it is, and puts it in unless the text changed meanwhile.
     void startReplacingAll();
+    void replaceAllIn(ScriptBuffer::Snapshot script, bool onWorker);
 
     SQLTextView &m_view;
     SearchField *m_find;

@@ -72,30 +72,37 @@ SQLTextView::SQLTextView() : SQLView(Bare{}), m_gutter(new Gutter(*this)), m_com
     connect(this, &SQLTextView::blockCountChanged, this, &SQLTextView::fitGutter);
     connect(&buffer(), &ScriptBuffer::loaded, this, [this] {
         fitGutter();
-        refresh();
+        refreshAll();
     });
-    // One edit can recolour every line below it, and one move can shift the box.
     connect(&buffer(), &ScriptBuffer::changed, this, [this] {
         if (waitsForATypingPause() || !buffer().readStatementsTowards(statementProbe(), typingBudget))
             m_readStatements.start(typingPause);
         refresh();
     });
     connect(this, &SQLTextView::cursorPositionChanged, this, &SQLTextView::refresh);
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &SQLTextView::refresh);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &SQLTextView::refreshAll);
 }
 
 void SQLTextView::refresh()
 {
-    viewport()->update();
+    // The edited rows and the caret repaint themselves; of the rest only what moved with the caret.
+    if (const VisibleRows rows = visibleRows(); !rows.empty())
+        showCaretMarks(caretMarks(rows));
     m_gutter->update();
     if (!buffer().knowsStatementAt(statementProbe()) && !m_readStatements.isActive())
         m_readStatements.start(0);
 }
 
+void SQLTextView::refreshAll()
+{
+    viewport()->update();
+    refresh();
+}
+
 void SQLTextView::readStatements()
 {
     if (buffer().readStatementsTowards(statementProbe(), statementReadingBudget))
-        viewport()->update();
+        refresh();
     else
         m_readStatements.start(0);
 }
@@ -159,16 +166,18 @@ void SQLTextView::paintUnderlay(QPainter &painter, const VisibleRows &rows)
     if (!waitsForATypingPause() && !buffer().knowsStatementAt(statementProbe())
         && !buffer().readStatementsTowards(statementProbe(), paintReadingBudget))
         m_readStatements.start(0);
-    paintStatementBox(painter, rows);
+    const CaretMarks marks = caretMarks(rows);
+    if (marks.statement) {
+        const double flash = m_flash.state() == QAbstractAnimation::Running ? m_flash.currentValue().toDouble() : 0;
+        Painting::box(painter, *marks.statement, 5, faded(Palette::accent(), 0.045 + 0.2 * flash),
+                      faded(Palette::accent(), 0.28 + 0.4 * flash));
+    }
+    for (const QRect &area : marks.parentheses)
+        Painting::box(painter, area, 2, Palette::fill(), Palette::border());
+    // Marks that this paint found moved, such as a box whose statement it read, are shown whole.
+    showCaretMarks(marks);
 
     const TextSpan visible{rows.front().span.start, rows.back().span.end};
-    if (!textCursor().hasSelection() && buffer().scansReach(visible.start)) {
-        for (const TextSpan parenthesis : Highlighting::matchingParentheses(buffer(), selection().start, visible)) {
-            for (const QRectF &area : areasOf(parenthesis, rows))
-                Painting::box(painter, area.toAlignedRect(), 2, Palette::fill(), Palette::border());
-        }
-    }
-
     const QStringMatcher marked(m_marked, m_markedSensitivity);
     for (auto match = m_marked.isEmpty() ? std::nullopt : buffer().find(marked, visible); match;
          match = buffer().find(marked, {match->end, visible.end})) {
@@ -177,29 +186,67 @@ void SQLTextView::paintUnderlay(QPainter &painter, const VisibleRows &rows)
     }
 }
 
-void SQLTextView::paintStatementBox(QPainter &painter, const VisibleRows &rows) const
+SQLTextView::CaretMarks SQLTextView::caretMarks(const VisibleRows &rows) const
 {
-    // Far into a long script the box waits for the statements before it to be read.
-    if (!buffer().knowsStatementAt(statementProbe()))
+    CaretMarks marks;
+    // Far into a long script the box waits for the statements before it to be read. While the statement that a key
+    // changed is read again, the box stays where it was; a text that goes in anew has none until it is read.
+    const qsizetype probe = statementProbe();
+    const auto &boxed = m_caretMarks.boxed;
+    if (buffer().knowsStatementAt(probe))
+        marks.boxed = currentStatementSpan();
+    else if (boxed && probe >= boxed->start && probe <= boxed->end && !buffer().isLoading() && !buffer().isReplacing())
+        marks.boxed = boxed;
+    if (marks.boxed)
+        marks.statement = statementBox(*marks.boxed, rows);
+    const TextSpan visible{rows.front().span.start, rows.back().span.end};
+    if (!textCursor().hasSelection() && buffer().scansReach(visible.start)) {
+        for (const TextSpan parenthesis : Highlighting::matchingParentheses(buffer(), selection().start, visible)) {
+            for (const QRectF &area : areasOf(parenthesis, rows))
+                marks.parentheses.push_back(area.toAlignedRect());
+        }
+    }
+    return marks;
+}
+
+void SQLTextView::showCaretMarks(const CaretMarks &marks)
+{
+    if (marks == m_caretMarks) {
+        m_caretMarks.boxed = marks.boxed;
         return;
-    const auto span = currentStatementSpan();
-    if (!span)
-        return;
+    }
+    // Each where it was and where it is, with the edges that are drawn half a pixel or so beyond it.
+    QRegion changed;
+    const auto add = [&changed](const QRect &area) { changed += area.adjusted(-2, -2, 2, 2); };
+    if (marks.statement != m_caretMarks.statement) {
+        for (const auto &box : {marks.statement, m_caretMarks.statement}) {
+            if (box)
+                add(*box);
+        }
+    }
+    if (marks.parentheses != m_caretMarks.parentheses) {
+        std::ranges::for_each(marks.parentheses, add);
+        std::ranges::for_each(m_caretMarks.parentheses, add);
+    }
+    viewport()->update(changed);
+    m_caretMarks = marks;
+}
+
+std::optional<QRect> SQLTextView::statementBox(TextSpan span, const VisibleRows &rows) const
+{
     std::optional<double> top, bottom;
     for (const VisibleRow &row : rows) {
-        if (row.span.start < span->end && row.span.end > span->start) {
+        if (row.span.start < span.end && row.span.end > span.start) {
             top = top.value_or(row.area.top());
             bottom = row.area.bottom();
         }
     }
     if (!top)
-        return;
+        return std::nullopt;
     // An edge that lies beyond the screen is drawn there.
-    const int first = span->start < rows.front().span.start ? -textMargin : qRound(*top) - 1;
-    const int last = span->end > rows.back().span.end ? height() + textMargin : qRound(*bottom) + 1;
-    const double flash = m_flash.state() == QAbstractAnimation::Running ? m_flash.currentValue().toDouble() : 0;
-    Painting::box(painter, QRect(3, first, viewport()->width() - 9, last - first), 5,
-                  faded(Palette::accent(), 0.045 + 0.2 * flash), faded(Palette::accent(), 0.28 + 0.4 * flash));
+    const int first = span.start < rows.front().span.start ? -textMargin : qRound(*top) - 1;
+    const int last = span.end > rows.back().span.end ? height() + textMargin : qRound(*bottom) + 1;
+    return QRect(3, first, viewport()->width() - 9, last - first);
 }
 
 void SQLTextView::paintLineNumbers(QPainter &painter) const
@@ -228,7 +275,7 @@ void SQLTextView::resizeEvent(QResizeEvent *event)
 {
     SQLView::resizeEvent(event);
     fitGutter();
-    refresh();
+    refreshAll();
 }
 
 bool SQLTextView::editLines(const QKeyEvent &event)

@@ -62,10 +62,27 @@ private:
 
     /// Where the span lies on screen, row by row.
     static std::vector<QRectF> areasOf(TextSpan span, const VisibleRows &rows);
-    void paintStatementBox(QPainter &painter, const VisibleRows &rows) const;
+    /// What the underlay draws for where the caret is, in the viewport.
+    struct CaretMarks
+    {
+        std::optional<QRect> statement; ///< the box round the current statement
+        std::vector<QRect> parentheses; ///< round those that match beside the caret
+        std::optional<TextSpan> boxed;  ///< the statement's span, as it was when it was last read
+
+        bool operator==(const CaretMarks &other) const
+        {
+            return statement == other.statement && parentheses == other.parentheses;
+        }
+    };
+    CaretMarks caretMarks(const VisibleRows &rows) const;
+    /// Repaints the marks that differ from those shown, where they were and where they are.
+    void showCaretMarks(const CaretMarks &marks);
+    std::optional<QRect> statementBox(TextSpan span, const VisibleRows &rows) const;
     void paintLineNumbers(QPainter &painter) const;
     void fitGutter();
+    /// Repaints what an edit or a caret move changed, beyond what the document repaints: the gutter and the marks.
     void refresh();
+    void refreshAll();
     void readStatements();
     bool waitsForATypingPause() const { return m_readStatements.isActive() && m_readStatements.interval() > 0; }
     bool editLines(const QKeyEvent &event);
@@ -74,6 +91,7 @@ private:
     Completer *m_completer;
     QVariantAnimation m_flash;
     QTimer m_readStatements;
+    CaretMarks m_caretMarks;
     QString m_marked;
     Qt::CaseSensitivity m_markedSensitivity = Qt::CaseInsensitive;
     QElapsedTimer m_sinceDoubleClick;

@@ -44,6 +44,12 @@ SQLView::SQLView(Bare) : m_buffer(*new ScriptBuffer(withScriptLayout(*this)))
     m_scanAhead.setSingleShot(true);
     m_scanAhead.setInterval(0);
     connect(&m_scanAhead, &QTimer::timeout, this, &SQLView::scanAhead);
+    // An edited line repaints itself, and the lines below it that it recolours follow when they are coloured. An edit
+    // above the screen can recolour all of it.
+    connect(document(), &QTextDocument::contentsChange, this, [this](int position) {
+        if (position < firstVisibleBlock().position())
+            viewport()->update();
+    });
     setFrameShape(NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
@@ -197,7 +203,7 @@ QTextBlock SQLView::lastShownBlock(const QTextBlock &first) const
     }
 }
 
-void SQLView::colorLines(int first, int last)
+void SQLView::colorLines(int first, int last, const QRegion &painted)
 {
     // To everyone but the layout, the document has not changed.
     const QSignalBlocker quiet(document());
@@ -228,7 +234,15 @@ void SQLView::colorLines(int first, int last)
             // An input method has formats of its own in the line while it composes.
             QTextLayout &layout = *stretch->layout();
             if (formats != layout.formats() && layout.preeditAreaText().isEmpty()) {
+                // A line whose rows on screen lie within the paint is laid out and shown anew by it; any other is
+                // repainted.
+                const auto shown = [&] {
+                    return blockBoundingGeometry(*stretch).translated(contentOffset()).toAlignedRect()
+                           & viewport()->rect();
+                };
+                const bool isPainted = layout.lineCount() > 0 && (QRegion(shown()) - painted).isEmpty();
                 layout.setFormats(formats);
+                const QSignalBlocker unshown(isPainted ? document()->documentLayout() : nullptr);
                 document()->markContentsDirty(stretch->position(), stretch->length());
             }
         }
@@ -260,7 +274,7 @@ void SQLView::paintEvent(QPaintEvent *event)
     if (const QTextBlock first = firstVisibleBlock(); !m_buffer.scanTowards(first.position(), paintScanBudget))
         m_scanAhead.start();
     else
-        colorLines(first.blockNumber() + 1, lastShownBlock(first).blockNumber() + 1);
+        colorLines(first.blockNumber() + 1, lastShownBlock(first).blockNumber() + 1, event->region());
     if (const VisibleRows rows = visibleRows(); !rows.empty()) {
         QPainter painter(viewport());
         paintUnderlay(painter, rows);

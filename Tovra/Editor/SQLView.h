@@ -63,7 +63,8 @@ protected:
 private:
     /// The last line that shows on screen with the first one, or about.
     QTextBlock lastShownBlock(const QTextBlock &first) const;
-    void colorLines(int first, int last);
+    /// Colours the lines from `first` to `last`, within a paint of the region.
+    void colorLines(int first, int last, const QRegion &painted);
     void scanAhead();
     /// How many rows the text takes at the present width, counting no further than `most`.
     int wrappedRows(int most) const;

@@ -174,6 +174,9 @@ ScriptBuffer::ScriptBuffer(QTextDocument &document) : QObject(&document), m_docu
     document.setUndoRedoEnabled(false);
     m_nextSlice.setSingleShot(true);
     m_nextSlice.setInterval(0);
+    m_nextApartSlice.setSingleShot(true);
+    m_nextApartSlice.setInterval(0);
+    connect(&m_nextApartSlice, &QTimer::timeout, this, &ScriptBuffer::copyApartSlice);
     m_caretSettles.setSingleShot(true);
     m_caretSettles.setInterval(0);
     connect(&m_caretSettles, &QTimer::timeout, this, &ScriptBuffer::settleCaret);
@@ -236,6 +239,40 @@ QString ScriptBuffer::Snapshot::text() const
 QString ScriptBuffer::Snapshot::text(TextSpan span) const
 {
     return exactText(content, pairs, softBreaks, span);
+}
+
+void ScriptBuffer::snapshotApart(const QObject &context, std::function<void(Snapshot)> taken)
+{
+    m_apartContext = &context;
+    m_apartTaken = std::move(taken);
+    m_apart = QString();
+    m_apartEdits = m_edits;
+    copyApartSlice();
+}
+
+void ScriptBuffer::copyApartSlice()
+{
+    if (!m_apartContext) {
+        m_apart = QString();
+        return;
+    }
+    // A load's text is never edited, and a short one costs little to copy.
+    if (isLoading() || !goesInBySlices(m_content.size())) {
+        m_apart = QString();
+        return std::exchange(m_apartTaken, {})(snapshot());
+    }
+    if (std::exchange(m_apartEdits, m_edits) != m_edits)
+        m_apart = QString();
+    QElapsedTimer clock;
+    clock.start();
+    m_apart.reserve(m_content.size());
+    do {
+        const qsizetype length = std::min(copySliceLength, m_content.size() - m_apart.size());
+        m_apart.append(QStringView(m_content).sliced(m_apart.size(), length));
+    } while (m_apart.size() < m_content.size() && clock.elapsed() < loadBudget.count());
+    if (m_apart.size() < m_content.size())
+        return m_nextApartSlice.start();
+    std::exchange(m_apartTaken, {})(Snapshot{std::exchange(m_apart, QString()), m_pairs, m_softBreaks});
 }
 
 qsizetype ScriptBuffer::offset(qsizetype position) const

@@ -4,6 +4,7 @@
 #include "TovraCore/SQL/Splitter.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QStringMatcher>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -72,6 +73,11 @@ public:
     {
         return isLoading() ? Snapshot{text(), {}, {}} : Snapshot{m_content, m_pairs, m_softBreaks};
     }
+    /// The same with a text of its own, for a worker that reads it while the text may be edited: an edit of a text
+    /// that a worker still holds would copy all of it at once. A long text is copied a slice at a time between events,
+    /// and an edit meanwhile starts the copy again from the new text. `taken` gets it on this thread, unless the
+    /// context is gone by then; a later call takes the place of one that waits.
+    void snapshotApart(const QObject &context, std::function<void(Snapshot)> taken);
     /// The document's position for an offset into `text`, and the reverse. Both sides of a soft break have the same
     /// offset, whose position is the start of the piece after it.
     int position(qsizetype offset) const;
@@ -251,6 +257,7 @@ private:
     /// Makes a text that another still holds, or one without room, this buffer's own with room, a slice at a time.
     void copySlice();
     void replaceSlice(std::chrono::milliseconds budget);
+    void copyApartSlice();
 
     QTextDocument &m_document;
     QString m_content;
@@ -268,6 +275,12 @@ private:
     qsizetype m_loadedLength = 0;
     qsizetype m_loadingLines = 0;
     QTimer m_nextSlice;
+    /// Of `snapshotApart`: the copy as far as it goes, of the text after that many edits, and who takes it.
+    QString m_apart;
+    quint64 m_apartEdits = 0;
+    QPointer<const QObject> m_apartContext;
+    std::function<void(Snapshot)> m_apartTaken;
+    QTimer m_nextApartSlice;
     /// Of a change that goes in by slices: the one edit block it stays, where its next slice goes, what it puts in
     /// from `m_loading`, and how much of the old text is left to remove after the slices put in.
     QTextCursor m_replacing;

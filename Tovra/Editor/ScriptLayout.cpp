@@ -162,6 +162,19 @@ void ScriptLayout::documentChanged(int from, int removed, int added)
     const QTextBlock last =
         document.findBlock(std::clamp(from + removed + added - 1, from, document.characterCount() - 1));
     bool hasGrown = std::exchange(m_blockCount, document.blockCount()) != m_blockCount;
+    // An edit within a line laid out at this width, which keeps as many rows, repaints that line alone: it is laid out
+    // now, as painting it would. With as many lines as before, an edit whose new text lies in one line took no break
+    // out either.
+    if (const QTextBlock edited = document.findBlock(from); !hasGrown && edited.isValid()
+                                                            && edited.contains(std::max(from, from + added - 1))
+                                                            && edited.userState() == m_generation) {
+        const int rows = edited.lineCount();
+        QTextBlock(edited).clearLayout();
+        layOut(edited);
+        if (edited.lineCount() == rows)
+            return emit updateBlock(edited);
+        return emit update();
+    }
     for (QTextBlock block = document.findBlock(from); block.isValid(); block = block.next()) {
         block.clearLayout();
         if (block.isVisible() && block.lineCount() == 0) {

@@ -6,6 +6,7 @@
 
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 
 namespace tovra::bench {
 
@@ -403,6 +404,23 @@ const Benchmark findLarge("find-large", [] {
         if (!editor.text().contains("total_spent") || editor.text().contains(" spent,"))
             throw Error("Replace All didn't replace.");
         report(QString(name).replace("find-", "replace-all-"), replacing, "ms", 100);
+
+        // A key typed in the script as soon as Replace All is clicked, while it reads the script: the longest that the
+        // window waits from the key until Replace All has its answer, which it works out again with the key's text.
+        test::fill(test::find(&editor, "findText"), "total_spent");
+        waitWhile([&] { return editor.isSearching(); });
+        test::fill(test::find(&editor, "replacementText"), "spent");
+        editor.textView().setFocus();
+        test::button(&editor, "Replace All")->click();
+        const double key = milliseconds([&] {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, "q");
+            QCoreApplication::sendEvent(&editor.textView(), &press);
+        });
+        const double stall = longestStall([&] { return editor.isSearching(); });
+        waitWhile([&] { return editor.textView().buffer().isReplacing() || editor.isLoading(); });
+        if (editor.text().contains("total_spent") || !editor.text().contains('q'))
+            throw Error("Replace All didn't replace in the text with the key.");
+        report(QString(name).replace("find-", "replace-all-") + "-key", std::max(key, stall), "ms", 16);
     }
 });
 

@@ -159,4 +159,38 @@ TEST_F(FindBarTest, ReplaceAllOnALongScriptKeepsWhatChangesItsTextMeanwhileAndRe
     }
 }
 
+TEST_F(FindBarTest, ReplaceAllOnALongScriptWorksOnACopyOfItsOwnSoThatAKeyMeanwhileCopiesNoText)
+{
+    const QString script = QString("SELECT spent, 'x' FROM t;\n").repeated(40'000);
+    load(script);
+    ASSERT_TRUE(eventually([&] { return view.buffer().content().isDetached(); }));
+    press("⌥⌘F");
+    fill(find(&editor, "findText"), "spent");
+    fill(find(&editor, "replacementText"), "total_spent");
+    settleSearch();
+    // Not on a match, which the key would type over.
+    editor.setCaret(script.size() / 2);
+    button(&editor, "Replace All")->click();
+    bool isShared = false;
+    const auto watchShares = [&] {
+        isShared = isShared || !view.buffer().content().isDetached();
+        return !editor.isSearching();
+    };
+    // A key at once, and another once the copy is surely the worker's.
+    view.setFocus();
+    for (const char *key : {"q", "z"}) {
+        const QChar *held = view.buffer().content().constData();
+        type(key);
+        EXPECT_EQ(view.buffer().content().constData(), held) << key;
+        watchShares();
+        settle();
+        watchShares();
+    }
+    ASSERT_TRUE(eventually(watchShares));
+    EXPECT_FALSE(isShared);
+    QString expected = script;
+    expected.insert(script.size() / 2, "qz");
+    EXPECT_TRUE(editor.text() == expected.replace("spent", "total_spent"));
+}
+
 } // namespace tovra::test

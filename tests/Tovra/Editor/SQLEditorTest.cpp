@@ -259,6 +259,83 @@ TEST_F(SQLEditorTest, BoxesOnlyTheStatementAtTheCaret)
     EXPECT_TRUE(isBoxed("NOW") && !isBoxed("DESC"));
 }
 
+/// What a widget repaints, from the moment it is made.
+class Repaints : public QObject
+{
+public:
+    explicit Repaints(QWidget &widget) { widget.installEventFilter(this); }
+
+    QRegion painted;
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent *>(event)->region();
+            ++count;
+        }
+        return false;
+    }
+};
+
+TEST_F(SQLEditorTest, AnEditRepaintsItsLineAndWhatItMovedSoTheScreenShowsTheText)
+{
+    const QString lines = "SELECT id, total FROM orders WHERE total > 10;\n";
+    const QString below =
+        "SELECT c.country, COUNT(*) AS n\nFROM customers c\nGROUP BY c.country;\n" + lines.repeated(8);
+    const std::function<void()> typeADigit = [] { type("5"); }, typeAQuote = [] { type("'"); },
+                                endTheStatement = [] { type(";"); }, breakTheLine = [] { press("↩"); },
+                                moveToTheEnd = [] { press("⌘End"); };
+    const std::function<void()> editAbove = [&] {
+        QTextCursor cursor(view.document());
+        view.buffer().insert(cursor, "/*");
+    };
+    // Whether the edit stays within the rows of the caret's line; the screen shows the text after each.
+    const std::tuple<const char *, QString, std::function<void()>, bool> cases[] = {
+        {"a key in a number", "total > 1|0;\nSELECT c", typeADigit, true},
+        {"a key inside parentheses", "COUNT(|*)", typeADigit, true},
+        {"a quote that colours the lines below", "COUNT(*) AS |n", typeAQuote, false},
+        {"a semicolon that parts the boxed statement", "COUNT(*) AS n|", endTheStatement, false},
+        {"a new line", "COUNT(*) AS n|", breakTheLine, false},
+        {"a move into another statement", "COUNT(*) AS n|", moveToTheEnd, false},
+        {"an edit above the screen that colours it", "COUNT(*) AS n|", editAbove, false},
+    };
+    for (const auto &[edit, caret, input, staysInLine] : cases) {
+        // Far enough down that the first lines are above the screen.
+        QString script = lines.repeated(40) + below;
+        load(script.insert(script.indexOf(QString(caret).remove(u'|')) + caret.indexOf(u'|'), u'|'));
+        view.centerCursor();
+        ASSERT_TRUE(eventually([&] { return !view.isReadingAhead(); }));
+        settle();
+        ASSERT_GT(view.verticalScrollBar()->value(), 0) << edit;
+        QTextCursor line = view.textCursor();
+        line.movePosition(QTextCursor::StartOfBlock);
+        const int top = view.cursorRect(line).top();
+        line.movePosition(QTextCursor::EndOfBlock);
+        // With the few pixels beyond them that the edges of a box round a parenthesis take.
+        const QRegion lineRows(QRect(0, top - 4, view.viewport()->width(), view.cursorRect(line).bottom() + 9 - top));
+        Repaints repaints(*view.viewport());
+        input();
+        ASSERT_TRUE(eventually([&] { return !view.isReadingAhead(); }));
+        settle();
+        EXPECT_FALSE(repaints.painted.isEmpty()) << edit;
+        // Colouring the line anew within its paint takes no second one.
+        if (staysInLine) {
+            EXPECT_EQ(repaints.count, 1) << edit;
+            EXPECT_TRUE(repaints.painted.subtracted(lineRows).isEmpty())
+                << edit << ": rows " << repaints.painted.boundingRect().top() << " to "
+                << repaints.painted.boundingRect().bottom() << " repainted, of " << lineRows.boundingRect().top()
+                << " to " << lineRows.boundingRect().bottom();
+        }
+        // A fresh paint, which repaints it all, shows what the screen shows.
+        const QImage shown = editor.screen()->grabWindow(editor.winId()).toImage();
+        EXPECT_TRUE(shown.convertToFormat(QImage::Format_RGB32)
+                    == editor.grab().toImage().convertToFormat(QImage::Format_RGB32))
+            << edit;
+    }
+}
+
 TEST_F(SQLEditorTest, FormatIsOneUndoStepBetweenTypingAndKeepsTheCaretWithItsWord)
 {
     type("SELECT 1");
