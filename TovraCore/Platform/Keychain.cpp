@@ -209,6 +209,20 @@ void remove(const QString &service, const QString &account)
                                qUtf8Printable(account), nullptr);
 }
 
+namespace {
+
+/// Whether the error says that the item was removed meanwhile.
+bool isGone(const GError *error)
+{
+    g_autofree gchar *name = g_dbus_error_get_remote_error(error);
+    return name
+           && (g_str_equal(name, "org.freedesktop.Secret.Error.NoSuchObject")
+               || g_str_equal(name, "org.freedesktop.DBus.Error.UnknownObject")
+               || g_str_equal(name, "org.freedesktop.DBus.Error.UnknownMethod"));
+}
+
+} // namespace
+
 // A search that hands back items asks for all of them at once, and a bus refuses more calls awaiting an answer than
 // its limit (128 by default), which fails the whole search. So the items are found by path and read one by one.
 QStringList accounts(const QString &service)
@@ -232,6 +246,10 @@ QStringList accounts(const QString &service)
         for (const gchar *const *path = paths; path && *path; ++path) {
             g_autoptr(SecretItem) item =
                 secret_item_new_for_dbus_path_sync(secrets, *path, SECRET_ITEM_NONE, nullptr, &error);
+            if (!item && isGone(error)) {
+                g_clear_error(&error);
+                continue;
+            }
             if (!item)
                 throw failed();
             g_autoptr(GHashTable) attributes = secret_item_get_attributes(item);
