@@ -85,7 +85,8 @@ bool AppModel::shutDown()
     // then is named at the next start.
     const auto keyringDeadline = std::chrono::steady_clock::now() + keyringPatience;
     const auto finishWrites = [&] {
-        for (const WorkQueue *queue : {&m_queryHistoryQueue, &m_snippetQueue, &m_schedulerQueue})
+        for (const WorkQueue *queue :
+             {&m_queryHistoryQueue, &m_snippetQueue, &m_schedulerQueue, &ConnectionSession::pinnedTextQueue()})
             queue->waitUntilIdle(60s);
         m_keyringQueue.waitUntilIdle(std::max(
             std::chrono::milliseconds(0),
@@ -97,6 +98,7 @@ bool AppModel::shutDown()
     noteUnsavedSecrets();
     // Those answers may have moved a tab or changed a setting.
     savePinnedTabs();
+    ConnectionSession::pinnedTextQueue().waitUntilIdle(60s);
     Settings::shared().flush();
 
     startThread([] { SSHTunnelPool::shared().closeAll(); });
