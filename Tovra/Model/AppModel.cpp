@@ -9,9 +9,20 @@
 #include "TovraCore/Store/QueryLibrary.h"
 #include "TovraCore/Store/Stores.h"
 
+#include <QScopeGuard>
+
 namespace tovra {
 
 using namespace std::chrono_literals;
+
+namespace {
+
+/// How long a quit waits for the keyring, which may be waiting for the user to unlock it.
+constexpr auto keyringPatience = 3s;
+/// "service account" of each secret that a quit left unsaved.
+constexpr SettingKey<QStringList> unsavedSecretsKey{"unsavedSecrets"};
+
+} // namespace
 
 struct AppModel::QueuedQueryHistory
 {
@@ -51,6 +62,7 @@ AppModel::AppModel()
 
     loadQueryHistory();
     reloadHistory();
+    reportUnsavedSecrets();
 }
 
 AppModel::~AppModel() = default;
@@ -68,16 +80,25 @@ bool AppModel::shutDown()
     waitForBackgroundWork(hasOperations ? 20s : 1s);
 
     // Every run that the history showed is kept, every saved query and secret, and each job's latest schedule. What
-    // they answer is heard too: a schedule that failed pauses its job, which may write again.
-    const auto finishWrites = [this] {
-        for (const WorkQueue *queue : {&m_queryHistoryQueue, &m_snippetQueue, &m_keyringQueue, &m_schedulerQueue})
+    // they answer is heard too: a schedule that failed pauses its job, which may write again. A keyring that asks to
+    // be unlocked would hold the quit until someone answers, so it has a few seconds, and what it hasn't stored by
+    // then is named at the next start.
+    const auto keyringDeadline = std::chrono::steady_clock::now() + keyringPatience;
+    const auto finishWrites = [&] {
+        for (const WorkQueue *queue :
+             {&m_queryHistoryQueue, &m_snippetQueue, &m_schedulerQueue, &ConnectionSession::pinnedTextQueue()})
             queue->waitUntilIdle(60s);
+        m_keyringQueue.waitUntilIdle(std::max(
+            std::chrono::milliseconds(0),
+            std::chrono::duration_cast<std::chrono::milliseconds>(keyringDeadline - std::chrono::steady_clock::now())));
     };
     finishWrites();
     deliverAnswers();
     finishWrites();
+    noteUnsavedSecrets();
     // Those answers may have moved a tab or changed a setting.
     savePinnedTabs();
+    ConnectionSession::pinnedTextQueue().waitUntilIdle(60s);
     Settings::shared().flush();
 
     startThread([] { SSHTunnelPool::shared().closeAll(); });
@@ -112,14 +133,66 @@ void AppModel::dismissToast()
 void AppModel::storeSecret(const QString &secret, const QString &service, const QString &account)
 {
     Keychain::stagePassword(secret, service, account);
+    {
+        const std::lock_guard lock(m_unsavedSecrets->mutex);
+        m_unsavedSecrets->secrets.emplace(service, account);
+    }
+    const auto store = [=, unsaved = m_unsavedSecrets] {
+        const auto stored = qScopeGuard([&] {
+            const std::lock_guard lock(unsaved->mutex);
+            unsaved->secrets.erase(unsaved->secrets.find({service, account}));
+        });
+        Keychain::setPassword(secret, service, account);
+    };
     m_keyringQueue
-        .run(
-            this, [=] { Keychain::setPassword(secret, service, account); },
-            [this](Outcome<> stored) {
-                if (!stored)
-                    showError("Couldn't store the secret, so it lasts only until Tovra quits. " + stored.error());
-            })
+        .run(this, store,
+             [this](Outcome<> stored) {
+                 if (!stored)
+                     showError("Couldn't store the secret, so it lasts only until Tovra quits. " + stored.error());
+             })
         .detach();
+}
+
+void AppModel::noteUnsavedSecrets()
+{
+    QStringList names;
+    {
+        const std::lock_guard lock(m_unsavedSecrets->mutex);
+        for (const auto &[service, account] : m_unsavedSecrets->secrets)
+            names << service + ' ' + account;
+    }
+    names.removeDuplicates();
+    if (!names.isEmpty())
+        Settings::shared().set(unsavedSecretsKey, Settings::shared().get(unsavedSecretsKey) + names);
+}
+
+void AppModel::reportUnsavedSecrets()
+{
+    const QStringList names = Settings::shared().get(unsavedSecretsKey);
+    if (names.isEmpty())
+        return;
+    QStringList secrets;
+    for (const QString &name : names)
+        secrets << secretDescription(name.section(' ', 0, 0), name.section(' ', 1));
+    secrets.removeDuplicates();
+    showError("Tovra quit while the keyring waited to be unlocked, so it may not have kept " + secrets.join(", ")
+              + ". Enter " + (secrets.size() == 1 ? "it" : "them") + " again.");
+    Settings::shared().remove(unsavedSecretsKey.name);
+}
+
+QString AppModel::secretDescription(const QString &service, const QString &account) const
+{
+    const std::optional<ConnectionProfile> profile = connection(QUuid::fromString(account));
+    const QString of = profile ? " of “" + profile->displayName() + "”" : QString();
+    if (service == Keychain::mysqlService)
+        return "the password" + of;
+    if (service == SSHConfig::keychainService)
+        return "the SSH secret" + of;
+    if (service == AIKeys::keychainService)
+        return "the " + account + " API key";
+    const auto job = std::ranges::find_if(
+        m_jobs, [&](const BackupJob &job) { return job.cloud && uuidText(job.cloud->id) == account; });
+    return job == m_jobs.end() ? "a bucket's secret key" : "the secret key of “" + job->name + "”";
 }
 
 const std::vector<Snippet> &AppModel::snippets()

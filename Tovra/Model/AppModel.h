@@ -15,6 +15,8 @@
 #include <QTimer>
 
 #include <map>
+#include <mutex>
+#include <set>
 
 namespace tovra {
 
@@ -278,6 +280,17 @@ private:
     Task m_historyLoad;
     // Separate queues, so that a locked keyring holds up nothing else.
     WorkQueue m_keyringQueue;
+    /// What `storeSecret` handed to the keyring's queue and it hasn't stored yet, as "service account".
+    struct UnsavedSecrets
+    {
+        std::mutex mutex;
+        std::multiset<std::pair<QString, QString>> secrets;
+    };
+    std::shared_ptr<UnsavedSecrets> m_unsavedSecrets = std::make_shared<UnsavedSecrets>();
+    /// Names the secrets that a quit left unsaved in the keyring, and the next start says so.
+    void noteUnsavedSecrets();
+    void reportUnsavedSecrets();
+    QString secretDescription(const QString &service, const QString &account) const;
     WorkQueue m_schedulerQueue;
     WorkQueue m_queryHistoryQueue;
     WorkQueue m_snippetQueue;

@@ -81,7 +81,7 @@ struct ConnectionSession::Opening
 
 ConnectionSession::ConnectionSession(ConnectionProfile profile, QObject *parent)
     : QObject(parent), m_profile(std::move(profile)), m_schema(rememberedSchema(m_profile)),
-      m_users(new UsersState(*this))
+      m_pinnedTextWrites(pinnedTextWriter(m_profile.id)), m_users(new UsersState(*this))
 {
     replaceConnection();
     restorePinnedTabs();

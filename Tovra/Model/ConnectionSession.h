@@ -2,6 +2,7 @@
 
 #include "Tovra/Model/FKCrumb.h"
 #include "Tovra/Model/HubSections.h"
+#include "Tovra/Model/LatestWrite.h"
 #include "Tovra/Model/PinnedTabRecord.h"
 #include "Tovra/Model/QueryDocument.h"
 #include "Tovra/Model/SessionConnection.h"
@@ -134,8 +135,11 @@ public:
 
     bool isPinned(const WorkspaceTab &tab) const { return m_pinnedTabs.contains(tab); }
     void togglePin(WorkspaceTab tab);
-    /// Writes the pinned tabs to the settings if they changed.
+    /// Writes the pinned tabs to the settings if they changed, and their query texts to a file of their own on
+    /// `pinnedTextQueue`.
     void savePinnedTabs();
+    /// Where every session writes its pinned texts. Quitting waits for it.
+    static WorkQueue &pinnedTextQueue();
 
     /// The users page's state, which lasts as long as the session.
     UsersState &users() const { return *m_users; }
@@ -257,8 +261,10 @@ private:
     void select(const std::optional<WorkspaceTab> &tab);
     QueryDocument &addQueryDoc(const QString &text, const QString &schema);
     void restorePinnedTabs();
+    static JSONFile<PinnedText> pinnedTextFile(const QUuid &profileID);
+    static std::function<void(const std::vector<PinnedText> &)> pinnedTextWriter(const QUuid &profileID);
     std::optional<PinnedTabRecord> record(const WorkspaceTab &tab) const;
-    std::optional<WorkspaceTab> restoredTab(const PinnedTabRecord &record);
+    std::optional<WorkspaceTab> restoredTab(const PinnedTabRecord &record, const QHash<QString, QString> &texts);
     void setTrail(const WorkspaceTab &tab, FKTrail trail);
 
     ConnectionProfile m_profile;
@@ -281,6 +287,10 @@ private:
     std::vector<WorkspaceTab> m_tabs;
     QSet<WorkspaceTab> m_pinnedTabs;
     std::vector<PinnedTabRecord> m_lastSavedPins;
+    std::vector<PinnedText> m_lastSavedTexts;
+    QHash<WorkspaceTab, QString> m_pinnedTextKeys; ///< by pinned query tab
+    /// Writes the texts unless they are those it wrote last.
+    LatestChange<std::vector<PinnedText>> m_pinnedTextWrites;
     std::optional<WorkspaceTab> m_selectedTab;
     std::optional<WorkspaceTab> m_previewTab;
     std::optional<WorkspaceTab> m_lastDataTab;

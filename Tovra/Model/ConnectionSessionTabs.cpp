@@ -1,8 +1,10 @@
+#include "Tovra/Model/AppEvents.h"
 #include "Tovra/Model/Assign.h"
 #include "Tovra/Model/ConnectionSession.h"
 #include "Tovra/Model/DesignState.h"
 #include "Tovra/Model/ObjectDocument.h"
 #include "TovraCore/Platform/Settings.h"
+#include "TovraCore/Platform/TovraPaths.h"
 
 namespace tovra {
 
@@ -171,12 +173,56 @@ void ConnectionSession::togglePin(WorkspaceTab tab)
     emit tabsChanged();
 }
 
+JSONFile<PinnedText> ConnectionSession::pinnedTextFile(const QUuid &profileID)
+{
+    return JSONFile<PinnedText>(TovraPaths::child("pinned-" + uuidText(profileID) + ".json"));
+}
+
+std::function<void(const std::vector<PinnedText> &)> ConnectionSession::pinnedTextWriter(const QUuid &profileID)
+{
+    return
+        [file = pinnedTextFile(profileID), written = std::make_shared<std::vector<PinnedText>>()](const auto &texts) {
+            if (texts == *written)
+                return;
+            file.save(texts);
+            *written = texts;
+        };
+}
+
+WorkQueue &ConnectionSession::pinnedTextQueue()
+{
+    static WorkQueue queue;
+    return queue;
+}
+
 void ConnectionSession::savePinnedTabs()
 {
     std::vector<PinnedTabRecord> records;
+    std::vector<PinnedText> texts;
     for (const WorkspaceTab &tab : m_tabs) {
-        if (const auto kept = isPinned(tab) ? record(tab) : std::nullopt)
-            records.push_back(*kept);
+        std::optional<PinnedTabRecord> kept = isPinned(tab) ? record(tab) : std::nullopt;
+        if (!kept)
+            continue;
+        if (const QueryDocument *document = queryDoc(tab)) {
+            QString &key = m_pinnedTextKeys[tab];
+            if (key.isEmpty())
+                key = uuidText(QUuid::createUuid());
+            kept->textKey = key;
+            texts.push_back({key, document->text()});
+        }
+        records.push_back(*std::move(kept));
+    }
+    // A text can be long, and the settings are written whole on the main thread at each change of any of them. One
+    // that shares its buffer with the last given is the same; any other is compared on the queue's thread.
+    const auto same = [](const PinnedText &a, const PinnedText &b) {
+        return a.key == b.key && a.text.isSharedWith(b.text);
+    };
+    if (!std::ranges::equal(texts, m_lastSavedTexts, same)) {
+        m_lastSavedTexts = texts;
+        m_pinnedTextWrites.give(pinnedTextQueue(), this, std::move(texts), [](const Outcome<> &written) {
+            if (!written)
+                emit AppEvents::shared().toast("Couldn't save the pinned queries: " + written.error());
+        });
     }
     if (assign(m_lastSavedPins, std::move(records)))
         Settings::shared().set(pinsKey(m_profile), m_lastSavedPins);
@@ -185,10 +231,19 @@ void ConnectionSession::savePinnedTabs()
 void ConnectionSession::restorePinnedTabs()
 {
     m_lastSavedPins = Settings::shared().get(pinsKey(m_profile));
+    QHash<QString, QString> texts;
+    if (std::ranges::any_of(m_lastSavedPins, [](const PinnedTabRecord &pin) { return pin.textKey.has_value(); })) {
+        // After the writes that are queued, which are what the file holds.
+        pinnedTextQueue().waitUntilIdle(std::chrono::seconds(60));
+        for (PinnedText &pinned : pinnedTextFile(m_profile.id).load())
+            texts.insert(pinned.key, std::move(pinned.text));
+    }
     for (const PinnedTabRecord &record : m_lastSavedPins) {
-        if (const auto tab = restoredTab(record); tab && !hasTab(*tab)) {
+        if (const auto tab = restoredTab(record, texts); tab && !hasTab(*tab)) {
             m_tabs.push_back(*tab);
             m_pinnedTabs.insert(*tab);
+            if (record.textKey && queryDoc(*tab))
+                m_pinnedTextKeys.insert(*tab, *record.textKey);
         }
     }
     if (!m_tabs.empty())
@@ -198,8 +253,7 @@ void ConnectionSession::restorePinnedTabs()
 std::optional<PinnedTabRecord> ConnectionSession::record(const WorkspaceTab &tab) const
 {
     if (const QueryDocument *document = queryDoc(tab))
-        return {
-            {.kind = "query", .schema = document->schema(), .name = document->customName(), .text = document->text()}};
+        return {{.kind = "query", .schema = document->schema(), .name = document->customName()}};
     switch (tab.kind) {
     case Kind::table:
         return {{"table", tab.schema, tab.name}};
@@ -212,10 +266,12 @@ std::optional<PinnedTabRecord> ConnectionSession::record(const WorkspaceTab &tab
     }
 }
 
-std::optional<WorkspaceTab> ConnectionSession::restoredTab(const PinnedTabRecord &record)
+std::optional<WorkspaceTab> ConnectionSession::restoredTab(const PinnedTabRecord &record,
+                                                           const QHash<QString, QString> &texts)
 {
     if (record.kind == "query") {
-        QueryDocument &document = addQueryDoc(record.text.value_or(QString()), record.schema.value_or(m_schema));
+        const QString text = record.text.value_or(texts.value(record.textKey.value_or(QString())));
+        QueryDocument &document = addQueryDoc(text, record.schema.value_or(m_schema));
         document.setCustomName(record.name);
         return document.tab();
     }

@@ -13,10 +13,12 @@ namespace {
 
 constexpr SettingKey<QString> formatSetting{"exportFormat", "csv"};
 
+/// The most of a value that a preview shows.
+constexpr qsizetype longest = 1000;
+
 /// Keeps a preview quick to make and to show, however large the values are.
 std::optional<QByteArray> abridged(CellView value, ValueType type)
 {
-    constexpr qsizetype longest = 1000;
     if (!value || value->size() <= longest)
         return value ? std::optional(value->toByteArray()) : std::nullopt;
     if (type != ValueType::text)
@@ -66,7 +68,8 @@ void ExportState::loadFirstRows()
     query.page = 0;
     query.pageSize = previewRows + 1;
     m_load = m_request.session->run(
-        this, {}, [query](MySQLClient &client) { return query.load(client); },
+        // One character more than is shown, so that a value that is cut still looks cut: more than `longest` bytes.
+        this, {}, [query](MySQLClient &client) { return query.load(client, longest + 1); },
         [this](Outcome<TableRows> rows) {
             m_error = rows.error();
             if (rows) {

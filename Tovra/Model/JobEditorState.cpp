@@ -343,8 +343,7 @@ void JobEditorState::lookForDumps()
     if (!m_baseline)
         return;
     const auto look = [job = *m_baseline](const TaskContext &task) {
-        return !(job.cloud ? CloudCatalog::dumps(job, task.stopToken()) : BackupCatalog::dumps(job.jobFolder()))
-                    .empty();
+        return job.cloud ? CloudCatalog::hasDumps(job, task.stopToken()) : BackupCatalog::hasDumps(job.jobFolder());
     };
     m_dumpLookup = runInBackground(this, look, [this](Outcome<bool> found) {
         if (found && assign(m_hasDumps, *found))

@@ -4,8 +4,12 @@ namespace tovra {
 
 QJsonObject PinnedTabRecord::toJSON() const
 {
-    return JSON::object(
-        {{"kind", kind}, {"schema", schema}, {"name", name}, {"objectKind", objectKind}, {"text", text}});
+    return JSON::object({{"kind", kind},
+                         {"schema", schema},
+                         {"name", name},
+                         {"objectKind", objectKind},
+                         {"text", text},
+                         {"textKey", textKey}});
 }
 
 PinnedTabRecord PinnedTabRecord::fromJSON(const JSON::Fields &fields)
@@ -16,7 +20,21 @@ PinnedTabRecord PinnedTabRecord::fromJSON(const JSON::Fields &fields)
     fields.read("name", record.name);
     fields.read("objectKind", record.objectKind);
     fields.read("text", record.text);
+    fields.read("textKey", record.textKey);
     return record;
+}
+
+QJsonObject PinnedText::toJSON() const
+{
+    return {{"key", key}, {"text", text}};
+}
+
+PinnedText PinnedText::fromJSON(const JSON::Fields &fields)
+{
+    PinnedText pinned;
+    fields.read("key", pinned.key);
+    fields.read("text", pinned.text);
+    return pinned;
 }
 
 } // namespace tovra

@@ -11,11 +11,23 @@ struct PinnedTabRecord
     std::optional<QString> schema;
     std::optional<QString> name;
     std::optional<QString> objectKind;
-    std::optional<QString> text;
+    std::optional<QString> text;    ///< a query's, as records once held it
+    std::optional<QString> textKey; ///< where a query's text is in the file of its connection's pinned texts
 
     QJsonObject toJSON() const;
     static PinnedTabRecord fromJSON(const JSON::Fields &fields);
     bool operator==(const PinnedTabRecord &) const = default;
+};
+
+/// The text of a pinned query, kept apart from the settings, which are written whole on each change of any.
+struct PinnedText
+{
+    QString key;
+    QString text;
+
+    QJsonObject toJSON() const;
+    static PinnedText fromJSON(const JSON::Fields &fields);
+    bool operator==(const PinnedText &) const = default;
 };
 
 } // namespace tovra

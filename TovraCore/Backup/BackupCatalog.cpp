@@ -36,6 +36,27 @@ std::vector<DumpInfo> newestFirst(const QStringList &entries, const std::functio
     return dumps;
 }
 
+bool anyDump(const QStringList &entries, const std::function<DumpInfo(const QString &)> &inspect)
+{
+    return std::ranges::any_of(
+        entries, [&](const QString &entry) { return unlessFailing([&] { return inspect(entry); }).has_value(); });
+}
+
+QStringList entries(const QDir &folder)
+{
+    return folder.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+QStringList prefixes(const S3Client &client, const BackupJob &job)
+{
+    return client.list(job.cloud->jobPrefix(job.slug()) + '/', "/").prefixes;
+}
+
+DumpInfo inspectPrefix(const S3Client &client, const QString &prefix)
+{
+    return CloudCatalog::inspect(client, prefix.left(prefix.size() - 1));
+}
+
 } // namespace
 
 std::vector<DumpInfo> BackupCatalog::dumps(const QString &jobFolder)
@@ -43,8 +64,16 @@ std::vector<DumpInfo> BackupCatalog::dumps(const QString &jobFolder)
     if (jobFolder.isEmpty())
         return {};
     const QDir folder(jobFolder);
-    return newestFirst(folder.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
+    return newestFirst(entries(folder),
                        [&](const QString &name) { return DumpInspector::inspect(folder.filePath(name)); });
+}
+
+bool BackupCatalog::hasDumps(const QString &jobFolder)
+{
+    if (jobFolder.isEmpty())
+        return false;
+    const QDir folder(jobFolder);
+    return anyDump(entries(folder), [&](const QString &name) { return DumpInspector::inspect(folder.filePath(name)); });
 }
 
 std::vector<DumpInfo> CloudCatalog::dumps(const BackupJob &job, std::stop_token stop)
@@ -52,8 +81,15 @@ std::vector<DumpInfo> CloudCatalog::dumps(const BackupJob &job, std::stop_token 
     if (!job.cloud)
         return {};
     const S3Client client(*job.cloud, std::nullopt, stop);
-    return newestFirst(client.list(job.cloud->jobPrefix(job.slug()) + '/', "/").prefixes,
-                       [&](const QString &prefix) { return inspect(client, prefix.left(prefix.size() - 1)); });
+    return newestFirst(prefixes(client, job), [&](const QString &prefix) { return inspectPrefix(client, prefix); });
+}
+
+bool CloudCatalog::hasDumps(const BackupJob &job, std::stop_token stop)
+{
+    if (!job.cloud)
+        return false;
+    const S3Client client(*job.cloud, std::nullopt, stop);
+    return anyDump(prefixes(client, job), [&](const QString &prefix) { return inspectPrefix(client, prefix); });
 }
 
 DumpInfo CloudCatalog::inspect(const S3Client &client, const QString &folder)

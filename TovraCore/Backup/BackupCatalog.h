@@ -11,6 +11,8 @@ namespace tovra::BackupCatalog {
 
 /// Never fails: a folder that cannot be listed has no dumps.
 std::vector<DumpInfo> dumps(const QString &jobFolder);
+/// Whether there is one, complete or not, found without reading them all.
+bool hasDumps(const QString &jobFolder);
 
 } // namespace tovra::BackupCatalog
 
@@ -18,6 +20,8 @@ namespace tovra::CloudCatalog {
 
 /// Empty for a job without a bucket. Throws when the bucket cannot be listed.
 std::vector<DumpInfo> dumps(const BackupJob &job, std::stop_token stop = {});
+/// Whether there is one, as `BackupCatalog::hasDumps`. Throws when the bucket cannot be listed.
+bool hasDumps(const BackupJob &job, std::stop_token stop = {});
 
 /// The dump under the key prefix `folder`. Throws when there is none.
 DumpInfo inspect(const S3Client &client, const QString &folder);

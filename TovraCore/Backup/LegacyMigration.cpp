@@ -71,19 +71,23 @@ int copyPreferences()
     return count;
 }
 
-int copySecrets()
+/// The number copied, and whether every old service could be listed.
+std::pair<int, bool> copySecrets()
 {
     int count = 0;
+    bool listed = true;
     for (const QString kind : {".mysql", ".ssh", ".cloud", ".ai"}) {
         const QString from = oldPrefix + kind, to = "app.tovra" + kind;
-        for (const QString &account : Keychain::accounts(from)) {
+        QStringList accounts;
+        listed &= succeeds([&] { accounts = Keychain::accounts(from); });
+        for (const QString &account : accounts) {
             if (Keychain::password(to, account))
                 continue;
             if (const auto secret = Keychain::password(from, account))
                 count += succeeds([&] { Keychain::setPassword(*secret, to, account); });
         }
     }
-    return count;
+    return {count, listed};
 }
 
 int replaceAgents(const QString &cliPath)
@@ -118,8 +122,14 @@ std::optional<Report> runIfNeeded(const QString &cliPath)
 {
     if (Settings::shared().get(hasRun))
         return std::nullopt;
-    const Report report{copyDataFolder(), copyPreferences(), copySecrets(), replaceAgents(cliPath)};
-    Settings::shared().set(hasRun, true);
+    const bool copiedFolder = copyDataFolder();
+    const int preferences = copyPreferences();
+    const auto [secrets, listed] = copySecrets();
+    const Report report{copiedFolder, preferences, secrets, replaceAgents(cliPath)};
+    // A keyring that couldn't be asked would leave every old secret behind for good, so the next start asks again.
+    // Nothing is copied twice: each step skips what is there already.
+    if (listed)
+        Settings::shared().set(hasRun, true);
     return report;
 }
 

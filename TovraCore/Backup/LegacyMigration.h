@@ -17,8 +17,9 @@ struct Report
     bool operator==(const Report &) const = default;
 };
 
-/// Runs once per user, and returns nothing ever after. Overwrites nothing, removes only the old agents, and skips
-/// what fails. Blocks; the application calls it before it reads any of its data.
+/// Runs once per user, and returns nothing ever after; a run whose keyring couldn't be asked counts as none. Overwrites
+/// nothing, removes only the old agents, and skips what fails. Blocks; the application calls it before it reads any
+/// of its data.
 std::optional<Report> runIfNeeded(const QString &cliPath);
 
 } // namespace tovra::LegacyMigration

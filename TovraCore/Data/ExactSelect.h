@@ -11,8 +11,10 @@ class ExactSelect
 {
 public:
     ExactSelect(QString schema, QString table, std::vector<ColumnInfo> columns);
-    /// The columns of `SELECT *`, which is also what it sends when that loses nothing.
-    static ExactSelect star(const TableInfo &table);
+    /// The columns of `SELECT *`, which is also what it sends when that loses nothing. With `longest`, a value of a
+    /// text, JSON or BLOB column comes as its first `longest` characters (bytes for a BLOB), for a view that shows no
+    /// more of it and never writes it back.
+    static ExactSelect star(const TableInfo &table, std::optional<qsizetype> longest = std::nullopt);
 
     /// "SELECT … FROM table" followed by `clauses`.
     QString sql(const QString &clauses) const;
@@ -25,9 +27,12 @@ public:
     static QString expression(const ColumnInfo &column);
 
 private:
+    QString select(const ColumnInfo &column) const;
+
     QString m_schema;
     QString m_table;
     std::vector<ColumnInfo> m_columns; ///< empty for "*"
+    std::optional<qsizetype> m_longest;
 };
 
 } // namespace tovra

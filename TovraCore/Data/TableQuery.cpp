@@ -81,10 +81,10 @@ QString TableQuery::countSQL(bool backslashEscapes) const
     return "SELECT COUNT(*) FROM " + SQL::qualified(schema, table) + whereSQL(backslashEscapes);
 }
 
-TableRows TableQuery::load(MySQLClient &client) const
+TableRows TableQuery::load(MySQLClient &client, std::optional<qsizetype> longest) const
 {
     const TableInfo info = loadTableColumns(client, schema, table);
-    const ExactSelect select = ExactSelect::star(info);
+    const ExactSelect select = ExactSelect::star(info, longest);
     const QString rest = clauses(client.backslashEscapes());
     QueryResult result;
     result.sql = select.sql(rest);

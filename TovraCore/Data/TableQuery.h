@@ -45,8 +45,9 @@ struct TableQuery
     QString sql() const;
     QString countSQL(bool backslashEscapes = true) const;
 
-    /// Reads the table's present columns and then the page, with every value exact. Blocks.
-    TableRows load(MySQLClient &client) const;
+    /// Reads the table's present columns and then the page, with every value exact; with `longest`, long values cut
+    /// as `ExactSelect::star` cuts them. Blocks.
+    TableRows load(MySQLClient &client, std::optional<qsizetype> longest = std::nullopt) const;
     /// The rows that pass the filters. Blocks.
     qint64 count(MySQLClient &client) const;
 

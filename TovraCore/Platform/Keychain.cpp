@@ -10,6 +10,8 @@
 
 // GLib uses this word as a field name.
 #undef signals
+// For finding items by path, which the Secret Service's own interface offers; libsecret calls it subject to change.
+#define SECRET_API_SUBJECT_TO_CHANGE
 #include <libsecret/secret.h>
 
 namespace tovra::Keychain {
@@ -207,16 +209,53 @@ void remove(const QString &service, const QString &account)
                                qUtf8Printable(account), nullptr);
 }
 
+namespace {
+
+/// Whether the error says that the item was removed meanwhile.
+bool isGone(const GError *error)
+{
+    g_autofree gchar *name = g_dbus_error_get_remote_error(error);
+    return name
+           && (g_str_equal(name, "org.freedesktop.Secret.Error.NoSuchObject")
+               || g_str_equal(name, "org.freedesktop.DBus.Error.UnknownObject")
+               || g_str_equal(name, "org.freedesktop.DBus.Error.UnknownMethod"));
+}
+
+} // namespace
+
+// A search that hands back items asks for all of them at once, and a bus refuses more calls awaiting an answer than
+// its limit (128 by default), which fails the whole search. So the items are found by path and read one by one.
 QStringList accounts(const QString &service)
 {
     const std::lock_guard lock(serviceMutex);
-    const Items items(secret_password_search_sync(&schema, SECRET_SEARCH_ALL, nullptr, nullptr, "service",
-                                                  qUtf8Printable(service), nullptr));
+    g_autoptr(GError) error = nullptr;
+    const auto failed = [&] {
+        return error ? TovraError::keychain(error->code, error->message) : TovraError::keychain(-1);
+    };
+    g_autoptr(SecretService) secrets = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+    if (!secrets)
+        throw failed();
+    g_autoptr(GHashTable) wanted = secret_attributes_build(&schema, "service", qUtf8Printable(service), nullptr);
+    g_auto(GStrv) unlocked = nullptr;
+    g_auto(GStrv) locked = nullptr;
+    if (!secret_service_search_for_dbus_paths_sync(secrets, &schema, wanted, nullptr, &unlocked, &locked, &error))
+        throw failed();
+
     QStringList names;
-    for (SecretRetrievable *item : items) {
-        g_autoptr(GHashTable) attributes = secret_retrievable_get_attributes(item);
-        if (const auto *account = static_cast<const char *>(g_hash_table_lookup(attributes, "account")))
-            names << account;
+    for (const GStrv paths : {unlocked, locked}) {
+        for (const gchar *const *path = paths; path && *path; ++path) {
+            g_autoptr(SecretItem) item =
+                secret_item_new_for_dbus_path_sync(secrets, *path, SECRET_ITEM_NONE, nullptr, &error);
+            if (!item && isGone(error)) {
+                g_clear_error(&error);
+                continue;
+            }
+            if (!item)
+                throw failed();
+            g_autoptr(GHashTable) attributes = secret_item_get_attributes(item);
+            if (const auto *account = static_cast<const char *>(g_hash_table_lookup(attributes, "account")))
+                names << account;
+        }
     }
     return names;
 }

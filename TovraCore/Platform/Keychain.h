@@ -39,6 +39,8 @@ void setPassword(const QString &secret, const QString &service, const QString &a
 void stagePassword(const QString &secret, const QString &service, const QString &account);
 
 void remove(const QString &service, const QString &account);
+/// The accounts of every secret stored under the service, those of locked ones included. Throws
+/// TovraError::keychain when the store can't be asked.
 QStringList accounts(const QString &service);
 
 /// From now on, notes how each item that this process sets or removes stood before its first change.

@@ -97,7 +97,7 @@ std::vector<RoleGrant> roles(const QString &list, bool adminOption)
     std::vector<RoleGrant> granted;
     for (const QString &item : split(list, u',')) {
         if (const QStringList parts = split(item, u'@'); !parts.isEmpty())
-            granted.push_back({{unquote(parts[0]), unquote(parts.value(1, "%"))}, adminOption});
+            granted.push_back({{unquote(parts[0]), unquote(parts.value(1)), parts.size() < 2}, adminOption});
     }
     return granted;
 }

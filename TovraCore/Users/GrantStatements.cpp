@@ -108,7 +108,8 @@ QStringList grantStatements(const std::vector<ScopeGrant> &from, const std::vect
     return statements;
 }
 
-QStringList roleStatements(const AccountDraft &from, const AccountDraft &to, const QString &account)
+QStringList roleStatements(const AccountDraft &from, const AccountDraft &to, const QString &account,
+                           const UserAdminCapabilities &caps)
 {
     QStringList statements, defaultNames;
     std::set<AccountName> defaults;
@@ -127,8 +128,10 @@ QStringList roleStatements(const AccountDraft &from, const AccountDraft &to, con
     // A role that is revoked stops being a default, even when it is granted again at once.
     const bool regrantsDefault = std::ranges::any_of(
         defaultNames, [&](const QString &role) { return statements.contains("REVOKE " + role + " FROM " + account); });
-    if (defaults != from.defaultRoles || regrantsDefault)
-        statements << "SET DEFAULT ROLE " + (defaults.empty() ? "NONE" : defaultNames.join(", ")) + " TO " + account;
+    // MariaDB names the account with FOR, and a role of its has no default role.
+    if ((defaults != from.defaultRoles || regrantsDefault) && !(caps.isMariaDB && to.details.name.isHostless))
+        statements << "SET DEFAULT ROLE " + (defaults.empty() ? "NONE" : defaultNames.join(", "))
+                          + (caps.isMariaDB ? " FOR " : " TO ") + account;
     return statements;
 }
 

@@ -88,8 +88,12 @@ AccountGrants AccountGrants::parse(const QStringList &lines, const std::optional
         }
         if (line->privileges)
             merge(scopes[line->privileges->scope], *line->privileges);
-        for (const RoleGrant &granted : line->roles)
+        // A name without a host is MariaDB's role, and to MySQL one of any host.
+        for (RoleGrant granted : line->roles) {
+            if (granted.role.isHostless && !owner)
+                granted.role = {granted.role.user, "%"};
             adminOptions[granted.role] |= granted.adminOption;
+        }
     }
     for (const auto &[scope, grant] : scopes)
         grants.scopes.push_back(grant);

@@ -90,12 +90,22 @@ bool looksLikeRole(const AccountDetails &account)
     return account.locked && account.passwordExpired && !account.hasPassword && !account.name.isSystem();
 }
 
-std::set<AccountName> defaultRoles(MySQLClient &client, const AccountName &account)
+std::set<AccountName> defaultRoles(MySQLClient &client, const AccountName &account, const UserAdminCapabilities &caps)
 {
-    const QString sql = "SELECT DEFAULT_ROLE_USER, DEFAULT_ROLE_HOST FROM mysql.default_roles WHERE USER = "
-                        + SQL::literal(account.user) + " AND HOST = " + SQL::literal(account.host);
+    const QString where = " WHERE USER = " + SQL::literal(account.user) + " AND HOST = " + SQL::literal(account.host);
     std::set<AccountName> roles;
-    for (const TextRow &row : rowsOrNone(client, sql))
+    // MariaDB keeps one default role, of no host, beside the account; a role has none.
+    if (caps.isMariaDB) {
+        if (account.isHostless)
+            return roles;
+        for (const TextRow &row : rowsOrNone(client, "SELECT default_role FROM mysql.user" + where)) {
+            if (!field(row, 0).isEmpty())
+                roles.insert({.user = field(row, 0), .isHostless = true});
+        }
+        return roles;
+    }
+    for (const TextRow &row :
+         rowsOrNone(client, "SELECT DEFAULT_ROLE_USER, DEFAULT_ROLE_HOST FROM mysql.default_roles" + where))
         roles.insert({field(row, 0), field(row, 1)});
     return roles;
 }
@@ -114,7 +124,9 @@ UserAdminSnapshot load(MySQLClient &client, const UserAdminCapabilities &caps)
     }
     if (caps.isMariaDB)
         answers.globalPriv = rowsOrNone(client, "SELECT User, Host, Priv FROM mysql.global_priv");
-    if (caps.roles)
+    if (caps.roles && caps.isMariaDB)
+        answers.roleEdges = rowsOrNone(client, "SELECT Role, '', User, Host FROM mysql.roles_mapping");
+    else if (caps.roles)
         answers.roleEdges = rowsOrNone(client, "SELECT FROM_USER, FROM_HOST, TO_USER, TO_HOST FROM mysql.role_edges");
     answers.currentUser = rowsOrNone(client, "SELECT CURRENT_USER()");
     answers.privileges = rowsOrNone(client, "SHOW PRIVILEGES");
@@ -134,20 +146,28 @@ UserAdminSnapshot snapshot(const Answers &answers, const UserAdminCapabilities &
     if (result.plugins.isEmpty())
         result.plugins << caps.defaultPlugin;
 
-    for (const TextRow &edge : answers.roleEdges)
-        result.members[{field(edge, 0), field(edge, 1)}].push_back({field(edge, 2), field(edge, 3)});
-    for (auto &[role, holders] : result.members)
-        std::ranges::sort(holders, std::less());
-
     QHash<std::pair<QString, QString>, QString> globalPriv;
     for (const TextRow &row : answers.globalPriv)
         globalPriv.insert({field(row, 0), field(row, 1)}, field(row, 2));
+    QSet<QString> hostlessRoles;
     for (qsizetype row = 0; row < answers.users.rowCount(); ++row) {
         AccountDetails &account = result.accounts.emplace_back(accountInRow(answers.users, row));
         if (const QString attributes = globalPriv.value({account.name.user, account.name.host}); !attributes.isEmpty())
             addGlobalPriv(account, QJsonDocument::fromJson(attributes.toUtf8()));
-        account.isRole |= caps.roles && (result.members.contains(account.name) || looksLikeRole(account));
+        if (account.name.isHostless)
+            hostlessRoles.insert(account.name.user);
     }
+
+    // A MariaDB role that holds another is named without a host, as a holder too.
+    const auto name = [&](const QString &user, const QString &host) {
+        return AccountName{user, host, host.isEmpty() && hostlessRoles.contains(user)};
+    };
+    for (const TextRow &edge : answers.roleEdges)
+        result.members[name(field(edge, 0), field(edge, 1))].push_back(name(field(edge, 2), field(edge, 3)));
+    for (auto &[role, holders] : result.members)
+        std::ranges::sort(holders, std::less());
+    for (AccountDetails &account : result.accounts)
+        account.isRole |= caps.roles && (result.members.contains(account.name) || looksLikeRole(account));
     std::ranges::sort(result.accounts, std::less(), &AccountDetails::name);
     return result;
 }
@@ -157,7 +177,7 @@ LoadedAccount loadDraft(const AccountDetails &details, MySQLClient &client, cons
     const QStringList lines = firstValues(client.strings("SHOW GRANTS FOR " + details.name.sql()));
     const AccountGrants grants =
         AccountGrants::parse(lines, caps.isMariaDB ? std::optional(details.name) : std::nullopt);
-    const auto defaults = caps.roles ? defaultRoles(client, details.name) : std::set<AccountName>();
+    const auto defaults = caps.roles ? defaultRoles(client, details.name, caps) : std::set<AccountName>();
     return {AccountDraft::of(details, grants, defaults), masked(lines), masked(grants.unsupported)};
 }
 

@@ -29,7 +29,7 @@ struct Answers
 {
     QueryResult users;               ///< mysql.user
     std::vector<TextRow> globalPriv; ///< MariaDB: user, host and attributes as JSON
-    std::vector<TextRow> roleEdges;  ///< MySQL: the role's user and host, then the holder's
+    std::vector<TextRow> roleEdges;  ///< the role's user and host, then the holder's; MariaDB's roles have no host
     std::vector<TextRow> currentUser;
     std::vector<TextRow> privileges;
     std::vector<TextRow> plugins;

@@ -8,7 +8,7 @@ UserAdminCapabilities UserAdminCapabilities::forServer(const ServerFlavor &flavo
     const QString nativePlugin = "mysql_native_password";
     if (flavor.isMariaDB) {
         return {.isMariaDB = true,
-                .roles = false,
+                .roles = since({10, 0, 5}),
                 .comment = false,
                 .accountLock = since({10, 4, 2}),
                 .passwordExpiry = since({10, 4, 3}),

@@ -154,7 +154,7 @@ QStringList plan(const std::optional<AccountDraft> &original, const AccountDraft
         statements << "ALTER USER " + account + ' ' + draft.expiry.sql();
     statements += grantStatements(from.grants, draft.grants, account);
     if (caps.roles)
-        statements += roleStatements(from, draft, account);
+        statements += roleStatements(from, draft, account, caps);
     return statements;
 }
 

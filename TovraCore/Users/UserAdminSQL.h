@@ -26,7 +26,8 @@ QString drop(const AccountDetails &account);
 QStringList grantStatements(const std::vector<ScopeGrant> &from, const std::vector<ScopeGrant> &to,
                             const QString &account);
 /// For the roles and default roles of the two drafts.
-QStringList roleStatements(const AccountDraft &from, const AccountDraft &to, const QString &account);
+QStringList roleStatements(const AccountDraft &from, const AccountDraft &to, const QString &account,
+                           const UserAdminCapabilities &caps);
 
 /// Whether an account with this authentication plugin logs in with a password that the server stores.
 bool takesPassword(const QString &plugin, const UserAdminCapabilities &caps);

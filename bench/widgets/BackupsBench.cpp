@@ -3,6 +3,7 @@
 #include "Tovra/Backups/HistoryTable.h"
 #include "Tovra/Kit/Kit.h"
 #include "Tovra/Model/AppModel.h"
+#include "Tovra/Model/JobEditorState.h"
 #include "TovraCore/Backup/Scheduler.h"
 #include "TovraCore/Platform/ScheduledAgent.h"
 #include "TovraCore/Store/Stores.h"
@@ -149,6 +150,28 @@ const bench::Benchmark scheduleQuit("schedule-quit", [] {
                || (job.enabled && !Files::read(timer).contains(QTime(21, 0).toString(Qt::ISODate).toUtf8()));
     };
     bench::report("schedule-quit-wrong", double(std::ranges::count_if(jobs, isWrong)), "jobs", 0);
+});
+
+// The job editor of a job with 1,000 or 10,000 dumps in its folder: how long until it knows that there are some, which
+// is all it shows of them.
+const bench::Benchmark jobEditorDumps("job-editor-dumps", [] {
+    for (const int count : {1000, 10000}) {
+        QTemporaryDir folder;
+        AppModel app;
+        const BackupJob job = app.save({.name = "Tenant", .destination = folder.path()});
+        for (int dump = 0; dump < count; ++dump) {
+            const QDateTime time = QDateTime(QDate(2000, 1, 1), QTime(2, 0)).addSecs(3600 * dump);
+            test::writeDumpMetadata(job.jobFolder() + '/' + DumpName{time}.text(),
+                                    time.toString("yyyy-MM-dd hh:mm:ss"));
+        }
+        std::optional<JobEditorState> editor;
+        const double found = bench::milliseconds([&] {
+            editor.emplace(app, job);
+            if (!test::eventually([&] { return editor->hasDumps(); }))
+                throw Error("The editor didn't find the dumps.");
+        });
+        bench::report(QString("job-editor-dumps-%1").arg(count), found, "ms", 100);
+    }
 });
 
 } // namespace

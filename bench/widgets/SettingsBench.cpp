@@ -1,5 +1,6 @@
 #include "Tovra/Guide/GuideView.h"
 #include "Tovra/Model/AppModel.h"
+#include "Tovra/Model/ConnectionSession.h"
 #include "Tovra/Settings/SettingsWindow.h"
 #include "bench/Benchmark.h"
 #include "tests/support/widgets/Driver.h"
@@ -55,6 +56,49 @@ const bench::Benchmark settingsSearch("settings-search", [] {
         test::settle();
     }
     bench::report("guide-open", bench::median(openings), "ms", 100);
+});
+
+} // namespace
+
+namespace {
+
+// Pinned query texts of 1, 10 or 100 MB, or 100 or 1,000 pinned queries: the main thread's share of saving the pins
+// after an edit, and of a change of any setting meanwhile, the median of several.
+const bench::Benchmark settingsWrite("settings-write", [] {
+    struct Case
+    {
+        QString name;
+        qsizetype pins;
+        qsizetype textSize;
+    };
+    const Case cases[] = {{"settings-write-pin-1mb", 1, 1'000'000},
+                          {"settings-write-pin-10mb", 1, 10'000'000},
+                          {"settings-write-pin-100mb", 1, 100'000'000},
+                          {"settings-write-pins-100", 100, 2'000},
+                          {"settings-write-pins-1000", 1000, 2'000}};
+    for (const auto &[name, pins, textSize] : cases) {
+        ConnectionSession session(ConnectionProfile{.name = "Bench"});
+        const QString text = QString("SELECT * FROM orders WHERE id = 1;\n").repeated(int(textSize / 35 + 1));
+        std::vector<QueryDocument *> documents;
+        for (qsizetype pin = 0; pin < pins; ++pin) {
+            documents.push_back(&session.newQuery(text));
+            session.togglePin(documents.back()->tab());
+        }
+        session.savePinnedTabs();
+        std::vector<double> saves, changes;
+        for (int run = 0; run < 5; ++run) {
+            documents.front()->setText(text + QString::number(run));
+            saves.push_back(bench::milliseconds([&] { session.savePinnedTabs(); }));
+            changes.push_back(
+                bench::milliseconds([&] { Settings::shared().set(SettingKey<bool>{"exportHeaders"}, run % 2 == 0); }));
+        }
+        ConnectionSession::pinnedTextQueue().waitUntilIdle(std::chrono::minutes(5));
+        bench::report(name + "-save", bench::median(saves), "ms", 16);
+        bench::report(name + "-change", bench::median(changes), "ms", 16);
+        for (QueryDocument *document : documents)
+            session.togglePin(document->tab());
+        session.savePinnedTabs();
+    }
 });
 
 } // namespace

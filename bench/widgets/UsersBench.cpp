@@ -183,3 +183,64 @@ const Benchmark usersLarge("users-large", [] {
 } // namespace
 
 } // namespace tovra::bench
+
+namespace tovra::bench {
+
+namespace {
+
+/// The page with `count` roles, a user that holds each of them and a role that `count` users hold: the longest that the
+/// window waits for opening the user's roles and the role's members, and for a box ticked in them.
+void measureRoles(int count)
+{
+    test::TestDatabase database;
+    const QString stem = test::uniqueName("bench");
+    database.run(QString(R"(
+        INSERT INTO mysql.global_priv (Host, User, Priv)
+        SELECT '', CONCAT('%1_role_', seq), '{"access":0,"is_role":true}' FROM seq_1_to_%2;
+        INSERT INTO mysql.global_priv (Host, User, Priv)
+        SELECT '%', CONCAT('%1_', seq), '{"access":0,"plugin":"mysql_native_password","authentication_string":""}'
+        FROM seq_1_to_%2;
+        INSERT INTO mysql.roles_mapping (Host, User, Role, Admin_option)
+        SELECT '%', '%1_1', CONCAT('%1_role_', seq), 'N' FROM seq_1_to_%2;
+        INSERT INTO mysql.roles_mapping (Host, User, Role, Admin_option)
+        SELECT '%', CONCAT('%1_', seq), '%1_role_1', 'N' FROM seq_2_to_%2;
+        FLUSH PRIVILEGES)")
+                     .arg(stem)
+                     .arg(count));
+    test::AppWindow app(database.profile());
+    double waited = 0;
+    UsersState &state = showUsers(app, count, waited);
+    state.setSection(UserSection::roles);
+    auto *page = test::find(app.window(), "usersPage");
+    const QString size = QString::number(count);
+    for (const auto &[name, isRole, user] :
+         {std::tuple("user", false, stem + "_1"), std::tuple("role", true, stem + "_role_1")}) {
+        const auto accounts = state.filtered(isRole);
+        const auto account = std::ranges::find(accounts, user, [](const AccountDetails &a) { return a.name.user; });
+        if (account == accounts.end())
+            throw Error(user + " is not listed.");
+        const double opening = longestStall(
+            [&] { state.open(*account); },
+            [&] { return !state.loadingAccount() && state.draft() && state.draft()->details.name.user == user; });
+        report(QString("users-roles-%1-%2-open").arg(size, name), opening, "ms", 100);
+        const auto boxes = page->findChildren<QCheckBox *>();
+        const auto box = std::ranges::find_if(
+            boxes, [](QCheckBox *box) { return box->objectName().startsWith("granted.") && box->isVisible(); });
+        if (box == boxes.end())
+            throw Error("No role is shown for " + user + '.');
+        const auto before = state.plan().statements.size();
+        const double ticking =
+            longestStall([&] { test::click(*box); }, [&] { return state.plan().statements.size() != before; });
+        report(QString("users-roles-%1-%2-tick").arg(size, name), ticking, "ms", 100);
+    }
+}
+
+// A user holding 1,000 or 10,000 roles, and a role held by as many users.
+const Benchmark usersRoles("users-roles", [] {
+    for (const int count : {1'000, 10'000})
+        measureRoles(count);
+});
+
+} // namespace
+
+} // namespace tovra::bench

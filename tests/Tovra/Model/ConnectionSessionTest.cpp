@@ -2,6 +2,9 @@
 
 #include "Tovra/Model/AppEvents.h"
 #include "TovraCore/Platform/ChildProcess.h"
+#include "TovraCore/Platform/Files.h"
+#include "TovraCore/Platform/Settings.h"
+#include "TovraCore/Platform/TovraPaths.h"
 #include "tests/support/Paths.h"
 #include "tests/support/Test.h"
 #include "tests/support/TestDatabase.h"
@@ -224,6 +227,31 @@ TEST_F(SessionTest, PinnedTabsComeBackInOrder)
     const QueryDocument *restored = later.queryDoc(later.tabs()[1]);
     EXPECT_EQ(QStringList({restored->title(), restored->text(), restored->schema()}),
               QStringList({"Mine", "SELECT 2", db.name()}));
+}
+
+/// The settings are written whole at each change of any of them, so a long pinned text lives in a file of its own. A
+/// pin that holds its text, as the settings once did, comes back and is kept the new way.
+TEST(PinnedTabs, ALongTextIsKeptOutOfTheSettings)
+{
+    const ConnectionProfile profile{.name = "Pins"};
+    const SettingKey<std::vector<PinnedTabRecord>> pins{"pinnedTabs." + uuidText(profile.id)};
+    const QString earlier = "SELECT 'kept in the settings'";
+    Settings::shared().set(pins, {{.kind = "query", .name = "Old", .text = earlier}});
+    const QString longText = QString("SELECT 'a long script';\n").repeated(100'000);
+    {
+        ConnectionSession session(profile);
+        ASSERT_EQ(session.tabs().size(), 1u);
+        EXPECT_EQ(session.queryDoc(session.tabs()[0])->text(), earlier);
+        QueryDocument &added = session.newQuery(longText);
+        session.togglePin(added.tab());
+        session.savePinnedTabs();
+        EXPECT_LT(Files::read(TovraPaths::settings()).size(), 10'000);
+    }
+    const ConnectionSession later(profile);
+    ASSERT_EQ(later.tabs().size(), 2u);
+    EXPECT_EQ(later.queryDoc(later.tabs()[0])->title(), "Old");
+    EXPECT_EQ(later.queryDoc(later.tabs()[0])->text(), earlier);
+    EXPECT_EQ(later.queryDoc(later.tabs()[1])->text(), longText);
 }
 
 TEST(QueryDocument, TakesItsTitleFromTheFirstTable)

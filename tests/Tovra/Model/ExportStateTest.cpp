@@ -1,6 +1,7 @@
 #include "Tovra/Model/ExportState.h"
 
 #include "tests/support/Test.h"
+#include "tests/support/TestDatabase.h"
 
 using namespace tovra;
 using namespace tovra::test;
@@ -36,4 +37,30 @@ TEST(ExportState, ASelectionPreviewsAndWritesOnlyItsLoadedRowsInOrder)
     exporting.copy();
     ASSERT_TRUE(eventually([&] { return !copied.isEmpty(); }));
     EXPECT_EQ(copied.trimmed(), written.join('\n'));
+}
+
+/// The preview of a table reads only the start of its long values, and shows exactly what it showed of whole ones.
+TEST(ExportState, ATablePreviewReadsOnlyWhatItShowsOfLongValues)
+{
+    TestDatabase db(
+        "CREATE TABLE t (id INT PRIMARY KEY, body LONGTEXT, data LONGBLOB, doc JSON) DEFAULT CHARSET utf8mb4;"
+        "INSERT INTO t SELECT seq, REPEAT('Zoë · ', 500000), REPEAT(0x00FF, 1500000),"
+        " CONCAT('[', REPEAT('\"ä\",', 400000), '1]') FROM seq_1_to_4;"
+        "INSERT INTO t VALUES (5, REPEAT('ä', 999), REPEAT('x', 1000), CONCAT('\"', REPEAT('€', 334), '\"')),"
+        " (6, REPEAT('ä', 501), REPEAT('x', 1001), NULL)");
+    ConnectionSession session(db.profile());
+    session.connectToServer();
+    ASSERT_TRUE(eventually([&] { return session.state() == ConnectionSession::State::connected; }))
+        << session.failure();
+    const TableQuery query{db.name(), "t"};
+    ExportState fromTable(ExportRequest::table(session, query));
+    ASSERT_TRUE(eventually([&] { return !fromTable.isLoading(); }));
+    ExportState fromWhole(ExportRequest::rows("t", query.load(db.client())));
+    for (const ExportFormatCase &format : enumCases(ExportFormat{})) {
+        if (format.isBinary)
+            continue;
+        fromTable.setFormat(format.value);
+        EXPECT_EQ(fromTable.previewText(), fromWhole.previewText()) << format.label;
+        EXPECT_LT(fromTable.previewText().size(), 100'000) << format.label;
+    }
 }

@@ -3,10 +3,16 @@
 #include "Tovra/Model/ConnectionSession.h"
 #include "Tovra/Model/JobEditorState.h"
 #include "TovraCore/AI/AIClient.h"
+#include "TovraCore/Platform/Files.h"
 #include "TovraCore/Platform/Keychain.h"
 #include "tests/support/Paths.h"
 #include "tests/support/PrivateKeyring.h"
 #include "tests/support/Test.h"
+
+#include <QDBusConnection>
+#include <QDBusError>
+#include <QDBusVirtualObject>
+#include <QElapsedTimer>
 
 using namespace tovra;
 using namespace tovra::test;
@@ -83,4 +89,59 @@ TEST(LockedKeyring, ABucketsSecretLockedAwayStillCountsAsKept)
             _exit(kept && editor.cloudReady() && found ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
+}
+
+namespace {
+
+/// Takes every call and never answers, as a keyring does while its question to unlock waits for the user.
+class SilentKeyring : public QDBusVirtualObject
+{
+public:
+    explicit SilentKeyring(const QString &busAddress)
+        : m_bus(QDBusConnection::connectToBus(busAddress, "silent keyring"))
+    {
+        if (!m_bus.registerService("org.freedesktop.secrets")
+            || !m_bus.registerVirtualObject("/", this, QDBusConnection::SubPath))
+            throw Error("The silent keyring didn't start: " + m_bus.lastError().message());
+    }
+
+    QString introspect(const QString &) const override { return {}; }
+    bool handleMessage(const QDBusMessage &, const QDBusConnection &) override { return true; }
+
+private:
+    QDBusConnection m_bus;
+};
+
+} // namespace
+
+/// A keyring that asks to be unlocked while Tovra quits holds the quit only a few seconds. The secret it didn't store
+/// isn't lost without a word: the next start names it.
+TEST(LockedKeyring, AQuitWaitsOnlyAWhileForAKeyringToBeUnlockedAndTheNextStartSaysWhatItLacks)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QTemporaryDir folder;
+    const QString bus = "unix:path=" + folder.filePath("bus");
+    Files::writeAtomically(folder.filePath("bus.conf"),
+                           "<busconfig><type>session</type><listen>" + bus.toUtf8()
+                               + "</listen><policy context=\"default\"><allow send_destination=\"*\"/>"
+                                 "<allow receive_sender=\"*\"/><allow own=\"*\"/></policy></busconfig>");
+    const ChildProcess daemon({"dbus-daemon", {"--nofork", "--config-file=" + folder.filePath("bus.conf")}});
+    ASSERT_TRUE(eventually([&] { return QFile::exists(folder.filePath("bus")); }));
+    EXPECT_EXIT(
+        {
+            qputenv("DBUS_SESSION_BUS_ADDRESS", bus.toUtf8());
+            SilentKeyring silent(bus);
+            std::optional<AppModel> model(std::in_place);
+            model->save(ConnectionProfile{.name = "Production"}, QString("s3cret"));
+            QElapsedTimer quitting;
+            quitting.start();
+            model->shutDown();
+            const qint64 waited = quitting.elapsed();
+            model.emplace();
+            std::cerr << model->toast().value_or(AppModel::Toast()).message.toStdString();
+            _exit(waited < 8000 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0),
+        "^Tovra quit while the keyring waited to be unlocked, so it may not have kept the password of “Production”. "
+        "Enter it again.$");
 }

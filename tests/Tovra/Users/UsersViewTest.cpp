@@ -309,11 +309,11 @@ TEST_F(UsersViewTest, TheListFiltersCountsAndMarksTheConnectedAccount)
     idle();
     auto *list = find<RowList>(page(), "accounts");
     fill(find<TextField>(page(), "userSearch"), user.toLower());
-    EXPECT_THAT(rowTitles(list), testing::ElementsAre("USERS  1", user));
+    EXPECT_THAT(rowTitles(list), testing::ElementsAre("USERS  1", user, "ROLES  0", "No matches"));
     EXPECT_EQ(list->row(1).subtitle, "10.%");
     EXPECT_EQ(list->row(1).trailing, "Locked");
     fill(find<TextField>(page(), "userSearch"), "no such account at all");
-    EXPECT_THAT(rowTitles(list), testing::ElementsAre("USERS  0", "No matches"));
+    EXPECT_THAT(rowTitles(list), testing::ElementsAre("USERS  0", "No matches", "ROLES  0", "No matches"));
     fill(find<TextField>(page(), "userSearch"), "");
     EXPECT_EQ(find<Label>(page(), "userCount")->text(), counted(users().userCount(), "user"));
     const AccountName you = *users().snapshot()->currentUser;
@@ -557,7 +557,7 @@ TEST_F(UsersViewTest, AnAccountWithManyScopesShowsThemAPageAtATime)
 
 TEST_F(UsersViewTest, RolesAndNotesFollowTheServersCapabilities)
 {
-    EXPECT_FALSE(users().caps().roles) << "MariaDB's roles are not offered";
+    EXPECT_TRUE(users().caps().roles) << "MariaDB's roles are offered";
     const QString user = uniqueName("roled");
     database.run("CREATE USER " + SQL::literal(user) + "@'%' IDENTIFIED BY 'x'");
     click(page(), "reloadUsers");

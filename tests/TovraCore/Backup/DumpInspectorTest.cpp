@@ -131,6 +131,35 @@ TEST(BackupCatalog, OrdersTheDumpsOfOneSecondByTheirCounter)
     EXPECT_THAT(names, ElementsAre("2020-01-01T00-00-00-10", "2020-01-01T00-00-00-2", "2020-01-01T00-00-00"));
 }
 
+/// Whether a job has dumps is found without reading them all, in a folder and in a bucket alike; what is no dump
+/// doesn't count, and a dump cut short does.
+TEST(BackupCatalog, TellsWhetherThereAreDumpsFromTheFirstOneFound)
+{
+    const QTemporaryDir folder;
+    test::TestBucket bucket;
+    const BackupJob job{.name = "Nightly", .destination = folder.path(), .cloud = bucket.target()};
+    const QString prefix = job.cloud->jobPrefix(job.slug()) + '/';
+    const auto has = [&] { return std::pair(BackupCatalog::hasDumps(job.jobFolder()), CloudCatalog::hasDumps(job)); };
+    EXPECT_EQ(has(), std::pair(false, false)) << "no folder";
+
+    Files::makeFolder(job.jobFolder() + "/0-no-dump");
+    Files::writeAtomically(job.jobFolder() + "/0-no-dump/notes.txt", "");
+    bucket.put(prefix + "0-no-dump/notes.txt", "");
+    EXPECT_EQ(has(), std::pair(false, false)) << "nothing but what is no dump";
+
+    for (int day = 1; day <= 40; ++day) {
+        const QString name =
+            QString("2024-01-%1T02-00-00").arg(day % 28 + 1, 2, 10, QChar('0')) + '-' + QString::number(day);
+        test::writeDumpMetadata(job.jobFolder() + '/' + name, "2024-01-01 02:00:00", day != 1);
+        bucket.put(prefix + name + "/@.json", R"({"begin": "2024-01-01 02:00:00"})");
+    }
+    const qsizetype before = bucket.requests().size();
+    EXPECT_EQ(has(), std::pair(true, true));
+    // The listing of the dumps, then the metadata of what is no dump and of the first dump.
+    EXPECT_EQ(bucket.requests().mid(before).filter("/@.json").size(), 2)
+        << bucket.requests().mid(before).join('\n').toStdString();
+}
+
 TEST(DumpInspector, ReadsADumpOfMySQLShellAndCountsOnlyItsOwnFiles)
 {
     const ShellDump fixture;

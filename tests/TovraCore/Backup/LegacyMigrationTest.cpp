@@ -108,3 +108,26 @@ TEST(LegacyMigration, AFolderWhoseCopyWasCutShortIsCopiedWholeNextTime)
     EXPECT_EQ(QDir(TovraPaths::child("logs")).entryList(QDir::Files).size(), logs);
     EXPECT_EQ(Files::read(TovraPaths::child("connections.json")), "[]");
 }
+
+/// A keyring that can't be asked at the first start would leave every old secret behind for good: the migration
+/// doesn't count as done, and the next start takes them over.
+TEST(LegacyMigration, AKeyringThatCantBeAskedIsAskedAgainNextStart)
+{
+    test::sandboxVariable("TOVRA_TEST_PORT");
+    const QTemporaryDir home;
+    const test::ScopedVariable data("XDG_DATA_HOME", home.path()), configuration("XDG_CONFIG_HOME", home.path());
+    const test::FakeProgram systemctl("systemctl");
+    Settings::shared().remove("migratedFromDorv.v1");
+    {
+        const test::ScopedVariable noBus("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home.filePath("no-bus"));
+        ASSERT_TRUE(LegacyMigration::runIfNeeded("/bin/true"));
+        EXPECT_TRUE(LegacyMigration::runIfNeeded("/bin/true"));
+    }
+    const QString account = uuidText(QUuid::createUuid());
+    Keychain::setPassword("old", "app.dorv.mysql", account);
+    EXPECT_GE(LegacyMigration::runIfNeeded("/bin/true").value().secrets, 1);
+    EXPECT_EQ(Keychain::password("app.tovra.mysql", account), "old");
+    EXPECT_EQ(LegacyMigration::runIfNeeded("/bin/true"), std::nullopt);
+    Keychain::remove("app.dorv.mysql", account);
+    Keychain::remove("app.tovra.mysql", account);
+}

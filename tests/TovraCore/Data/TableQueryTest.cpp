@@ -96,5 +96,46 @@ TEST(TableQuery, AFilterThatCommentsTheLimitOutReadsOnlyThePage)
     }
 }
 
+/// A view that shows only the start of each value reads only that: the long ones come cut, in characters for text
+/// and in bytes for binary, under their own names, and the rest as they are.
+TEST(TableQuery, ACutReadSendsOnlyTheStartOfLongValues)
+{
+    TestDatabase db("CREATE TABLE t (id INT PRIMARY KEY, body LONGTEXT, data MEDIUMBLOB, doc JSON, f FLOAT,"
+                    " label VARCHAR(20)) DEFAULT CHARSET utf8mb4;"
+                    "INSERT INTO t SELECT seq, REPEAT('ä', 1000000), REPEAT(0xFF00, 1000000),"
+                    " CONCAT('[', REPEAT('1,', 1000000), '1]'), 1.5, 'short' FROM seq_1_to_5;"
+                    "INSERT INTO t VALUES (6, 'tiny', 0x01, '{}', NULL, NULL), (7, NULL, NULL, NULL, NULL, NULL)");
+    const auto sent = [&] {
+        return db.client()
+            .scalar("SELECT VARIABLE_VALUE FROM information_schema.SESSION_STATUS WHERE VARIABLE_NAME = 'BYTES_SENT'")
+            .value_or("0")
+            .toLongLong();
+    };
+    const TableQuery query{db.name(), "t"};
+    const QueryResult whole = query.load(db.client()).result;
+    const qint64 before = sent();
+    const QueryResult cut = query.load(db.client(), 3).result;
+    EXPECT_LT(sent() - before, 100'000);
+
+    EXPECT_EQ(cut.columnNames(), whole.columnNames());
+    for (qsizetype column = 0; column < whole.columnCount(); ++column) {
+        EXPECT_EQ(cut.columns[column].type, whole.columns[column].type) << column;
+        EXPECT_EQ(cut.columns[column].isPrimaryKey, whole.columns[column].isPrimaryKey) << column;
+    }
+    using Bytes = std::optional<QByteArray>;
+    const std::map<qsizetype, std::vector<Bytes>> expected{
+        {0, {"1", "äää", QByteArray("\xFF\x00\xFF", 3), "[1,", "1.5", "short"}},
+        {5, {"6", "tin", "\x01", "{}", {}, {}}},
+        {6, {"7", {}, {}, {}, {}, {}}},
+    };
+    ASSERT_EQ(cut.rowCount(), 7);
+    for (const auto &[row, values] : expected) {
+        for (qsizetype column = 0; column < cut.columnCount(); ++column) {
+            const CellView bytes = cut.bytes(row, column);
+            EXPECT_EQ(bytes ? Bytes(bytes->toByteArray()) : std::nullopt, values[column]) << row << ' ' << column;
+        }
+    }
+}
+
 } // namespace
 } // namespace tovra::test

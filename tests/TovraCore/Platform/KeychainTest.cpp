@@ -5,9 +5,19 @@
 #include "tests/support/Paths.h"
 #include "tests/support/Test.h"
 
+// GLib uses this word as a field name.
+#undef signals
+#include <libsecret/secret.h>
+
 using namespace tovra;
 
 namespace {
+
+const SecretSchema schema = {
+    "org.freedesktop.Secret.Generic",
+    SECRET_SCHEMA_DONT_MATCH_NAME,
+    {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING}, {"account", SECRET_SCHEMA_ATTRIBUTE_STRING}},
+};
 
 class KeychainTest : public testing::Test
 {
@@ -43,6 +53,26 @@ TEST_F(KeychainTest, SecretsPassBetweenProcesses)
     Keychain::setPassword("", service, "ours");
     EXPECT_EQ(Keychain::password(service, "ours"), std::nullopt);
     EXPECT_EQ(secretTool({"lookup"}, "ours"), "");
+}
+
+/// A bus holds at most so many calls awaiting an answer, 128 unless told otherwise, and a search that asked for every
+/// item at once came back empty beyond that. The items are kept in memory only, which stores them quicker.
+TEST_F(KeychainTest, ListsEveryAccountOfAServiceWithManySecrets)
+{
+    const QByteArray name = service.toUtf8();
+    QStringList stored;
+    for (const int count : {250, 1000}) {
+        while (stored.size() < count) {
+            stored << "account " + QString::number(stored.size());
+            ASSERT_TRUE(secret_password_store_sync(&schema, SECRET_COLLECTION_SESSION, "x", "secret", nullptr, nullptr,
+                                                   "service", name.data(), "account", qUtf8Printable(stored.back()),
+                                                   nullptr));
+        }
+        EXPECT_THAT(Keychain::accounts(service), testing::UnorderedElementsAreArray(stored)) << count;
+    }
+    for (const QString &account : stored)
+        Keychain::remove(service, account);
+    EXPECT_THAT(Keychain::accounts(service), testing::IsEmpty());
 }
 
 TEST_F(KeychainTest, KeptItemsGoBackAsTheyStoodBeforeTheFirstChange)

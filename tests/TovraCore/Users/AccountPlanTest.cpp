@@ -157,7 +157,8 @@ TEST(AccountPlan, AltersOnlyWhatChanged)
     expectPlans(
         app, "10.11.6-MariaDB",
         {
-            {[](auto &draft) { draft.roles.clear(), draft.details.comment = "new"; }, ""},
+            {[](auto &draft) { draft.roles.clear(), draft.details.comment = "new"; },
+             "REVOKE 'reader'@'%' FROM APP; SET DEFAULT ROLE NONE FOR APP"},
             {[](auto &draft) { draft.password = "p"; }, "ALTER USER APP IDENTIFIED VIA ed25519 USING PASSWORD('p')"},
             {[](auto &draft) { draft.password = "p", draft.details.plugin = "mysql_native_password"; },
              "ALTER USER APP IDENTIFIED BY 'p'"},
@@ -244,9 +245,10 @@ TEST(UserAdminCapabilities, FollowTheServersVersion)
         {"5.7.6-log", "--LE-"},
         {"5.7.5", "---E-"},
         {"5.7.3", "-----"},
-        {"11.2.2-mariadb", "--LE-"},
-        {"10.4.2-MariaDB", "--L--"},
-        {"5.5.5-10.3.39-MariaDB", "-----"},
+        {"11.2.2-mariadb", "R-LE-"},
+        {"10.4.2-MariaDB", "R-L--"},
+        {"5.5.5-10.3.39-MariaDB", "R----"},
+        {"10.0.4-MariaDB", "-----"},
         {"MariaDB", "-----"},
     };
     for (const auto &[version, expected] : cases) {

@@ -12,6 +12,7 @@ using testing::Contains;
 using testing::Each;
 using testing::ElementsAre;
 using testing::IsEmpty;
+using testing::IsSupersetOf;
 using testing::Not;
 
 /// Edits accounts on the real server. They are left for the sandbox to take with it.
@@ -199,6 +200,45 @@ TEST_F(Accounts, ARoleIsNeverTakenForTheUserOfTheSameNameOrForARoleItHolds)
 
     const AccountDetails internal = load({"mariadb.sys", "localhost"}).draft.details;
     EXPECT_TRUE(internal.name.isSystem() && internal.locked && !internal.isRole);
+}
+
+/// MariaDB has roles, without a host: who holds each, a user's default role, and the statements that grant, revoke and
+/// make one the default, all read back as drafted.
+TEST_F(Accounts, MariaDBsRolesAreListedGrantedAndMadeTheDefault)
+{
+    ASSERT_TRUE(caps.isMariaDB && caps.roles);
+    AccountDraft reader = AccountDraft::newUser(caps, true), writer = reader;
+    reader.details.name.user = uniqueName("reader");
+    writer.details.name.user = uniqueName("writer");
+    reader = apply(std::nullopt, reader);
+    writer = apply(std::nullopt, writer);
+    EXPECT_TRUE(reader.details.isRole && reader.details.name.isHostless);
+    const AccountDraft user = apply(std::nullopt, newUser());
+
+    // The user gets both, with Reader as its default, and Writer holds Reader.
+    const AccountDraft granted = edit(user, [&](AccountDraft &draft) {
+        draft.roles = {{reader.details.name}, {writer.details.name, true}};
+        std::ranges::sort(draft.roles, std::less(), &RoleGrant::role);
+        draft.defaultRoles = {reader.details.name};
+    });
+    EXPECT_EQ(granted.roles.size(), 2u);
+    EXPECT_THAT(granted.defaultRoles, ElementsAre(reader.details.name));
+    const AccountDraft holding =
+        edit(load(writer.details.name).draft, [&](AccountDraft &draft) { draft.roles = {{reader.details.name}}; });
+    EXPECT_EQ(holding.roles, std::vector<RoleGrant>{{reader.details.name}});
+
+    // MariaDB also gives each role to the account that created it.
+    const UserAdminSnapshot snapshot = UserAdmin::load(db.client(), caps);
+    EXPECT_THAT(snapshot.members.at(reader.details.name), IsSupersetOf({user.details.name, writer.details.name}));
+    EXPECT_THAT(snapshot.members.at(writer.details.name), Contains(user.details.name));
+    EXPECT_THAT(snapshot.members.at(writer.details.name), Not(Contains(reader.details.name)));
+
+    const AccountDraft revoked = edit(granted, [&](AccountDraft &draft) {
+        std::erase_if(draft.roles, [&](const RoleGrant &grant) { return grant.role == reader.details.name; });
+        draft.defaultRoles.clear();
+    });
+    EXPECT_EQ(revoked.roles, std::vector<RoleGrant>({{writer.details.name, true}}));
+    EXPECT_THAT(revoked.defaultRoles, IsEmpty());
 }
 
 TEST_F(Accounts, AnAnonymousAccountLoadsAndCanBeEdited)
