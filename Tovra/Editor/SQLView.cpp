@@ -25,6 +25,9 @@ constexpr QMargins wellMargins{6, 4, 6, 4};
 /// How long the tokens ahead are read for between events, and within a paint.
 constexpr std::chrono::milliseconds scanBudget{4}, paintScanBudget{2};
 
+/// Wider than any view: the view that first shows a document lays it out, as long as no later one is wider.
+constexpr int firstViewerWidth = 1 << 20;
+
 /// Gives the view a document whose lines are laid out only when they are shown.
 QTextDocument &withScriptLayout(QPlainTextEdit &view)
 {
@@ -41,6 +44,8 @@ SQLView::SQLView(Bare) : m_buffer(*new ScriptBuffer(withScriptLayout(*this)))
     static_cast<ScriptLayout &>(*document()->documentLayout()).setEndsInsideAWord([this](const QTextBlock &block) {
         return m_buffer.words().partsAWord(block.position() + block.length() - 1);
     });
+    m_buffer.setDocumentMaker([this] { return newDocument(); });
+    connect(&m_buffer, &ScriptBuffer::documentReplaced, this, &SQLView::showNewDocument);
     m_scanAhead.setSingleShot(true);
     m_scanAhead.setInterval(0);
     connect(&m_scanAhead, &QTimer::timeout, this, &SQLView::scanAhead);
@@ -135,6 +140,50 @@ void SQLView::showEvent(QShowEvent *event)
 {
     QPlainTextEdit::showEvent(event);
     fit();
+}
+
+QTextDocument *SQLView::newDocument()
+{
+    if (!m_firstViewer) {
+        m_firstViewer = new QPlainTextEdit(this);
+        m_firstViewer->hide();
+        m_firstViewer->viewport()->resize(firstViewerWidth, 1);
+    }
+    const QTextDocument &present = *document();
+    const auto &presentLayout = static_cast<const ScriptLayout &>(*present.documentLayout());
+    auto *made = new QTextDocument;
+    made->setDefaultFont(present.defaultFont());
+    made->setDefaultTextOption(present.defaultTextOption());
+    made->setDocumentMargin(present.documentMargin());
+    auto *layout = new ScriptLayout(*made);
+    layout->setWidth(presentLayout.width());
+    layout->setEndsInsideAWord(
+        [this](const QTextBlock &block) { return m_buffer.words().partsAWord(block.position() + block.length() - 1); });
+    made->setDocumentLayout(layout);
+    // This view would lay out each of its lines, were it the first to show it.
+    m_firstViewer->setDocument(made);
+    m_firstViewer->setDocument(nullptr);
+    return made;
+}
+
+void SQLView::showNewDocument()
+{
+    const int anchor = textCursor().anchor(), position = textCursor().position();
+    const int scroll = verticalScrollBar()->value();
+    QTextDocument &made = m_buffer.document();
+    {
+        // To those who listen, nothing has moved.
+        const QSignalBlocker quiet(this);
+        setDocument(&made);
+        QTextCursor cursor(&made);
+        cursor.setPosition(anchor);
+        cursor.setPosition(position, QTextCursor::KeepAnchor);
+        setTextCursor(cursor);
+        verticalScrollBar()->setValue(scroll);
+    }
+    if (m_fitLines > 0)
+        connect(&made, &QTextDocument::contentsChanged, this, &SQLView::fit);
+    viewport()->update();
 }
 
 void SQLView::showAtTop(int position)

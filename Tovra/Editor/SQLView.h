@@ -80,8 +80,14 @@ private:
     bool deletePartedWord(const QKeyEvent &event);
     /// Scrolls the row that holds the position to the top.
     void showAtTop(int position);
+    /// An empty document laid out as this view's is, for the buffer to fill.
+    QTextDocument *newDocument();
+    /// Shows the buffer's new document in place of the old one, which holds the same text.
+    void showNewDocument();
 
     ScriptBuffer &m_buffer;
+    /// Shows each new document first, while it is empty, so that this view takes it without laying out every line.
+    QPlainTextEdit *m_firstViewer = nullptr;
     QTimer m_scanAhead;
     bool m_isInWell = false;
     int m_fitLines = 0;
