@@ -159,6 +159,8 @@ QTextDocument *SQLView::newDocument()
     layout->setWidth(presentLayout.width());
     layout->setEndsInsideAWord(
         [this](const QTextBlock &block) { return m_buffer.words().partsAWord(block.position() + block.length() - 1); });
+    // The caret's width is kept by the layout.
+    layout->setProperty("cursorWidth", presentLayout.property("cursorWidth"));
     made->setDocumentLayout(layout);
     // This view would lay out each of its lines, were it the first to show it.
     m_firstViewer->setDocument(made);

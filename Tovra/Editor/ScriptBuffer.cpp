@@ -217,7 +217,7 @@ void fill(QTextDocument &document, const ScriptBuffer::Snapshot &script, std::st
         const bool isFrameMark = (content[i].unicode() | 1) == 0xFDD1;
         run.append(isFrameMark ? content[i] : QChar(QChar::ParagraphSeparator));
         from = i + 1;
-        if (run.size() >= 1024 * 1024)
+        if (run.size() >= 64 * 1024)
             putIn();
     }
     run.append(QStringView(content).sliced(from));

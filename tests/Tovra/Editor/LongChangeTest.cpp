@@ -120,6 +120,7 @@ TEST_F(LongChangeTest, EndsInANewDocumentWithTheTextCaretHistoryAndPlaceOfTheOld
             EXPECT_TRUE(followsTheDocument(view)) << each.name;
             EXPECT_TRUE(view.viewport()->rect().contains(view.cursorRect().center())) << each.name;
             EXPECT_GT(view.verticalScrollBar()->value(), 0) << each.name;
+            EXPECT_EQ(view.cursorWidth(), 2) << each.name;
             return seen();
         };
         const Seen changed = step(each.change, true);
