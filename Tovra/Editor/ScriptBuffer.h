@@ -191,8 +191,9 @@ private:
     static constexpr qsizetype tokenStartSpacing = 1024;
     /// A text up to this long is loaded at once; a longer one this much at a time.
     static constexpr qsizetype loadSliceLength = 32 * 1024;
-    /// A content shorter than this is copied by its document within a few milliseconds.
-    static constexpr qsizetype refillsFrom = 1'000'000;
+    /// A content shorter than this is copied by its document in a few tens of milliseconds, for which a second
+    /// document, some three times the text, would be too dear.
+    static constexpr qsizetype refillsFrom = 16'000'000;
 
     /// Where a scan can start: a token's start, or a place inside a quote or a comment.
     struct ScanStart

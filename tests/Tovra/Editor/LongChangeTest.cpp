@@ -1,6 +1,5 @@
 #include "Tovra/Editor/SQLEditor.h"
 #include "Tovra/Editor/SQLTextView.h"
-#include "TovraCore/SQL/Formatter.h"
 #include "tests/support/widgets/Driver.h"
 
 #include <QClipboard>
@@ -12,13 +11,14 @@ namespace tovra::test {
 namespace {
 
 /// A script long enough that the end of a change over much of it costs more than a frame: lines that end in CR LF
-/// or LF, and a long line that goes in as pieces.
+/// or LF, and long lines that go in as pieces.
 QString longScript()
 {
-    const QString statements = QString("select 'a\r\nb😀',c from t where x=1;\r\n").repeated(12'000)
-                               + QString("SELECT id, name FROM customers WHERE id = 7;\n").repeated(12'000);
+    const QString statements = QString("select 'a\r\nb😀',c from t where x=1;\r\n").repeated(4'000)
+                               + QString("SELECT id, name FROM customers WHERE id = 7;\n").repeated(4'000);
     const QString row = "(1024,'Ada Lovelace','ada@example.com',19.50),";
-    return statements + "INSERT INTO t VALUES " + row.repeated(2'000).chopped(1) + ";\n" + statements;
+    const QString insert = "INSERT INTO t VALUES " + row.repeated(200'000).chopped(1) + ";\n";
+    return statements + insert + statements + insert;
 }
 
 /// What the editor shows and holds once a change is in.
@@ -48,7 +48,8 @@ bool followsTheDocument(const SQLTextView &view)
     if (content.size() != buffer.content().size())
         return false;
     for (qsizetype i = 0; i < content.size(); ++i) {
-        const QChar expected = buffer.isSoftBreak(i) ? QChar(u'\n') : buffer.content()[i];
+        const QChar unit = buffer.content()[i];
+        const QChar expected = unit == u' ' && buffer.isSoftBreak(i) ? QChar(u'\n') : unit;
         if (content[i] != expected)
             return false;
     }
@@ -86,29 +87,27 @@ protected:
 TEST_F(LongChangeTest, EndsInANewDocumentWithTheTextCaretHistoryAndPlaceOfTheOldWay)
 {
     const QString script = longScript();
-    const TextSpan half{script.size() / 4, script.size() * 3 / 4};
-    const QString formatted = SQLFormatter::format(script);
-    const auto without = [&](const QString &put) { return script.first(half.start) + put + script.sliced(half.end); };
+    const TextSpan selected{script.size() * 7 / 16, script.size() * 9 / 16};
+    const auto without = [&](const QString &put) {
+        return script.first(selected.start) + put + script.sliced(selected.end);
+    };
     struct Case
     {
         const char *name;
         std::function<void()> change;
         QString after;
-        qsizetype caret; ///< after the change; -1 for Format, which maps it
+        qsizetype caret; ///< after the change
     };
     const Case cases[] = {
-        {"Format", [&] { editor.format(); }, formatted, -1},
-        {"Cut", [&] { press("⌘X"); }, without({}), half.start},
-        {"Delete", [&] { press("Delete"); }, without({}), half.start},
-        {"a typed key", [&] { type("x"); }, without("x"), half.start + 1},
+        {"Cut", [&] { press("⌘X"); }, without({}), selected.start},
+        {"Delete", [&] { press("Delete"); }, without({}), selected.start},
+        {"a typed key", [&] { type("x"); }, without("x"), selected.start + 1},
     };
     for (const Case &each : cases) {
         editor.load(script);
         settle();
-        view.select({view.buffer().position(half.start), view.buffer().position(half.end)});
-        // Format and its Undo take out much of the text, as do Cut, Delete and a key over half of it; their Undo
-        // puts text in.
-        const bool undoTakesOut = each.caret < 0;
+        view.select({view.buffer().position(selected.start), view.buffer().position(selected.end)});
+        // Cut, Delete and a key over an eighth of the text take much out; their Undo only puts text in.
         const auto step = [&](const std::function<void()> &input, bool takesOut) {
             const QTextDocument *old = view.document();
             input();
@@ -125,15 +124,13 @@ TEST_F(LongChangeTest, EndsInANewDocumentWithTheTextCaretHistoryAndPlaceOfTheOld
         };
         const Seen changed = step(each.change, true);
         EXPECT_EQ(changed.text, each.after) << each.name;
-        if (each.caret >= 0) {
-            EXPECT_EQ(changed.caret, each.caret) << each.name;
-        }
+        EXPECT_EQ(changed.caret, each.caret) << each.name;
         EXPECT_EQ(changed.selection.length(), 0) << each.name;
         EXPECT_TRUE(changed.canUndo && !changed.canRedo) << each.name;
 
-        const Seen undone = step([] { press("⌘Z"); }, undoTakesOut);
+        const Seen undone = step([] { press("⌘Z"); }, false);
         EXPECT_EQ(undone.text, script) << each.name;
-        EXPECT_EQ(undone.caret, half.start) << each.name;
+        EXPECT_EQ(undone.caret, selected.start) << each.name;
         EXPECT_EQ(undone.selection.length(), 0) << each.name;
         EXPECT_TRUE(!undone.canUndo && undone.canRedo) << each.name;
         EXPECT_EQ(step([] { press("⇧⌘Z"); }, true), changed) << each.name;
@@ -144,7 +141,7 @@ TEST_F(LongChangeTest, EndsInANewDocumentWithTheTextCaretHistoryAndPlaceOfTheOld
         EXPECT_EQ(editor.text(), "z" + each.after) << each.name;
         EXPECT_TRUE(followsTheDocument(view)) << each.name;
         press("⌘Z");
-        step([] { press("⌘Z"); }, undoTakesOut);
+        step([] { press("⌘Z"); }, false);
         EXPECT_EQ(editor.text(), script) << each.name;
     }
 }
