@@ -41,9 +41,7 @@ QTextDocument &withScriptLayout(QPlainTextEdit &view)
 
 SQLView::SQLView(Bare) : m_buffer(*new ScriptBuffer(withScriptLayout(*this)))
 {
-    static_cast<ScriptLayout &>(*document()->documentLayout()).setEndsInsideAWord([this](const QTextBlock &block) {
-        return m_buffer.words().partsAWord(block.position() + block.length() - 1);
-    });
+    tellWords(static_cast<ScriptLayout &>(*document()->documentLayout()));
     m_buffer.setDocumentMaker([this] { return newDocument(); });
     connect(&m_buffer, &ScriptBuffer::documentReplaced, this, &SQLView::showNewDocument);
     m_scanAhead.setSingleShot(true);
@@ -142,6 +140,12 @@ void SQLView::showEvent(QShowEvent *event)
     fit();
 }
 
+void SQLView::tellWords(ScriptLayout &layout)
+{
+    layout.setEndsInsideAWord(
+        [this](const QTextBlock &block) { return m_buffer.words().partsAWord(block.position() + block.length() - 1); });
+}
+
 QTextDocument *SQLView::newDocument()
 {
     if (!m_firstViewer) {
@@ -157,8 +161,7 @@ QTextDocument *SQLView::newDocument()
     made->setDocumentMargin(present.documentMargin());
     auto *layout = new ScriptLayout(*made);
     layout->setWidth(presentLayout.width());
-    layout->setEndsInsideAWord(
-        [this](const QTextBlock &block) { return m_buffer.words().partsAWord(block.position() + block.length() - 1); });
+    tellWords(*layout);
     // The caret's width is kept by the layout.
     layout->setProperty("cursorWidth", presentLayout.property("cursorWidth"));
     made->setDocumentLayout(layout);

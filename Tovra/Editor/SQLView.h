@@ -8,6 +8,8 @@
 
 namespace tovra {
 
+class ScriptLayout;
+
 /// Highlighted SQL in a well, to read, select and copy. Only what is on screen is ever coloured.
 /// Use `text` and `setText`: the base class's plain text is not exact.
 class SQLView : public QPlainTextEdit
@@ -80,6 +82,8 @@ private:
     bool deletePartedWord(const QKeyEvent &event);
     /// Scrolls the row that holds the position to the top.
     void showAtTop(int position);
+    /// Tells the layout where the words that soft breaks part are.
+    void tellWords(ScriptLayout &layout);
     /// An empty document laid out as this view's is, for the buffer to fill.
     QTextDocument *newDocument();
     /// Shows the buffer's new document in place of the old one, which holds the same text.
