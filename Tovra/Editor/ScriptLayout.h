@@ -31,8 +31,13 @@ public:
     }
 
     /// For a document that another thread fills while this is its layout: meanwhile it hears nothing of the
-    /// filling, and `filled`, called once the document is back with the main thread, takes every line as new.
-    void startFilling() { m_isFilling = true; }
+    /// filling and reads nothing of the document, and `filled`, called once the document is back with the main
+    /// thread, takes every line as new.
+    void startFilling()
+    {
+        m_isFilling = true;
+        m_forget.stop();
+    }
     void filled();
     /// Stops forgetting lines between events, for a document that goes.
     void stop() { m_forget.stop(); }
