@@ -580,6 +580,7 @@ std::optional<int> ScriptBuffer::replace(const QString &text, const TextChange &
     const TextSpan replacement{change.head, text.size() - change.tail};
     const qsizetype from = position(change.head), removed = position(oldLength - change.tail) - from;
     if (std::max(removed, replacement.length()) > loadSliceLength) {
+        reserveFor(removed, replacement.length());
         startReplacing(from, removed, text, replacement, change.lineCount, true);
         return int(from + replacement.length() - change.pairs);
     }
@@ -589,6 +590,12 @@ std::optional<int> ScriptBuffer::replace(const QString &text, const TextChange &
     insert(cursor, text.sliced(replacement.start, replacement.length()));
     endUndoStep();
     return cursor.position();
+}
+
+void ScriptBuffer::reserveFor(qsizetype removed, qsizetype added)
+{
+    // With room for the soft breaks it may need.
+    m_content.reserve(m_content.size() - removed + added + added / shortestPiece);
 }
 
 void ScriptBuffer::startReplacing(qsizetype from, qsizetype removed, const QString &source, TextSpan span,
@@ -767,9 +774,7 @@ void ScriptBuffer::insert(QTextCursor &cursor, const QString &text)
         ++m_edits;
         const qsizetype lines =
             lineCount() + countBreaks(text).lines - countBreaks(QStringView(m_content).sliced(from, removed)).lines;
-        // Growing by doubling, the content would be copied whole by some of the slices. With room for the soft
-        // breaks it may need.
-        m_content.reserve(m_content.size() - removed + text.size() + text.size() / shortestPiece);
+        reserveFor(removed, text.size());
         startReplacing(from, removed, text, {0, text.size()}, lines, false);
         // Where the slices go in, the cursor would go along with them and be shown far down at each. A change that
         // was all in at once has it behind it.
@@ -941,8 +946,7 @@ std::optional<qsizetype> ScriptBuffer::swap(size_t index)
     const qsizetype caret = step.otherCaret;
     const QString other = std::exchange(step.other, {});
     if (std::max(step.length, other.size()) > loadSliceLength) {
-        // With room for the soft breaks it may need.
-        m_content.reserve(m_content.size() - step.length + other.size() + other.size() / shortestPiece);
+        reserveFor(step.length, other.size());
         startReplacing(step.position, step.length, other, {0, other.size()}, lineCount() + step.otherLines, false);
         return caret;
     }

@@ -219,6 +219,9 @@ private:
         Kind kind = Kind::other;
     };
 
+    /// Gives the content room for a change that goes in by slices, that takes out and puts in that much: growing
+    /// by doubling, one of the slices would copy all of it.
+    void reserveFor(qsizetype removed, qsizetype added);
     /// Puts a long text in place of the positions from `from`, a slice at a time: all of `source`, or the span of it.
     void startReplacing(qsizetype from, qsizetype removed, const QString &source, TextSpan span, qsizetype lines,
                         bool isWhole);
