@@ -25,6 +25,9 @@ constexpr QMargins wellMargins{6, 4, 6, 4};
 /// How long the tokens ahead are read for between events, and within a paint.
 constexpr std::chrono::milliseconds scanBudget{4}, paintScanBudget{2};
 
+/// Wider than any view: the view that first shows a document lays it out, as long as no later one is wider.
+constexpr int firstViewerWidth = 1 << 20;
+
 /// Gives the view a document whose lines are laid out only when they are shown.
 QTextDocument &withScriptLayout(QPlainTextEdit &view)
 {
@@ -38,18 +41,13 @@ QTextDocument &withScriptLayout(QPlainTextEdit &view)
 
 SQLView::SQLView(Bare) : m_buffer(*new ScriptBuffer(withScriptLayout(*this)))
 {
-    static_cast<ScriptLayout &>(*document()->documentLayout()).setEndsInsideAWord([this](const QTextBlock &block) {
-        return m_buffer.words().partsAWord(block.position() + block.length() - 1);
-    });
+    tellWords(static_cast<ScriptLayout &>(*document()->documentLayout()));
+    m_buffer.setDocumentMaker([this] { return newDocument(); });
+    connect(&m_buffer, &ScriptBuffer::documentReplaced, this, &SQLView::showNewDocument);
     m_scanAhead.setSingleShot(true);
     m_scanAhead.setInterval(0);
     connect(&m_scanAhead, &QTimer::timeout, this, &SQLView::scanAhead);
-    // An edited line repaints itself, and the lines below it that it recolours follow when they are coloured. An edit
-    // above the screen can recolour all of it.
-    connect(document(), &QTextDocument::contentsChange, this, [this](int position) {
-        if (position < firstVisibleBlock().position())
-            viewport()->update();
-    });
+    listenTo(*document());
     setFrameShape(NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
@@ -141,6 +139,68 @@ void SQLView::showEvent(QShowEvent *event)
 {
     QPlainTextEdit::showEvent(event);
     fit();
+}
+
+void SQLView::tellWords(ScriptLayout &layout)
+{
+    layout.setEndsInsideAWord(
+        [this](const QTextBlock &block) { return m_buffer.words().partsAWord(block.position() + block.length() - 1); });
+}
+
+QTextDocument *SQLView::newDocument()
+{
+    if (!m_firstViewer) {
+        m_firstViewer = new QPlainTextEdit(this);
+        m_firstViewer->hide();
+        m_firstViewer->viewport()->resize(firstViewerWidth, 1);
+    }
+    const QTextDocument &present = *document();
+    const auto &presentLayout = static_cast<const ScriptLayout &>(*present.documentLayout());
+    auto *made = new QTextDocument;
+    made->setDefaultFont(present.defaultFont());
+    made->setDefaultTextOption(present.defaultTextOption());
+    made->setDocumentMargin(present.documentMargin());
+    auto *layout = new ScriptLayout(*made);
+    layout->setWidth(presentLayout.width());
+    tellWords(*layout);
+    // The caret's width is kept by the layout.
+    layout->setProperty("cursorWidth", presentLayout.property("cursorWidth"));
+    made->setDocumentLayout(layout);
+    // This view would lay out each of its lines, were it the first to show it.
+    m_firstViewer->setDocument(made);
+    m_firstViewer->setDocument(nullptr);
+    return made;
+}
+
+void SQLView::showNewDocument()
+{
+    const int anchor = textCursor().anchor(), position = textCursor().position();
+    const int scroll = verticalScrollBar()->value();
+    QTextDocument &made = m_buffer.document();
+    {
+        // To those who listen, nothing has moved.
+        const QSignalBlocker quiet(this);
+        setDocument(&made);
+        QTextCursor cursor(&made);
+        cursor.setPosition(anchor);
+        cursor.setPosition(position, QTextCursor::KeepAnchor);
+        setTextCursor(cursor);
+        verticalScrollBar()->setValue(scroll);
+    }
+    listenTo(made);
+    viewport()->update();
+}
+
+void SQLView::listenTo(QTextDocument &document)
+{
+    // An edited line repaints itself, and the lines below it that it recolours follow when they are coloured. An edit
+    // above the screen can recolour all of it.
+    connect(&document, &QTextDocument::contentsChange, this, [this](int position) {
+        if (position < firstVisibleBlock().position())
+            viewport()->update();
+    });
+    if (m_fitLines > 0)
+        connect(&document, &QTextDocument::contentsChanged, this, &SQLView::fit);
 }
 
 void SQLView::showAtTop(int position)

@@ -8,6 +8,8 @@
 
 namespace tovra {
 
+class ScriptLayout;
+
 /// Highlighted SQL in a well, to read, select and copy. Only what is on screen is ever coloured.
 /// Use `text` and `setText`: the base class's plain text is not exact.
 class SQLView : public QPlainTextEdit
@@ -81,8 +83,18 @@ private:
     bool deletePartedWord(const QKeyEvent &event);
     /// Scrolls the row that holds the position to the top.
     void showAtTop(int position);
+    /// Tells the layout where the words that soft breaks part are.
+    void tellWords(ScriptLayout &layout);
+    /// An empty document laid out as this view's is, for the buffer to fill.
+    QTextDocument *newDocument();
+    /// Shows the buffer's new document in place of the old one, which holds the same text.
+    void showNewDocument();
+    /// Follows the document's edits, for what the document itself doesn't repaint or resize.
+    void listenTo(QTextDocument &document);
 
     ScriptBuffer &m_buffer;
+    /// Shows each new document first, while it is empty, so that this view takes it without laying out every line.
+    QPlainTextEdit *m_firstViewer = nullptr;
     QTimer m_scanAhead;
     bool m_isInWell = false;
     int m_fitLines = 0;

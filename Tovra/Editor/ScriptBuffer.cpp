@@ -1,5 +1,6 @@
 #include "Tovra/Editor/ScriptBuffer.h"
 
+#include "Tovra/Editor/ScriptLayout.h"
 #include "Tovra/Kit/TextPieces.h"
 #include "TovraCore/Platform/Memory.h"
 
@@ -8,6 +9,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QThread>
 
 #include <cstring>
 
@@ -166,9 +168,66 @@ void followMarks(std::vector<qsizetype> &marks, qsizetype position, qsizetype re
         marks.insert(marks.erase(first, last), inserted.begin(), inserted.end());
 }
 
+/// Deletes the document on a thread of its own, since freeing a long one takes longer than a frame. It must be
+/// this thread's, or no thread's.
+void dispose(QTextDocument *document)
+{
+    if (document->thread() == QThread::currentThread()) {
+        static_cast<ScriptLayout &>(*document->documentLayout()).stop();
+        document->setParent(nullptr);
+        document->moveToThread(nullptr);
+    }
+    startThread([document] { delete document; });
+}
+
+/// Puts the content into an empty document as the edits that made it did: each break with its mark, and a soft
+/// break as a break.
+void fill(QTextDocument &document, const ScriptBuffer::Snapshot &script, std::stop_token stop)
+{
+    const QString &content = script.content;
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    auto pair = script.pairs.begin(), soft = script.softBreaks.begin();
+    // Runs of lines whose breaks have the same mark go in at once.
+    QString run, runMark;
+    const auto putIn = [&] {
+        QTextCharFormat format;
+        if (!runMark.isEmpty())
+            format.setProperty(breakMark, runMark);
+        cursor.insertText(run, format);
+        run.clear();
+    };
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < content.size() && !stop.stop_requested(); ++i) {
+        const bool isSoft = soft != script.softBreaks.end() && *soft == i;
+        const bool isPair = pair != script.pairs.end() && *pair == i;
+        if (!isSoft && !isPair && !endsABlock(content[i]))
+            continue;
+        soft += isSoft;
+        pair += isPair;
+        const QString mark = isSoft                ? softMark
+                             : isPair              ? QString("\r\n")
+                             : content[i] == u'\n' ? QString()
+                                                   : QString(content[i]);
+        if (mark != runMark && !run.isEmpty())
+            putIn();
+        runMark = mark;
+        run.append(QStringView(content).sliced(from, i - from));
+        // A document keeps its frame marks as they are, and any other break as a paragraph's end.
+        const bool isFrameMark = (content[i].unicode() | 1) == 0xFDD1;
+        run.append(isFrameMark ? content[i] : QChar(QChar::ParagraphSeparator));
+        from = i + 1;
+        if (run.size() >= 64 * 1024)
+            putIn();
+    }
+    run.append(QStringView(content).sliced(from));
+    putIn();
+    cursor.endEditBlock();
+}
+
 } // namespace
 
-ScriptBuffer::ScriptBuffer(QTextDocument &document) : QObject(&document), m_document(document)
+ScriptBuffer::ScriptBuffer(QTextDocument &document) : QObject(&document), m_document(&document)
 {
     // The history is kept here, at the cost of the text that each step changed.
     document.setUndoRedoEnabled(false);
@@ -186,6 +245,9 @@ ScriptBuffer::ScriptBuffer(QTextDocument &document) : QObject(&document), m_docu
     // The slices of a long change are read once it is all in, at its edges too.
     connect(this, &ScriptBuffer::loaded, &m_joinPieces, qOverload<>(&QTimer::start));
     connect(&m_nextSlice, &QTimer::timeout, this, [this] {
+        // A change that is all in waits for its new document.
+        if (m_filling)
+            return;
         // Each slice grows the document's arrays, whose old copies would otherwise stay resident in a heap that
         // earlier work left with room for them.
         Memory::giveBackFreePages();
@@ -196,6 +258,11 @@ ScriptBuffer::ScriptBuffer(QTextDocument &document) : QObject(&document), m_docu
         else
             copySlice();
     });
+    listenTo(document);
+}
+
+void ScriptBuffer::listenTo(QTextDocument &document)
+{
     connect(&document, &QTextDocument::contentsChange, this,
             [this](int position, int, int added) { mirror(position, added); });
     connect(&document, &QTextDocument::contentsChanged, this, [this] {
@@ -311,13 +378,13 @@ QTextBlock ScriptBuffer::firstPiece(QTextBlock block) const
     qsizetype low = 0, high = last;
     while (low < high) {
         const qsizetype middle = low + (high - low) / 2;
-        const QTextBlock next = m_document.findBlockByNumber(int(middle + 1));
+        const QTextBlock next = m_document->findBlockByNumber(int(middle + 1));
         if (breaksBefore - softBreaksBefore(next.position() - 1) == last - middle)
             high = middle;
         else
             low = middle + 1;
     }
-    return m_document.findBlockByNumber(int(low));
+    return m_document->findBlockByNumber(int(low));
 }
 
 QTextBlock ScriptBuffer::lastPiece(QTextBlock block) const
@@ -325,20 +392,20 @@ QTextBlock ScriptBuffer::lastPiece(QTextBlock block) const
     if (!block.next().isValid() || !isSoftBreak(block.position() + block.length() - 1))
         return block;
     const qsizetype first = block.blockNumber(), breaksBefore = softBreaksBefore(block.next().position() - 1);
-    qsizetype low = first, high = m_document.blockCount() - 1;
+    qsizetype low = first, high = m_document->blockCount() - 1;
     while (low < high) {
         const qsizetype middle = high - (high - low) / 2;
-        if (softBreaksBefore(m_document.findBlockByNumber(int(middle)).position()) - breaksBefore == middle - first)
+        if (softBreaksBefore(m_document->findBlockByNumber(int(middle)).position()) - breaksBefore == middle - first)
             low = middle;
         else
             high = middle - 1;
     }
-    return m_document.findBlockByNumber(int(low));
+    return m_document->findBlockByNumber(int(low));
 }
 
 qsizetype ScriptBuffer::lineNumber(qsizetype position) const
 {
-    const QTextBlock block = m_document.findBlock(int(position));
+    const QTextBlock block = m_document->findBlock(int(position));
     return block.blockNumber() + 1 - (std::ranges::lower_bound(m_softBreaks, block.position()) - m_softBreaks.begin());
 }
 
@@ -378,6 +445,7 @@ void ScriptBuffer::load(const QString &text)
 {
     ++m_edits;
     m_nextSlice.stop();
+    dropFilling();
     if (isReplacing()) {
         m_hasFollowed = true;
         m_replacing.endEditBlock();
@@ -390,16 +458,19 @@ void ScriptBuffer::load(const QString &text)
         m_content = QString();
     m_copy = QString();
     m_loading = goesInBySlices(text.size()) ? text : QString();
-    QTextCursor everything(&m_document);
+    QTextCursor everything(m_document);
     everything.select(QTextCursor::Document);
     if (!isLoading()) {
         // A load keeps no history, so what the document held goes at once, not by slices as an edit's would.
         everything.removeSelectedText();
+        m_takenOutOfDocument = 0;
         insert(everything, text);
         clearHistory();
         return;
     }
     everything.removeSelectedText();
+    // The document copies the little that is left as it takes the rest out.
+    m_takenOutOfDocument = 0;
     m_countedLength = 0;
     m_loadingLines = 1;
     m_loadedLength = 0;
@@ -450,9 +521,9 @@ void ScriptBuffer::insertSlice(qsizetype length)
         --next;
     const QString slice = m_loading.sliced(m_loadedLength, next - m_loadedLength);
     // The content holds a soft break that the text doesn't.
-    if (slice.contains(u"\r\n") || !softBreaks(slice, m_document.lastBlock().length() - 1).empty())
+    if (slice.contains(u"\r\n") || !softBreaks(slice, m_document->lastBlock().length() - 1).empty())
         stopSharing();
-    QTextCursor end(&m_document);
+    QTextCursor end(m_document);
     m_isAppending = m_isSharing;
     // Outside an edit, a cursor that moves lays out the line it comes to, which can be all that is in so far.
     end.beginEditBlock();
@@ -516,7 +587,7 @@ void ScriptBuffer::makeRoom()
 
 qsizetype ScriptBuffer::lineCount() const
 {
-    return std::max<qsizetype>(m_document.blockCount() - qsizetype(m_softBreaks.size()),
+    return std::max<qsizetype>(m_document->blockCount() - qsizetype(m_softBreaks.size()),
                                isLoading() ? m_loadingLines : 0);
 }
 
@@ -539,8 +610,14 @@ std::optional<TextChange> ScriptBuffer::difference(QStringView old, QStringView 
 
 void ScriptBuffer::finishReplacing()
 {
-    if (isReplacing())
-        replaceSlice(std::chrono::milliseconds::max());
+    if (!m_filling) {
+        if (isReplacing())
+            replaceSlice(std::chrono::milliseconds::max());
+        return;
+    }
+    // All is in the document already, which closes its edit block at once instead.
+    dropFilling();
+    closeChange();
 }
 
 std::optional<int> ScriptBuffer::replace(const QString &text)
@@ -567,17 +644,24 @@ std::optional<int> ScriptBuffer::replace(const QString &text, const TextChange &
     const TextSpan replacement{change.head, text.size() - change.tail};
     const qsizetype from = position(change.head), removed = position(oldLength - change.tail) - from;
     if (std::max(removed, replacement.length()) > loadSliceLength) {
+        reserveFor(removed, replacement.length());
         startReplacing(from, removed, text, replacement, change.lineCount, true);
         // Its soft breaks are known once it is in.
         return isReplacing() ? int(from + replacement.length() - change.pairs)
                              : position(change.head + replacement.length());
     }
-    QTextCursor cursor(&m_document);
+    QTextCursor cursor(m_document);
     cursor.setPosition(int(from));
     cursor.setPosition(int(from + removed), QTextCursor::KeepAnchor);
     insert(cursor, text.sliced(replacement.start, replacement.length()));
     endUndoStep();
     return cursor.position();
+}
+
+void ScriptBuffer::reserveFor(qsizetype removed, qsizetype added)
+{
+    // With room for the soft breaks it may need.
+    m_content.reserve(m_content.size() - removed + added + added / shortestPiece);
 }
 
 void ScriptBuffer::startReplacing(qsizetype from, qsizetype removed, const QString &source, TextSpan span,
@@ -591,7 +675,7 @@ void ScriptBuffer::startReplacing(qsizetype from, qsizetype removed, const QStri
     m_replacedLeft = removed;
     m_replacedShift = 0;
     m_replacement = span;
-    m_replacing = QTextCursor(&m_document);
+    m_replacing = QTextCursor(m_document);
     m_replacing.beginEditBlock();
     emit replacingStarted(offset(from) + span.length());
     replaceSlice(loadBudget);
@@ -611,7 +695,7 @@ void ScriptBuffer::replaceSlice(std::chrono::milliseconds budget)
         const QStringView slice = QStringView(m_loading).sliced(m_replacement.start, next - m_replacement.start);
         m_replacement.start = next;
         // The same soft breaks as `insert` puts in.
-        const qsizetype column = m_replacedUpTo - m_document.findBlock(int(m_replacedUpTo)).position();
+        const qsizetype column = m_replacedUpTo - m_document->findBlock(int(m_replacedUpTo)).position();
         auto [piece, pairs, breaks] = contentOf(slice, softBreaks(slice, column), m_replacedUpTo);
         qsizetype removed = std::min(m_replacedLeft, piece.isEmpty() ? loadSliceLength : piece.size());
         // What is left of a removal starts a line, so that it reads as it did meanwhile: cut inside a quoted name,
@@ -634,20 +718,100 @@ void ScriptBuffer::replaceSlice(std::chrono::milliseconds budget)
         m_replacedLeft -= removed;
     } while ((m_replacement.length() > 0 || m_replacedLeft > 0) && clock.elapsed() < budget.count());
     // The layout hears of these lines now, rather than of all of them when the block closes.
-    m_document.markContentsDirty(int(from), int(m_replacedUpTo - from));
+    m_document->markContentsDirty(int(from), int(m_replacedUpTo - from));
     if (m_replacement.length() > 0 || m_replacedLeft > 0)
         return m_nextSlice.start();
     m_nextSlice.stop();
+    if (refills())
+        return refill();
+    closeChange();
+}
+
+void ScriptBuffer::closeChange()
+{
     m_loading = QString();
     QTextCursor replacing = std::exchange(m_replacing, QTextCursor());
     m_hasFollowed = true;
     replacing.endEditBlock();
     m_hasFollowed = false;
+    finishChange();
+}
+
+void ScriptBuffer::finishChange()
+{
+    // The caret that the step keeps is placed once it is all in.
+    if (m_awaitsCaret)
+        m_caretSettles.start();
     endUndoStep();
     if (m_swapping)
         finishSwap(m_replacedUpTo - m_steps[*m_swapping].position);
     emit changed();
     emit loaded();
+}
+
+bool ScriptBuffer::refills() const
+{
+    return m_makeDocument && m_content.size() >= refillsFrom && m_takenOutOfDocument >= m_content.size() / 16;
+}
+
+void ScriptBuffer::refill()
+{
+    QTextDocument *document = m_makeDocument();
+    document->setUndoRedoEnabled(false);
+    static_cast<ScriptLayout &>(*document->documentLayout()).startFilling();
+    // The worker fills it alone: it tells no one, and belongs to no thread until it is taken back.
+    document->blockSignals(true);
+    document->moveToThread(nullptr);
+    m_filling = std::make_shared<Filling>(document);
+    m_refilling = runInBackground(
+        this,
+        [filling = m_filling, script = Snapshot{m_content, m_pairs, m_softBreaks}](const TaskContext &task) mutable {
+            // The content is let go of before the answer arrives, so that the next edit needn't copy it.
+            fill(*filling->document, std::exchange(script, {}), task.stopToken());
+            filling.reset();
+            return true;
+        },
+        [this](Outcome<bool> filled) {
+            if (filled)
+                adoptFilled();
+            else
+                finishReplacing();
+        });
+}
+
+void ScriptBuffer::adoptFilled()
+{
+    const std::shared_ptr<Filling> filling = std::exchange(m_filling, {});
+    QTextDocument *old = m_document, *document = filling->document;
+    filling->isAdopted = true;
+    document->moveToThread(thread());
+    document->blockSignals(false);
+    static_cast<ScriptLayout &>(*document->documentLayout()).filled();
+    document->setParent(old->parent());
+    // This buffer goes with its document, as the view's part.
+    setParent(document);
+    disconnect(old, nullptr, this, nullptr);
+    m_document = document;
+    listenTo(*document);
+    m_takenOutOfDocument = 0;
+    m_loading = QString();
+    // The old document's edit block is never closed, so it never copies its text.
+    m_replacing = QTextCursor();
+    emit documentReplaced();
+    dispose(old);
+    finishChange();
+}
+
+void ScriptBuffer::dropFilling()
+{
+    m_refilling = {};
+    m_filling.reset();
+}
+
+ScriptBuffer::Filling::~Filling()
+{
+    if (!isAdopted)
+        dispose(document);
 }
 
 void ScriptBuffer::insert(QTextCursor &cursor, const QString &text)
@@ -676,9 +840,7 @@ void ScriptBuffer::insert(QTextCursor &cursor, const QString &text)
         ++m_edits;
         const qsizetype lines =
             lineCount() + countBreaks(text).lines - countBreaks(QStringView(m_content).sliced(from, removed)).lines;
-        // Growing by doubling, the content would be copied whole by some of the slices. With room for the soft
-        // breaks it may need.
-        m_content.reserve(m_content.size() - removed + text.size() + text.size() / shortestPiece);
+        reserveFor(removed, text.size());
         startReplacing(from, removed, text, {0, text.size()}, lines, false);
         // Where the slices go in, the cursor would go along with them and be shown far down at each. A change that
         // was all in at once has it behind it.
@@ -732,7 +894,7 @@ void ScriptBuffer::joinMisplacedPieces()
     if (misplaced.empty())
         return;
     const QScopedValueRollback joining(m_isJoining, true);
-    QTextCursor cursor(&m_document);
+    QTextCursor cursor(m_document);
     cursor.beginEditBlock();
     for (const qsizetype soft : misplaced | std::views::reverse) {
         cursor.setPosition(int(soft));
@@ -850,12 +1012,11 @@ std::optional<qsizetype> ScriptBuffer::swap(size_t index)
     const qsizetype caret = step.otherCaret;
     const QString other = std::exchange(step.other, {});
     if (std::max(step.length, other.size()) > loadSliceLength) {
-        // With room for the soft breaks it may need.
-        m_content.reserve(m_content.size() - step.length + other.size() + other.size() / shortestPiece);
+        reserveFor(step.length, other.size());
         startReplacing(step.position, step.length, other, {0, other.size()}, lineCount() + step.otherLines, false);
         return caret;
     }
-    QTextCursor cursor(&m_document);
+    QTextCursor cursor(m_document);
     cursor.setPosition(int(step.position));
     cursor.setPosition(int(step.position + step.length), QTextCursor::KeepAnchor);
     insert(cursor, other);
@@ -882,18 +1043,18 @@ void ScriptBuffer::mirror(int position, int added)
         return;
     stopSharing();
     // The reported lengths can include the document's final break, which is no part of the text.
-    const int length = m_document.characterCount() - 1;
+    const int length = m_document->characterCount() - 1;
     position = std::min(position, length);
     added = std::min(added, length - position);
     const qsizetype removed = m_content.size() - (length - added);
 
-    QTextCursor cursor(&m_document);
+    QTextCursor cursor(m_document);
     cursor.setPosition(position);
     cursor.setPosition(position + added, QTextCursor::KeepAnchor);
     QString piece = cursor.selectedText().replace(QChar::ParagraphSeparator, u'\n');
 
     std::vector<qsizetype> pairs, softBreaks;
-    for (QTextBlock line = m_document.findBlock(position).next(); m_hasMarks && line.isValid(); line = line.next()) {
+    for (QTextBlock line = m_document->findBlock(position).next(); m_hasMarks && line.isValid(); line = line.next()) {
         const int lineBreak = line.position() - 1;
         if (lineBreak >= position + added)
             break;
@@ -936,6 +1097,7 @@ void ScriptBuffer::follow(qsizetype position, qsizetype removed, const QString &
     else
         m_content.replace(position, removed, piece);
     m_words.follow(position, removed, added);
+    m_takenOutOfDocument += removed;
     m_copy = QString();
     forgetFrom(position);
     m_hasChanged = !isLoading();

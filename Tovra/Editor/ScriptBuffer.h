@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tovra/Editor/WordRuns.h"
+#include "Tovra/Model/Task.h"
 #include "TovraCore/SQL/Splitter.h"
 
 #include <QObject>
@@ -45,13 +46,23 @@ struct TextChange
 ///
 /// It keeps the undo history too, in place of the document's: each step holds its place and the exact text of its
 /// other side, so that it costs about the text it changed, and a long one goes back a slice at a time.
+///
+/// A document keeps the text that edits take out until it copies all that is left into a new text at once, on the
+/// main thread. So a long change that takes out much of a long script ends in a new document instead, filled with
+/// the same text on a worker while the change still counts as going in; the old one is freed on a thread of its own.
 class ScriptBuffer : public QObject
 {
     Q_OBJECT
 
 public:
-    /// The document must be empty. It owns the buffer.
+    /// The document must be empty. It owns the buffer, as does each document that replaces it.
     explicit ScriptBuffer(QTextDocument &document);
+
+    /// The document that holds the text, which `documentReplaced` tells of.
+    QTextDocument &document() const { return *m_document; }
+    /// Makes the empty documents that may take the present one's place: laid out by a `ScriptLayout`, with no
+    /// parent. Without it, every change ends in the present document.
+    void setDocumentMaker(std::function<QTextDocument *()> make) { m_makeDocument = std::move(make); }
 
     /// The text, position for position with the document: a CR LF is only its LF here, and a soft break is a space,
     /// which the scanner reads as the same tokens as without it.
@@ -178,11 +189,16 @@ signals:
     /// A change started to go in a slice at a time, as `isReplacing` tells; what it puts in ends at that offset into
     /// the new text. It may be all in before this returns.
     void replacingStarted(qsizetype end);
+    /// A long change ends in a new document, with the same text as the old one, which goes once this returns.
+    void documentReplaced();
 
 private:
     static constexpr qsizetype tokenStartSpacing = 1024;
     /// A text up to this long is loaded at once; a longer one this much at a time.
     static constexpr qsizetype loadSliceLength = 32 * 1024;
+    /// A content shorter than this is copied by its document in a few tens of milliseconds, for which a second
+    /// document, some three times the text, would be too dear.
+    static constexpr qsizetype refillsFrom = 16'000'000;
 
     /// Where a scan can start: a token's start, or a place inside a quote or a comment.
     struct ScanStart
@@ -208,6 +224,9 @@ private:
         Kind kind = Kind::other;
     };
 
+    /// Gives the content room for a change that goes in by slices, that takes out and puts in that much: growing
+    /// by doubling, one of the slices would copy all of it.
+    void reserveFor(qsizetype removed, qsizetype added);
     /// Puts a long text in place of the positions from `from`, a slice at a time: all of `source`, or the span of it.
     void startReplacing(qsizetype from, qsizetype removed, const QString &source, TextSpan span, qsizetype lines,
                         bool isWhole);
@@ -258,8 +277,32 @@ private:
     void copySlice();
     void replaceSlice(std::chrono::milliseconds budget);
     void copyApartSlice();
+    /// Ends the change in the present document, closing its edit block.
+    void closeChange();
+    void finishChange();
+    /// Whether a change that is all in ends in a new document: the document would copy its text as it ends.
+    bool refills() const;
+    void refill();
+    void adoptFilled();
+    void dropFilling();
+    void listenTo(QTextDocument &document);
 
-    QTextDocument &m_document;
+    /// A document that a worker fills. The last to let go of it frees it, unless it was adopted.
+    struct Filling
+    {
+        explicit Filling(QTextDocument *document) : document(document) {}
+        Filling(const Filling &) = delete;
+        ~Filling();
+
+        QTextDocument *document;
+        std::atomic<bool> isAdopted = false;
+    };
+
+    QTextDocument *m_document;
+    std::function<QTextDocument *()> m_makeDocument;
+    qsizetype m_takenOutOfDocument = 0; ///< units, since the document was filled or emptied
+    std::shared_ptr<Filling> m_filling;
+    Task m_refilling;
     QString m_content;
     std::vector<qsizetype> m_pairs;          ///< the positions of the breaks that stand for CR LF
     std::vector<qsizetype> m_softBreaks;     ///< and of those that stand for nothing

@@ -42,6 +42,15 @@ void ScriptLayout::setWidth(qreal width)
     tellSize();
 }
 
+void ScriptLayout::filled()
+{
+    // The lines of a new document count as one row each, and none is laid out.
+    m_isFilling = false;
+    m_blockCount = document()->blockCount();
+    tellSize();
+    emit update();
+}
+
 void ScriptLayout::forgetAll()
 {
     ++m_generation;
@@ -155,6 +164,8 @@ void ScriptLayout::documentChanged(int from, int removed, int added)
 {
     // Unlike the base class, which lays an edited line out at once: a long line would be laid out for every slice
     // of a load, and many lines for every change of font.
+    if (m_isFilling)
+        return;
     const QTextDocument &document = *this->document();
     // A new font, tab width or margin changes every line but none of the text.
     if (from == 0 && removed == 0 && added >= document.characterCount() - 1 && document.blockCount() == m_blockCount)

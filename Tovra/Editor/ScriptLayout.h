@@ -30,6 +30,18 @@ public:
         m_endsInsideAWord = std::move(endsInsideAWord);
     }
 
+    /// For a document that another thread fills while this is its layout: meanwhile it hears nothing of the
+    /// filling and reads nothing of the document, and `filled`, called once the document is back with the main
+    /// thread, takes every line as new.
+    void startFilling()
+    {
+        m_isFilling = true;
+        m_forget.stop();
+    }
+    void filled();
+    /// Stops forgetting lines between events, for a document that goes.
+    void stop() { m_forget.stop(); }
+
     QRectF blockBoundingRect(const QTextBlock &block) const override;
     QSizeF documentSize() const override;
 
@@ -54,6 +66,7 @@ private:
     int m_generation = 0; ///< of the width and the type, which each line laid out keeps as its user state
     int m_forgetFrom = 0; ///< the first line that may still be laid out in an older generation
     QTimer m_forget;
+    bool m_isFilling = false;
     mutable bool m_isTelling = false;
     mutable bool m_hasGrown = false;
     std::function<bool(const QTextBlock &)> m_endsInsideAWord;

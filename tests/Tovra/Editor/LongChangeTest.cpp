@@ -1,0 +1,151 @@
+#include "Tovra/Editor/SQLEditor.h"
+#include "Tovra/Editor/SQLTextView.h"
+#include "tests/support/widgets/Driver.h"
+
+#include <QClipboard>
+#include <QScrollBar>
+#include <QTextBlock>
+
+namespace tovra::test {
+
+namespace {
+
+/// A script long enough that the end of a change over much of it costs more than a frame: lines that end in CR LF
+/// or LF, and long lines that go in as pieces.
+QString longScript()
+{
+    const QString statements = QString("select 'a\r\nb😀',c from t where x=1;\r\n").repeated(4'000)
+                               + QString("SELECT id, name FROM customers WHERE id = 7;\n").repeated(4'000);
+    const QString row = "(1024,'Ada Lovelace','ada@example.com',19.50),";
+    const QString insert = "INSERT INTO t VALUES " + row.repeated(200'000).chopped(1) + ";\n";
+    return statements + insert + statements + insert;
+}
+
+/// What the editor shows and holds once a change is in.
+struct Seen
+{
+    QString text;
+    qsizetype caret = 0;
+    TextSpan selection;
+    int scroll = 0;
+    bool canUndo = false;
+    bool canRedo = false;
+
+    bool operator==(const Seen &) const = default;
+};
+
+void PrintTo(const Seen &seen, std::ostream *out)
+{
+    *out << "text of " << seen.text.size() << " caret " << seen.caret << " selection " << seen.selection.start << "-"
+         << seen.selection.end << " scroll " << seen.scroll << " undo " << seen.canUndo << " redo " << seen.canRedo;
+}
+
+/// The content holds the document's text, with a space for each soft break, and each break's mark.
+bool followsTheDocument(const SQLTextView &view)
+{
+    const ScriptBuffer &buffer = view.buffer();
+    const QString content = view.document()->toRawText().replace(QChar::ParagraphSeparator, u'\n');
+    if (content.size() != buffer.content().size())
+        return false;
+    for (qsizetype i = 0; i < content.size(); ++i) {
+        const QChar unit = buffer.content()[i];
+        const QChar expected = unit == u' ' && buffer.isSoftBreak(i) ? QChar(u'\n') : unit;
+        if (content[i] != expected)
+            return false;
+    }
+    return true;
+}
+
+class LongChangeTest : public testing::Test
+{
+protected:
+    LongChangeTest()
+    {
+        showWindow(editor, {760, 420});
+        editor.setFocus();
+    }
+
+    void settle()
+    {
+        ASSERT_TRUE(eventually([&] { return !editor.isLoading() && !editor.isFormatting(); }));
+    }
+
+    Seen seen() const
+    {
+        return {.text = editor.text(),
+                .caret = editor.caret(),
+                .selection = view.selection(),
+                .scroll = view.verticalScrollBar()->value(),
+                .canUndo = view.buffer().canUndo(),
+                .canRedo = view.buffer().canRedo()};
+    }
+
+    SQLEditor editor;
+    SQLTextView &view = editor.textView();
+};
+
+TEST_F(LongChangeTest, EndsInANewDocumentWithTheTextCaretHistoryAndPlaceOfTheOldWay)
+{
+    const QString script = longScript();
+    const TextSpan selected{script.size() * 7 / 16, script.size() * 9 / 16};
+    const auto without = [&](const QString &put) {
+        return script.first(selected.start) + put + script.sliced(selected.end);
+    };
+    struct Case
+    {
+        const char *name;
+        std::function<void()> change;
+        QString after;
+        qsizetype caret; ///< after the change
+    };
+    const Case cases[] = {
+        {"Cut", [&] { press("⌘X"); }, without({}), selected.start},
+        {"Delete", [&] { press("Delete"); }, without({}), selected.start},
+        {"a typed key", [&] { type("x"); }, without("x"), selected.start + 1},
+    };
+    for (const Case &each : cases) {
+        editor.load(script);
+        settle();
+        view.select({view.buffer().position(selected.start), view.buffer().position(selected.end)});
+        // Cut, Delete and a key over an eighth of the text take much out; their Undo only puts text in.
+        const auto step = [&](const std::function<void()> &input, bool takesOut) {
+            const QTextDocument *old = view.document();
+            input();
+            settle();
+            // A step that takes much out ends in a new document, which the buffer follows and the view shows where
+            // the caret is.
+            EXPECT_EQ(view.document() != old, takesOut) << each.name;
+            EXPECT_EQ(&view.buffer().document(), view.document()) << each.name;
+            EXPECT_TRUE(followsTheDocument(view)) << each.name;
+            EXPECT_TRUE(view.viewport()->rect().contains(view.cursorRect().center())) << each.name;
+            EXPECT_GT(view.verticalScrollBar()->value(), 0) << each.name;
+            EXPECT_EQ(view.cursorWidth(), 2) << each.name;
+            return seen();
+        };
+        const Seen changed = step(each.change, true);
+        EXPECT_EQ(changed.text, each.after) << each.name;
+        EXPECT_EQ(changed.caret, each.caret) << each.name;
+        EXPECT_EQ(changed.selection.length(), 0) << each.name;
+        EXPECT_TRUE(changed.canUndo && !changed.canRedo) << each.name;
+
+        const Seen undone = step([] { press("⌘Z"); }, false);
+        EXPECT_EQ(undone.text, script) << each.name;
+        EXPECT_EQ(undone.caret, selected.start) << each.name;
+        EXPECT_EQ(undone.selection.length(), 0) << each.name;
+        EXPECT_TRUE(!undone.canUndo && undone.canRedo) << each.name;
+        EXPECT_EQ(step([] { press("⇧⌘Z"); }, true), changed) << each.name;
+
+        // The new document takes keys and its own long changes as the first one did.
+        editor.setCaret(0);
+        type("z");
+        EXPECT_EQ(editor.text(), "z" + each.after) << each.name;
+        EXPECT_TRUE(followsTheDocument(view)) << each.name;
+        press("⌘Z");
+        step([] { press("⌘Z"); }, false);
+        EXPECT_EQ(editor.text(), script) << each.name;
+    }
+}
+
+} // namespace
+
+} // namespace tovra::test
