@@ -281,7 +281,9 @@ const Benchmark selectionLarge("selection-large", [] {
     const QString pasted = "SELECT 2;";
     for (const auto &[name, size] : scriptSizes("selection")) {
         const QString text = script(size, "\n");
-        ShownScript shown(session, text);
+        // The tab has the only hold on its text, as on a file that it opened: the copy kept here to compare with
+        // would make the first edit copy all of the tab's.
+        ShownScript shown(session, QString(text.constData(), text.size()));
         QueryEditor &editor = shown.editor;
         const TextSpan selected{text.size() / 4, text.size() * 3 / 4};
         const auto without = [&](const QString &put) {
