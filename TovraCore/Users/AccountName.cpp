@@ -28,10 +28,10 @@ std::optional<AccountName> AccountName::parseUnquoted(const QString &text)
 
 bool AccountName::operator<(const AccountName &other) const
 {
-    const auto key = [](const AccountName &name) {
-        return std::tuple(name.user.toLower(), name.host, name.user, name.isHostless);
-    };
-    return key(*this) < key(other);
+    // Without making strings: a server's thousands of accounts and roles are sorted and paired with it.
+    if (const int order = user.compare(other.user, Qt::CaseInsensitive))
+        return order < 0;
+    return std::tie(host, user, isHostless) < std::tie(other.host, other.user, other.isHostless);
 }
 
 } // namespace tovra
