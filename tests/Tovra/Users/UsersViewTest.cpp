@@ -597,6 +597,16 @@ TEST_F(UsersViewTest, ManyRolesAndMembersShowAPageAtATimeAndApplyExactly)
     EXPECT_THAT(visibleText(editor()), Has(stem + "_member_050@%"));
     EXPECT_THAT(visibleText(editor()), Not(Has(stem + "_member_051@%")));
     EXPECT_THAT(visibleText(editor()), Has("50 of " + grouped(qsizetype(users().roles().size()) - 1) + " roles shown"));
+    // In the smallest window with the largest text, nothing of the list or its foot is cut.
+    Settings::shared().set(Preferences::appTextScale, 1.3);
+    app.window()->resize(960, 600);
+    settle();
+    editor()->findChild<QScrollArea *>()->ensureWidgetVisible(find(editor(), "moreMembers"));
+    settle();
+    EXPECT_THAT(cutLabels(app.window()), testing::IsEmpty());
+    snapshot(app.window(), "users-many-members");
+    Settings::shared().set(Preferences::appTextScale, 1.0);
+    app.window()->resize(1280, 800);
     click(editor(), "moreMembers");
     EXPECT_THAT(visibleText(editor()), Has(stem + "_member_100@%"));
     click(editor(), "moreMembers");
