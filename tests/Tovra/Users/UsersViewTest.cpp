@@ -561,7 +561,8 @@ TEST_F(UsersViewTest, AnAccountWithManyScopesShowsThemAPageAtATime)
 // shown stay granted.
 TEST_F(UsersViewTest, ManyRolesAndMembersShowAPageAtATimeAndApplyExactly)
 {
-    const QString stem = uniqueName("aa_many"), user = stem + "_user";
+    // Named to sort after the few roles that other tests make on the shared server, which then still show first.
+    const QString stem = uniqueName("zz_many"), user = stem + "_user";
     const qsizetype count = RolesForm::pageSize * 2 + 7;
     const auto role = [&](int number) { return stem + '_' + QString::number(number).rightJustified(3, '0'); };
     // Every role but the 70th goes to the user; the last few sort past two pages. We may pass each on, as the maker of
@@ -594,8 +595,9 @@ TEST_F(UsersViewTest, ManyRolesAndMembersShowAPageAtATimeAndApplyExactly)
     section("Members");
     EXPECT_THAT(visibleText(editor()), Has(QString("Members (%1)").arg(count + 2)));
     EXPECT_THAT(visibleText(editor()), Has(QString("50 of %1 members shown").arg(count + 2)));
-    EXPECT_THAT(visibleText(editor()), Has(stem + "_member_050@%"));
-    EXPECT_THAT(visibleText(editor()), Not(Has(stem + "_member_051@%")));
+    // The test's own account sorts first.
+    EXPECT_THAT(visibleText(editor()), Has(stem + "_member_049@%"));
+    EXPECT_THAT(visibleText(editor()), Not(Has(stem + "_member_050@%")));
     EXPECT_THAT(visibleText(editor()), Has("50 of " + grouped(qsizetype(users().roles().size()) - 1) + " roles shown"));
     // In the smallest window with the largest text, nothing of the list or its foot is cut.
     Settings::shared().set(Preferences::appTextScale, 1.3);
@@ -608,7 +610,7 @@ TEST_F(UsersViewTest, ManyRolesAndMembersShowAPageAtATimeAndApplyExactly)
     Settings::shared().set(Preferences::appTextScale, 1.0);
     app.window()->resize(1280, 800);
     click(editor(), "moreMembers");
-    EXPECT_THAT(visibleText(editor()), Has(stem + "_member_100@%"));
+    EXPECT_THAT(visibleText(editor()), Has(stem + "_member_099@%"));
     click(editor(), "moreMembers");
     EXPECT_THAT(visibleText(editor()), Has(stem + "_member_107@%"));
     EXPECT_FALSE(findVisible(editor(), "moreMembers"));
@@ -663,6 +665,8 @@ TEST_F(UsersViewTest, RolesAndNotesFollowTheServersCapabilities)
     const QString readerName = reader.name.display();
     server.accounts.push_back(reader);
     server.accounts.push_back(writer);
+    // In the order a load gives, which the rows follow, so that the roles of other tests don't page these out.
+    std::ranges::sort(server.accounts, std::less(), &AccountDetails::name);
     server.members[reader.name] = {{user, "%"}};
     users().adoptSnapshot(server, UserAdminCapabilities::forVersion("8.0.36"));
     auto *list = find<RowList>(page(), "accounts");
