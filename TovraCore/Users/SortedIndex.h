@@ -7,7 +7,8 @@
 namespace tovra {
 
 /// The positions of the items in the order of their keys, each key once: of two items with one key, the first counts.
-/// A list that is sorted already, as a draft keeps its grants, costs one pass.
+/// A list that is sorted already, as a draft keeps its grants, costs one pass, and one with a few entries after a
+/// sorted run little more.
 template <class Item, class Key>
 std::vector<size_t> sortedIndex(const std::vector<Item> &items, Key Item::*key)
 {
@@ -16,10 +17,15 @@ std::vector<size_t> sortedIndex(const std::vector<Item> &items, Key Item::*key)
         index[position] = position;
     const auto keyAt = [&](size_t position) -> const Key & { return items[position].*key; };
     const auto before = [&](size_t left, size_t right) { return keyAt(left) < keyAt(right); };
-    if (std::ranges::adjacent_find(index, [&](size_t left, size_t right) { return !before(left, right); })
-        == index.end())
+    // A draft's list is often the sorted one that was loaded with a few entries added at its end: only those are
+    // sorted, and then merged in.
+    const auto unsorted =
+        std::ranges::adjacent_find(index, [&](size_t left, size_t right) { return !before(left, right); });
+    if (unsorted == index.end())
         return index;
-    std::ranges::stable_sort(index, before);
+    const auto tail = unsorted + 1;
+    std::stable_sort(tail, index.end(), before);
+    std::inplace_merge(index.begin(), tail, index.end(), before);
     const auto same = [&](size_t left, size_t right) { return !before(left, right); };
     index.erase(std::ranges::unique(index, same).begin(), index.end());
     return index;
@@ -43,7 +49,9 @@ void forEachPair(const std::vector<Item> &from, const std::vector<Item> &to, Key
     const std::vector<size_t> before = sortedIndex(from, key), after = sortedIndex(to, key);
     auto left = before.begin(), right = after.begin();
     while (left != before.end() || right != after.end()) {
-        if (right == after.end() || (left != before.end() && from[*left].*key < to[*right].*key))
+        if (left != before.end() && right != after.end() && from[*left].*key == to[*right].*key)
+            visit(&from[*left++], &to[*right++]);
+        else if (right == after.end() || (left != before.end() && from[*left].*key < to[*right].*key))
             visit(&from[*left++], static_cast<const Item *>(nullptr));
         else if (left == before.end() || to[*right].*key < from[*left].*key)
             visit(static_cast<const Item *>(nullptr), &to[*right++]);

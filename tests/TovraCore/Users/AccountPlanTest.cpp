@@ -232,13 +232,15 @@ TEST(AccountPlan, ScopesThatSortAlikeStayApart)
     EXPECT_FALSE(sorted.grant(GrantScope::database("SHOP")));
 }
 
-// Roles whose names sort alike but are not one: letter case, a role beside a user of its name, two hosts. Each is
+// Roles whose names sort alike but are not one: letter case, also after a shared start, a role beside a user of its
+// name, two hosts. Each is
 // granted, revoked and carried over a reload on its own, in whatever order the draft holds them; of two grants of one
 // role, the first counts.
 TEST(AccountPlan, RolesThatSortAlikeStayApart)
 {
     const std::vector<AccountName> roles{
-        {"reader", "%"}, {"Reader", "%"}, {"reader", "", true}, {"reader", "h"}, {"READER", "", true}, {"a", "%"},
+        {"reader", "%"}, {"Reader", "%"},     {"reader", "", true}, {"reader", "h"},       {"READER", "", true},
+        {"a", "%"},      {"app_reader", "%"}, {"app_Reader", "%"},  {"app_reader_2", "%"},
     };
     const UserAdminCapabilities caps = UserAdminCapabilities::forVersion("10.11.6-MariaDB");
     AccountDraft held;
