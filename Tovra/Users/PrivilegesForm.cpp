@@ -6,7 +6,6 @@
 #include "Tovra/Users/AddAccessPopover.h"
 #include "Tovra/Users/FormCard.h"
 #include "Tovra/Users/PrivilegeGrid.h"
-#include "TovraCore/Base/Text.h"
 
 #include <QElapsedTimer>
 #include <QGridLayout>

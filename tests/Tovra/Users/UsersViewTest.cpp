@@ -622,6 +622,15 @@ TEST_F(UsersViewTest, ManyRolesAndMembersShowAPageAtATimeAndApplyExactly)
     settle();
     editor()->findChild<QScrollArea *>()->ensureWidgetVisible(find(editor(), "moreRoles"));
     snapshot(app.window(), "users-many-roles");
+    Settings::shared().set(Preferences::appTextScale, 1.3);
+    app.window()->resize(960, 600);
+    settle();
+    editor()->findChild<QScrollArea *>()->ensureWidgetVisible(find(editor(), "moreRoles"));
+    settle();
+    EXPECT_THAT(cutLabels(app.window()), testing::IsEmpty());
+    snapshot(app.window(), "users-many-roles-large");
+    Settings::shared().set(Preferences::appTextScale, 1.0);
+    app.window()->resize(1280, 800);
     const auto tick = [&](const QString &box, int number) {
         while (!findVisible(editor(), box + role(number)))
             click(editor(), "moreRoles");
