@@ -178,10 +178,7 @@ LoadedAccount loadDraft(const AccountDetails &details, MySQLClient &client, cons
     const AccountGrants grants =
         AccountGrants::parse(lines, caps.isMariaDB ? std::optional(details.name) : std::nullopt);
     const auto defaults = caps.roles ? defaultRoles(client, details.name, caps) : std::set<AccountName>();
-    AccountDraft draft = AccountDraft::of(details, grants, defaults);
-    // The server lists them in no order of use; sorted, a plan pairs them with the draft's in one walk.
-    std::ranges::stable_sort(draft.roles, std::less(), &RoleGrant::role);
-    return {std::move(draft), masked(lines), masked(grants.unsupported)};
+    return {AccountDraft::of(details, grants, defaults), masked(lines), masked(grants.unsupported)};
 }
 
 std::optional<QString> showCreate(MySQLClient &client, const AccountName &account)
