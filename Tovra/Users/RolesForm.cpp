@@ -5,6 +5,7 @@
 #include "Tovra/Model/UsersState.h"
 #include "TovraCore/Users/SortedIndex.h"
 
+#include <QApplication>
 #include <QGridLayout>
 
 namespace tovra {
@@ -146,8 +147,15 @@ void RolesForm::nameRow(RoleRow &row, const AccountName &name)
 void RolesForm::syncRoles(const std::vector<size_t> &shown)
 {
     m_shown = shown;
-    while (m_rows.size() < shown.size())
-        m_rows.push_back(makeRow(m_rows.size()));
+    if (m_rows.size() < shown.size()) {
+        // Shown as one, rather than each new control on its own once the grid is laid out again.
+        const bool holdsFocus = m_grid->isAncestorOf(QApplication::focusWidget());
+        if (!holdsFocus)
+            m_grid->hide();
+        while (m_rows.size() < shown.size())
+            m_rows.push_back(makeRow(m_rows.size()));
+        m_grid->setVisible(!m_candidates.empty());
+    }
     // Rows are only ever added while the form shows one account; another account starts afresh.
     while (m_rows.size() > shown.size()) {
         const RoleRow &row = m_rows.back();
