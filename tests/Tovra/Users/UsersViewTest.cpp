@@ -591,6 +591,20 @@ TEST_F(UsersViewTest, ManyRolesAndMembersShowAPageAtATimeAndApplyExactly)
             boxes, [&](QCheckBox *box) { return box->objectName().startsWith(kind) && box->isVisible(); });
     };
     const auto roleCount = [&] { return grouped(qsizetype(users().roles().size())); };
+    // The end of a list, in the window as it is and in the smallest one with the largest text, where nothing is cut.
+    const auto lookAtFoot = [&](const char *foot, const QString &shot) {
+        for (const double scale : {1.0, 1.3}) {
+            Settings::shared().set(Preferences::appTextScale, scale);
+            app.window()->resize(scale > 1 ? QSize(960, 600) : QSize(1280, 800));
+            settle();
+            editor()->findChild<QScrollArea *>()->ensureWidgetVisible(find(editor(), foot));
+            settle();
+            EXPECT_THAT(cutLabels(app.window()), testing::IsEmpty()) << scale;
+            snapshot(app.window(), shot + (scale > 1 ? "-large" : ""));
+        }
+        Settings::shared().set(Preferences::appTextScale, 1.0);
+        app.window()->resize(1280, 800);
+    };
     openAccount(role(1));
     section("Members");
     EXPECT_THAT(visibleText(editor()), Has(QString("Members (%1)").arg(count + 2)));
@@ -599,16 +613,7 @@ TEST_F(UsersViewTest, ManyRolesAndMembersShowAPageAtATimeAndApplyExactly)
     EXPECT_THAT(visibleText(editor()), Has(stem + "_member_049@%"));
     EXPECT_THAT(visibleText(editor()), Not(Has(stem + "_member_050@%")));
     EXPECT_THAT(visibleText(editor()), Has("50 of " + grouped(qsizetype(users().roles().size()) - 1) + " roles shown"));
-    // In the smallest window with the largest text, nothing of the list or its foot is cut.
-    Settings::shared().set(Preferences::appTextScale, 1.3);
-    app.window()->resize(960, 600);
-    settle();
-    editor()->findChild<QScrollArea *>()->ensureWidgetVisible(find(editor(), "moreMembers"));
-    settle();
-    EXPECT_THAT(cutLabels(app.window()), testing::IsEmpty());
-    snapshot(app.window(), "users-many-members");
-    Settings::shared().set(Preferences::appTextScale, 1.0);
-    app.window()->resize(1280, 800);
+    lookAtFoot("moreMembers", "users-many-members");
     click(editor(), "moreMembers");
     EXPECT_THAT(visibleText(editor()), Has(stem + "_member_099@%"));
     click(editor(), "moreMembers");
@@ -619,18 +624,7 @@ TEST_F(UsersViewTest, ManyRolesAndMembersShowAPageAtATimeAndApplyExactly)
     section("Roles");
     EXPECT_EQ(rows("granted."), RolesForm::pageSize);
     EXPECT_THAT(visibleText(editor()), Has("50 of " + roleCount() + " roles shown"));
-    settle();
-    editor()->findChild<QScrollArea *>()->ensureWidgetVisible(find(editor(), "moreRoles"));
-    snapshot(app.window(), "users-many-roles");
-    Settings::shared().set(Preferences::appTextScale, 1.3);
-    app.window()->resize(960, 600);
-    settle();
-    editor()->findChild<QScrollArea *>()->ensureWidgetVisible(find(editor(), "moreRoles"));
-    settle();
-    EXPECT_THAT(cutLabels(app.window()), testing::IsEmpty());
-    snapshot(app.window(), "users-many-roles-large");
-    Settings::shared().set(Preferences::appTextScale, 1.0);
-    app.window()->resize(1280, 800);
+    lookAtFoot("moreRoles", "users-many-roles");
     const auto tick = [&](const QString &box, int number) {
         while (!findVisible(editor(), box + role(number)))
             click(editor(), "moreRoles");
