@@ -244,8 +244,11 @@ void replaceContent(QWidget *owner, const Box &content)
         if (!previous || previous == owner || previous->isWindow())
             return;
     }
-    for (QWidget *widget : inside)
-        QWidget::setTabOrder(std::exchange(previous, widget), widget);
+    // Each goes right after `previous`, the last first. Qt looks back from the widget it moves for the nearest one
+    // that takes the focus, which in reading order would pass every label moved before it: a walk as long as the
+    // content for each control.
+    for (QWidget *widget : inside | std::views::reverse)
+        QWidget::setTabOrder(previous, widget);
 }
 
 } // namespace tovra

@@ -1,6 +1,7 @@
 #include "Tovra/Users/FormCard.h"
 
 #include "Tovra/Kit/Kit.h"
+#include "TovraCore/Base/Text.h"
 
 namespace tovra {
 
@@ -22,6 +23,19 @@ QWidget *formCard(Label *title, LinearBox &&content)
     // Its height is what its notes take at its width, which a cap at the height it would like could cut.
     card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     return card;
+}
+
+void PageFoot::update(qsizetype shown, qsizetype total, const QString &what) const
+{
+    widget->setVisible(shown < total);
+    note->setText(grouped(shown) + " of " + grouped(total) + ' ' + what + " shown");
+}
+
+PageFoot pageFoot(const QString &name, std::function<void()> more)
+{
+    auto *note = named((new Label({}, TextStyle::caption, Palette::secondary))->wrapping(), name + "Note");
+    auto *button = named(new Button("Show More"), name)->small()->onClick(std::move(more));
+    return {Row{grow(note), button}.spacing(12).widget(), note};
 }
 
 LabeledRow labeledRow(const UIText &label, LayoutItem content, const UIText &hint)

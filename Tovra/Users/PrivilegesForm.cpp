@@ -6,7 +6,6 @@
 #include "Tovra/Users/AddAccessPopover.h"
 #include "Tovra/Users/FormCard.h"
 #include "Tovra/Users/PrivilegeGrid.h"
-#include "TovraCore/Base/Text.h"
 
 #include <QElapsedTimer>
 #include <QGridLayout>
@@ -349,15 +348,12 @@ void PrivilegesForm::syncCards()
         m_cardLayout = new QVBoxLayout(holder);
         m_cardLayout->setContentsMargins({});
         m_cardLayout->setSpacing(12);
-        m_moreNote = named((new Label({}, TextStyle::caption, Palette::secondary))->wrapping(), "moreScopesNote");
-        m_more = Row{grow(m_moreNote), named(new Button("Show More"), "moreScopes")->small()->onClick([this] {
-                         m_limit += pageSize;
-                         syncCards();
-                         refresh();
-                     })}
-                     .spacing(12)
-                     .widget();
-        replaceContent(m_cards, Column{holder, m_more}.spacing(12));
+        m_more = pageFoot("moreScopes", [this] {
+            m_limit += pageSize;
+            syncCards();
+            refresh();
+        });
+        replaceContent(m_cards, Column{holder, m_more->widget}.spacing(12));
         m_cardWidgets.push_back(card(GrantScope::global()));
         m_cardLayout->addWidget(m_cardWidgets.back());
         m_noScopes = Row{(new Label("No database-level access yet. Use Add Access to give this account a database, a "
@@ -369,10 +365,7 @@ void PrivilegesForm::syncCards()
         m_cardLayout->addWidget(m_noScopes);
     }
     m_noScopes->setVisible(m_shownScopes.empty());
-    const qsizetype count = scopeCount();
-    m_more->setVisible(qsizetype(m_shownScopes.size()) < count);
-    m_moreNote->setText(grouped(qsizetype(m_shownScopes.size())) + " of " + grouped(count)
-                        + " databases, tables and routines shown");
+    m_more->update(qsizetype(m_shownScopes.size()), scopeCount(), "databases, tables and routines");
 
     // Reuse what fits, in order; replace a card of another level; drop those left over.
     size_t reused = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tovra/Kit/Surface.h"
+#include "Tovra/Users/FormCard.h"
 #include "Tovra/Users/SectionForm.h"
 #include "TovraCore/Users/Grants.h"
 
@@ -58,7 +59,7 @@ class PrivilegesForm : public SectionForm
 {
 public:
     /// How many scopes a page shows.
-    static constexpr qsizetype pageSize = 50;
+    static constexpr qsizetype pageSize = listPageSize;
 
     explicit PrivilegesForm(ConnectionSession &session);
 
@@ -86,8 +87,7 @@ private:
     std::vector<GrantScope> m_shownScopes;
     class QVBoxLayout *m_cardLayout = nullptr;
     QWidget *m_noScopes = nullptr;
-    QWidget *m_more = nullptr;
-    Label *m_moreNote = nullptr;
+    std::optional<PageFoot> m_more;
     qsizetype m_limit = pageSize;
     std::vector<ScopeGrant> m_firstGrants; ///< of a new account's draft when the form first showed it
     int m_generation = 0;

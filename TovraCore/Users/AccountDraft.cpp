@@ -1,5 +1,7 @@
 #include "TovraCore/Users/AccountDraft.h"
 
+#include "TovraCore/Users/SortedIndex.h"
+
 namespace tovra {
 
 QString PasswordExpiry::sql() const
@@ -53,25 +55,35 @@ void carry(const T &edited, const T &base, T &onto)
         onto = edited;
 }
 
+/// Takes over into `onto` what the edits removed, changed and added. The lists are walked by their sorted keys, for
+/// an account with thousands of grants or roles.
 template <class Item, class Key>
-void carryEach(const std::vector<Item> &edited, const std::vector<Item> &base, std::vector<Item> &onto, Key key)
+void carryEach(const std::vector<Item> &edited, const std::vector<Item> &base, std::vector<Item> &onto, Key Item::*key)
 {
-    const auto find = [&](const std::vector<Item> &items, const auto &wanted) {
-        return std::ranges::find(items, wanted, key);
-    };
-    for (const Item &item : base) {
-        if (find(edited, std::invoke(key, item)) == edited.end())
-            std::erase_if(onto, [&](const Item &held) { return std::invoke(key, held) == std::invoke(key, item); });
-    }
+    std::vector<Key> removed;
+    forEachPair(base, edited, key, [&](const Item *before, const Item *after) {
+        if (!after)
+            removed.push_back(before->*key);
+    });
+    std::erase_if(onto, [&](const Item &held) {
+        return std::binary_search(removed.begin(), removed.end(), held.*key, std::less());
+    });
+
+    const std::vector<size_t> baseIndex = sortedIndex(base, key), editedIndex = sortedIndex(edited, key),
+                              ontoIndex = sortedIndex(onto, key);
+    std::vector<Item> added;
     for (const Item &item : edited) {
-        const auto before = find(base, std::invoke(key, item));
-        if (before != base.end() && *before == item)
+        // Of two with one key, the first counts.
+        if (findSorted(edited, editedIndex, key, item.*key) != &item)
             continue;
-        if (const auto held = std::ranges::find(onto, std::invoke(key, item), key); held != onto.end())
-            *held = item;
+        if (const Item *before = findSorted(base, baseIndex, key, item.*key); before && *before == item)
+            continue;
+        if (const Item *held = findSorted(onto, ontoIndex, key, item.*key))
+            onto[size_t(held - onto.data())] = item;
         else
-            onto.push_back(item);
+            added.push_back(item);
     }
+    std::ranges::move(added, std::back_inserter(onto));
 }
 
 } // namespace

@@ -28,10 +28,15 @@ std::optional<AccountName> AccountName::parseUnquoted(const QString &text)
 
 bool AccountName::operator<(const AccountName &other) const
 {
-    const auto key = [](const AccountName &name) {
-        return std::tuple(name.user.toLower(), name.host, name.user, name.isHostless);
-    };
-    return key(*this) < key(other);
+    // Without making strings: a server's thousands of accounts and roles are sorted and paired with it.
+    // Case is folded only from where the names first differ: names of one server often share a long start, and two
+    // lists of one account are mostly the same names.
+    qsizetype at = std::ranges::mismatch(user, other.user).in1 - user.begin();
+    if (at > 0 && user[at - 1].isHighSurrogate())
+        --at;
+    if (const int order = QStringView(user).sliced(at).compare(QStringView(other.user).sliced(at), Qt::CaseInsensitive))
+        return order < 0;
+    return std::tie(host, user, isHostless) < std::tie(other.host, other.user, other.isHostless);
 }
 
 } // namespace tovra

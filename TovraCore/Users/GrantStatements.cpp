@@ -1,5 +1,6 @@
 #include "TovraCore/SQL/Quoting.h"
 #include "TovraCore/Users/PrivilegeCatalog.h"
+#include "TovraCore/Users/SortedIndex.h"
 #include "TovraCore/Users/UserAdminSQL.h"
 
 namespace tovra::UserAdminSQL {
@@ -7,18 +8,6 @@ namespace tovra::UserAdminSQL {
 namespace {
 
 using ColumnPrivileges = QMap<QString, QStringList>;
-
-/// The entries of both lists side by side, in the order of their keys. Of two with one key, the first counts.
-template <class Entry, class Key>
-auto paired(const std::vector<Entry> &from, const std::vector<Entry> &to, Key Entry::*key)
-{
-    std::map<Key, std::pair<std::optional<Entry>, std::optional<Entry>>> pairs;
-    for (const Entry &entry : from | std::views::reverse)
-        pairs[entry.*key].first = entry;
-    for (const Entry &entry : to | std::views::reverse)
-        pairs[entry.*key].second = entry;
-    return pairs;
-}
 
 QString list(const QSet<QString> &privileges)
 {
@@ -81,30 +70,11 @@ QStringList grantStatements(const std::vector<ScopeGrant> &from, const std::vect
                             const QString &account)
 {
     QStringList statements;
-    const auto sortedOnce = [](const std::vector<ScopeGrant> &grants) {
-        const auto outOfOrder = [](const GrantScope &left, const GrantScope &right) { return !(left < right); };
-        return std::ranges::adjacent_find(grants, outOfOrder, &ScopeGrant::scope) == grants.end();
-    };
-    if (!sortedOnce(from) || !sortedOnce(to)) {
-        for (const auto &[scope, sides] : paired(from, to, &ScopeGrant::scope)) {
-            const ScopeGrant nothing{scope};
-            statements += scopeStatements(sides.first.value_or(nothing), sides.second.value_or(nothing), account);
-        }
-        return statements;
-    }
-    // As a draft keeps them, sorted with each scope once: one walk along both, for an account with thousands.
-    auto before = from.begin(), after = to.begin();
-    while (before != from.end() || after != to.end()) {
-        if (after == to.end() || (before != from.end() && before->scope < after->scope)) {
-            statements += scopeStatements(*before, ScopeGrant{before->scope}, account);
-            ++before;
-        } else if (before == from.end() || after->scope < before->scope) {
-            statements += scopeStatements(ScopeGrant{after->scope}, *after, account);
-            ++after;
-        } else {
-            statements += scopeStatements(*before++, *after++, account);
-        }
-    }
+    forEachPair(from, to, &ScopeGrant::scope, [&](const ScopeGrant *before, const ScopeGrant *after) {
+        const GrantScope &scope = (before ? before : after)->scope;
+        statements +=
+            scopeStatements(before ? *before : ScopeGrant{scope}, after ? *after : ScopeGrant{scope}, account);
+    });
     return statements;
 }
 
@@ -113,21 +83,22 @@ QStringList roleStatements(const AccountDraft &from, const AccountDraft &to, con
 {
     QStringList statements, defaultNames;
     std::set<AccountName> defaults;
-    for (const auto &[role, sides] : paired(from.roles, to.roles, &RoleGrant::role)) {
-        const auto &[before, after] = sides;
-        if (before && (!after || (before->adminOption && !after->adminOption)))
+    // A role that is revoked stops being a default, even when it is granted again at once.
+    bool regrantsDefault = false;
+    forEachPair(from.roles, to.roles, &RoleGrant::role, [&](const RoleGrant *before, const RoleGrant *after) {
+        const AccountName &role = (before ? before : after)->role;
+        const bool revokes = before && (!after || (before->adminOption && !after->adminOption));
+        if (revokes)
             statements << "REVOKE " + role.sql() + " FROM " + account;
-        if (after && after != before)
+        if (after && (!before || *after != *before))
             statements << "GRANT " + role.sql() + " TO " + account + (after->adminOption ? " WITH ADMIN OPTION" : "");
         if (after && to.defaultRoles.contains(role)) {
             defaults.insert(role);
             defaultNames << role.sql();
+            regrantsDefault |= revokes;
         }
-    }
+    });
 
-    // A role that is revoked stops being a default, even when it is granted again at once.
-    const bool regrantsDefault = std::ranges::any_of(
-        defaultNames, [&](const QString &role) { return statements.contains("REVOKE " + role + " FROM " + account); });
     // MariaDB names the account with FOR, and a role of its has no default role.
     if ((defaults != from.defaultRoles || regrantsDefault) && !(caps.isMariaDB && to.details.name.isHostless))
         statements << "SET DEFAULT ROLE " + (defaults.empty() ? "NONE" : defaultNames.join(", "))

@@ -189,7 +189,8 @@ namespace tovra::bench {
 namespace {
 
 /// The page with `count` roles, a user that holds each of them and a role that `count` users hold: the longest that the
-/// window waits for opening the user's roles and the role's members, and for a box ticked in them.
+/// window waits for opening the user's roles and the role's members, for a box ticked in them, and for the next page
+/// of the role's members and of the user's roles.
 void measureRoles(int count)
 {
     test::TestDatabase database;
@@ -232,6 +233,14 @@ void measureRoles(int count)
         const double ticking =
             longestStall([&] { test::click(*box); }, [&] { return state.plan().statements.size() != before; });
         report(QString("users-roles-%1-%2-tick").arg(size, name), ticking, "ms", 100);
+
+        // The next page of the longest list: the role's members, the user's roles.
+        const QString list = isRole ? "moreMembers" : "moreRoles";
+        const auto widgets = [&] { return page->findChildren<QWidget *>().size(); };
+        const auto shown = widgets();
+        const double showingMore =
+            longestStall([&] { test::click(test::find(page, list)); }, [&] { return widgets() > shown; });
+        report(QString("users-roles-%1-%2-more").arg(size, name), showingMore, "ms", 100);
     }
 }
 

@@ -201,6 +201,31 @@ TEST(Layout, ReplacedContentIsTabbedWhereItStands)
     }
 }
 
+// Content with many controls among labels, as a long form has, keeps its reading order.
+TEST(Layout, ReplacedContentIsTabbedInReadingOrderPastItsLabels)
+{
+    QWidget window;
+    auto *area = new QWidget;
+    Column{named(new TextField, "above"), area}.attachTo(&window);
+    showWindow(window);
+    Column rows;
+    QStringList expected;
+    for (int row = 0; row < 20; ++row) {
+        const QString name = "box" + QString::number(row);
+        rows.add(Row{new Label("Row"), named(new CheckBox, name), new Label("note")}.widget());
+        expected << name;
+    }
+    replaceContent(area, std::move(rows));
+    settle();
+    find(&window, "above")->setFocus(Qt::TabFocusReason);
+    QStringList order;
+    for (qsizetype step = 0; step < expected.size(); ++step) {
+        press("Tab");
+        order << focused()->objectName();
+    }
+    EXPECT_EQ(order, expected);
+}
+
 TEST(RowList, IsWalkedFromItsSearchFieldPastHeadings)
 {
     QWidget window;

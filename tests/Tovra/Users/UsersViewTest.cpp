@@ -8,6 +8,7 @@
 #include "Tovra/Users/PrivilegeGrid.h"
 #include "Tovra/Users/PrivilegesForm.h"
 #include "Tovra/Users/ReviewSheet.h"
+#include "Tovra/Users/RolesForm.h"
 #include "TovraCore/Base/Text.h"
 #include "TovraCore/Platform/Settings.h"
 #include "TovraCore/SQL/Quoting.h"
@@ -555,6 +556,103 @@ TEST_F(UsersViewTest, AnAccountWithManyScopesShowsThemAPageAtATime)
     EXPECT_TRUE(shows(editor(), "db_0107"));
 }
 
+// A user holding more roles than a page shows, and a role held by more users: each list shows a page, and more when
+// asked. Boxes ticked on the rows shown, over several pages, apply exactly those changes; the roles held but never
+// shown stay granted.
+TEST_F(UsersViewTest, ManyRolesAndMembersShowAPageAtATimeAndApplyExactly)
+{
+    // Named to sort after the few roles that other tests make on the shared server, which then still show first.
+    const QString stem = uniqueName("zz_many"), user = stem + "_user";
+    const qsizetype count = RolesForm::pageSize * 2 + 7;
+    const auto role = [&](int number) { return stem + '_' + QString::number(number).rightJustified(3, '0'); };
+    // Every role but the 70th goes to the user; the last few sort past two pages. We may pass each on, as the maker of
+    // a role may.
+    database.run(QString(R"(
+        CREATE USER %3@'%';
+        INSERT INTO mysql.global_priv (Host, User, Priv)
+        SELECT '', CONCAT('%1_', LPAD(seq, 3, '0')), '{"access":0,"is_role":true}' FROM seq_1_to_%2;
+        INSERT INTO mysql.global_priv (Host, User, Priv)
+        SELECT '%', CONCAT('%1_member_', LPAD(seq, 3, '0')), '{"access":0,"plugin":"mysql_native_password"}'
+        FROM seq_1_to_%2;
+        INSERT INTO mysql.roles_mapping (Host, User, Role, Admin_option)
+        SELECT '%', CONCAT('%1_member_', LPAD(seq, 3, '0')), '%1_001', 'N' FROM seq_1_to_%2;
+        INSERT INTO mysql.roles_mapping (Host, User, Role, Admin_option)
+        SELECT '%', %3, CONCAT('%1_', LPAD(seq, 3, '0')), 'N' FROM seq_1_to_%2 WHERE seq <> 70;
+        INSERT INTO mysql.roles_mapping (Host, User, Role, Admin_option)
+        SELECT '%', %4, CONCAT('%1_', LPAD(seq, 3, '0')), 'Y' FROM seq_1_to_%2;
+        FLUSH PRIVILEGES)")
+                     .arg(stem)
+                     .arg(count)
+                     .arg(SQL::literal(user), SQL::literal(database.profile().user)));
+
+    const auto rows = [&](const QString &kind) {
+        const auto boxes = editor()->findChildren<QCheckBox *>();
+        return std::ranges::count_if(
+            boxes, [&](QCheckBox *box) { return box->objectName().startsWith(kind) && box->isVisible(); });
+    };
+    const auto roleCount = [&] { return grouped(qsizetype(users().roles().size())); };
+    // The end of a list, in the window as it is and in the smallest one with the largest text, where nothing is cut.
+    const auto lookAtFoot = [&](const char *foot, const QString &shot) {
+        for (const double scale : {1.0, 1.3}) {
+            Settings::shared().set(Preferences::appTextScale, scale);
+            app.window()->resize(scale > 1 ? QSize(960, 600) : QSize(1280, 800));
+            settle();
+            editor()->findChild<QScrollArea *>()->ensureWidgetVisible(find(editor(), foot));
+            settle();
+            EXPECT_THAT(cutLabels(app.window()), testing::IsEmpty()) << scale;
+            snapshot(app.window(), shot + (scale > 1 ? "-large" : ""));
+        }
+        Settings::shared().set(Preferences::appTextScale, 1.0);
+        app.window()->resize(1280, 800);
+    };
+    openAccount(role(1));
+    section("Members");
+    EXPECT_THAT(visibleText(editor()), Has(QString("Members (%1)").arg(count + 2)));
+    EXPECT_THAT(visibleText(editor()), Has(QString("50 of %1 members shown").arg(count + 2)));
+    // The test's own account sorts first.
+    EXPECT_THAT(visibleText(editor()), Has(stem + "_member_049@%"));
+    EXPECT_THAT(visibleText(editor()), Not(Has(stem + "_member_050@%")));
+    EXPECT_THAT(visibleText(editor()), Has("50 of " + grouped(qsizetype(users().roles().size()) - 1) + " roles shown"));
+    lookAtFoot("moreMembers", "users-many-members");
+    click(editor(), "moreMembers");
+    EXPECT_THAT(visibleText(editor()), Has(stem + "_member_099@%"));
+    click(editor(), "moreMembers");
+    EXPECT_THAT(visibleText(editor()), Has(stem + "_member_107@%"));
+    EXPECT_FALSE(findVisible(editor(), "moreMembers"));
+
+    openAccount(user);
+    section("Roles");
+    EXPECT_EQ(rows("granted."), RolesForm::pageSize);
+    EXPECT_THAT(visibleText(editor()), Has("50 of " + roleCount() + " roles shown"));
+    lookAtFoot("moreRoles", "users-many-roles");
+    const auto tick = [&](const QString &box, int number) {
+        while (!findVisible(editor(), box + role(number)))
+            click(editor(), "moreRoles");
+        click(find<QCheckBox>(editor(), box + role(number)));
+    };
+    tick("granted.", 2);
+    tick("admin.", 3);
+    tick("default.", 4);
+    tick("granted.", 70);
+    EXPECT_GT(rows("granted."), RolesForm::pageSize);
+    const QString account = SQL::literal(user) + "@'%'";
+    EXPECT_EQ(users().plan().statements,
+              (QStringList{"REVOKE " + SQL::literal(role(2)) + " FROM " + account,
+                           "GRANT " + SQL::literal(role(3)) + " TO " + account + " WITH ADMIN OPTION",
+                           "GRANT " + SQL::literal(role(70)) + " TO " + account,
+                           "SET DEFAULT ROLE " + SQL::literal(role(4)) + " FOR " + account}));
+
+    reviewAndRun();
+    const QStringList grantsNow = grants(user).split('\n');
+    for (int number = 1; number <= count; ++number) {
+        const QString line = "GRANT `" + role(number) + "` TO `" + user + "`@`%`";
+        EXPECT_EQ(grantsNow.contains(line), number != 2 && number != 3) << line.toStdString();
+        EXPECT_EQ(grantsNow.contains(line + " WITH ADMIN OPTION"), number == 3) << line.toStdString();
+    }
+    EXPECT_TRUE(grantsNow.contains("SET DEFAULT ROLE `" + role(4) + "` FOR `" + user + "`@`%`"));
+    EXPECT_TRUE(users().plan().statements.isEmpty()) << users().plan().statements.join("; ");
+}
+
 TEST_F(UsersViewTest, RolesAndNotesFollowTheServersCapabilities)
 {
     EXPECT_TRUE(users().caps().roles) << "MariaDB's roles are offered";
@@ -570,6 +668,8 @@ TEST_F(UsersViewTest, RolesAndNotesFollowTheServersCapabilities)
     const QString readerName = reader.name.display();
     server.accounts.push_back(reader);
     server.accounts.push_back(writer);
+    // In the order a load gives, which the rows follow, so that the roles of other tests don't page these out.
+    std::ranges::sort(server.accounts, std::less(), &AccountDetails::name);
     server.members[reader.name] = {{user, "%"}};
     users().adoptSnapshot(server, UserAdminCapabilities::forVersion("8.0.36"));
     auto *list = find<RowList>(page(), "accounts");

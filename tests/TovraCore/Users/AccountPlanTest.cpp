@@ -232,6 +232,39 @@ TEST(AccountPlan, ScopesThatSortAlikeStayApart)
     EXPECT_FALSE(sorted.grant(GrantScope::database("SHOP")));
 }
 
+// Roles whose names sort alike but are not one: letter case, also after a shared start, a role beside a user of its
+// name, two hosts. Each is
+// granted, revoked and carried over a reload on its own, in whatever order the draft holds them; of two grants of one
+// role, the first counts.
+TEST(AccountPlan, RolesThatSortAlikeStayApart)
+{
+    const std::vector<AccountName> roles{
+        {"reader", "%"}, {"Reader", "%"},     {"reader", "", true}, {"reader", "h"},       {"READER", "", true},
+        {"a", "%"},      {"app_reader", "%"}, {"app_Reader", "%"},  {"app_reader_2", "%"},
+    };
+    const UserAdminCapabilities caps = UserAdminCapabilities::forVersion("10.11.6-MariaDB");
+    AccountDraft held;
+    for (const AccountName &role : roles | std::views::reverse)
+        held.roles.push_back({role});
+    held.roles.push_back({roles[0], true});
+
+    const QStringList granted = UserAdminSQL::roleStatements({}, held, "APP", caps);
+    EXPECT_EQ(granted.size(), qsizetype(roles.size())) << granted.join("; ");
+    for (const AccountName &role : roles) {
+        EXPECT_EQ(granted.count("GRANT " + role.sql() + " TO APP"), 1) << role.display();
+        AccountDraft without = held;
+        std::erase_if(without.roles, [&](const RoleGrant &grant) { return grant.role == role; });
+        EXPECT_EQ(UserAdminSQL::roleStatements(held, without, "APP", caps),
+                  QStringList{"REVOKE " + role.sql() + " FROM APP"});
+        // The edit holds over a server that also gave the account another role meanwhile.
+        AccountDraft server = held;
+        server.roles.push_back({{"new", "%"}});
+        const AccountDraft rebased = without.rebased(held, server);
+        EXPECT_EQ(rebased.roles.size(), without.roles.size() + 1) << role.display();
+        EXPECT_EQ(std::ranges::count(rebased.roles, role, &RoleGrant::role), 0) << role.display();
+    }
+}
+
 TEST(UserAdminCapabilities, FollowTheServersVersion)
 {
     // Roles, comment, lock, expiry, and the newer plugin.
