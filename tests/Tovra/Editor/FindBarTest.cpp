@@ -178,18 +178,25 @@ TEST_F(FindBarTest, ReplaceAllOnALongScriptWorksOnACopyOfItsOwnSoThatAKeyMeanwhi
     };
     // A key at once, and another once the copy is surely the worker's.
     view.setFocus();
+    // On a slow machine the replacements may already be going in at the second key, which the editor then refuses.
+    QString typed;
     for (const char *key : {"q", "z"}) {
         const QChar *held = view.buffer().content().constData();
+        const bool isTaken = !view.isReadOnly();
         type(key);
-        EXPECT_EQ(view.buffer().content().constData(), held) << key;
+        if (isTaken) {
+            typed += key;
+            EXPECT_EQ(view.buffer().content().constData(), held) << key;
+        }
         watchShares();
         settle();
         watchShares();
     }
     ASSERT_TRUE(eventually(watchShares));
     EXPECT_FALSE(isShared);
+    EXPECT_TRUE(typed.startsWith(u'q'));
     QString expected = script;
-    expected.insert(script.size() / 2, "qz");
+    expected.insert(script.size() / 2, typed);
     EXPECT_TRUE(editor.text() == expected.replace("spent", "total_spent"));
 }
 

@@ -111,6 +111,8 @@ TEST_F(LongLineTest, ALongLineStaysExactThroughEveryWayInAndOut)
         editor.setCaret(lady + 2);
         runs.clear();
         press("⌘↩");
+        // A worker finds it when reading up to the caret takes longer than a key may.
+        ASSERT_TRUE(eventually([&] { return !runs.isEmpty(); }));
         EXPECT_TRUE(runs == QStringList{typed.sliced(start, typed.indexOf(u';', lady) - start)});
 
         press("⌥⌘F");
