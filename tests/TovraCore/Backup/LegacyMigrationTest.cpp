@@ -52,11 +52,11 @@ TEST(LegacyMigration, TakesOverWhatIsMissingOnce)
     write(Agents::folder() + "/app.dorv.backup.1.timer", "");
     write(Agents::folder() + "/stranger.timer", "");
 
-    // The keyring is shared with the tests that run beside it, whose old secrets a migration takes over too.
+    // The keyring is shared with the tests that run beside it, whose migrations take over the old secrets they find
+    // there, these too; so what counts is where the secrets end up, below.
     const auto report = LegacyMigration::runIfNeeded("/bin/true");
     ASSERT_TRUE(report);
     EXPECT_EQ(*report, (LegacyMigration::Report{true, 1, report->secrets, 1}));
-    EXPECT_GE(report->secrets, 1);
     EXPECT_EQ(Files::read(TovraPaths::logs() + "/a.log"), "old");
     EXPECT_EQ(Files::read(TovraPaths::sshKnownHosts()), "new");
     EXPECT_EQ(Settings::shared().value("appearance").toString(), "dark");
