@@ -225,6 +225,18 @@ void fill(QTextDocument &document, const ScriptBuffer::Snapshot &script, std::st
     cursor.endEditBlock();
 }
 
+/// Copies the next slices of the text onto the end of the copy, for about a slice's time between events. Returns
+/// whether the copy is whole.
+bool copyOn(QString &copy, QStringView text)
+{
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        copy.append(text.sliced(copy.size(), std::min(copySliceLength, text.size() - copy.size())));
+    } while (copy.size() < text.size() && clock.elapsed() < loadBudget.count());
+    return copy.size() == text.size();
+}
+
 } // namespace
 
 ScriptBuffer::ScriptBuffer(QTextDocument &document) : QObject(&document), m_document(&document)
@@ -330,14 +342,8 @@ void ScriptBuffer::copyApartSlice()
     }
     if (std::exchange(m_apartEdits, m_edits) != m_edits)
         m_apart = QString();
-    QElapsedTimer clock;
-    clock.start();
     m_apart.reserve(m_content.size());
-    do {
-        const qsizetype length = std::min(copySliceLength, m_content.size() - m_apart.size());
-        m_apart.append(QStringView(m_content).sliced(m_apart.size(), length));
-    } while (m_apart.size() < m_content.size() && clock.elapsed() < loadBudget.count());
-    if (m_apart.size() < m_content.size())
+    if (!copyOn(m_apart, m_content))
         return m_nextApartSlice.start();
     std::exchange(m_apartTaken, {})(Snapshot{std::exchange(m_apart, QString()), m_pairs, m_softBreaks});
 }
@@ -555,14 +561,8 @@ void ScriptBuffer::copySlice()
         m_copy = QString();
         return;
     }
-    QElapsedTimer clock;
-    clock.start();
     m_copy.reserve(m_content.size() + m_content.size() / typingRoomShare);
-    do {
-        m_copy.append(
-            QStringView(m_content).sliced(m_copy.size(), std::min(copySliceLength, m_content.size() - m_copy.size())));
-    } while (m_copy.size() < m_content.size() && clock.elapsed() < loadBudget.count());
-    if (m_copy.size() < m_content.size())
+    if (!copyOn(m_copy, m_content))
         return m_nextSlice.start();
     m_content = std::exchange(m_copy, QString());
 }
