@@ -81,16 +81,21 @@ bool AppModel::shutDown()
 
     // Every run that the history showed is kept, every saved query and secret, and each job's latest schedule. What
     // they answer is heard too: a schedule that failed pauses its job, which may write again. A keyring that asks to
-    // be unlocked would hold the quit until someone answers, so it has a few seconds, and what it hasn't stored by
-    // then is named at the next start.
-    const auto keyringDeadline = std::chrono::steady_clock::now() + keyringPatience;
+    // be unlocked would hold the quit until someone answers, so it is waited for as long as it goes on storing, but
+    // no longer once it has stored nothing for a few seconds; what it hasn't stored by then is named at the next start.
+    bool isKeyringSilent = false;
+    const auto unsaved = [this] {
+        const std::lock_guard lock(m_unsavedSecrets->mutex);
+        return m_unsavedSecrets->secrets.size();
+    };
     const auto finishWrites = [&] {
         for (const WorkQueue *queue :
              {&m_queryHistoryQueue, &m_snippetQueue, &m_schedulerQueue, &ConnectionSession::pinnedTextQueue()})
             queue->waitUntilIdle(60s);
-        m_keyringQueue.waitUntilIdle(std::max(
-            std::chrono::milliseconds(0),
-            std::chrono::duration_cast<std::chrono::milliseconds>(keyringDeadline - std::chrono::steady_clock::now())));
+        for (size_t left = unsaved(); !isKeyringSilent && !m_keyringQueue.waitUntilIdle(keyringPatience);) {
+            isKeyringSilent = unsaved() >= left;
+            left = unsaved();
+        }
     };
     finishWrites();
     deliverAnswers();
