@@ -214,12 +214,7 @@ void RolesForm::toggleGranted(size_t slot, bool on)
 void RolesForm::toggleDefault(size_t slot, bool on)
 {
     const AccountName name = m_rows.at(slot).name;
-    m_users.editDraft([&](AccountDraft &d) {
-        if (on)
-            d.defaultRoles.insert(name);
-        else
-            d.defaultRoles.erase(name);
-    });
+    m_users.editDraft([&](AccountDraft &d) { d.setDefaultRole(name, on, m_users.caps()); });
 }
 
 void RolesForm::toggleAdmin(size_t slot, bool on)

@@ -46,6 +46,16 @@ void AccountDraft::update(const GrantScope &scope, const std::function<void(Scop
     std::ranges::stable_sort(grants, std::less(), &ScopeGrant::scope);
 }
 
+void AccountDraft::setDefaultRole(const AccountName &role, bool on, const UserAdminCapabilities &caps)
+{
+    if (!on)
+        defaultRoles.erase(role);
+    else if (caps.isMariaDB)
+        defaultRoles = {role};
+    else
+        defaultRoles.insert(role);
+}
+
 namespace {
 
 template <class T>

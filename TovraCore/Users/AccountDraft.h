@@ -82,6 +82,10 @@ struct AccountDraft
     /// Changes the scope's grant, adding an empty one first if there is none.
     void update(const GrantScope &scope, const std::function<void(ScopeGrant &)> &change);
 
+    /// Makes `role` one of the roles activated at login, or no longer one. MariaDB activates only one, so there
+    /// choosing a role gives up the one chosen before.
+    void setDefaultRole(const AccountName &role, bool on, const UserAdminCapabilities &caps);
+
     /// What this draft, edited from `base`, becomes over `onto`: each setting, scope and role that the edits changed
     /// takes the edited value, and everything else the value of `onto`. So a draft survives a reload of its account
     /// without undoing what others changed meanwhile.

@@ -145,6 +145,15 @@ QStringList plan(const std::optional<AccountDraft> &original, const AccountDraft
 {
     const bool creates = !original || draft.isNew;
     validate(draft, creates || draft.details.name != original->details.name);
+    // MariaDB's SET DEFAULT ROLE names one role.
+    require(!caps.isMariaDB
+                || std::ranges::count_if(draft.defaultRoles,
+                                         [&](const AccountName &role) {
+                                             return std::ranges::find(draft.roles, role, &RoleGrant::role)
+                                                    != draft.roles.end();
+                                         })
+                       <= 1,
+            "MariaDB activates one default role at login: choose one.");
     const AccountDraft from = creates ? AccountDraft() : *original;
     const QString account = draft.details.name.sql();
 

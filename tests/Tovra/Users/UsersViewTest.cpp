@@ -632,7 +632,10 @@ TEST_F(UsersViewTest, ManyRolesAndMembersShowAPageAtATimeAndApplyExactly)
     };
     tick("granted.", 2);
     tick("admin.", 3);
+    // MariaDB activates one default role: the one ticked last replaces the one before.
+    tick("default.", 5);
     tick("default.", 4);
+    EXPECT_FALSE(find<QCheckBox>(editor(), "default." + role(5))->isChecked());
     tick("granted.", 70);
     EXPECT_GT(rows("granted."), RolesForm::pageSize);
     const QString account = SQL::literal(user) + "@'%'";
@@ -687,6 +690,11 @@ TEST_F(UsersViewTest, RolesAndNotesFollowTheServersCapabilities)
     EXPECT_TRUE(admin->isEnabled());
     click(find<QCheckBox>(editor(), "default." + readerName));
     click(admin);
+    // MySQL activates several default roles.
+    click(find<QCheckBox>(editor(), "granted." + writer.name.display()));
+    click(find<QCheckBox>(editor(), "default." + writer.name.display()));
+    EXPECT_EQ(users().draft()->defaultRoles, (std::set<AccountName>{reader.name, writer.name}));
+    click(find<QCheckBox>(editor(), "granted." + writer.name.display()));
     EXPECT_EQ(users().draft()->roles, (std::vector<RoleGrant>{{reader.name, true}}));
     EXPECT_TRUE(users().draft()->defaultRoles.contains(reader.name));
     EXPECT_THAT(users().plan().statements.join("\n"),

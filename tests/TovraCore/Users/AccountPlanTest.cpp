@@ -165,6 +165,33 @@ TEST(AccountPlan, AltersOnlyWhatChanged)
         });
 }
 
+// MariaDB activates one default role at login and refuses a statement that names two; MySQL activates several.
+TEST(AccountPlan, MariaDBTakesOneDefaultRoleAndMySQLSeveral)
+{
+    const AccountDraft app = AccountDraft::of(
+        {.name = {"app", "%"}}, AccountGrants::parse({"GRANT reader TO app", "GRANT Writer TO app"}), {reader});
+    const auto tick = [](const char *version, const AccountName &role, bool on) {
+        return [=](AccountDraft &draft) { draft.setDefaultRole(role, on, UserAdminCapabilities::forVersion(version)); };
+    };
+    const auto both = [](AccountDraft &draft) { draft.defaultRoles = {reader, writer}; };
+    const QString refusal = "MariaDB activates one default role at login: choose one.";
+    expectPlans(app, "8.4.0",
+                {
+                    {tick("8.4.0", writer, true), "SET DEFAULT ROLE 'reader'@'%', 'Writer'@'%' TO APP"},
+                    {tick("8.4.0", reader, false), "SET DEFAULT ROLE NONE TO APP"},
+                    {both, "SET DEFAULT ROLE 'reader'@'%', 'Writer'@'%' TO APP"},
+                });
+    expectPlans(app, "10.11.6-MariaDB",
+                {
+                    {tick("10.11.6-MariaDB", writer, true), "SET DEFAULT ROLE 'Writer'@'%' FOR APP"},
+                    {tick("10.11.6-MariaDB", reader, true), ""},
+                    {tick("10.11.6-MariaDB", reader, false), "SET DEFAULT ROLE NONE FOR APP"},
+                    // As a reload can leave a draft whose edit chose one while the server got another meanwhile.
+                    {both, refusal},
+                    {[&](AccountDraft &draft) { both(draft), draft.roles.pop_back(); }, "REVOKE 'Writer'@'%' FROM APP"},
+                });
+}
+
 TEST(AccountPlan, AnAccountIsEditedUnderTheNameItHasAlthoughNoNewOneCouldTakeIt)
 {
     const AccountDraft anonymous =
