@@ -96,36 +96,19 @@ void StrengthMeter::paintEvent(QPaintEvent *)
 
 AccountForm::AccountForm(ConnectionSession &session)
     : m_session(session), m_users(session.users()), m_name(named(new TextField, "userName", "Name")),
-      m_host(named(new TextField("%"), "userHost", "Host")),
       m_renameText((new Label({}, TextStyle::caption, Palette::warning))->wrapping())
 {
     const AccountDraft &draft = *m_users.draft();
     const bool role = draft.details.isRole;
     m_name->setPlaceholderText(role ? "reader" : "app_user");
     m_name->onEdit([this](const QString &text) { edit([&](AccountDraft &d) { d.details.name.user = text; }); });
-    m_host->onEdit([this](const QString &text) { edit([&](AccountDraft &d) { d.details.name.host = text; }); });
     // The server's own accounts keep their names: other accounts and views depend on them.
     const bool system = draft.details.name.isSystem() && !draft.isNew;
     m_name->setReadOnly(system);
-    m_host->setReadOnly(system);
-
-    auto *presets = named(new Button("Presets"), "hostPresets");
-    presets->withMenu([this](Menu &menu) {
-        const std::pair<QString, QString> entries[] = {{"% — any host", "%"},
-                                                       {loopbackName + " — this server only", loopbackName},
-                                                       {loopbackAddress + " — local TCP", loopbackAddress},
-                                                       {"10.% — private network", "10.%"},
-                                                       {"192.168.% — private network", "192.168.%"}};
-        for (const auto &[title, host] : entries)
-            menu.add(title, [this, host] { edit([&](AccountDraft &d) { d.details.name.host = host; }); });
-    });
-
     const LabeledRow name =
         labeledRow("Name", m_name, role ? "Role names usually describe a job: reader, app_writer, analyst." : "");
-    const LabeledRow host = labeledRow("Host", Row{grow(m_host), presets}, " ");
-    m_hostHint = named(host.hint, "hostNote");
     m_rename = warningLine("arrow.right.circle", m_renameText);
-    Column login{name.widget, draft.details.name.isHostless ? nullptr : host.widget, m_rename};
+    Column login{name.widget, draft.details.name.isHostless ? nullptr : hostRow(system), m_rename};
 
     Column{
         formCard("Login", std::move(login)),
@@ -142,6 +125,26 @@ AccountForm::AccountForm(ConnectionSession &session)
 void AccountForm::edit(const std::function<void(AccountDraft &)> &change)
 {
     m_users.editDraft(change);
+}
+
+QWidget *AccountForm::hostRow(bool system)
+{
+    m_host = named(new TextField("%"), "userHost", "Host");
+    m_host->onEdit([this](const QString &text) { edit([&](AccountDraft &d) { d.details.name.host = text; }); });
+    m_host->setReadOnly(system);
+    auto *presets = named(new Button("Presets"), "hostPresets");
+    presets->withMenu([this](Menu &menu) {
+        const std::pair<QString, QString> entries[] = {{"% — any host", "%"},
+                                                       {loopbackName + " — this server only", loopbackName},
+                                                       {loopbackAddress + " — local TCP", loopbackAddress},
+                                                       {"10.% — private network", "10.%"},
+                                                       {"192.168.% — private network", "192.168.%"}};
+        for (const auto &[title, host] : entries)
+            menu.add(title, [this, host] { edit([&](AccountDraft &d) { d.details.name.host = host; }); });
+    });
+    const LabeledRow host = labeledRow("Host", Row{grow(m_host), presets}, " ");
+    m_hostHint = named(host.hint, "hostNote");
+    return host.widget;
 }
 
 QWidget *AccountForm::passwordCard()
@@ -303,8 +306,10 @@ void AccountForm::refresh()
     const AccountDraft &draft = *m_users.draft();
     const AccountDetails &details = draft.details;
     m_name->showText(details.name.user);
-    m_host->showText(details.name.host);
-    setHint(m_hostHint, hostHint(details.name.host));
+    if (m_host) {
+        m_host->showText(details.name.host);
+        setHint(m_hostHint, hostHint(details.name.host));
+    }
 
     const auto &original = m_users.original();
     const bool renames = !draft.isNew && original && original->details.name != details.name;

@@ -42,6 +42,8 @@ public:
 
 private:
     void edit(const std::function<void(struct AccountDraft &)> &change);
+    /// The host field and its presets, for an account whose name has a host.
+    QWidget *hostRow(bool system);
     QWidget *passwordCard();
     QWidget *securityCard();
     QWidget *accessCard();
@@ -51,8 +53,8 @@ private:
     bool m_reveal = false;
 
     TextField *m_name;
-    TextField *m_host;
-    Label *m_hostHint;
+    TextField *m_host = nullptr;
+    Label *m_hostHint = nullptr;
     QWidget *m_rename;
     Label *m_renameText;
     QWidget *m_pluginRow = nullptr;
