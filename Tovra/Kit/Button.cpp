@@ -137,6 +137,8 @@ QSize Button::minimumSizeHint() const
 
 QColor Button::contentColor() const
 {
+    if (!isEnabled())
+        return Palette::secondary();
     if (m_ink)
         return m_ink();
     if (m_role == Role::primary)
@@ -153,7 +155,14 @@ void Button::paintFace(QPainter &painter) const
     constexpr int radius = Metrics::controlRadius;
     const bool hovered = underMouse() && isEnabled();
 
-    if (m_role == Role::primary || m_role == Role::destructive) {
+    const bool filled = m_role == Role::primary || m_role == Role::destructive;
+    if (filled && !isEnabled()) {
+        // Off, it keeps its shape but not its colour, which would still read as on.
+        painter.save();
+        painter.setOpacity(1);
+        Painting::fillRounded(painter, rect(), radius, Palette::fill());
+        painter.restore();
+    } else if (filled) {
         const QColor face =
             m_role == Role::primary ? Palette::accent() : Palette::adaptive(0xD1242F, 0xD03A36, 0xD03A36);
         Painting::fillRounded(painter, rect(), radius,
@@ -175,7 +184,7 @@ void Button::paintFace(QPainter &painter) const
         Painting::strokeRounded(painter, rect(), radius, isChecked() ? Palette::selection() : Palette::border());
     if (!Painting::showsFocus(*this))
         return;
-    if (m_role == Role::primary || m_role == Role::destructive)
+    if (filled && isEnabled())
         Painting::focusRingInside(painter, rect(), radius, contentColor());
     else
         Painting::focusRing(painter, rect(), radius);

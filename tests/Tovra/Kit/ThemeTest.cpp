@@ -89,6 +89,59 @@ TEST(Theme, EveryTextRoleReadsOnEverySurfaceInEveryAppearance)
     Settings::shared().set(Preferences::accentColor, "teal");
 }
 
+// A button that is off reads as off in every appearance: in a dark one a faded accent face still looked on.
+TEST(Theme, ADisabledButtonReadsPlainlyOff)
+{
+    using Role = Button::Role;
+    Surface window;
+    std::vector<std::pair<Button *, Button *>> pairs;
+    Column rows;
+    for (const auto &[role, title] : {std::pair{Role::primary, "Review & Apply…"},
+                                      {Role::secondary, "Revert"},
+                                      {Role::destructive, "Drop"},
+                                      {Role::plain, "Export"}}) {
+        auto *on = new Button(title, role, "square.and.arrow.up"),
+             *off = new Button(title, role, "square.and.arrow.up");
+        off->setEnabled(false);
+        pairs.emplace_back(on, off);
+        rows.add(Row{on, off, stretch}.spacing(12));
+    }
+    rows.spacing(12).margins(20).attachTo(&window);
+    showWindow(window, {360, 220});
+
+    // The face beside the title, and of everything painted the ink that stands out most from it.
+    const auto read = [](Button *button) {
+        const QImage image = button->grab().toImage();
+        const QColor face = image.pixelColor(4, image.height() / 2);
+        QColor ink = face;
+        // Inside the rounded corners and the frame.
+        for (int y = image.height() / 4; y < image.height() * 3 / 4; ++y) {
+            for (int x = 2; x < image.width() - 2; ++x) {
+                if (const QColor pixel = image.pixelColor(x, y); contrast(pixel, face) > contrast(ink, face))
+                    ink = pixel;
+            }
+        }
+        return std::pair{face, ink};
+    };
+    snapshot(&window, "buttons");
+    for (const AppAppearance appearance : {AppAppearance::light, AppAppearance::dark, AppAppearance::black}) {
+        Palette::setMode(appearance);
+        settle();
+        const QColor ground = Palette::base();
+        for (const auto &[on, off] : pairs) {
+            const auto [onFace, onInk] = read(on);
+            const auto [offFace, offInk] = read(off);
+            const std::string name = on->title().toStdString() + " in " + rawValue(appearance).toStdString();
+            EXPECT_GE(contrast(onInk, onFace), 4.5) << name;
+            // Its title fades, and a filled face gives up its colour, which would still read as on.
+            EXPECT_LE(contrast(offInk, offFace), 3) << name;
+            EXPECT_LE(contrast(offFace, ground), 1.3) << name;
+            EXPECT_LT(offFace.hsvSaturationF(), 0.1) << name;
+        }
+    }
+    Palette::setMode(AppAppearance::light);
+}
+
 TEST(Theme, MatchingADarkSystemGivesGraphite)
 {
     Palette::load(true);
