@@ -5,6 +5,8 @@
 #include "Tovra/Model/UsersState.h"
 #include "TovraCore/SQL/Redaction.h"
 
+#include <numeric>
+
 namespace tovra {
 
 namespace {
@@ -40,7 +42,11 @@ QStringList ReviewSheet::warnings(const QStringList &statements, const std::opti
 ReviewSheet::ReviewSheet(QWidget *owner, ConnectionSession &session)
     : Sheet(owner, 640), m_session(session), m_users(session.users()),
       m_title(named((new Label({}, TextStyle::title))->weight(QFont::DemiBold), "reviewTitle")),
-      m_statements(new QWidget),
+      m_statements(new QWidget), m_more(pageFoot("moreStatements",
+                                                 [this] {
+                                                     m_limit += listPageSize;
+                                                     refresh();
+                                                 })),
       m_summary(named((new Label({}, TextStyle::caption, Palette::secondary))->wrapping(), "reviewSummary")),
       m_dismiss(named(new Button("Cancel"), "cancel")),
       m_run(named(new Button("Run", Button::Role::primary), "confirm")), m_spinner(new Spinner(14))
@@ -57,7 +63,7 @@ ReviewSheet::ReviewSheet(QWidget *owner, ConnectionSession &session)
                              .spacing(6)
                              .widget());
     }
-    auto *scroll = new ScrollArea(m_statements);
+    auto *scroll = new ScrollArea(Column{m_statements, m_more.widget, stretch}.spacing(8).margins(12).widget());
     scroll->setMinimumHeight(120);
     scroll->setMaximumHeight(340);
     auto *list = Column{scroll}.margins(1).on(Surface::Level::well);
@@ -99,8 +105,16 @@ void ReviewSheet::refresh()
     setBusy(applying);
     m_title->setText(applied.empty() ? "Review changes" : "Result");
 
+    // A page at a time, and the statement that failed wherever it is: the summary says how many ran before it.
+    const auto failure = std::ranges::find_if(applied, [](const auto &entry) { return entry.error.has_value(); });
+    const qsizetype shown = std::min(statements.size(), m_limit);
+    std::vector<qsizetype> indices(static_cast<size_t>(shown));
+    std::iota(indices.begin(), indices.end(), 0);
+    if (const qsizetype failed = failure - applied.begin();
+        failure != applied.end() && failed >= shown && failed < statements.size())
+        indices.push_back(failed);
     Column rows;
-    for (qsizetype i = 0; i < statements.size(); ++i) {
+    for (const qsizetype i : indices) {
         QWidget *status;
         const AppliedStatement *result = i < qsizetype(applied.size()) ? &applied[size_t(i)] : nullptr;
         if (result) {
@@ -123,10 +137,10 @@ void ReviewSheet::refresh()
                            "statementError"));
         rows.add(Row{aligned(status, Qt::AlignTop), grow(text.spacing(2))}.spacing(8).widget());
     }
-    rows.add(stretch);
-    replaceContent(m_statements, rows.spacing(8).margins(12));
+    replaceContent(m_statements, rows.spacing(8));
+    m_more.update(qsizetype(indices.size()), statements.size(), "statements");
 
-    const bool failed = std::ranges::any_of(applied, [](const auto &entry) { return entry.error.has_value(); });
+    const bool failed = failure != applied.end();
     const auto succeeded = std::ranges::count_if(applied, [](const auto &entry) { return !entry.error; });
     m_summary->setText(failed ? QString::number(succeeded) + " of " + QString::number(statements.size())
                                     + " applied. Fix the problem and apply again — the remaining changes are still "

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tovra/Kit/Sheet.h"
+#include "Tovra/Users/FormCard.h"
 
 namespace tovra {
 
@@ -28,6 +29,8 @@ private:
     UsersState &m_users;
     Label *m_title;
     QWidget *m_statements;
+    PageFoot m_more;
+    qsizetype m_limit = listPageSize;
     Label *m_summary;
     Button *m_dismiss;
     Button *m_run;

@@ -42,15 +42,14 @@ SQLPane::SQLPane(ConnectionSession &session) : m_users(session.users())
 
 void SQLPane::refresh()
 {
-    QStringList pending;
-    for (const QString &statement : m_users.plan().statements)
-        pending << SQL::redactingSecrets(statement);
     const bool isNew = m_users.draft() && m_users.draft()->isNew;
-    const QString key = pending.join('\n') + '\0' + m_users.createSQL().value_or("") + '\0'
-                        + m_users.grantLines().join('\n') + (isNew ? "new" : "");
-    if (key == m_shown && layout())
+    Shown shown{m_users.plan().statements, m_users.createSQL(), m_users.grantLines(), isNew};
+    if (shown == m_shown)
         return;
-    m_shown = key;
+    m_shown = shown;
+    QStringList pending;
+    for (const QString &statement : shown.pending)
+        pending << SQL::redactingSecrets(statement);
 
     Column content;
     if (!pending.isEmpty())

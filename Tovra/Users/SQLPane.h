@@ -14,8 +14,19 @@ public:
     void refresh() override;
 
 private:
+    /// What the pane shows is made of these, which are compared before anything is masked or joined.
+    struct Shown
+    {
+        QStringList pending;
+        std::optional<QString> createSQL;
+        QStringList grantLines;
+        bool isNew = false;
+
+        bool operator==(const Shown &) const = default;
+    };
+
     UsersState &m_users;
-    QString m_shown;
+    std::optional<Shown> m_shown;
 };
 
 } // namespace tovra

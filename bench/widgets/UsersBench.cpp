@@ -2,6 +2,7 @@
 #include "Tovra/Users/PrivilegeGrid.h"
 #include "Tovra/Users/PrivilegesForm.h"
 #include "Tovra/Users/UsersView.h"
+#include "TovraCore/SQL/Quoting.h"
 #include "bench/Benchmark.h"
 #include "tests/support/widgets/AppWindow.h"
 
@@ -248,6 +249,67 @@ void measureRoles(int count)
 const Benchmark usersRoles("users-roles", [] {
     for (const int count : {1'000, 10'000})
         measureRoles(count);
+});
+
+/// A copy of a user who holds `count` roles, which we may pass on, whose plan is a CREATE and a GRANT for each role:
+/// the longest that the window waits for its SQL section, for the review to open, for the review to start running and
+/// to show how it went.
+void measureReview(int count)
+{
+    test::TestDatabase database;
+    const QString stem = test::uniqueName("bench");
+    database.run(QString(R"(
+        INSERT INTO mysql.global_priv (Host, User, Priv)
+        SELECT '', CONCAT('%1_role_', seq), '{"access":0,"is_role":true}' FROM seq_1_to_%2;
+        INSERT INTO mysql.global_priv (Host, User, Priv)
+        VALUES ('%', '%1_user', '{"access":0,"plugin":"mysql_native_password","authentication_string":""}');
+        INSERT INTO mysql.roles_mapping (Host, User, Role, Admin_option)
+        SELECT '%', '%1_user', CONCAT('%1_role_', seq), 'N' FROM seq_1_to_%2;
+        INSERT INTO mysql.roles_mapping (Host, User, Role, Admin_option)
+        SELECT '%', %3, CONCAT('%1_role_', seq), 'Y' FROM seq_1_to_%2;
+        FLUSH PRIVILEGES)")
+                     .arg(stem)
+                     .arg(count)
+                     .arg(SQL::literal(database.profile().user)));
+    test::AppWindow app(database.profile());
+    double waited = 0;
+    UsersState &state = showUsers(app, 1, waited);
+    const auto accounts = state.filtered(false);
+    const auto account =
+        std::ranges::find(accounts, stem + "_user", [](const AccountDetails &a) { return a.name.user; });
+    if (account == accounts.end())
+        throw Error("The user is not listed.");
+    longestStall(
+        [&] { state.open(*account); },
+        [&] { return !state.loadingAccount() && state.draft() && state.draft()->roles.size() == size_t(count); });
+    state.duplicate();
+    test::settle();
+    if (state.plan().statements.size() != qsizetype(count) + 1)
+        throw Error("The copy plans " + QString::number(state.plan().statements.size()) + " statements.");
+
+    auto *page = test::find(app.window(), "usersPage");
+    const QString size = QString::number(count);
+    const double sql = longestStall([&] { state.setSection(UserSection::sql); },
+                                    [&] { return test::findVisible(page, "pendingSQL") != nullptr; });
+    report("users-review-" + size + "-sql", sql, "ms", 100);
+    state.setSection(UserSection::account);
+    test::settle();
+
+    const auto sheet = [&] { return app.window()->findChild<QWidget *>("accountReview"); };
+    const double opening = longestStall([&] { test::click(test::find(page, "reviewAndApply")); },
+                                        [&] { return sheet() && sheet()->isVisible(); });
+    report("users-review-" + size + "-open", opening, "ms", 100);
+    const double running =
+        longestStall([&] { test::click(test::find(sheet(), "confirm")); }, [&] { return !state.applying(); });
+    if (state.review())
+        throw Error("The copy was not made: " + state.applied().back().error.value_or(QString()));
+    report("users-review-" + size + "-run", running, "ms", 100);
+}
+
+// The review of 1,000 and 10,000 statements.
+const Benchmark usersReview("users-review", [] {
+    for (const int count : {1'000, 10'000})
+        measureReview(count);
 });
 
 } // namespace

@@ -286,6 +286,61 @@ TEST_F(UsersViewTest, AHalfFailedPlanShowsWhereItStoppedAndARetryFinishesIt)
     EXPECT_THAT(grants(user), Has("`later`"));
 }
 
+// A review of many statements shows them a page at a time, as the lists do, and the one that failed wherever it is.
+TEST_F(UsersViewTest, AReviewOfManyStatementsShowsAPageAtATimeAndTheOneThatFailed)
+{
+    const QString user = uniqueName("many_grants");
+    database.run("CREATE USER " + SQL::literal(user) + "@'%' IDENTIFIED BY 'x'");
+    constexpr int tables = 60;
+    QStringList names;
+    for (int number = 1; number <= tables; ++number)
+        names << QString("p_%1").arg(number, 2, 10, QChar('0'));
+    database.run("CREATE TABLE " + names.join(" (a INT); CREATE TABLE ") + " (a INT)");
+    openAccount(user);
+    // Sorted last, and missing: the last statement fails.
+    names << "q_missing";
+    users().editDraft([&](AccountDraft &draft) {
+        for (const QString &table : names)
+            draft.update(GrantScope::table(database.name(), table),
+                         [](ScopeGrant &grant) { grant.privileges = {"SELECT"}; });
+    });
+    ASSERT_EQ(users().plan().statements.size(), tables + 1);
+    const auto rows = [](QWidget *sheet) {
+        const auto labels = sheet->findChildren<Label *>();
+        return std::ranges::count_if(
+            labels, [](Label *label) { return label->isVisible() && label->text().startsWith("GRANT "); });
+    };
+
+    click(editor(), "reviewAndApply");
+    QPointer<Sheet> sheet = awaitSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(rows(sheet), listPageSize);
+    EXPECT_TRUE(shows(sheet, "50 of 61 statements shown"));
+    sheet->findChild<QScrollArea *>()->ensureWidgetVisible(find(sheet, "moreStatements"));
+    snapshot(app.window(), "users-review-many");
+    click(sheet, "confirm");
+    idle();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(shows(sheet, "60 of 61 applied."));
+    EXPECT_EQ(rows(sheet), listPageSize + 1) << "the page and the statement that failed";
+    EXPECT_TRUE(shows(sheet, "51 of 61 statements shown"));
+    EXPECT_THAT(find<Label>(sheet, "statementError")->text(), Has("q_missing"));
+    Settings::shared().set(Preferences::appTextScale, 1.3);
+    app.window()->resize(960, 600);
+    settle();
+    sheet->findChild<QScrollArea *>()->ensureWidgetVisible(find(sheet, "statementError"));
+    EXPECT_THAT(cutLabels(app.window()), testing::IsEmpty());
+    snapshot(app.window(), "users-review-many-failed-large");
+    Settings::shared().set(Preferences::appTextScale, 1.0);
+    app.window()->resize(1280, 800);
+    click(sheet, "moreStatements");
+    EXPECT_EQ(rows(sheet), tables + 1);
+    EXPECT_FALSE(findVisible(sheet, "moreStatements"));
+    EXPECT_EQ(sheet->findChildren<Label *>("statementError").size(), 1);
+    click(sheet, "cancel");
+    EXPECT_THAT(grants(user), Has("`p_60`"));
+}
+
 TEST_F(UsersViewTest, AnAccountChangedElsewhereIsRefused)
 {
     const QString user = uniqueName("raced");
