@@ -137,6 +137,15 @@ void AppModel::dismissToast()
 
 void AppModel::storeSecret(const QString &secret, const QString &service, const QString &account)
 {
+    storeSecret(secret, service, account, this, [this](Outcome<> stored) {
+        if (!stored)
+            showError("Couldn't store the secret, so it lasts only until Tovra quits. " + stored.error());
+    });
+}
+
+void AppModel::storeSecret(const QString &secret, const QString &service, const QString &account, const QObject *owner,
+                           std::function<void(Outcome<>)> stored)
+{
     Keychain::stagePassword(secret, service, account);
     {
         const std::lock_guard lock(m_unsavedSecrets->mutex);
@@ -149,13 +158,8 @@ void AppModel::storeSecret(const QString &secret, const QString &service, const 
         });
         Keychain::setPassword(secret, service, account);
     };
-    m_keyringQueue
-        .run(this, store,
-             [this](Outcome<> stored) {
-                 if (!stored)
-                     showError("Couldn't store the secret, so it lasts only until Tovra quits. " + stored.error());
-             })
-        .detach();
+    // Detached, since a write that is stopped before its turn would never start.
+    m_keyringQueue.run(owner, store, std::move(stored)).detach();
 }
 
 void AppModel::noteUnsavedSecrets()

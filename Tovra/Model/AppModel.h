@@ -91,8 +91,12 @@ public:
     void deleteProject(ConnectionProject project);
     void setProject(const QUuid &profileID, const std::optional<QUuid> &projectID);
 
-    /// This process reads the secret at once; the keyring gets it in the background.
+    /// This process reads the secret at once; the keyring gets it in the background, and quitting waits for it.
     void storeSecret(const QString &secret, const QString &service, const QString &account);
+    /// The same, but `stored` hears on the main thread whether the keyring took it, unless `owner` is gone by then,
+    /// in place of the error shown otherwise. The write goes ahead without its owner.
+    void storeSecret(const QString &secret, const QString &service, const QString &account, const QObject *owner,
+                     std::function<void(Outcome<>)> stored);
 
     // Sessions and tabs
 

@@ -401,16 +401,17 @@ void JobEditorState::save()
     }
     m_saving = true;
     publish();
-    const auto store = [target = *job.cloud, secret = m_secret] { target.setSecret(secret); };
-    m_secretWrite = runInBackground(this, store, [this, finish](Outcome<> stored) {
-        if (stored) {
-            finish();
-            return;
-        }
-        m_saving = false;
-        m_app.showError("Couldn't save the secret key: " + stored.error());
-        publish();
-    });
+    // On the keyring's queue, which quitting waits for.
+    m_app.storeSecret(m_secret, CloudTarget::keychainService, uuidText(job.cloud->id), this,
+                      [this, finish](Outcome<> stored) {
+                          if (stored) {
+                              finish();
+                              return;
+                          }
+                          m_saving = false;
+                          m_app.showError("Couldn't save the secret key: " + stored.error());
+                          publish();
+                      });
 }
 
 QString JobEditorState::summary() const

@@ -151,7 +151,6 @@ private:
     Task m_bucketTest;
     Task m_dumpLookup;
     Task m_secretRead;
-    Task m_secretWrite;
 };
 
 } // namespace tovra

@@ -1,7 +1,10 @@
 #include "Tovra/Model/JobEditorState.h"
 
 #include "Tovra/Model/AppModel.h"
+#include "TovraCore/Platform/ChildProcess.h"
 #include "TovraCore/Platform/Files.h"
+#include "TovraCore/Platform/Keychain.h"
+#include "TovraCore/Store/Stores.h"
 #include "tests/support/Paths.h"
 #include "tests/support/Test.h"
 #include "tests/support/TestBucket.h"
@@ -125,6 +128,28 @@ TEST_F(JobEditing, TestsTheBucketAsTypedAndForgetsTheResultOnAnyEdit)
     // Amazon's own service takes no endpoint, so none is kept hidden.
     state.editCloud([](CloudTarget &cloud) { cloud.provider = CloudTarget::Provider::s3; });
     EXPECT_EQ(state.job().cloud->endpoint, "");
+}
+
+TEST_F(JobEditing, AJobSavedWithASecretRightBeforeAQuitKeepsBoth)
+{
+    JobEditorState state(model, job());
+    state.setToCloud(true);
+    state.editCloud([](CloudTarget &cloud) {
+        cloud = {.provider = CloudTarget::Provider::custom,
+                 .bucket = "b",
+                 .endpoint = "http://127.0.0.1:1",
+                 .accessKeyID = "k"};
+    });
+    state.setSecret("s3cret");
+    state.save();
+    EXPECT_TRUE(model.shutDown());
+    const std::vector<BackupJob> jobs = Stores::jobs().load();
+    ASSERT_EQ(jobs.size(), 1u);
+    ASSERT_TRUE(jobs.front().cloud);
+    const QStringList lookup{"lookup", "service", CloudTarget::keychainService, "account",
+                             uuidText(jobs.front().cloud->id)};
+    EXPECT_EQ(runProcess({"secret-tool", lookup}).output, "s3cret");
+    Keychain::remove(CloudTarget::keychainService, uuidText(jobs.front().cloud->id));
 }
 
 TEST_F(JobEditing, DropsTheSecretOfABucketThatNoJobUsesAnyMore)

@@ -112,6 +112,28 @@ private:
     QDBusConnection m_bus;
 };
 
+/// A session bus of its own, where a SilentKeyring can take the keyring's name.
+class PrivateBus
+{
+public:
+    PrivateBus()
+    {
+        Files::writeAtomically(m_folder.filePath("bus.conf"),
+                               "<busconfig><type>session</type><listen>" + address().toUtf8()
+                                   + "</listen><policy context=\"default\"><allow send_destination=\"*\"/>"
+                                     "<allow receive_sender=\"*\"/><allow own=\"*\"/></policy></busconfig>");
+        m_daemon.emplace(Command{"dbus-daemon", {"--nofork", "--config-file=" + m_folder.filePath("bus.conf")}});
+        if (!eventually([&] { return QFile::exists(m_folder.filePath("bus")); }))
+            throw Error("The private session bus didn't start.");
+    }
+
+    QString address() const { return "unix:path=" + m_folder.filePath("bus"); }
+
+private:
+    QTemporaryDir m_folder;
+    std::optional<ChildProcess> m_daemon;
+};
+
 } // namespace
 
 /// A keyring that asks to be unlocked while Tovra quits holds the quit only a few seconds. The secret it didn't store
@@ -119,18 +141,11 @@ private:
 TEST(LockedKeyring, AQuitWaitsOnlyAWhileForAKeyringToBeUnlockedAndTheNextStartSaysWhatItLacks)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const QTemporaryDir folder;
-    const QString bus = "unix:path=" + folder.filePath("bus");
-    Files::writeAtomically(folder.filePath("bus.conf"),
-                           "<busconfig><type>session</type><listen>" + bus.toUtf8()
-                               + "</listen><policy context=\"default\"><allow send_destination=\"*\"/>"
-                                 "<allow receive_sender=\"*\"/><allow own=\"*\"/></policy></busconfig>");
-    const ChildProcess daemon({"dbus-daemon", {"--nofork", "--config-file=" + folder.filePath("bus.conf")}});
-    ASSERT_TRUE(eventually([&] { return QFile::exists(folder.filePath("bus")); }));
+    const PrivateBus bus;
     EXPECT_EXIT(
         {
-            qputenv("DBUS_SESSION_BUS_ADDRESS", bus.toUtf8());
-            SilentKeyring silent(bus);
+            qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+            SilentKeyring silent(bus.address());
             std::optional<AppModel> model(std::in_place);
             model->save(ConnectionProfile{.name = "Production"}, QString("s3cret"));
             QElapsedTimer quitting;
@@ -144,4 +159,37 @@ TEST(LockedKeyring, AQuitWaitsOnlyAWhileForAKeyringToBeUnlockedAndTheNextStartSa
         testing::ExitedWithCode(0),
         "^Tovra quit while the keyring waited to be unlocked, so it may not have kept the password of “Production”. "
         "Enter it again.$");
+}
+
+/// The backup job editor's secret goes to the keyring as every other does: a quit waits for it, and the next start
+/// names it when the keyring kept waiting to be unlocked.
+TEST(LockedKeyring, AQuitWaitsForTheJobEditorsSecretAsForTheOthers)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const PrivateBus bus;
+    EXPECT_EXIT(
+        {
+            qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+            SilentKeyring silent(bus.address());
+            std::optional<AppModel> model(std::in_place);
+            {
+                JobEditorState editor(*model, {.name = "To the bucket"});
+                editor.setToCloud(true);
+                editor.editCloud([](CloudTarget &cloud) {
+                    cloud = {.provider = CloudTarget::Provider::custom,
+                             .bucket = "b",
+                             .endpoint = "http://127.0.0.1:1",
+                             .accessKeyID = "k"};
+                });
+                editor.setSecret("s3cret");
+                editor.save();
+                model->shutDown();
+            }
+            model.emplace();
+            std::cerr << model->toast().value_or(AppModel::Toast()).message.toStdString();
+            _exit(0);
+        },
+        testing::ExitedWithCode(0),
+        "^Tovra quit while the keyring waited to be unlocked, so it may not have kept a bucket's secret key. Enter "
+        "it again.$");
 }
