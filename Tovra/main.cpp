@@ -105,6 +105,8 @@ int main(int argc, char **argv)
     QApplication::setWindowIcon(Symbols::appIcon());
 
     AppModel app;
+    if (!ScriptedModes::requested())
+        app.takeOverOldSecrets();
     const int status = runWindow(app);
     const bool ended = app.shutDown();
     ScriptedModes::putStoresBack();

@@ -4,6 +4,7 @@
 #include "Tovra/Model/Assign.h"
 #include "Tovra/Model/Preferences.h"
 #include "Tovra/Model/RecordList.h"
+#include "TovraCore/Backup/LegacyMigration.h"
 #include "TovraCore/Platform/Keychain.h"
 #include "TovraCore/Server/SSHTunnel.h"
 #include "TovraCore/Store/QueryLibrary.h"
@@ -133,6 +134,14 @@ void AppModel::dismissToast()
     m_toastTimer.stop();
     if (assign(m_toast, std::nullopt))
         emit toastChanged();
+}
+
+void AppModel::takeOverOldSecrets()
+{
+    m_keyringQueue
+        .run(
+            this, [] { LegacyMigration::copySecretsIfNeeded(); }, [](Outcome<>) {})
+        .detach();
 }
 
 void AppModel::storeSecret(const QString &secret, const QString &service, const QString &account)

@@ -91,6 +91,9 @@ public:
     void deleteProject(ConnectionProject project);
     void setProject(const QUuid &profileID, const std::optional<QUuid> &projectID);
 
+    /// Copies the secrets that the product's earlier name left in the keyring, on the keyring's queue, ahead of every
+    /// later write there. Secrets read meanwhile wait for it.
+    void takeOverOldSecrets();
     /// This process reads the secret at once; the keyring gets it in the background, and quitting waits for it.
     void storeSecret(const QString &secret, const QString &service, const QString &account);
     /// The same, but `stored` hears on the main thread whether the keyring took it, unless `owner` is gone by then,

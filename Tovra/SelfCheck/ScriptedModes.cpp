@@ -153,6 +153,9 @@ std::optional<int> refuse()
 
 namespace {
 
+/// How long the end of a run waits for a keyring that may be waiting for the user to unlock it.
+constexpr std::chrono::seconds keyringPatience{5};
+
 /// Each kept file with its bytes, or nothing where it was missing.
 std::vector<std::pair<QString, std::optional<QByteArray>>> &keptStores()
 {
@@ -188,7 +191,7 @@ void putStoresBack()
     }
     keptStores().clear();
     try {
-        Keychain::putItemsBack();
+        Keychain::putItemsBack(keyringPatience);
     } catch (const Error &error) {
         std::fprintf(stderr, "%s\n", qPrintable(error.message()));
     }

@@ -13,7 +13,9 @@ namespace tovra::LegacyMigration {
 
 namespace {
 
+// The whole takeover once it is done; the part that is files, settings and schedules until then.
 constexpr SettingKey<bool> hasRun{"migratedFromDorv.v1"};
+constexpr SettingKey<bool> hasMovedFiles{"migratedFilesFromDorv.v1"};
 const QString oldPrefix = "app.dorv";
 
 bool succeeds(const std::function<void()> &step)
@@ -71,23 +73,28 @@ int copyPreferences()
     return count;
 }
 
-/// The number copied, and whether every old service could be listed.
+/// The number copied, and whether every old secret could be read: one in a keyring that is locked for now stays
+/// for a later start.
 std::pair<int, bool> copySecrets()
 {
     int count = 0;
-    bool listed = true;
+    bool whole = true;
     for (const QString kind : {".mysql", ".ssh", ".cloud", ".ai"}) {
         const QString from = oldPrefix + kind, to = "app.tovra" + kind;
         QStringList accounts;
-        listed &= succeeds([&] { accounts = Keychain::accounts(from); });
+        whole &= succeeds([&] { accounts = Keychain::accounts(from); });
         for (const QString &account : accounts) {
-            if (Keychain::password(to, account))
-                continue;
-            if (const auto secret = Keychain::password(from, account))
+            std::optional<QString> present, secret;
+            whole &= succeeds([&] {
+                present = Keychain::readPassword(to, account);
+                if (!present)
+                    secret = Keychain::readPassword(from, account);
+            });
+            if (secret)
                 count += succeeds([&] { Keychain::setPassword(*secret, to, account); });
         }
     }
-    return {count, listed};
+    return {count, whole};
 }
 
 int replaceAgents(const QString &cliPath)
@@ -120,17 +127,28 @@ int replaceAgents(const QString &cliPath)
 
 std::optional<Report> runIfNeeded(const QString &cliPath)
 {
-    if (Settings::shared().get(hasRun))
+    if (Settings::shared().get(hasRun) || Settings::shared().get(hasMovedFiles))
         return std::nullopt;
     const bool copiedFolder = copyDataFolder();
     const int preferences = copyPreferences();
-    const auto [secrets, listed] = copySecrets();
-    const Report report{copiedFolder, preferences, secrets, replaceAgents(cliPath)};
-    // A keyring that couldn't be asked would leave every old secret behind for good, so the next start asks again.
-    // Nothing is copied twice: each step skips what is there already.
-    if (listed)
-        Settings::shared().set(hasRun, true);
+    const Report report{copiedFolder, preferences, 0, replaceAgents(cliPath)};
+    Settings::shared().set(hasMovedFiles, true);
     return report;
+}
+
+std::optional<int> copySecretsIfNeeded()
+{
+    if (Settings::shared().get(hasRun))
+        return std::nullopt;
+    int copied = 0;
+    bool whole = false;
+    // Whoever reads a secret meanwhile waits for its copy.
+    Keychain::exclusively([&] { std::tie(copied, whole) = copySecrets(); });
+    // A keyring that couldn't be asked would leave old secrets behind for good, so the next start asks again.
+    // Nothing is copied twice: each step skips what is there already.
+    if (whole)
+        Settings::shared().set(hasRun, true);
+    return copied;
 }
 
 } // namespace tovra::LegacyMigration

@@ -5,6 +5,7 @@
 
 #include <QHash>
 
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -62,8 +63,9 @@ private:
     QHash<std::pair<QString, QString>, QString> m_secrets;
 };
 
-// libsecret's first use, which opens its one session with the service, is not safe from two threads at once.
-std::mutex serviceMutex;
+// libsecret's first use, which opens its one session with the service, is not safe from two threads at once. It is
+// taken again by a thread that holds it for `exclusively`.
+std::recursive_timed_mutex serviceMutex;
 
 /// The items that a search found, released on destruction.
 class Items
@@ -109,7 +111,8 @@ struct Kept
     std::map<std::pair<QString, QString>, std::optional<QString>> items;
 };
 
-/// Guarded by serviceMutex.
+/// Guarded by keptMutex, apart from the keyring's, so that what was noted can be named while the keyring is busy.
+std::mutex keptMutex;
 Kept &kept()
 {
     static Kept *items = new Kept;
@@ -119,10 +122,16 @@ Kept &kept()
 /// Call it under serviceMutex, before the item changes.
 void noteBeforeChange(const QString &service, const QString &account)
 {
-    if (!kept().active || kept().items.contains({service, account}))
-        return;
+    {
+        const std::lock_guard lock(keptMutex);
+        if (!kept().active || kept().items.contains({service, account}))
+            return;
+    }
     try {
-        kept().items.emplace(std::pair(service, account), lookUp(service, account));
+        const std::optional<QString> before = lookUp(service, account);
+        const std::lock_guard lock(keptMutex);
+        if (kept().active)
+            kept().items.emplace(std::pair(service, account), before);
     } catch (const Error &) {
         // An item that can't be read can't be put back as it was.
     }
@@ -260,19 +269,34 @@ QStringList accounts(const QString &service)
     return names;
 }
 
-void keepItems()
+void exclusively(const std::function<void()> &work)
 {
     const std::lock_guard lock(serviceMutex);
+    work();
+}
+
+void keepItems()
+{
+    const std::lock_guard lock(keptMutex);
     kept().active = true;
 }
 
-void putItemsBack()
+void putItemsBack(std::chrono::milliseconds patience)
 {
     std::map<std::pair<QString, QString>, std::optional<QString>> items;
     {
-        const std::lock_guard lock(serviceMutex);
+        const std::lock_guard lock(keptMutex);
         kept().active = false;
         items = std::exchange(kept().items, {});
+    }
+    // A change that waits for the keyring to be unlocked holds its lock, for as long as nobody answers.
+    const std::unique_lock lock(serviceMutex, patience);
+    if (!lock.owns_lock()) {
+        QStringList names;
+        for (const auto &[key, secret] : items)
+            names << key.first + ' ' + key.second;
+        throw Error("The keyring didn't answer, so these stay as this run left them: "
+                    + (names.isEmpty() ? QString("none") : names.join(", ")) + '.');
     }
     for (const auto &[key, secret] : items) {
         if (secret)

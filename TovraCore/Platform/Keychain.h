@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <chrono>
+#include <functional>
 #include <optional>
 
 /// Secrets, kept by the desktop's Secret Service under the attributes "service" and "account", with a cache
@@ -43,11 +45,17 @@ void remove(const QString &service, const QString &account);
 /// TovraError::keychain when the store can't be asked.
 QStringList accounts(const QString &service);
 
+/// Runs `work`, whose own calls here go ahead, while those of other threads that must ask the keyring wait for it
+/// to end. Blocks.
+void exclusively(const std::function<void()> &work);
+
 /// From now on, notes how each item that this process sets or removes stood before its first change.
 void keepItems();
 /// Puts each noted item back as it stood, removing those that didn't exist, and stops noting. Blocks; call it
-/// once nothing else uses the keychain.
-void putItemsBack();
+/// once nothing else uses the keychain. When another call still waits for the keyring after `patience`, as one
+/// waiting to be unlocked does, puts nothing back and throws an Error that names each item left (service and account,
+/// never the secret).
+void putItemsBack(std::chrono::milliseconds patience);
 
 /// The database password of a connection profile.
 std::optional<QString> password(const QUuid &profileID);

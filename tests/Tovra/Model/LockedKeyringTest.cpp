@@ -3,6 +3,7 @@
 #include "Tovra/Model/ConnectionSession.h"
 #include "Tovra/Model/JobEditorState.h"
 #include "TovraCore/AI/AIClient.h"
+#include "TovraCore/Backup/LegacyMigration.h"
 #include "TovraCore/Platform/Files.h"
 #include "TovraCore/Platform/Keychain.h"
 #include "tests/support/Paths.h"
@@ -106,10 +107,17 @@ public:
     }
 
     QString introspect(const QString &) const override { return {}; }
-    bool handleMessage(const QDBusMessage &, const QDBusConnection &) override { return true; }
+    bool handleMessage(const QDBusMessage &, const QDBusConnection &) override
+    {
+        ++m_calls;
+        return true;
+    }
+
+    int calls() const { return m_calls; }
 
 private:
     QDBusConnection m_bus;
+    std::atomic<int> m_calls = 0;
 };
 
 /// A session bus of its own, where a SilentKeyring can take the keyring's name.
@@ -192,4 +200,44 @@ TEST(LockedKeyring, AQuitWaitsForTheJobEditorsSecretAsForTheOthers)
         testing::ExitedWithCode(0),
         "^Tovra quit while the keyring waited to be unlocked, so it may not have kept a bucket's secret key. Enter "
         "it again.$");
+}
+
+/// The old data's takeover before the window opens touches files only: the keyring's part goes to its queue, and a
+/// keyring that asks to be unlocked holds neither the start nor the quit.
+TEST(LockedKeyring, TheTakeoverOfOldSecretsHoldsNeitherTheStartNorTheQuit)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const PrivateBus bus;
+    EXPECT_EXIT(
+        {
+            qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+            SilentKeyring silent(bus.address());
+            const bool started = LegacyMigration::runIfNeeded("/bin/true").has_value();
+            std::cerr << "keyring calls before the window: " << silent.calls() << '\n';
+            AppModel model;
+            model.takeOverOldSecrets();
+            const bool asked = eventually([&] { return silent.calls() > 0; });
+            QElapsedTimer quitting;
+            quitting.start();
+            model.shutDown();
+            _exit(started && asked && quitting.elapsed() < 8000 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "^keyring calls before the window: 0\n$");
+}
+
+/// An old secret in a keyring that is locked for now is neither copied nor left behind for good: the next start
+/// tries again.
+TEST(LockedKeyring, AnOldSecretLockedAwayIsTakenOverAtALaterStart)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const PrivateKeyring keyring;
+    keyring.store("app.dorv.mysql", uuidText(QUuid::createUuid()), "old");
+    keyring.lock();
+    EXPECT_EXIT(
+        {
+            qputenv("DBUS_SESSION_BUS_ADDRESS", keyring.busAddress().toUtf8());
+            const bool none = LegacyMigration::copySecretsIfNeeded() == 0;
+            _exit(none && LegacyMigration::copySecretsIfNeeded() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }

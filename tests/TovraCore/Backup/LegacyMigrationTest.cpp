@@ -40,7 +40,7 @@ TEST(LegacyMigration, TakesOverWhatIsMissingOnce)
 
     // A data folder that the environment chose is not the user's own.
     EXPECT_FALSE(LegacyMigration::runIfNeeded("/bin/true").value().copiedFolder);
-    Settings::shared().remove("migratedFromDorv.v1");
+    Settings::shared().remove("migratedFilesFromDorv.v1");
     const test::ScopedVariable ownFolder("TOVRA_HOME", std::nullopt);
 
     write(home.filePath("app.dorv.app/settings.json"), R"({"appearance": "dark", "accentColor": "red"})");
@@ -56,7 +56,8 @@ TEST(LegacyMigration, TakesOverWhatIsMissingOnce)
     // there, these too; so what counts is where the secrets end up, below.
     const auto report = LegacyMigration::runIfNeeded("/bin/true");
     ASSERT_TRUE(report);
-    EXPECT_EQ(*report, (LegacyMigration::Report{true, 1, report->secrets, 1}));
+    EXPECT_EQ(*report, (LegacyMigration::Report{true, 1, 0, 1}));
+    EXPECT_TRUE(LegacyMigration::copySecretsIfNeeded());
     EXPECT_EQ(Files::read(TovraPaths::logs() + "/a.log"), "old");
     EXPECT_EQ(Files::read(TovraPaths::sshKnownHosts()), "new");
     EXPECT_EQ(Settings::shared().value("appearance").toString(), "dark");
@@ -68,10 +69,12 @@ TEST(LegacyMigration, TakesOverWhatIsMissingOnce)
     EXPECT_TRUE(QFile::exists(home.filePath("Dorv/jobs.json")));
 
     EXPECT_EQ(LegacyMigration::runIfNeeded("/bin/true"), std::nullopt);
+    EXPECT_EQ(LegacyMigration::copySecretsIfNeeded(), std::nullopt);
 
     // An old schedule stays until its job's new one is in place. (In this test, since the keyring is shared with the
     // tests that run beside it, and every migration takes over the old secrets it finds there.)
     Settings::shared().remove("migratedFromDorv.v1");
+    Settings::shared().remove("migratedFilesFromDorv.v1");
     const test::FakeProgram refusing("systemctl", "exit 1");
     const QString old = "app.dorv.backup." + uuidFileName(job.id);
     write(Agents::folder() + '/' + old + ".timer", "");
@@ -124,14 +127,14 @@ TEST(LegacyMigration, AKeyringThatCantBeAskedIsAskedAgainNextStart)
     Settings::shared().remove("migratedFromDorv.v1");
     {
         const test::ScopedVariable noBus("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home.filePath("no-bus"));
-        ASSERT_TRUE(LegacyMigration::runIfNeeded("/bin/true"));
-        EXPECT_TRUE(LegacyMigration::runIfNeeded("/bin/true"));
+        ASSERT_TRUE(LegacyMigration::copySecretsIfNeeded());
+        EXPECT_TRUE(LegacyMigration::copySecretsIfNeeded());
     }
     const QString account = uuidText(QUuid::createUuid());
     Keychain::setPassword("old", "app.dorv.mysql", account);
-    EXPECT_GE(LegacyMigration::runIfNeeded("/bin/true").value().secrets, 1);
+    EXPECT_GE(LegacyMigration::copySecretsIfNeeded().value(), 1);
     EXPECT_EQ(Keychain::password("app.tovra.mysql", account), "old");
-    EXPECT_EQ(LegacyMigration::runIfNeeded("/bin/true"), std::nullopt);
+    EXPECT_EQ(LegacyMigration::copySecretsIfNeeded(), std::nullopt);
     Keychain::remove("app.dorv.mysql", account);
     Keychain::remove("app.tovra.mysql", account);
 }

@@ -5,6 +5,9 @@
 #include "tests/support/Paths.h"
 #include "tests/support/Test.h"
 
+#include <latch>
+#include <thread>
+
 // GLib uses this word as a field name.
 #undef signals
 #include <libsecret/secret.h>
@@ -86,7 +89,7 @@ TEST_F(KeychainTest, KeptItemsGoBackAsTheyStoodBeforeTheFirstChange)
     Keychain::setPassword("two", service, "changed");
     Keychain::remove(service, "removed");
     Keychain::setPassword("again", service, "removed");
-    Keychain::putItemsBack();
+    Keychain::putItemsBack(std::chrono::seconds(5));
     EXPECT_EQ(secretTool({"lookup"}, "created"), "");
     EXPECT_EQ(secretTool({"lookup"}, "changed"), "before");
     EXPECT_EQ(secretTool({"lookup"}, "removed"), "kept");
@@ -95,8 +98,38 @@ TEST_F(KeychainTest, KeptItemsGoBackAsTheyStoodBeforeTheFirstChange)
 
     // Once put back, changes are not noted any more.
     Keychain::setPassword("later", service, "created");
-    Keychain::putItemsBack();
+    Keychain::putItemsBack(std::chrono::seconds(5));
     EXPECT_EQ(secretTool({"lookup"}, "created"), "later");
+}
+
+/// A call that waits for the keyring, as one waiting to be unlocked does, holds the others back: reads wait for it,
+/// and putting back at the end gives up after a while, naming what stays, rather than wait for as long as it waits.
+TEST_F(KeychainTest, ExclusiveWorkHoldsReadsBackAndPuttingBackGivesUpOnIt)
+{
+    secretTool({"store", "--label=x"}, "changed", "before");
+    Keychain::keepItems();
+    Keychain::setPassword("during", service, "changed");
+    std::latch held(1), release(1);
+    std::optional<QString> read;
+    std::jthread reader;
+    std::jthread busy([&] {
+        Keychain::exclusively([&] {
+            held.count_down();
+            release.wait();
+            Keychain::setPassword("made meanwhile", service, "later");
+        });
+    });
+    held.wait();
+    reader = std::jthread([&] { read = Keychain::readPassword(service, "later"); });
+    EXPECT_EQ(test::errorOf([] { Keychain::putItemsBack(std::chrono::milliseconds(200)); }),
+              "The keyring didn't answer, so these stay as this run left them: " + service + " changed.");
+    EXPECT_EQ(secretTool({"lookup"}, "changed"), "during");
+    release.count_down();
+    busy.join();
+    reader.join();
+    EXPECT_EQ(read, "made meanwhile");
+    Keychain::remove(service, "changed");
+    Keychain::remove(service, "later");
 }
 
 TEST_F(KeychainTest, WithoutAServiceAWriteFailsVisiblyAndLastsForTheProcess)
