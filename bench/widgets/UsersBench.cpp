@@ -189,13 +189,9 @@ namespace tovra::bench {
 
 namespace {
 
-/// The page with `count` roles, a user that holds each of them and a role that `count` users hold: the longest that the
-/// window waits for opening the user's roles and the role's members, for a box ticked in them, and for the next page
-/// of the role's members and of the user's roles.
-void measureRoles(int count)
+/// `count` roles and as many users: the first user holds every role, and every other user holds the first role.
+void createRoles(test::TestDatabase &database, const QString &stem, int count)
 {
-    test::TestDatabase database;
-    const QString stem = test::uniqueName("bench");
     database.run(QString(R"(
         INSERT INTO mysql.global_priv (Host, User, Priv)
         SELECT '', CONCAT('%1_role_', seq), '{"access":0,"is_role":true}' FROM seq_1_to_%2;
@@ -209,6 +205,16 @@ void measureRoles(int count)
         FLUSH PRIVILEGES)")
                      .arg(stem)
                      .arg(count));
+}
+
+/// The page with `count` roles, a user that holds each of them and a role that `count` users hold: the longest that the
+/// window waits for opening the user's roles and the role's members, for a box ticked in them, and for the next page
+/// of the role's members and of the user's roles.
+void measureRoles(int count)
+{
+    test::TestDatabase database;
+    const QString stem = test::uniqueName("bench");
+    createRoles(database, stem, count);
     test::AppWindow app(database.profile());
     double waited = 0;
     UsersState &state = showUsers(app, count, waited);
@@ -258,13 +264,8 @@ void measureReview(int count)
 {
     test::TestDatabase database;
     const QString stem = test::uniqueName("bench");
+    createRoles(database, stem, count);
     database.run(QString(R"(
-        INSERT INTO mysql.global_priv (Host, User, Priv)
-        SELECT '', CONCAT('%1_role_', seq), '{"access":0,"is_role":true}' FROM seq_1_to_%2;
-        INSERT INTO mysql.global_priv (Host, User, Priv)
-        VALUES ('%', '%1_user', '{"access":0,"plugin":"mysql_native_password","authentication_string":""}');
-        INSERT INTO mysql.roles_mapping (Host, User, Role, Admin_option)
-        SELECT '%', '%1_user', CONCAT('%1_role_', seq), 'N' FROM seq_1_to_%2;
         INSERT INTO mysql.roles_mapping (Host, User, Role, Admin_option)
         SELECT '%', %3, CONCAT('%1_role_', seq), 'Y' FROM seq_1_to_%2;
         FLUSH PRIVILEGES)")
@@ -273,10 +274,9 @@ void measureReview(int count)
                      .arg(SQL::literal(database.profile().user)));
     test::AppWindow app(database.profile());
     double waited = 0;
-    UsersState &state = showUsers(app, 1, waited);
+    UsersState &state = showUsers(app, count, waited);
     const auto accounts = state.filtered(false);
-    const auto account =
-        std::ranges::find(accounts, stem + "_user", [](const AccountDetails &a) { return a.name.user; });
+    const auto account = std::ranges::find(accounts, stem + "_1", [](const AccountDetails &a) { return a.name.user; });
     if (account == accounts.end())
         throw Error("The user is not listed.");
     longestStall(

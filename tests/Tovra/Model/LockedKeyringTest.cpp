@@ -142,18 +142,28 @@ private:
     std::optional<ChildProcess> m_daemon;
 };
 
-} // namespace
-
-/// A keyring that asks to be unlocked while Tovra quits holds the quit only a few seconds. The secret it didn't store
-/// isn't lost without a word: the next start names it.
-TEST(LockedKeyring, AQuitWaitsOnlyAWhileForAKeyringToBeUnlockedAndTheNextStartSaysWhatItLacks)
+/// Runs `body` in a process of its own whose keyring never answers, and expects it to hold and to print `output`.
+void expectWithSilentKeyring(const std::function<bool(const SilentKeyring &)> &body, const char *output)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const PrivateBus bus;
     EXPECT_EXIT(
         {
             qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
-            SilentKeyring silent(bus.address());
+            const SilentKeyring silent(bus.address());
+            _exit(body(silent) ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), output);
+}
+
+} // namespace
+
+/// A keyring that asks to be unlocked while Tovra quits holds the quit only a few seconds. The secret it didn't store
+/// isn't lost without a word: the next start names it.
+TEST(LockedKeyring, AQuitWaitsOnlyAWhileForAKeyringToBeUnlockedAndTheNextStartSaysWhatItLacks)
+{
+    expectWithSilentKeyring(
+        [](const SilentKeyring &) {
             std::optional<AppModel> model(std::in_place);
             model->save(ConnectionProfile{.name = "Production"}, QString("s3cret"));
             QElapsedTimer quitting;
@@ -162,9 +172,8 @@ TEST(LockedKeyring, AQuitWaitsOnlyAWhileForAKeyringToBeUnlockedAndTheNextStartSa
             const qint64 waited = quitting.elapsed();
             model.emplace();
             std::cerr << model->toast().value_or(AppModel::Toast()).message.toStdString();
-            _exit(waited < 8000 ? 0 : 1);
+            return waited < 8000;
         },
-        testing::ExitedWithCode(0),
         "^Tovra quit while the keyring waited to be unlocked, so it may not have kept the password of “Production”. "
         "Enter it again.$");
 }
@@ -173,12 +182,8 @@ TEST(LockedKeyring, AQuitWaitsOnlyAWhileForAKeyringToBeUnlockedAndTheNextStartSa
 /// names it when the keyring kept waiting to be unlocked.
 TEST(LockedKeyring, AQuitWaitsForTheJobEditorsSecretAsForTheOthers)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const PrivateBus bus;
-    EXPECT_EXIT(
-        {
-            qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
-            SilentKeyring silent(bus.address());
+    expectWithSilentKeyring(
+        [](const SilentKeyring &) {
             std::optional<AppModel> model(std::in_place);
             {
                 JobEditorState editor(*model, {.name = "To the bucket"});
@@ -195,9 +200,8 @@ TEST(LockedKeyring, AQuitWaitsForTheJobEditorsSecretAsForTheOthers)
             }
             model.emplace();
             std::cerr << model->toast().value_or(AppModel::Toast()).message.toStdString();
-            _exit(0);
+            return true;
         },
-        testing::ExitedWithCode(0),
         "^Tovra quit while the keyring waited to be unlocked, so it may not have kept a bucket's secret key. Enter "
         "it again.$");
 }
@@ -206,12 +210,8 @@ TEST(LockedKeyring, AQuitWaitsForTheJobEditorsSecretAsForTheOthers)
 /// keyring that asks to be unlocked holds neither the start nor the quit.
 TEST(LockedKeyring, TheTakeoverOfOldSecretsHoldsNeitherTheStartNorTheQuit)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const PrivateBus bus;
-    EXPECT_EXIT(
-        {
-            qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
-            SilentKeyring silent(bus.address());
+    expectWithSilentKeyring(
+        [](const SilentKeyring &silent) {
             const bool started = LegacyMigration::runIfNeeded("/bin/true").has_value();
             std::cerr << "keyring calls before the window: " << silent.calls() << '\n';
             AppModel model;
@@ -220,9 +220,9 @@ TEST(LockedKeyring, TheTakeoverOfOldSecretsHoldsNeitherTheStartNorTheQuit)
             QElapsedTimer quitting;
             quitting.start();
             model.shutDown();
-            _exit(started && asked && quitting.elapsed() < 8000 ? 0 : 1);
+            return started && asked && quitting.elapsed() < 8000;
         },
-        testing::ExitedWithCode(0), "^keyring calls before the window: 0\n$");
+        "^keyring calls before the window: 0\n$");
 }
 
 /// An old secret in a keyring that is locked for now is neither copied nor left behind for good: the next start
