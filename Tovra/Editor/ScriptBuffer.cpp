@@ -667,8 +667,9 @@ void ScriptBuffer::reserveFor(qsizetype removed, qsizetype added)
 void ScriptBuffer::startReplacing(qsizetype from, qsizetype removed, const QString &source, TextSpan span,
                                   qsizetype lines, bool isWhole)
 {
-    // Removing or inserting a long text at once would hold the window for as long as it takes.
-    m_loading = source.isNull() ? QString(0, u' ') : source;
+    // Removing or inserting a long text at once would hold the window for as long as it takes. A removal puts in
+    // an empty text that isn't null, since a null one tells that nothing goes in.
+    m_loading = source.isNull() ? QString("") : source;
     m_replacesWhole = isWhole;
     m_loadingLines = lines;
     m_replacedUpTo = from;

@@ -108,9 +108,12 @@ TEST_F(LongChangeTest, EndsInANewDocumentWithTheTextCaretHistoryAndPlaceOfTheOld
         settle();
         view.select({view.buffer().position(selected.start), view.buffer().position(selected.end)});
         // Cut, Delete and a key over an eighth of the text take much out; their Undo only puts text in.
-        const auto step = [&](const std::function<void()> &input, bool takesOut) {
+        const auto step = [&](const std::function<void()> &input, bool takesOut, const QString &after) {
             const QTextDocument *old = view.document();
             input();
+            // A worker that takes the script while the change goes in gets the text it ends with.
+            EXPECT_TRUE(view.buffer().isReplacing()) << each.name;
+            EXPECT_TRUE(view.buffer().snapshot().text() == after) << each.name;
             settle();
             // A step that takes much out ends in a new document, which the buffer follows and the view shows where
             // the caret is.
@@ -122,18 +125,18 @@ TEST_F(LongChangeTest, EndsInANewDocumentWithTheTextCaretHistoryAndPlaceOfTheOld
             EXPECT_EQ(view.cursorWidth(), 2) << each.name;
             return seen();
         };
-        const Seen changed = step(each.change, true);
+        const Seen changed = step(each.change, true, each.after);
         EXPECT_EQ(changed.text, each.after) << each.name;
         EXPECT_EQ(changed.caret, each.caret) << each.name;
         EXPECT_EQ(changed.selection.length(), 0) << each.name;
         EXPECT_TRUE(changed.canUndo && !changed.canRedo) << each.name;
 
-        const Seen undone = step([] { press("⌘Z"); }, false);
+        const Seen undone = step([] { press("⌘Z"); }, false, script);
         EXPECT_EQ(undone.text, script) << each.name;
         EXPECT_EQ(undone.caret, selected.start) << each.name;
         EXPECT_EQ(undone.selection.length(), 0) << each.name;
         EXPECT_TRUE(!undone.canUndo && undone.canRedo) << each.name;
-        EXPECT_EQ(step([] { press("⇧⌘Z"); }, true), changed) << each.name;
+        EXPECT_EQ(step([] { press("⇧⌘Z"); }, true, each.after), changed) << each.name;
 
         // The new document takes keys and its own long changes as the first one did.
         editor.setCaret(0);
@@ -141,7 +144,7 @@ TEST_F(LongChangeTest, EndsInANewDocumentWithTheTextCaretHistoryAndPlaceOfTheOld
         EXPECT_EQ(editor.text(), "z" + each.after) << each.name;
         EXPECT_TRUE(followsTheDocument(view)) << each.name;
         press("⌘Z");
-        step([] { press("⌘Z"); }, false);
+        step([] { press("⌘Z"); }, false, script);
         EXPECT_EQ(editor.text(), script) << each.name;
     }
 }
