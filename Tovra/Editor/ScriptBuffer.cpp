@@ -661,7 +661,15 @@ std::optional<int> ScriptBuffer::replace(const QString &text, const TextChange &
 void ScriptBuffer::reserveFor(qsizetype removed, qsizetype added)
 {
     // With room for the soft breaks it may need.
-    m_content.reserve(m_content.size() - removed + added + added / shortestPiece);
+    const qsizetype needed = m_content.size() - removed + added + added / shortestPiece;
+    QString::DataPointer &units = m_content.data_ptr();
+    if (needed <= m_content.capacity() - units.freeSpaceAtBegin())
+        return;
+    // A long removal leaves room before the start, with which the content would be copied whole to new memory.
+    // Moved to the start of its memory, it grows where it is.
+    if (m_content.isDetached() && units.freeSpaceAtBegin() > 0)
+        units.relocate(-units.freeSpaceAtBegin());
+    m_content.reserve(needed);
 }
 
 void ScriptBuffer::startReplacing(qsizetype from, qsizetype removed, const QString &source, TextSpan span,
