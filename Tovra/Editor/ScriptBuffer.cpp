@@ -273,6 +273,12 @@ ScriptBuffer::ScriptBuffer(QTextDocument &document) : QObject(&document), m_docu
     listenTo(document);
 }
 
+ScriptBuffer::~ScriptBuffer()
+{
+    if (isReplacing())
+        emit changeDropped();
+}
+
 void ScriptBuffer::listenTo(QTextDocument &document)
 {
     connect(&document, &QTextDocument::contentsChange, this,
@@ -453,6 +459,7 @@ void ScriptBuffer::load(const QString &text)
     m_nextSlice.stop();
     dropFilling();
     if (isReplacing()) {
+        emit changeDropped();
         m_hasFollowed = true;
         m_replacing.endEditBlock();
         m_hasFollowed = false;
@@ -989,6 +996,15 @@ void ScriptBuffer::record(qsizetype position, qsizetype added, qsizetype removed
     m_isStepOpen = true;
     m_awaitsCaret = true;
     m_caretSettles.start();
+}
+
+QString ScriptBuffer::takenOut() const
+{
+    if (m_done == 0 && !m_swapping)
+        return {};
+    const QString &taken = m_swapping ? m_takenOut : m_steps[m_done - 1].other;
+    // What is left to take out follows what is in already.
+    return isReplacing() ? taken + text({m_replacedUpTo, m_replacedUpTo + m_replacedLeft}) : taken;
 }
 
 std::optional<qsizetype> ScriptBuffer::undo()

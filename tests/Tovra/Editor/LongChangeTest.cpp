@@ -2,6 +2,7 @@
 #include "Tovra/Editor/SQLTextView.h"
 #include "tests/support/widgets/Driver.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -146,6 +147,47 @@ TEST_F(LongChangeTest, EndsInANewDocumentWithTheTextCaretHistoryAndPlaceOfTheOld
         press("⌘Z");
         step([] { press("⌘Z"); }, false, script);
         EXPECT_EQ(editor.text(), script) << each.name;
+    }
+}
+
+TEST(LongCut, KeepsItsExactTextOnTheClipboardWhileItGoesInAndWhateverEndsIt)
+{
+    const QString script = longScript();
+    const TextSpan selected{script.size() * 7 / 16, script.size() * 9 / 16};
+    // With its CR LFs, and without the soft breaks of its long lines.
+    const QString cut = script.sliced(selected.start, selected.length());
+    const auto isCut = [&] { return QApplication::clipboard()->text() == cut; };
+    const auto settled = [](const SQLEditor &editor) {
+        return eventually([&] { return !editor.isLoading() && !editor.isFormatting(); });
+    };
+    // What comes while the Cut goes in.
+    const std::pair<const char *, std::function<void(std::unique_ptr<SQLEditor> &)>> endings[] = {
+        {"nothing", [](auto &) {}},
+        {"its Undo",
+         [&](auto &editor) {
+             ASSERT_TRUE(settled(*editor));
+             press("⌘Z");
+         }},
+        {"a load", [](auto &editor) { editor->load("SELECT 1;"); }},
+        {"the editor closing", [](auto &editor) { editor.reset(); }},
+    };
+    for (const auto &[ending, end] : endings) {
+        auto editor = std::make_unique<SQLEditor>();
+        showWindow(*editor, {760, 420});
+        editor->setFocus();
+        editor->load(script);
+        ASSERT_TRUE(settled(*editor));
+        ScriptBuffer &buffer = editor->textView().buffer();
+        editor->textView().select({buffer.position(selected.start), buffer.position(selected.end)});
+        QApplication::clipboard()->setText("SELECT 2;");
+        press("⌘X");
+        ASSERT_TRUE(buffer.isReplacing()) << ending;
+        EXPECT_TRUE(isCut()) << ending;
+        end(editor);
+        if (editor) {
+            ASSERT_TRUE(settled(*editor)) << ending;
+        }
+        EXPECT_TRUE(isCut()) << ending;
     }
 }
 
