@@ -7,6 +7,8 @@
 #include "Tovra/Kit/Painting.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMimeData>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -36,6 +38,46 @@ QTextDocument &withScriptLayout(QPlainTextEdit &view)
     view.setDocument(document);
     return *document;
 }
+
+/// The text of a long Cut, for the clipboard. The buffer's undo step keeps the exact text that the Cut takes out,
+/// which this shares once the Cut is all in, rather than copying it as the Cut starts. Asked for before, it is read
+/// from the buffer.
+class CutText : public QMimeData
+{
+public:
+    explicit CutText(ScriptBuffer &buffer) : m_buffer(&buffer)
+    {
+        if (!buffer.isReplacing()) {
+            keep();
+            return;
+        }
+        connect(&buffer, &ScriptBuffer::loaded, this, &CutText::keep);
+        connect(&buffer, &ScriptBuffer::changeDropped, this, &CutText::keep);
+    }
+
+    QStringList formats() const override { return {"text/plain"}; }
+    bool hasFormat(const QString &type) const override { return type == u"text/plain"; }
+
+protected:
+    QVariant retrieveData(const QString &type, QMetaType) const override
+    {
+        if (type != u"text/plain")
+            return {};
+        return m_isKept || !m_buffer ? m_text : m_buffer->takenOut();
+    }
+
+private:
+    void keep()
+    {
+        m_text = m_buffer->takenOut();
+        m_isKept = true;
+        disconnect(m_buffer, nullptr, this, nullptr);
+    }
+
+    QPointer<ScriptBuffer> m_buffer;
+    QString m_text;
+    bool m_isKept = false;
+};
 
 } // namespace
 
@@ -428,8 +470,8 @@ void SQLView::cutSelection()
 {
     if (!hasLongSelection())
         return cut();
-    copy();
     putOverSelection({});
+    QGuiApplication::clipboard()->setMimeData(new CutText(m_buffer));
 }
 
 bool SQLView::deletePartedWord(const QKeyEvent &event)

@@ -273,6 +273,12 @@ ScriptBuffer::ScriptBuffer(QTextDocument &document) : QObject(&document), m_docu
     listenTo(document);
 }
 
+ScriptBuffer::~ScriptBuffer()
+{
+    if (isReplacing())
+        emit changeDropped();
+}
+
 void ScriptBuffer::listenTo(QTextDocument &document)
 {
     connect(&document, &QTextDocument::contentsChange, this,
@@ -453,6 +459,7 @@ void ScriptBuffer::load(const QString &text)
     m_nextSlice.stop();
     dropFilling();
     if (isReplacing()) {
+        emit changeDropped();
         m_hasFollowed = true;
         m_replacing.endEditBlock();
         m_hasFollowed = false;
@@ -661,14 +668,23 @@ std::optional<int> ScriptBuffer::replace(const QString &text, const TextChange &
 void ScriptBuffer::reserveFor(qsizetype removed, qsizetype added)
 {
     // With room for the soft breaks it may need.
-    m_content.reserve(m_content.size() - removed + added + added / shortestPiece);
+    const qsizetype needed = m_content.size() - removed + added + added / shortestPiece;
+    QString::DataPointer &units = m_content.data_ptr();
+    if (needed <= m_content.capacity() - units.freeSpaceAtBegin())
+        return;
+    // A long removal leaves room before the start, with which the content would be copied whole to new memory.
+    // Moved to the start of its memory, it grows where it is.
+    if (m_content.isDetached() && units.freeSpaceAtBegin() > 0)
+        units.relocate(-units.freeSpaceAtBegin());
+    m_content.reserve(needed);
 }
 
 void ScriptBuffer::startReplacing(qsizetype from, qsizetype removed, const QString &source, TextSpan span,
                                   qsizetype lines, bool isWhole)
 {
-    // Removing or inserting a long text at once would hold the window for as long as it takes.
-    m_loading = source.isNull() ? QString(0, u' ') : source;
+    // Removing or inserting a long text at once would hold the window for as long as it takes. A removal puts in
+    // an empty text that isn't null, since a null one tells that nothing goes in.
+    m_loading = source.isNull() ? QString("") : source;
     m_replacesWhole = isWhole;
     m_loadingLines = lines;
     m_replacedUpTo = from;
@@ -980,6 +996,15 @@ void ScriptBuffer::record(qsizetype position, qsizetype added, qsizetype removed
     m_isStepOpen = true;
     m_awaitsCaret = true;
     m_caretSettles.start();
+}
+
+QString ScriptBuffer::takenOut() const
+{
+    if (m_done == 0 && !m_swapping)
+        return {};
+    const QString &taken = m_swapping ? m_takenOut : m_steps[m_done - 1].other;
+    // What is left to take out follows what is in already.
+    return isReplacing() ? taken + text({m_replacedUpTo, m_replacedUpTo + m_replacedLeft}) : taken;
 }
 
 std::optional<qsizetype> ScriptBuffer::undo()

@@ -57,6 +57,7 @@ class ScriptBuffer : public QObject
 public:
     /// The document must be empty. It owns the buffer, as does each document that replaces it.
     explicit ScriptBuffer(QTextDocument &document);
+    ~ScriptBuffer() override;
 
     /// The document that holds the text, which `documentReplaced` tells of.
     QTextDocument &document() const { return *m_document; }
@@ -158,6 +159,9 @@ public:
     std::optional<qsizetype> redo();
     bool canUndo() const { return m_done > 0; }
     bool canRedo() const { return m_done < m_steps.size(); }
+    /// The exact text that the last step in the text took out of the document, without a copy: after an edit, what
+    /// it and the edits it joins took out. Of a change that still goes in, a copy of all that it takes out.
+    QString takenOut() const;
     /// Where the view's caret is now, which the undo step of the next edit keeps.
     void followCaret(int position);
 
@@ -191,6 +195,9 @@ signals:
     void replacingStarted(qsizetype end);
     /// A long change ends in a new document, with the same text as the old one, which goes once this returns.
     void documentReplaced();
+    /// A change that goes in by slices is left as it stands, by a load or as the buffer goes; `takenOut` still tells
+    /// what it takes out.
+    void changeDropped();
 
 private:
     static constexpr qsizetype tokenStartSpacing = 1024;

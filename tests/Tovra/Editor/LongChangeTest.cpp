@@ -2,6 +2,7 @@
 #include "Tovra/Editor/SQLTextView.h"
 #include "tests/support/widgets/Driver.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -108,9 +109,12 @@ TEST_F(LongChangeTest, EndsInANewDocumentWithTheTextCaretHistoryAndPlaceOfTheOld
         settle();
         view.select({view.buffer().position(selected.start), view.buffer().position(selected.end)});
         // Cut, Delete and a key over an eighth of the text take much out; their Undo only puts text in.
-        const auto step = [&](const std::function<void()> &input, bool takesOut) {
+        const auto step = [&](const std::function<void()> &input, bool takesOut, const QString &after) {
             const QTextDocument *old = view.document();
             input();
+            // A worker that takes the script while the change goes in gets the text it ends with.
+            EXPECT_TRUE(view.buffer().isReplacing()) << each.name;
+            EXPECT_TRUE(view.buffer().snapshot().text() == after) << each.name;
             settle();
             // A step that takes much out ends in a new document, which the buffer follows and the view shows where
             // the caret is.
@@ -122,18 +126,18 @@ TEST_F(LongChangeTest, EndsInANewDocumentWithTheTextCaretHistoryAndPlaceOfTheOld
             EXPECT_EQ(view.cursorWidth(), 2) << each.name;
             return seen();
         };
-        const Seen changed = step(each.change, true);
+        const Seen changed = step(each.change, true, each.after);
         EXPECT_EQ(changed.text, each.after) << each.name;
         EXPECT_EQ(changed.caret, each.caret) << each.name;
         EXPECT_EQ(changed.selection.length(), 0) << each.name;
         EXPECT_TRUE(changed.canUndo && !changed.canRedo) << each.name;
 
-        const Seen undone = step([] { press("⌘Z"); }, false);
+        const Seen undone = step([] { press("⌘Z"); }, false, script);
         EXPECT_EQ(undone.text, script) << each.name;
         EXPECT_EQ(undone.caret, selected.start) << each.name;
         EXPECT_EQ(undone.selection.length(), 0) << each.name;
         EXPECT_TRUE(!undone.canUndo && undone.canRedo) << each.name;
-        EXPECT_EQ(step([] { press("⇧⌘Z"); }, true), changed) << each.name;
+        EXPECT_EQ(step([] { press("⇧⌘Z"); }, true, each.after), changed) << each.name;
 
         // The new document takes keys and its own long changes as the first one did.
         editor.setCaret(0);
@@ -141,8 +145,49 @@ TEST_F(LongChangeTest, EndsInANewDocumentWithTheTextCaretHistoryAndPlaceOfTheOld
         EXPECT_EQ(editor.text(), "z" + each.after) << each.name;
         EXPECT_TRUE(followsTheDocument(view)) << each.name;
         press("⌘Z");
-        step([] { press("⌘Z"); }, false);
+        step([] { press("⌘Z"); }, false, script);
         EXPECT_EQ(editor.text(), script) << each.name;
+    }
+}
+
+TEST(LongCut, KeepsItsExactTextOnTheClipboardWhileItGoesInAndWhateverEndsIt)
+{
+    const QString script = longScript();
+    const TextSpan selected{script.size() * 7 / 16, script.size() * 9 / 16};
+    // With its CR LFs, and without the soft breaks of its long lines.
+    const QString cut = script.sliced(selected.start, selected.length());
+    const auto isCut = [&] { return QApplication::clipboard()->text() == cut; };
+    const auto settled = [](const SQLEditor &editor) {
+        return eventually([&] { return !editor.isLoading() && !editor.isFormatting(); });
+    };
+    // What comes while the Cut goes in.
+    const std::pair<const char *, std::function<void(std::unique_ptr<SQLEditor> &)>> endings[] = {
+        {"nothing", [](auto &) {}},
+        {"its Undo",
+         [&](auto &editor) {
+             ASSERT_TRUE(settled(*editor));
+             press("⌘Z");
+         }},
+        {"a load", [](auto &editor) { editor->load("SELECT 1;"); }},
+        {"the editor closing", [](auto &editor) { editor.reset(); }},
+    };
+    for (const auto &[ending, end] : endings) {
+        auto editor = std::make_unique<SQLEditor>();
+        showWindow(*editor, {760, 420});
+        editor->setFocus();
+        editor->load(script);
+        ASSERT_TRUE(settled(*editor));
+        ScriptBuffer &buffer = editor->textView().buffer();
+        editor->textView().select({buffer.position(selected.start), buffer.position(selected.end)});
+        QApplication::clipboard()->setText("SELECT 2;");
+        press("⌘X");
+        ASSERT_TRUE(buffer.isReplacing()) << ending;
+        EXPECT_TRUE(isCut()) << ending;
+        end(editor);
+        if (editor) {
+            ASSERT_TRUE(settled(*editor)) << ending;
+        }
+        EXPECT_TRUE(isCut()) << ending;
     }
 }
 
