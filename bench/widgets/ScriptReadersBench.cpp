@@ -1,0 +1,125 @@
+#include "Tovra/Editor/QueryEditor.h"
+#include "Tovra/Editor/SQLTextView.h"
+#include "Tovra/Model/AppModel.h"
+#include "Tovra/Model/ConnectionSession.h"
+#include "Tovra/Query/AIPanel.h"
+#include "bench/Benchmark.h"
+#include "tests/support/ScriptedProvider.h"
+#include "tests/support/widgets/Driver.h"
+
+namespace tovra::bench {
+
+namespace {
+
+constexpr std::pair<const char *, qsizetype> sizes[] = {
+    {"1mb", 1'000'000}, {"10mb", 10'000'000}, {"100mb", 100'000'000}};
+
+/// A query tab's editor on screen beside its assistant, which is on.
+struct ShownEditor
+{
+    explicit ShownEditor(const QString &text) : document(session.newQuery(text))
+    {
+        app.setAI(provider.config());
+        window.setStretchFactor(0, 1);
+        test::showWindow(window, {1280, 800});
+        editor->setFocus();
+        await([&] { return !editor->isLoading(); });
+    }
+
+    static void await(const std::function<bool()> &condition)
+    {
+        if (!drive::waitFor(condition, std::chrono::minutes(5)))
+            throw Error("The editor didn't settle.");
+    }
+
+    /// The longest that the window waits while the keys are typed one after another at the offset.
+    double longestKeys(qsizetype at, const QStringList &keys)
+    {
+        editor->setCaret(at);
+        test::settle();
+        await([&] { return !editor->textView().isReadingAhead(); });
+        qsizetype count = 0;
+        return longestStall([&] {
+            if (count == keys.size())
+                return false;
+            const QString &key = keys[count++];
+            key.size() == 1 ? test::type(key) : test::press(key.toUtf8());
+            return true;
+        });
+    }
+
+    test::ScriptedProvider provider{{{"It reads every row."}}};
+    AppModel app;
+    ConnectionSession session{ConnectionProfile{.name = "Bench"}};
+    QueryDocument &document;
+    QueryEditor *editor = new QueryEditor(document);
+    AIPanel *panel = new AIPanel(app, document, *editor);
+    Splitter window{Qt::Horizontal, {editor, panel}};
+};
+
+/// Keys that put a character in and take it out again, among white space.
+const QStringList inAndOut{"x", "Backspace", " ", "y", "Backspace", "Return", "Backspace", "z", "Backspace"};
+
+// A script that is all white space, or white space up to a statement at its end, while the assistant is open,
+// which asks after each key whether there is a query to ask about: the longest that the window waits for a key, and
+// the longest that the question takes after a key.
+const Benchmark blankScript("blank-script", [] {
+    const QString line = QString(" ").repeated(79) + "\n";
+    for (const auto &[size, length] : sizes) {
+        const QString blank = line.repeated(int(length / line.size()));
+        for (const auto &[kind, text] : {std::pair("", blank), {"-start", blank + "SELECT 1;"}}) {
+            const QString name = QString("blank-script-") + size + kind;
+            ShownEditor shown(text);
+            report(name + "-key", shown.longestKeys(length / 2, inAndOut), "ms", 16);
+            std::vector<double> asked;
+            for (const QString &key : inAndOut) {
+                key.size() == 1 ? test::type(key) : test::press(key.toUtf8());
+                asked.push_back(milliseconds([&] { shown.document.isBlank(); }));
+            }
+            report(name + "-is-blank", std::ranges::max(asked), "ms", 16);
+            if (shown.document.isBlank() != QString(kind).isEmpty())
+                throw Error("The script isn't told blank as it is.");
+        }
+    }
+});
+
+// A pinned query tab whose editor holds a long script, with LF or CR LF line ends: the longest that the window
+// waits while the pins are saved, as every ten seconds, and keys are typed meanwhile, after an edit and without one.
+const Benchmark pinnedScript("pinned-script", [] {
+    const QString statement = "SELECT o.id, c.email FROM orders o JOIN customers c ON c.id = o.customer_id;\n";
+    for (const auto &[size, length] : sizes) {
+        for (const auto &[ends, lineEnd] : {std::pair("lf", "\n"), {"crlf", "\r\n"}}) {
+            const QString name = QString("pinned-script-") + size + "-" + ends;
+            const QString text = QString(statement).replace("\n", lineEnd).repeated(int(length / statement.size()));
+            ShownEditor shown(text);
+            shown.session.togglePin(shown.document.tab());
+            const auto savedWhileTyping = [&](bool edits) {
+                shown.editor->setCaret(text.size() / 2);
+                if (edits)
+                    test::type("7");
+                test::settle();
+                int polls = 0;
+                return longestStall([&] {
+                    if (polls == 0)
+                        shown.session.savePinnedTabsInPassing();
+                    if (polls % 10 == 5)
+                        test::type("8");
+                    return ++polls < 200;
+                });
+            };
+            savedWhileTyping(true);
+            report(name + "-save", savedWhileTyping(true), "ms", 16);
+            report(name + "-save-unchanged", savedWhileTyping(false), "ms", 16);
+            ConnectionSession::pinnedTextQueue().waitUntilIdle(std::chrono::minutes(5));
+            const QString typed = shown.document.text();
+            shown.session.togglePin(shown.document.tab());
+            ConnectionSession::pinnedTextQueue().waitUntilIdle(std::chrono::minutes(5));
+            if (!typed.contains("7888") || typed.size() < text.size())
+                throw Error("The keys didn't go in.");
+        }
+    }
+});
+
+} // namespace
+
+} // namespace tovra::bench
