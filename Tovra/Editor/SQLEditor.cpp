@@ -377,6 +377,21 @@ void SQLEditor::takeCurrentSQL(std::function<void(const QString &)> take)
         std::move(take));
 }
 
+std::optional<SQLEditor::StatementText> SQLEditor::knownStatementAtCaret() const
+{
+    const ScriptBuffer &buffer = m_view->buffer();
+    if (isLoading() || !buffer.knowsStatementAt(m_view->statementProbe()))
+        return std::nullopt;
+    const auto statement = m_view->currentStatement();
+    if (!statement || statement->length > cutsAtOnce)
+        return std::nullopt;
+    SQL::StatementRange range = *statement;
+    range.location = buffer.offset(statement->location);
+    range.codeLocation = buffer.offset(statement->codeLocation);
+    range.length = buffer.offset(statement->end()) - range.location;
+    return StatementText{std::move(range), buffer.text({statement->location, statement->end()})};
+}
+
 void SQLEditor::takeSQL(Runnable runnable, std::function<void(const QString &)> take)
 {
     m_cutting = {};

@@ -48,7 +48,7 @@ struct ShownEditor
         });
     }
 
-    test::ScriptedProvider provider{{{"It reads every row."}}};
+    test::ScriptedProvider provider{{{"It reads one row.\n```sql\nSELECT 'replaced'\n```"}}};
     AppModel app;
     ConnectionSession session{ConnectionProfile{.name = "Bench"}};
     QueryDocument &document;
@@ -84,7 +84,7 @@ const Benchmark blankScript("blank-script", [] {
 });
 
 // A pinned query tab whose editor holds a long script, with LF or CR LF line ends: the longest that the window
-// waits while the pins are saved, as every ten seconds, and keys are typed meanwhile, after an edit and without one.
+// waits while the pins are saved, as every ten seconds, after an edit and without one, and for the key after that.
 const Benchmark pinnedScript("pinned-script", [] {
     const QString statement = "SELECT o.id, c.email FROM orders o JOIN customers c ON c.id = o.customer_id;\n";
     for (const auto &[size, length] : sizes) {
@@ -93,30 +93,55 @@ const Benchmark pinnedScript("pinned-script", [] {
             const QString text = QString(statement).replace("\n", lineEnd).repeated(int(length / statement.size()));
             ShownEditor shown(text);
             shown.session.togglePin(shown.document.tab());
-            const auto savedWhileTyping = [&](bool edits) {
-                shown.editor->setCaret(text.size() / 2);
-                if (edits)
-                    test::type("7");
+            shown.editor->setCaret(text.size() / 2);
+            const auto save = [&](const char *typed) {
+                test::type(typed);
                 test::settle();
                 int polls = 0;
-                return longestStall([&] {
+                // For as long as a copy of the text may go on between events, and a worker put its breaks in.
+                const double saving = longestStall([&] {
                     if (polls == 0)
                         shown.session.savePinnedTabsInPassing();
-                    if (polls % 10 == 5)
-                        test::type("8");
-                    return ++polls < 200;
+                    return ++polls < 100;
                 });
+                return std::pair(saving, milliseconds([] { test::type("8"); }));
             };
-            savedWhileTyping(true);
-            report(name + "-save", savedWhileTyping(true), "ms", 16);
-            report(name + "-save-unchanged", savedWhileTyping(false), "ms", 16);
+            save("7");
+            const auto [saving, key] = save("7");
+            report(name + "-save", saving, "ms", 16);
+            report(name + "-key-after", key, "ms", 16);
+            report(name + "-save-unchanged", save("").first, "ms", 16);
             ConnectionSession::pinnedTextQueue().waitUntilIdle(std::chrono::minutes(5));
-            const QString typed = shown.document.text();
+            if (!shown.document.text().contains("78788"))
+                throw Error("The keys didn't go in.");
             shown.session.togglePin(shown.document.tab());
             ConnectionSession::pinnedTextQueue().waitUntilIdle(std::chrono::minutes(5));
-            if (!typed.contains("7888") || typed.size() < text.size())
-                throw Error("The keys didn't go in.");
         }
+    }
+});
+
+// A long script of short statements, one of which the assistant is asked to explain: the longest that the window
+// waits from the question until the reply offers to replace the statement, which it finds in the script again.
+const Benchmark askedStatement("asked-statement", [] {
+    const QString statement = "SELECT o.id, c.email FROM orders o JOIN customers c ON c.id = o.customer_id;\n";
+    for (const auto &[size, length] : sizes) {
+        const QString text = statement.repeated(int(length / statement.size())) + "SELECT 'the one asked about';\n"
+                             + statement.repeated(int(length / statement.size()));
+        ShownEditor shown(text);
+        shown.editor->setCaret(text.indexOf("'the one") + 2);
+        test::settle();
+        const auto offersReplace = [&] { return test::visibleText(shown.panel).contains("Replace Query"); };
+        int polls = 0;
+        const double asking = longestStall([&] {
+            if (polls++ == 0)
+                test::click(shown.panel, "aiExplain");
+            return !offersReplace();
+        });
+        report(QString("asked-statement-") + size, asking, "ms", 100);
+        test::click(shown.panel, "Replace Query");
+        shown.await([&] { return !shown.editor->isLoading(); });
+        if (!shown.document.text().contains("SELECT 'replaced'") || shown.document.text().contains("'the one"))
+            throw Error("The statement asked about wasn't replaced.");
     }
 });
 
