@@ -7,6 +7,9 @@
 #include "tests/support/ScriptedProvider.h"
 #include "tests/support/widgets/Driver.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 namespace tovra::bench {
 
 namespace {
@@ -110,6 +113,7 @@ const Benchmark pinnedScript("pinned-script", [] {
             const auto [saving, key] = save("7");
             report(name + "-save", saving, "ms", 16);
             report(name + "-key-after", key, "ms", 16);
+            save("");
             report(name + "-save-unchanged", save("").first, "ms", 16);
             ConnectionSession::pinnedTextQueue().waitUntilIdle(std::chrono::minutes(5));
             if (!shown.document.text().contains("78788"))
@@ -142,6 +146,67 @@ const Benchmark askedStatement("asked-statement", [] {
         shown.await([&] { return !shown.editor->isLoading(); });
         if (!shown.document.text().contains("SELECT 'replaced'") || shown.document.text().contains("'the one"))
             throw Error("The statement asked about wasn't replaced.");
+    }
+});
+
+// One statement of one long line, just edited: the longest that the window waits for a double click on a word, a
+// triple click that selects the statement, a run of a few characters selected in it, and Select All then Copy.
+const Benchmark longStatementClicks("long-statement-clicks", [] {
+    const QString row = "1024, 'Ada', ";
+    for (const auto &[size, length] : sizes) {
+        const QString name = QString("long-statement-clicks-") + size;
+        const QString text =
+            "SELECT COUNT(*) FROM (SELECT 1 AS n) t WHERE n IN (" + row.repeated(int(length / row.size())) + "0);\n";
+        ShownEditor shown(text);
+        QueryEditor &editor = *shown.editor;
+        SQLTextView &view = editor.textView();
+        const qsizetype middle = text.indexOf("'Ada'", text.size() / 2) + 1;
+        const auto afterAKey = [&](const std::function<void()> &input, const std::function<bool()> &busy) {
+            editor.setCaret(middle);
+            test::type("7");
+            test::settle();
+            int polls = 0;
+            return longestStall([&] {
+                if (polls++ == 0)
+                    input();
+                return busy();
+            });
+        };
+        const auto atCaret = [&] { return view.cursorRect().center(); };
+        report(name + "-double-click",
+               afterAKey([&] { test::doubleClick(view.viewport(), atCaret()); }, [] { return false; }), "ms", 16);
+        const auto statementSelected = [&] { return view.textCursor().selectedText().size() < text.size() - 2; };
+        report(name + "-triple-click",
+               afterAKey(
+                   [&] {
+                       const QPoint point = atCaret();
+                       test::doubleClick(view.viewport(), point);
+                       test::click(view.viewport(), point);
+                   },
+                   statementSelected),
+               "ms", 16);
+        QString ran;
+        QObject::connect(&editor, &SQLEditor::runRequested, &editor, [&](const QString &sql) { ran = sql; });
+        report(name + "-run-selection",
+               afterAKey(
+                   [&] {
+                       test::press("⇧Right");
+                       test::press("⇧Right");
+                       test::press("⌘↩");
+                   },
+                   [&] { return ran.isEmpty(); }),
+               "ms", 100);
+        if (ran.size() != 2)
+            throw Error("The selection didn't run: " + ran.left(40));
+        QGuiApplication::clipboard()->clear();
+        report(name + "-select-all-copy",
+               afterAKey(
+                   [&] {
+                       test::press("⌘A");
+                       test::press("⌘C");
+                   },
+                   [] { return QGuiApplication::clipboard()->text().isEmpty(); }),
+               "ms", 100);
     }
 });
 
