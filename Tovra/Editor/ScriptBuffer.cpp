@@ -1148,7 +1148,7 @@ std::optional<SQL::StatementRange> ScriptBuffer::statementAt(qsizetype position)
 bool ScriptBuffer::knowsStatementAt(qsizetype position) const
 {
     const bool isLastFound = m_lastFound && position >= m_lastFound->codeLocation && position < m_lastFound->end();
-    return isLastFound || m_statements.reaches(position);
+    return isLastFound || m_statements.knows(position);
 }
 
 bool ScriptBuffer::readStatementsTowards(qsizetype position, std::chrono::milliseconds budget)

@@ -174,7 +174,8 @@ public:
     bool scanTowards(qsizetype position, std::chrono::milliseconds budget);
     /// Chooses as `SQL::statement` does.
     std::optional<SQL::StatementRange> statementAt(qsizetype position);
-    /// Whether `statementAt` answers without reading the statements before the position.
+    /// Whether `statementAt` answers without reading: neither the statements before the position, nor again the last
+    /// one read, which can be megabytes.
     bool knowsStatementAt(qsizetype position) const;
     /// Reads the statements up to the position for about the time given, and returns whether it got there.
     bool readStatementsTowards(qsizetype position, std::chrono::milliseconds budget);

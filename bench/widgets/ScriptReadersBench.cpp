@@ -175,16 +175,18 @@ const Benchmark longStatementClicks("long-statement-clicks", [] {
         const auto atCaret = [&] { return view.cursorRect().center(); };
         report(name + "-double-click",
                afterAKey([&] { test::doubleClick(view.viewport(), atCaret()); }, [] { return false; }), "ms", 16);
-        const auto statementSelected = [&] { return view.textCursor().selectedText().size() < text.size() - 2; };
-        report(name + "-triple-click",
-               afterAKey(
-                   [&] {
-                       const QPoint point = atCaret();
-                       test::doubleClick(view.viewport(), point);
-                       test::click(view.viewport(), point);
-                   },
-                   statementSelected),
-               "ms", 16);
+        // A click that a loaded machine delivers too late for a triple click selects nothing, and is not waited for.
+        const auto isSelected = [&] { return view.textCursor().selectedText().size() >= text.size() - 2; };
+        const double tripleClick = afterAKey(
+            [&] {
+                const QPoint point = atCaret();
+                test::doubleClick(view.viewport(), point);
+                test::click(view.viewport(), point);
+            },
+            [&, polls = 0]() mutable { return !isSelected() && ++polls < 500; });
+        if (!isSelected())
+            throw Error("The triple click didn't select the statement.");
+        report(name + "-triple-click", tripleClick, "ms", 16);
         QString ran;
         QObject::connect(&editor, &SQLEditor::runRequested, &editor, [&](const QString &sql) { ran = sql; });
         report(name + "-run-selection",
