@@ -243,6 +243,8 @@ void ConnectionSession::savePins(PinReading reading)
         writePins(std::move(records), std::move(texts));
     // After the write, which a text read at once writes again.
     for (const auto &[key, document] : toRead) {
+        if (!document)
+            continue;
         m_pinsReadApart.insert(key);
         document->readApart(*this, [this, key, revision = document->revision()](QString text) {
             m_pinsReadApart.remove(key);

@@ -176,7 +176,7 @@ const Benchmark longStatementClicks("long-statement-clicks", [] {
         report(name + "-double-click",
                afterAKey([&] { test::doubleClick(view.viewport(), atCaret()); }, [] { return false; }), "ms", 16);
         // A click that a loaded machine delivers too late for a triple click selects nothing, and is not waited for.
-        const auto isSelected = [&] { return view.textCursor().selectedText().size() >= text.size() - 2; };
+        const auto isSelected = [&] { return view.selection().length() >= text.size() - 2; };
         const double tripleClick = afterAKey(
             [&] {
                 const QPoint point = atCaret();
