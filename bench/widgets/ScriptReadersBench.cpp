@@ -142,10 +142,20 @@ const Benchmark askedStatement("asked-statement", [] {
             return !offersReplace();
         });
         report(QString("asked-statement-") + size, asking, "ms", 100);
-        test::click(shown.panel, "Replace Query");
-        shown.await([&] { return !shown.editor->isLoading(); });
+        const auto taking = [&](const char *button) {
+            polls = 0;
+            return longestStall([&] {
+                if (polls++ == 0)
+                    test::click(shown.panel, button);
+                return shown.editor->isLoading();
+            });
+        };
+        report(QString("asked-statement-") + size + "-replace", taking("Replace Query"), "ms", 100);
         if (!shown.document.text().contains("SELECT 'replaced'") || shown.document.text().contains("'the one"))
             throw Error("The statement asked about wasn't replaced.");
+        report(QString("asked-statement-") + size + "-insert", taking("Insert into Editor"), "ms", 100);
+        if (!shown.document.text().endsWith("\n\nSELECT 'replaced'"))
+            throw Error("The reply wasn't put in.");
     }
 });
 
