@@ -297,23 +297,53 @@ void AIPanel::replaceWith(QString sql)
         statement = findAsked(m_document.text(), *std::exchange(m_seeking, std::nullopt));
     if (!statement)
         return insert(sql);
-    QString script = m_document.text();
-    const qsizetype length =
-        QStringView(script).first(statement->end()).sliced(statement->codeLocation).trimmed().size();
     // The old delimiter stays, so it must not follow another, or fall into a closing comment.
     if (statement->isTerminated && !SQLLexer::tokens(sql, true).back().isTrivia())
         sql.chop(sql.endsWith(u';'));
     else if (statement->isTerminated)
         sql += u'\n';
-    m_document.setText(script.replace(statement->codeLocation, length, sql));
-    m_editor.setCaret(statement->codeLocation);
-    m_editor.setFocus();
+    const auto replaced = [statement = *statement, sql](QString script) {
+        const qsizetype length =
+            QStringView(script).first(statement.end()).sliced(statement.codeLocation).trimmed().size();
+        return std::move(script.replace(statement.codeLocation, length, sql));
+    };
+    changeText(replaced, statement->codeLocation, [this, sql] { replaceWith(sql); });
 }
 
 void AIPanel::insert(const QString &sql)
 {
-    m_document.append(sql);
+    const auto appended = [sql, isBlank = m_document.isBlank()](QString script) {
+        return isBlank ? sql : std::move(script.append(u"\n\n").append(sql));
+    };
+    changeText(appended, std::nullopt, [this, sql] { insert(sql); });
+}
+
+void AIPanel::changeText(std::function<QString(QString)> change, std::optional<qsizetype> caret,
+                         std::function<void()> again)
+{
     m_editor.setFocus();
+    const auto put = [this, caret](const QString &text) {
+        m_document.setText(text);
+        if (caret)
+            m_editor.setCaret(*caret);
+    };
+    if (m_editor.textHead(readsAtOnce + 1).size() <= readsAtOnce)
+        return put(change(m_document.text()));
+    // A long text is copied between events and changed on a worker: a copy of it here takes hundreds of
+    // milliseconds. An edit meanwhile has it done again, on the new text. The copy takes the place of one that a
+    // search for the asked statement waits for.
+    m_seeking.reset();
+    m_document.readApart(
+        *this, [this, change = std::move(change), put, again, revision = m_document.revision()](QString script) {
+            m_changing = runInBackground(
+                this, [change, script = std::move(script)]() mutable { return change(std::move(script)); },
+                [this, put, again, revision](Outcome<QString> text) {
+                    if (m_document.revision() != revision)
+                        again();
+                    else if (text)
+                        put(*text);
+                });
+        });
 }
 
 } // namespace tovra

@@ -62,6 +62,10 @@ private:
     bool canReplaceWith(const QString &sql);
     void replaceWith(QString sql);
     void insert(const QString &sql);
+    /// Sets the text that `change` makes of the present one, with the caret at the offset given, if any. A long text
+    /// is changed on a worker, and `again` is called instead if the text changed meanwhile.
+    void changeText(std::function<QString(QString)> change, std::optional<qsizetype> caret,
+                    std::function<void()> again);
 
     AppModel &m_app;
     QueryDocument &m_document;
@@ -70,6 +74,7 @@ private:
     std::optional<std::pair<AskedPlace, std::optional<SQL::StatementRange>>> m_asked;
     std::optional<AskedPlace> m_seeking; ///< by a worker
     Task m_findingAsked;
+    Task m_changing;
 
     Label *m_model = nullptr;
     StateView *m_welcome;

@@ -125,11 +125,19 @@ TEST_F(AIPanelTest, FindsTheStatementAskedAboutInALongScript)
             ASSERT_TRUE(shows(panel, "Replace Query"));
         }
         click(panel, "Replace Query");
-        ASSERT_TRUE(eventually([&] { return !editor->isLoading(); }));
         QString expected = script;
-        EXPECT_TRUE(document.text() == expected.replace(replaced, asked.size(), "SELECT id FROM people;"))
+        expected.replace(replaced, asked.size(), "SELECT id FROM people;");
+        EXPECT_TRUE(eventually([&] { return !editor->isLoading() && document.text() == expected; }))
             << movedTo << showsAgain;
     }
+
+    // The reply goes in after the text, with a key typed meanwhile.
+    const QString before = document.text();
+    click(panel, "Insert into Editor");
+    editor->setCaret(0);
+    type("x");
+    EXPECT_TRUE(eventually(
+        [&] { return !editor->isLoading() && document.text() == "x" + before + "\n\nSELECT id FROM people"; }));
 }
 
 TEST_F(AIPanelTest, NeverRunsAWriteAndSendsNeitherPasswordsNorRows)
