@@ -142,12 +142,14 @@ const Benchmark askedStatement("asked-statement", [] {
             return !offersReplace();
         });
         report(QString("asked-statement-") + size, asking, "ms", 100);
+        // Until the new text is in.
         const auto taking = [&](const char *button) {
             polls = 0;
+            const quint64 revision = shown.document.revision();
             return longestStall([&] {
                 if (polls++ == 0)
                     test::click(shown.panel, button);
-                return shown.editor->isLoading();
+                return shown.document.revision() == revision || shown.editor->isLoading();
             });
         };
         report(QString("asked-statement-") + size + "-replace", taking("Replace Query"), "ms", 100);
