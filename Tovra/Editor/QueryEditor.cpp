@@ -1,5 +1,6 @@
 #include "Tovra/Editor/QueryEditor.h"
 
+#include "Tovra/Editor/BlankTracker.h"
 #include "Tovra/Editor/SQLTextView.h"
 #include "Tovra/Model/ConnectionSession.h"
 
@@ -7,14 +8,19 @@
 
 namespace tovra {
 
-QueryEditor::QueryEditor(QueryDocument &document) : SQLEditor(document.text()), m_document(&document)
+QueryEditor::QueryEditor(QueryDocument &document)
+    : SQLEditor(document.text()), m_document(&document), m_blanks(new BlankTracker(textView().buffer()))
 {
     textView().setPlaceholderText(nativeText("Write SQL here. ⌘↩ runs the statement at the cursor."));
     if (document.cursor() > 0)
         setCaret(document.cursor());
 
     // The document reads the text from here, so that a key hands it nothing; a text set reads back before it is in.
-    const auto read = [this](std::optional<qsizetype> head) { return head ? textHead(*head) : text(); };
+    const QueryDocument::TextReader read{
+        .text = [this](std::optional<qsizetype> head) { return head ? textHead(*head) : text(); },
+        // A text still going in is read whole, as the document would read its own.
+        .isBlank = [this] { return isLoading() ? QStringView(text()).trimmed().isEmpty() : m_blanks->isBlank(); },
+        .apart = [this](const QObject &context, std::function<void(QString)> taken) { readApart(context, taken); }};
     // A long script is the document's own until all of it is in, however it came.
     connect(this, &SQLEditor::loaded, &document, [this, &document, read] { document.holdText(this, read); });
     if (!isLoading())
@@ -40,6 +46,24 @@ QueryEditor::QueryEditor(QueryDocument &document) : SQLEditor(document.text()), 
     connect(&document, &QueryDocument::editorCommandPosted, this, takeCommand);
     // One that was posted before there was an editor waits until its owner listens.
     QMetaObject::invokeMethod(this, takeCommand, Qt::QueuedConnection);
+}
+
+void QueryEditor::readApart(const QObject &context, std::function<void(QString)> taken)
+{
+    if (isLoading())
+        return taken(text());
+    textView().buffer().snapshotApart(context, [&context, taken = std::move(taken)](ScriptBuffer::Snapshot script) {
+        if (script.pairs.empty() && script.softBreaks.empty())
+            return taken(std::move(script.content));
+        // Its CR LFs are put back, and its soft breaks taken out, on a worker.
+        runInBackground(
+            &context, [script = std::move(script)] { return script.text(); },
+            [taken](Outcome<QString> text) {
+                if (text)
+                    taken(*std::move(text));
+            })
+            .detach();
+    });
 }
 
 QueryEditor::~QueryEditor()

@@ -377,6 +377,21 @@ void SQLEditor::takeCurrentSQL(std::function<void(const QString &)> take)
         std::move(take));
 }
 
+std::optional<SQLEditor::StatementText> SQLEditor::knownStatementAtCaret() const
+{
+    const ScriptBuffer &buffer = m_view->buffer();
+    if (isLoading() || !buffer.knowsStatementAt(m_view->statementProbe()))
+        return std::nullopt;
+    const auto statement = m_view->currentStatement();
+    if (!statement || statement->length > cutsAtOnce)
+        return std::nullopt;
+    SQL::StatementRange range = *statement;
+    range.location = buffer.offset(statement->location);
+    range.codeLocation = buffer.offset(statement->codeLocation);
+    range.length = buffer.offset(statement->end()) - range.location;
+    return StatementText{std::move(range), buffer.text({statement->location, statement->end()})};
+}
+
 void SQLEditor::takeSQL(Runnable runnable, std::function<void(const QString &)> take)
 {
     m_cutting = {};
@@ -408,18 +423,36 @@ void SQLEditor::run(EditorCommand command)
     }
     m_view->completer().close();
     const bool runsAll = command == EditorCommand::runAll;
-    const bool isScript = runsAll || hasScriptSelected();
-    const auto hand = [this, isScript](const QString &sql) {
+    const auto hand = [this](const QString &sql, bool isScript) {
         if (QStringView(sql).trimmed().isEmpty())
             return;
         if (!isScript)
             m_view->flashCurrentStatement();
         emit runRequested(sql, isScript);
     };
+    const qsizetype probe = m_view->statementProbe();
+    if (!runsAll && m_view->textCursor().hasSelection()
+        && !m_view->buffer().readStatementsTowards(probe, readingBudget)) {
+        // After an edit a long statement is read again a slice at a time, so a worker tells whether the selection is
+        // all of it, in the script as it is.
+        const auto work = [script = m_view->buffer().snapshot(), selected = m_view->selection(), probe]() mutable {
+            const ScriptBuffer::Snapshot taken = std::exchange(script, {});
+            const auto statement = SQL::StatementFinder().at(probe, taken.content);
+            const bool isScript = !statement || SQLTextView::codeSpan(*statement, taken.content) != selected;
+            return std::pair(Runnable{selected, false}.in(taken), isScript);
+        };
+        m_cutting = runInBackground(this, work, [hand](Outcome<std::pair<QString, bool>> cut) {
+            if (cut)
+                hand(cut->first, cut->second);
+        });
+        return;
+    }
+    const bool isScript = runsAll || hasScriptSelected();
+    const auto handSQL = [hand, isScript](const QString &sql) { hand(sql, isScript); };
     if (runsAll)
-        takeSQL({{0, m_view->buffer().content().size()}, false}, hand);
+        takeSQL({{0, m_view->buffer().content().size()}, false}, handSQL);
     else
-        takeCurrentSQL(hand);
+        takeCurrentSQL(handSQL);
 }
 
 void SQLEditor::setCatalog(const SchemaCatalog &catalog)

@@ -61,6 +61,14 @@ public:
     /// A newer request drops it, as does the editor's end.
     void takeCurrentSQL(std::function<void(const QString &)> take);
     void run(EditorCommand command);
+    /// The statement at the caret, in offsets into `text`, and its text from its start to its end, if the editor knows
+    /// it without reading the script and it is short enough to copy at once. Nothing while a text goes in.
+    struct StatementText
+    {
+        SQL::StatementRange range;
+        QString text;
+    };
+    std::optional<StatementText> knownStatementAtCaret() const;
 
     /// What completion knows of the server.
     void setCatalog(const SchemaCatalog &catalog);

@@ -101,10 +101,24 @@ void SQLTextView::refreshAll()
 
 void SQLTextView::readStatements()
 {
-    if (buffer().readStatementsTowards(statementProbe(), statementReadingBudget))
-        refresh();
-    else
+    if (!buffer().readStatementsTowards(statementProbe(), statementReadingBudget))
+        return m_readStatements.start(0);
+    if (std::exchange(m_selectsStatementAt, std::nullopt) == selection().start && !textCursor().hasSelection())
+        selectCurrentStatement();
+    refresh();
+}
+
+void SQLTextView::selectCurrentStatement()
+{
+    if (!buffer().knowsStatementAt(statementProbe())
+        && !buffer().readStatementsTowards(statementProbe(), statementReadingBudget)) {
+        m_selectsStatementAt = selection().start;
         m_readStatements.start(0);
+        return;
+    }
+    m_selectsStatementAt.reset();
+    if (const auto span = currentStatementSpan())
+        select(*span);
 }
 
 qsizetype SQLTextView::statementProbe() const
@@ -124,10 +138,13 @@ std::optional<SQL::StatementRange> SQLTextView::currentStatement() const
 std::optional<TextSpan> SQLTextView::currentStatementSpan() const
 {
     const auto statement = currentStatement();
-    if (!statement)
-        return std::nullopt;
-    TextSpan span{statement->codeLocation, statement->end()};
-    while (span.length() > 0 && buffer().content()[span.end - 1].isSpace())
+    return statement ? std::optional(codeSpan(*statement, buffer().content())) : std::nullopt;
+}
+
+TextSpan SQLTextView::codeSpan(const SQL::StatementRange &statement, QStringView content)
+{
+    TextSpan span{statement.codeLocation, statement.end()};
+    while (span.length() > 0 && content[span.end - 1].isSpace())
         --span.end;
     return span;
 }
@@ -341,8 +358,7 @@ void SQLTextView::mousePressEvent(QMouseEvent *event)
     if (!m_isTripleClick)
         return;
     setTextCursor(cursorForPosition(event->pos()));
-    if (const auto span = currentStatementSpan())
-        select(*span);
+    selectCurrentStatement();
 }
 
 void SQLTextView::mouseMoveEvent(QMouseEvent *event)

@@ -27,6 +27,8 @@ public:
     qsizetype statementProbe() const;
     /// That statement from its first word to its last, as the box and a triple click take it.
     std::optional<TextSpan> currentStatementSpan() const;
+    /// Of a statement of the content, from its code to the last of it that isn't white space.
+    static TextSpan codeSpan(const SQL::StatementRange &statement, QStringView content);
     /// Lights the box up for a moment.
     void flashCurrentStatement();
     /// Whether the script up to the caret and the screen is still being read, a slice at a time, for the box and
@@ -84,6 +86,9 @@ private:
     void refresh();
     void refreshAll();
     void readStatements();
+    /// Selects the statement at the caret, as a triple click does. One that is still to be read after an edit is
+    /// read a slice at a time between events, and selected then, unless the caret moved meanwhile.
+    void selectCurrentStatement();
     bool waitsForATypingPause() const { return m_readStatements.isActive() && m_readStatements.interval() > 0; }
     bool editLines(const QKeyEvent &event);
 
@@ -97,6 +102,7 @@ private:
     QElapsedTimer m_sinceDoubleClick;
     QPoint m_doubleClickPoint;
     bool m_isTripleClick = false;
+    std::optional<qsizetype> m_selectsStatementAt; ///< the caret of a triple click whose statement is still read
     int m_zoomAngle = 0;
 };
 

@@ -328,8 +328,11 @@ QString ScriptBuffer::Snapshot::text(TextSpan span) const
 
 void ScriptBuffer::snapshotApart(const QObject &context, std::function<void(Snapshot)> taken)
 {
-    m_apartContext = &context;
-    m_apartTaken = std::move(taken);
+    std::erase_if(m_apartTakers, [&](const ApartTaker &taker) { return taker.context == &context; });
+    m_apartTakers.push_back({&context, std::move(taken)});
+    // A copy under way serves each that waits.
+    if (m_nextApartSlice.isActive())
+        return;
     m_apart = QString();
     m_apartEdits = m_edits;
     copyApartSlice();
@@ -337,21 +340,30 @@ void ScriptBuffer::snapshotApart(const QObject &context, std::function<void(Snap
 
 void ScriptBuffer::copyApartSlice()
 {
-    if (!m_apartContext) {
+    std::erase_if(m_apartTakers, [](const ApartTaker &taker) { return !taker.context; });
+    if (m_apartTakers.empty()) {
         m_apart = QString();
         return;
     }
     // A load's text is never edited, and a short one costs little to copy.
     if (isLoading() || !goesInBySlices(m_content.size())) {
         m_apart = QString();
-        return std::exchange(m_apartTaken, {})(snapshot());
+        return handApart(snapshot());
     }
     if (std::exchange(m_apartEdits, m_edits) != m_edits)
         m_apart = QString();
     m_apart.reserve(m_content.size());
     if (!copyOn(m_apart, m_content))
         return m_nextApartSlice.start();
-    std::exchange(m_apartTaken, {})(Snapshot{std::exchange(m_apart, QString()), m_pairs, m_softBreaks});
+    handApart(Snapshot{std::exchange(m_apart, QString()), m_pairs, m_softBreaks});
+}
+
+void ScriptBuffer::handApart(const Snapshot &snapshot)
+{
+    for (const ApartTaker &taker : std::exchange(m_apartTakers, {})) {
+        if (taker.context)
+            taker.taken(snapshot);
+    }
 }
 
 qsizetype ScriptBuffer::offset(qsizetype position) const
@@ -1161,7 +1173,7 @@ std::optional<SQL::StatementRange> ScriptBuffer::statementAt(qsizetype position)
 bool ScriptBuffer::knowsStatementAt(qsizetype position) const
 {
     const bool isLastFound = m_lastFound && position >= m_lastFound->codeLocation && position < m_lastFound->end();
-    return isLastFound || m_statements.reaches(position);
+    return isLastFound || m_statements.knows(position);
 }
 
 bool ScriptBuffer::readStatementsTowards(qsizetype position, std::chrono::milliseconds budget)

@@ -88,7 +88,8 @@ public:
     /// The same with a text of its own, for a worker that reads it while the text may be edited: an edit of a text
     /// that a worker still holds would copy all of it at once. A long text is copied a slice at a time between events,
     /// and an edit meanwhile starts the copy again from the new text. `taken` gets it on this thread, unless the
-    /// context is gone by then; a later call takes the place of one that waits.
+    /// context is gone by then; a later call from the same context takes the place of one that waits, and those of
+    /// other contexts share the copy.
     void snapshotApart(const QObject &context, std::function<void(Snapshot)> taken);
     /// The document's position for an offset into `text`, and the reverse. Both sides of a soft break have the same
     /// offset, whose position is the start of the piece after it.
@@ -177,7 +178,8 @@ public:
     bool scanTowards(qsizetype position, std::chrono::milliseconds budget);
     /// Chooses as `SQL::statement` does.
     std::optional<SQL::StatementRange> statementAt(qsizetype position);
-    /// Whether `statementAt` answers without reading the statements before the position.
+    /// Whether `statementAt` answers without reading: neither the statements before the position, nor again the last
+    /// one read, which can be megabytes.
     bool knowsStatementAt(qsizetype position) const;
     /// Reads the statements up to the position for about the time given, and returns whether it got there.
     bool readStatementsTowards(qsizetype position, std::chrono::milliseconds budget);
@@ -284,6 +286,7 @@ private:
     void copySlice();
     void replaceSlice(std::chrono::milliseconds budget);
     void copyApartSlice();
+    void handApart(const Snapshot &snapshot);
     /// Ends the change in the present document, closing its edit block.
     void closeChange();
     void finishChange();
@@ -328,8 +331,12 @@ private:
     /// Of `snapshotApart`: the copy as far as it goes, of the text after that many edits, and who takes it.
     QString m_apart;
     quint64 m_apartEdits = 0;
-    QPointer<const QObject> m_apartContext;
-    std::function<void(Snapshot)> m_apartTaken;
+    struct ApartTaker
+    {
+        QPointer<const QObject> context;
+        std::function<void(Snapshot)> taken;
+    };
+    std::vector<ApartTaker> m_apartTakers;
     QTimer m_nextApartSlice;
     /// Of a change that goes in by slices: the one edit block it stays, where its next slice goes, what it puts in
     /// from `m_loading`, and how much of the old text is left to remove after the slices put in.

@@ -58,7 +58,8 @@ AppModel::AppModel()
             [this](const QString &reason) { showError("Couldn't save the settings: " + reason); });
     connect(&m_toastTimer, &QTimer::timeout, this, &AppModel::dismissToast);
     connect(&m_tick, &QTimer::timeout, this, &AppModel::reloadHistory);
-    connect(&m_tick, &QTimer::timeout, this, &AppModel::savePinnedTabs);
+    connect(&m_tick, &QTimer::timeout, this,
+            [this] { std::ranges::for_each(sessions(), &ConnectionSession::savePinnedTabsInPassing); });
     m_tick.start(10s);
 
     loadQueryHistory();

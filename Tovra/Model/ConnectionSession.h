@@ -136,8 +136,11 @@ public:
     bool isPinned(const WorkspaceTab &tab) const { return m_pinnedTabs.contains(tab); }
     void togglePin(WorkspaceTab tab);
     /// Writes the pinned tabs to the settings if they changed, and their query texts to a file of their own on
-    /// `pinnedTextQueue`.
+    /// `pinnedTextQueue`. A text is read again only once it has changed.
     void savePinnedTabs();
+    /// The same, at little cost to the main thread: a text that an editor holds is copied from it between events,
+    /// and written once it is.
+    void savePinnedTabsInPassing();
     /// Where every session writes its pinned texts. Quitting waits for it.
     static WorkQueue &pinnedTextQueue();
 
@@ -261,6 +264,11 @@ private:
     void select(const std::optional<WorkspaceTab> &tab);
     QueryDocument &addQueryDoc(const QString &text, const QString &schema);
     void restorePinnedTabs();
+    /// How a save reads a pinned text that changed since it was read: at once, from its editor between events, or
+    /// not until then, with what was read last.
+    enum class PinReading { atOnce, apart, asRead };
+    void savePins(PinReading reading);
+    void writePins(std::vector<PinnedTabRecord> records, std::vector<PinnedText> texts);
     static JSONFile<PinnedText> pinnedTextFile(const QUuid &profileID);
     static std::function<void(const std::vector<PinnedText> &)> pinnedTextWriter(const QUuid &profileID);
     std::optional<PinnedTabRecord> record(const WorkspaceTab &tab) const;
@@ -289,6 +297,14 @@ private:
     std::vector<PinnedTabRecord> m_lastSavedPins;
     std::vector<PinnedText> m_lastSavedTexts;
     QHash<WorkspaceTab, QString> m_pinnedTextKeys; ///< by pinned query tab
+    /// A pinned text as it was read last, and after how many changes of its document.
+    struct PinnedRead
+    {
+        quint64 revision = 0;
+        QString text;
+    };
+    QHash<QString, PinnedRead> m_pinnedReads; ///< by text key
+    QSet<QString> m_pinsReadApart;            ///< being copied from their editors
     /// Writes the texts unless they are those it wrote last.
     LatestChange<std::vector<PinnedText>> m_pinnedTextWrites;
     std::optional<WorkspaceTab> m_selectedTab;

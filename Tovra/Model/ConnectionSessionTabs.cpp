@@ -197,8 +197,21 @@ WorkQueue &ConnectionSession::pinnedTextQueue()
 
 void ConnectionSession::savePinnedTabs()
 {
+    savePins(PinReading::atOnce);
+}
+
+void ConnectionSession::savePinnedTabsInPassing()
+{
+    savePins(PinReading::apart);
+}
+
+void ConnectionSession::savePins(PinReading reading)
+{
     std::vector<PinnedTabRecord> records;
     std::vector<PinnedText> texts;
+    QHash<QString, PinnedRead> reads;
+    std::vector<std::pair<QString, QPointer<const QueryDocument>>> toRead;
+    bool isUnread = false;
     for (const WorkspaceTab &tab : m_tabs) {
         std::optional<PinnedTabRecord> kept = isPinned(tab) ? record(tab) : std::nullopt;
         if (!kept)
@@ -208,10 +221,43 @@ void ConnectionSession::savePinnedTabs()
             if (key.isEmpty())
                 key = uuidText(QUuid::createUuid());
             kept->textKey = key;
-            texts.push_back({key, document->text()});
+            const auto last = m_pinnedReads.constFind(key);
+            const bool isCurrent = last != m_pinnedReads.cend() && last->revision == document->revision();
+            if (isCurrent)
+                reads.insert(key, *last);
+            else if (reading == PinReading::atOnce)
+                reads.insert(key, {document->revision(), document->text()});
+            else if (last != m_pinnedReads.cend())
+                reads.insert(key, *last);
+            else
+                isUnread = true;
+            if (!isCurrent && reading == PinReading::apart && !m_pinsReadApart.contains(key))
+                toRead.emplace_back(key, document);
+            texts.push_back({key, reads.value(key).text});
         }
         records.push_back(*std::move(kept));
     }
+    m_pinnedReads = std::move(reads);
+    // A text that was never read is written once it is, with the rest.
+    if (!isUnread)
+        writePins(std::move(records), std::move(texts));
+    // After the write, which a text read at once writes again.
+    for (const auto &[key, document] : toRead) {
+        if (!document)
+            continue;
+        m_pinsReadApart.insert(key);
+        document->readApart(*this, [this, key, revision = document->revision()](QString text) {
+            m_pinsReadApart.remove(key);
+            if (const auto last = m_pinnedReads.constFind(key);
+                last == m_pinnedReads.cend() || last->revision <= revision)
+                m_pinnedReads.insert(key, {revision, std::move(text)});
+            savePins(PinReading::asRead);
+        });
+    }
+}
+
+void ConnectionSession::writePins(std::vector<PinnedTabRecord> records, std::vector<PinnedText> texts)
+{
     // A text can be long, and the settings are written whole on the main thread at each change of any of them. One
     // that shares its buffer with the last given is the same; any other is compared on the queue's thread.
     const auto same = [](const PinnedText &a, const PinnedText &b) {

@@ -31,17 +31,24 @@ QueryDocument::QueryDocument(ConnectionSession &session, const QString &text, QS
 
 QString QueryDocument::text() const
 {
-    return m_holder && !m_holderIsBehind ? m_read(std::nullopt) : m_text;
+    return m_holder && !m_holderIsBehind ? m_read.text(std::nullopt) : m_text;
 }
 
 QString QueryDocument::head() const
 {
-    return m_holder && !m_holderIsBehind ? m_read(titleScanLength) : m_text.left(titleScanLength);
+    return m_holder && !m_holderIsBehind ? m_read.text(titleScanLength) : m_text.left(titleScanLength);
 }
 
 bool QueryDocument::isBlank() const
 {
-    return QStringView(head()).trimmed().isEmpty() && QStringView(text()).trimmed().isEmpty();
+    return m_holder && !m_holderIsBehind ? m_read.isBlank() : QStringView(m_text).trimmed().isEmpty();
+}
+
+void QueryDocument::readApart(const QObject &context, std::function<void(QString)> taken) const
+{
+    if (m_holder && !m_holderIsBehind && m_read.apart)
+        return m_read.apart(context, std::move(taken));
+    taken(text());
 }
 
 void QueryDocument::setText(const QString &text)
@@ -80,6 +87,7 @@ void QueryDocument::releaseText(const QObject *holder)
 void QueryDocument::followText()
 {
     m_isHeld = false;
+    ++m_revision;
     if (assign(m_head, head()) && assign(m_autoTitle, autoTitle(m_head)))
         emit titleChanged();
     emit textChanged();

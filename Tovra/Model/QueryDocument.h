@@ -34,6 +34,10 @@ public:
     /// Read from the editor that holds the text, if one does.
     QString text() const;
     void setText(const QString &text);
+    /// Counts the changes of the text.
+    quint64 revision() const { return m_revision; }
+    /// Hands the text to `taken`, as `TextReader::apart` does; at once when the document holds it.
+    void readApart(const QObject &context, std::function<void(QString)> taken) const;
     bool isBlank() const;
     /// Adds the SQL after an empty line, or in place of a blank text.
     void append(const QString &sql) { setText(isBlank() ? sql : text() + "\n\n" + sql); }
@@ -42,8 +46,17 @@ public:
     void holdUntilEdited() { m_isHeld = true; }
     bool isHeld() const { return m_isHeld; }
 
-    /// Reads the text, or its first units up to the length given, as the editor holds it.
-    using TextReader = std::function<QString(std::optional<qsizetype> head)>;
+    /// How the document reads the text of an editor that holds it.
+    struct TextReader
+    {
+        /// The text, or its first units up to the length given.
+        std::function<QString(std::optional<qsizetype> head)> text;
+        /// Whether it is all white space, without reading all of it on each edit.
+        std::function<bool()> isBlank;
+        /// Hands the text to `taken` on this thread, unless the context is gone by then, at little cost to this
+        /// thread: a long text is copied between events, and edits meanwhile are in it.
+        std::function<void(const QObject &context, std::function<void(QString)> taken)> apart;
+    };
     /// Lets an editor that shows the text hold it, so that a key costs the same in a script of any size: the
     /// document keeps no copy, and reads the holder's when asked, until the holder lets go.
     void holdText(const QObject *holder, TextReader read);
@@ -112,6 +125,7 @@ private:
     TextReader m_read;
     bool m_holderIsBehind = false; ///< the holder is yet to take a text set here
     bool m_isHeld = false;
+    quint64 m_revision = 0;
     qsizetype m_cursor = 0;
     AIAssistantState m_ai;
     bool m_showAI = false;

@@ -15,6 +15,9 @@ namespace {
 
 using Kind = SQLAssistant::Task::Kind;
 
+/// A script up to this long is searched for the query asked about at once.
+constexpr qsizetype readsAtOnce = 256 * 1024;
+
 QString labelOf(const SQLAssistant::Task &task)
 {
     switch (task.kind) {
@@ -59,6 +62,21 @@ void followGrowth(QScrollBar *bar)
 }
 
 } // namespace
+
+std::optional<SQL::StatementRange> AIPanel::findAsked(const QString &script, const AskedPlace &place)
+{
+    if (!script.contains(place.text))
+        return std::nullopt;
+    // Of several that read alike, the last that starts before the caret.
+    std::optional<SQL::StatementRange> found;
+    SQL::Splitter splitter(script);
+    for (auto each = splitter.next(); each && !(found && each->location > place.caret); each = splitter.next()) {
+        const QStringView code = QStringView(script).first(each->end()).sliced(each->codeLocation).trimmed();
+        if (code == place.text || each->in(script).text == place.text)
+            found = each;
+    }
+    return found;
+}
 
 AIPanel::AIPanel(AppModel &app, QueryDocument &document, SQLEditor &editor)
     : Surface(Level::base), m_app(app), m_document(document), m_editor(editor), m_welcome(new StateView)
@@ -228,24 +246,44 @@ void AIPanel::showControls()
     m_stop->setVisible(ai.running());
 }
 
-std::optional<SQL::StatementRange> AIPanel::askedStatement() const
+std::optional<SQL::StatementRange> AIPanel::askedStatement()
 {
     const SQLAssistant::Task &task = m_document.ai().task().value();
-    const QString &script = m_document.text();
-    if (task.kind == Kind::generate || !script.contains(task.text))
+    if (task.kind == Kind::generate)
         return std::nullopt;
-    // Of several that read alike, the last that starts before the caret.
-    std::optional<SQL::StatementRange> found;
-    SQL::Splitter splitter(script);
-    for (auto each = splitter.next(); each && !(found && each->location > m_editor.caret()); each = splitter.next()) {
-        const QStringView code = QStringView(script).first(each->end()).sliced(each->codeLocation).trimmed();
-        if (code == task.text || each->in(script).text == task.text)
-            found = each;
+    const AskedPlace place{task.text, m_document.revision(), m_editor.caret()};
+    if (m_asked && m_asked->first == place)
+        return m_asked->second;
+    if (const auto here = m_editor.knownStatementAtCaret()) {
+        const SQL::StatementRange &range = here->range;
+        const qsizetype delimiterEnd = range.end() + (range.isTerminated ? range.delimiter.size() : 0);
+        const QStringView code = QStringView(here->text).sliced(range.codeLocation - range.location).trimmed();
+        // No other statement starts before the caret after this one.
+        if (range.location <= place.caret && place.caret < delimiterEnd
+            && (code == task.text || QStringView(here->text).trimmed() == task.text))
+            return m_asked.emplace(place, range).second;
     }
-    return found;
+    if (m_editor.textHead(readsAtOnce + 1).size() <= readsAtOnce)
+        return m_asked.emplace(place, findAsked(m_document.text(), place)).second;
+    // A long script is read on a worker, from a copy made between events; the answer then shows again.
+    if (m_seeking == place)
+        return std::nullopt;
+    m_seeking = place;
+    m_document.readApart(*this, [this, place](QString script) {
+        m_findingAsked = runInBackground(
+            this, [script = std::move(script), place] { return findAsked(script, place); },
+            [this, place](Outcome<std::optional<SQL::StatementRange>> found) {
+                m_seeking.reset();
+                if (found) {
+                    m_asked.emplace(place, *found);
+                    showAnswer();
+                }
+            });
+    });
+    return std::nullopt;
 }
 
-bool AIPanel::canReplaceWith(const QString &sql) const
+bool AIPanel::canReplaceWith(const QString &sql)
 {
     const SQLAssistant::Task &task = m_document.ai().task().value();
     return (task.kind == Kind::fix || SQL::leadingKeyword(sql) == SQL::leadingKeyword(task.text)) && askedStatement();
@@ -253,26 +291,59 @@ bool AIPanel::canReplaceWith(const QString &sql) const
 
 void AIPanel::replaceWith(QString sql)
 {
-    const auto statement = askedStatement();
+    auto statement = askedStatement();
+    // What the worker has yet to find is found at once, since the user asked for it.
+    if (!statement && m_seeking)
+        statement = findAsked(m_document.text(), *std::exchange(m_seeking, std::nullopt));
     if (!statement)
         return insert(sql);
-    QString script = m_document.text();
-    const qsizetype length =
-        QStringView(script).first(statement->end()).sliced(statement->codeLocation).trimmed().size();
     // The old delimiter stays, so it must not follow another, or fall into a closing comment.
     if (statement->isTerminated && !SQLLexer::tokens(sql, true).back().isTrivia())
         sql.chop(sql.endsWith(u';'));
     else if (statement->isTerminated)
         sql += u'\n';
-    m_document.setText(script.replace(statement->codeLocation, length, sql));
-    m_editor.setCaret(statement->codeLocation);
-    m_editor.setFocus();
+    const auto replaced = [statement = *statement, sql](QString script) {
+        const qsizetype length =
+            QStringView(script).first(statement.end()).sliced(statement.codeLocation).trimmed().size();
+        return std::move(script.replace(statement.codeLocation, length, sql));
+    };
+    changeText(replaced, statement->codeLocation, [this, sql] { replaceWith(sql); });
 }
 
 void AIPanel::insert(const QString &sql)
 {
-    m_document.append(sql);
+    const auto appended = [sql, isBlank = m_document.isBlank()](QString script) {
+        return isBlank ? sql : std::move(script.append(u"\n\n").append(sql));
+    };
+    changeText(appended, std::nullopt, [this, sql] { insert(sql); });
+}
+
+void AIPanel::changeText(std::function<QString(QString)> change, std::optional<qsizetype> caret,
+                         std::function<void()> again)
+{
     m_editor.setFocus();
+    const auto put = [this, caret](const QString &text) {
+        m_document.setText(text);
+        if (caret)
+            m_editor.setCaret(*caret);
+    };
+    if (m_editor.textHead(readsAtOnce + 1).size() <= readsAtOnce)
+        return put(change(m_document.text()));
+    // A long text is copied between events and changed on a worker: a copy of it here takes hundreds of
+    // milliseconds. An edit meanwhile has it done again, on the new text. The copy takes the place of one that a
+    // search for the asked statement waits for.
+    m_seeking.reset();
+    m_document.readApart(
+        *this, [this, change = std::move(change), put, again, revision = m_document.revision()](QString script) {
+            m_changing = runInBackground(
+                this, [change, script = std::move(script)]() mutable { return change(std::move(script)); },
+                [this, put, again, revision](Outcome<QString> text) {
+                    if (m_document.revision() != revision)
+                        again();
+                    else if (text)
+                        put(*text);
+                });
+        });
 }
 
 } // namespace tovra

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tovra/Kit/Surface.h"
+#include "Tovra/Model/Task.h"
 #include "TovraCore/AI/SQLAssistant.h"
 #include "TovraCore/SQL/Splitter.h"
 
@@ -43,16 +44,37 @@ private:
     void showVerdict();
     void showControls();
 
-    /// Where the query that was asked about now stands in the editor.
-    std::optional<SQL::StatementRange> askedStatement() const;
-    bool canReplaceWith(const QString &sql) const;
+    /// Where the query that was asked about now stands in the editor. Of a long script, it is nothing until a worker
+    /// has found it, and the answer then shows again.
+    std::optional<SQL::StatementRange> askedStatement();
+    /// The query asked about, and the text and caret that it is looked for in.
+    struct AskedPlace
+    {
+        QString text;
+        quint64 revision = 0;
+        qsizetype caret = 0;
+
+        bool operator==(const AskedPlace &) const = default;
+    };
+    /// Of several statements that read as the one asked about, the last that starts before the caret, else the first
+    /// after it. Reads the script up to there; any thread.
+    static std::optional<SQL::StatementRange> findAsked(const QString &script, const AskedPlace &place);
+    bool canReplaceWith(const QString &sql);
     void replaceWith(QString sql);
     void insert(const QString &sql);
+    /// Sets the text that `change` makes of the present one, with the caret at the offset given, if any. A long text
+    /// is changed on a worker, and `again` is called instead if the text changed meanwhile.
+    void changeText(std::function<QString(QString)> change, std::optional<qsizetype> caret,
+                    std::function<void()> again);
 
     AppModel &m_app;
     QueryDocument &m_document;
     SQLEditor &m_editor;
     QTimer m_redraw;
+    std::optional<std::pair<AskedPlace, std::optional<SQL::StatementRange>>> m_asked;
+    std::optional<AskedPlace> m_seeking; ///< by a worker
+    Task m_findingAsked;
+    Task m_changing;
 
     Label *m_model = nullptr;
     StateView *m_welcome;

@@ -361,11 +361,16 @@ bool StatementFinder::reaches(qsizetype cursor) const
     return m_hasReadAll || (!m_known.empty() && m_known.back().end() >= cursor);
 }
 
+bool StatementFinder::knows(qsizetype cursor) const
+{
+    return m_hasReadAll || (m_known.size() >= 2 && m_known[m_known.size() - 2].end() >= cursor)
+           || (m_isLastRead && reaches(cursor));
+}
+
 bool StatementFinder::readTowards(qsizetype cursor, QStringView script, std::chrono::steady_clock::time_point until)
 {
     // The last one is read again unless the one before reaches the cursor: one statement's work.
-    if (m_hasReadAll || (m_known.size() >= 2 && m_known[m_known.size() - 2].end() >= cursor)
-        || (m_isLastRead && reaches(cursor)))
+    if (knows(cursor))
         return true;
     // A long statement is read a stretch at a time, from where the last call paused.
     Splitter splitter = m_reading ? std::move(*m_reading) : Splitter(script, m_backslashEscapes);

@@ -100,6 +100,9 @@ public:
     qsizetype knownUpTo() const { return m_known.empty() ? 0 : m_known.back().end(); }
     /// Whether `at` answers for the cursor reading no more than the last statement it knows.
     bool reaches(qsizetype cursor) const;
+    /// Whether `at` answers for the cursor reading nothing: that last statement, which can be megabytes, is read since
+    /// the last change, or the one before it reaches the cursor.
+    bool knows(qsizetype cursor) const;
     /// Reads on towards the cursor until the time given, a statement at a time, and returns whether it got there.
     bool readTowards(qsizetype cursor, QStringView script, std::chrono::steady_clock::time_point until);
 

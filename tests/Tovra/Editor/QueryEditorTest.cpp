@@ -247,6 +247,111 @@ TEST(QueryEditorTest, ATextSetWhileALongChangeGoesInIsTheDocumentsUntilItIsIn)
     EXPECT_EQ(editor.text(), restored);
 }
 
+TEST(QueryEditorTest, TellsWhetherTheTextIsBlankAfterEachKindOfEdit)
+{
+    const QString spaces = QString(" ").repeated(3000), longBlank = QString(" \n").repeated(40'000);
+    struct Case
+    {
+        QString text;
+        qsizetype caret; ///< -1 for the end
+        std::vector<QString> keys;
+        bool isBlank;
+    };
+    const Case cases[] = {
+        {"   \n\n  ", -1, {"x"}, false},
+        {"   \n\n  x", -1, {"Backspace"}, true},
+        // A blank start longer than the title reads.
+        {spaces + "SELECT 1", -1, {}, false},
+        {spaces + "SELECT 1", -1, {"⌘A", " "}, true},
+        {spaces + "SELECT 1", -1, {"⌘A", " ", "⌘Z"}, false},
+        // The first character goes, then the last, then one comes back at the start.
+        {"a" + spaces + "b", 0, {"Delete"}, false},
+        {"a" + spaces + "b", 0, {"Delete", "⌘End", "Backspace"}, true},
+        {"a" + spaces + "b", 0, {"Delete", "⌘End", "Backspace", "⌘Home", "c"}, false},
+        {"a" + spaces + "b", 1, {"Backspace", "⌘End", "Backspace", "⌘Z"}, false},
+        {"\u00a0\u2028\t", -1, {"\u00a0"}, true},
+        {"\u00a0\u2028\t", -1, {"é"}, false},
+        {" \r\n \r\n", 1, {"x", "Backspace"}, true},
+        // One long line, in pieces parted by soft breaks.
+        {spaces + "x" + spaces, 3001, {"Backspace"}, true},
+        {spaces + "x" + spaces, 3001, {"Backspace", "y"}, false},
+        // Changes that go in a slice at a time.
+        {longBlank + "x", -1, {}, false},
+        {longBlank + "x", -1, {"⌘A", " "}, true},
+        {longBlank + "x", -1, {"⌘A", " ", "⌘Z"}, false},
+    };
+    ConnectionSession session({});
+    for (const auto &[text, caret, keys, isBlank] : cases) {
+        QueryDocument document(session, text, {}, 1);
+        QueryEditor editor(document);
+        showWindow(editor);
+        editor.setFocus();
+        ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+        editor.setCaret(caret < 0 ? text.size() : caret);
+        // Asked after each key, as an open panel asks.
+        document.isBlank();
+        QStringList typed;
+        for (const QString &key : keys) {
+            key.size() == 1 ? type(key) : press(key.toUtf8());
+            ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+            document.isBlank();
+            typed << key;
+        }
+        const QString at = text.left(12) + " then " + typed.join(' ');
+        EXPECT_EQ(QStringView(document.text()).trimmed().isEmpty(), isBlank) << at;
+        EXPECT_EQ(document.isBlank(), isBlank) << at;
+    }
+}
+
+/// The pins are saved every few seconds. A pinned text that an editor holds is read again only once it changed, from a
+/// copy made between events, so that a key meanwhile copies none of it; a Replace All that waits for a copy of its own
+/// meanwhile still goes in, and is saved in turn.
+TEST(QueryEditorTest, APinnedTextIsSavedFromACopyMadeBetweenEvents)
+{
+    const QString lines = QString("SELECT spent FROM t;\n").repeated(5'000);
+    const std::pair<QString, bool> cases[] = {
+        {lines, false},
+        // CR LFs, and a long line in pieces.
+        {QString(lines).replace("\n", "\r\n") + "SELECT '" + QString("spent, ").repeated(2'000) + "';", false},
+        {lines, true},
+    };
+    for (const auto &[text, replacesAll] : cases) {
+        const ConnectionProfile profile{.name = "Pins"};
+        ConnectionSession session(profile);
+        QueryDocument &document = session.newQuery(text);
+        QueryEditor editor(document);
+        showWindow(editor);
+        ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+        session.togglePin(document.tab());
+        SQLTextView &view = editor.textView();
+        view.setFocus();
+        press("⌘End");
+        type("x");
+        if (replacesAll) {
+            press("⌥⌘F");
+            fill(find(&editor, "findText"), "spent");
+            fill(find(&editor, "replacementText"), "total");
+            ASSERT_TRUE(eventually([&] { return !editor.isSearching(); }));
+            button(&editor, "Replace All")->click();
+        }
+        const quint64 revision = document.revision();
+        session.savePinnedTabsInPassing();
+        EXPECT_EQ(document.revision(), revision);
+        EXPECT_TRUE(view.buffer().content().isDetached());
+        view.setFocus();
+        type("y");
+        ASSERT_TRUE(eventually([&] { return !editor.isSearching() && !editor.isLoading(); }));
+        session.savePinnedTabsInPassing();
+        const auto saved = [&] {
+            ConnectionSession::pinnedTextQueue().waitUntilIdle(std::chrono::seconds(10));
+            const ConnectionSession later(profile);
+            return later.tabs().size() == 1 && later.queryDoc(later.tabs()[0])->text() == editor.text();
+        };
+        EXPECT_TRUE(eventually(saved)) << text.size() << replacesAll;
+        EXPECT_EQ(editor.text().contains("spent"), !replacesAll);
+    }
+}
+
 TEST(SQLReviewSheetTest, CopiesHandsOnOrRuns)
 {
     Surface window;

@@ -193,6 +193,36 @@ TEST_F(SQLEditorTest, TripleClickSelectsAStatementThatStillRunsAsOne)
     EXPECT_EQ(runs, (Runs{{routine, false}}));
 }
 
+/// After an edit a long statement is read again a slice at a time: a triple click then selects all of it once it is
+/// read, which still runs as one statement, and a part of it selected runs as a script, as they do in a short one.
+TEST_F(SQLEditorTest, ALongStatementJustEditedIsSelectedAndRunAsAShortOneIs)
+{
+    const QString statement = "SELECT 1 IN (" + QString("1024, ").repeated(500'000) + "0)";
+    load("SELECT 1;\n" + statement + ";\nSELECT 2;|");
+    ASSERT_TRUE(eventually([&] { return !editor.isLoading() && !view.isReadingAhead(); }));
+    const qsizetype middle = 10 + statement.size() / 2;
+    const auto editAt = [&](qsizetype at) {
+        editor.setCaret(at);
+        type("7");
+        return view.cursorRect().center();
+    };
+    const QPoint point = editAt(middle);
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, point);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, point);
+    QString edited = statement;
+    edited.insert(middle - 10, u'7');
+    ASSERT_TRUE(eventually([&] { return selected() == edited; }));
+    press("⌘↩");
+    ASSERT_TRUE(eventually([&] { return !runs.empty(); }));
+    EXPECT_TRUE(runs.back() == std::pair(edited, false));
+
+    editAt(middle);
+    press("⇧Right");
+    press("⌘↩");
+    ASSERT_TRUE(eventually([&] { return runs.size() == 2; }));
+    EXPECT_TRUE(runs.back() == std::pair(QString("7"), true));
+}
+
 TEST_F(SQLEditorTest, ColoursFollowEditsFarAboveAndTheTheme)
 {
     editor.load(QString("SELECT 1;\n").repeated(2000) + "SELECT COUNT(*), o.order, `q`, :id, 'text', 42 -- remark");

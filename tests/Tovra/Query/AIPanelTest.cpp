@@ -88,6 +88,61 @@ TEST_F(AIPanelTest, ReplacesOnlyTheStatementThatWasAskedAbout)
     }
 }
 
+/// A long script is searched for the statement again on a worker, unless the caret is still in it, and Replace then
+/// takes the one that the caret is in or last after, as in a short script.
+TEST_F(AIPanelTest, FindsTheStatementAskedAboutInALongScript)
+{
+    const QString asked = "SELECT * FROM people;", filler = QString("SELECT 2;\n").repeated(40'000);
+    const QString script = asked + "\n" + filler + asked + "\n" + filler;
+    const qsizetype second = asked.size() + 1 + filler.size();
+    struct Case
+    {
+        qsizetype movedTo; ///< after the reply; -1 for nowhere
+        bool showsAgain;   ///< before Replace is clicked
+        qsizetype replaced;
+    };
+    const Case cases[] = {
+        {-1, false, second},
+        {second + asked.size() + 5, false, second},
+        {second + asked.size() + 5, true, second},
+        {asked.size() + 5, true, 0},
+        {0, true, 0},
+    };
+    for (const auto &[movedTo, showsAgain, replaced] : cases) {
+        answerWith({replyWith("SELECT id FROM people")});
+        document.setText(script);
+        ASSERT_TRUE(eventually([&] { return !editor->isLoading(); }));
+        editor->setCaret(second + 3);
+        click(panel, "Optimize");
+        awaitReply();
+        ASSERT_TRUE(shows(panel, "Replace Query"));
+        if (movedTo >= 0)
+            editor->setCaret(movedTo);
+        if (showsAgain) {
+            AIConfig config = provider->config();
+            config.model += " again";
+            app.setAI(config);
+            ASSERT_TRUE(shows(panel, "Replace Query"));
+        }
+        click(panel, "Replace Query");
+        QString expected = script;
+        expected.replace(replaced, asked.size(), "SELECT id FROM people;");
+        EXPECT_TRUE(eventually([&] { return !editor->isLoading() && document.text() == expected; }))
+            << movedTo << showsAgain;
+    }
+
+    // The reply goes in after the text, with a key typed meanwhile. On a slow machine the new text may already be
+    // going in, and the editor takes no key then.
+    const QString before = document.text();
+    click(panel, "Insert into Editor");
+    editor->setCaret(0);
+    const QString typed = editor->isLoading() ? "" : "x";
+    if (!typed.isEmpty())
+        type(typed);
+    EXPECT_TRUE(eventually(
+        [&] { return !editor->isLoading() && document.text() == typed + before + "\n\nSELECT id FROM people"; }));
+}
+
 TEST_F(AIPanelTest, NeverRunsAWriteAndSendsNeitherPasswordsNorRows)
 {
     answerWith({replyWith("DELETE FROM people")});

@@ -133,6 +133,24 @@ TEST(StatementFinder, ReadingInShortSlicesGetsThereThoughEachReadsAStatementAgai
     EXPECT_EQ(finder.at(script.size(), script)->codeLocation, script.indexOf("SELECT 3"));
 }
 
+TEST(StatementFinder, KnowsAStatementOnlyWhileItNeedNotBeReadAgain)
+{
+    // The last statement is read again after any edit beyond it, since what follows can change where it ends.
+    const QString script = "SELECT 1;\nINSERT INTO t VALUES " + QString("(1),").repeated(5'000) + "(2);\n";
+    const qsizetype inLast = script.indexOf("(2)"), inFirst = 3;
+    SQL::StatementFinder finder;
+    EXPECT_FALSE(finder.knows(inFirst));
+    ASSERT_TRUE(finder.readTowards(inLast, script, std::chrono::steady_clock::time_point::max()));
+    EXPECT_TRUE(finder.knows(inLast));
+    EXPECT_TRUE(finder.knows(inFirst));
+    finder.invalidate(script.size());
+    EXPECT_TRUE(finder.reaches(inLast));
+    EXPECT_FALSE(finder.knows(inLast));
+    EXPECT_TRUE(finder.knows(inFirst));
+    ASSERT_TRUE(finder.readTowards(inLast, script, std::chrono::steady_clock::time_point::max()));
+    EXPECT_TRUE(finder.knows(inLast));
+}
+
 TEST(StatementFinder, ALongStatementIsReadAStretchAtATimeThroughEditsBeforeAndBeyondWhereItPaused)
 {
     // A dump's INSERT far longer than a slice, with each slice's time up before it starts.

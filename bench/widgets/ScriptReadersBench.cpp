@@ -1,0 +1,229 @@
+#include "Tovra/Editor/QueryEditor.h"
+#include "Tovra/Editor/SQLTextView.h"
+#include "Tovra/Model/AppModel.h"
+#include "Tovra/Model/ConnectionSession.h"
+#include "Tovra/Query/AIPanel.h"
+#include "bench/Benchmark.h"
+#include "tests/support/ScriptedProvider.h"
+#include "tests/support/widgets/Driver.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+namespace tovra::bench {
+
+namespace {
+
+constexpr std::pair<const char *, qsizetype> sizes[] = {
+    {"1mb", 1'000'000}, {"10mb", 10'000'000}, {"100mb", 100'000'000}};
+
+/// A query tab's editor on screen beside its assistant, which is on.
+struct ShownEditor
+{
+    explicit ShownEditor(const QString &text) : document(session.newQuery(text))
+    {
+        app.setAI(provider.config());
+        window.setStretchFactor(0, 1);
+        test::showWindow(window, {1280, 800});
+        editor->setFocus();
+        await([&] { return !editor->isLoading(); });
+    }
+
+    static void await(const std::function<bool()> &condition)
+    {
+        if (!drive::waitFor(condition, std::chrono::minutes(5)))
+            throw Error("The editor didn't settle.");
+    }
+
+    /// The longest that the window waits while the keys are typed one after another at the offset.
+    double longestKeys(qsizetype at, const QStringList &keys)
+    {
+        editor->setCaret(at);
+        test::settle();
+        await([&] { return !editor->textView().isReadingAhead(); });
+        qsizetype count = 0;
+        return longestStall([&] {
+            if (count == keys.size())
+                return false;
+            const QString &key = keys[count++];
+            key.size() == 1 ? test::type(key) : test::press(key.toUtf8());
+            return true;
+        });
+    }
+
+    test::ScriptedProvider provider{{{"It reads one row.\n```sql\nSELECT 'replaced'\n```"}}};
+    AppModel app;
+    ConnectionSession session{ConnectionProfile{.name = "Bench"}};
+    QueryDocument &document;
+    QueryEditor *editor = new QueryEditor(document);
+    AIPanel *panel = new AIPanel(app, document, *editor);
+    Splitter window{Qt::Horizontal, {editor, panel}};
+};
+
+/// Keys that put a character in and take it out again, among white space.
+const QStringList inAndOut{"x", "Backspace", " ", "y", "Backspace", "Return", "Backspace", "z", "Backspace"};
+
+// A script that is all white space, or white space up to a statement at its end, while the assistant is open,
+// which asks after each key whether there is a query to ask about: the longest that the window waits for a key, and
+// the longest that the question takes after a key.
+const Benchmark blankScript("blank-script", [] {
+    const QString line = QString(" ").repeated(79) + "\n";
+    for (const auto &[size, length] : sizes) {
+        const QString blank = line.repeated(int(length / line.size()));
+        for (const auto &[kind, text] : {std::pair("", blank), {"-start", blank + "SELECT 1;"}}) {
+            const QString name = QString("blank-script-") + size + kind;
+            ShownEditor shown(text);
+            report(name + "-key", shown.longestKeys(length / 2, inAndOut), "ms", 16);
+            std::vector<double> asked;
+            for (const QString &key : inAndOut) {
+                key.size() == 1 ? test::type(key) : test::press(key.toUtf8());
+                asked.push_back(milliseconds([&] { shown.document.isBlank(); }));
+            }
+            report(name + "-is-blank", std::ranges::max(asked), "ms", 16);
+            if (shown.document.isBlank() != QString(kind).isEmpty())
+                throw Error("The script isn't told blank as it is.");
+        }
+    }
+});
+
+// A pinned query tab whose editor holds a long script, with LF or CR LF line ends: the longest that the window
+// waits while the pins are saved, as every ten seconds, after an edit and without one, and for the key after that.
+const Benchmark pinnedScript("pinned-script", [] {
+    const QString statement = "SELECT o.id, c.email FROM orders o JOIN customers c ON c.id = o.customer_id;\n";
+    for (const auto &[size, length] : sizes) {
+        for (const auto &[ends, lineEnd] : {std::pair("lf", "\n"), {"crlf", "\r\n"}}) {
+            const QString name = QString("pinned-script-") + size + "-" + ends;
+            const QString text = QString(statement).replace("\n", lineEnd).repeated(int(length / statement.size()));
+            ShownEditor shown(text);
+            shown.session.togglePin(shown.document.tab());
+            shown.editor->setCaret(text.size() / 2);
+            const auto save = [&](const char *typed) {
+                test::type(typed);
+                test::settle();
+                int polls = 0;
+                // For as long as a copy of the text may go on between events, and a worker put its breaks in.
+                const double saving = longestStall([&] {
+                    if (polls == 0)
+                        shown.session.savePinnedTabsInPassing();
+                    return ++polls < 100;
+                });
+                return std::pair(saving, milliseconds([] { test::type("8"); }));
+            };
+            save("7");
+            const auto [saving, key] = save("7");
+            report(name + "-save", saving, "ms", 16);
+            report(name + "-key-after", key, "ms", 16);
+            save("");
+            report(name + "-save-unchanged", save("").first, "ms", 16);
+            ConnectionSession::pinnedTextQueue().waitUntilIdle(std::chrono::minutes(5));
+            if (!shown.document.text().contains("78788"))
+                throw Error("The keys didn't go in.");
+            shown.session.togglePin(shown.document.tab());
+            ConnectionSession::pinnedTextQueue().waitUntilIdle(std::chrono::minutes(5));
+        }
+    }
+});
+
+// A long script of short statements, one of which the assistant is asked to explain: the longest that the window
+// waits from the question until the reply offers to replace the statement, which it finds in the script again.
+const Benchmark askedStatement("asked-statement", [] {
+    const QString statement = "SELECT o.id, c.email FROM orders o JOIN customers c ON c.id = o.customer_id;\n";
+    for (const auto &[size, length] : sizes) {
+        const QString text = statement.repeated(int(length / statement.size())) + "SELECT 'the one asked about';\n"
+                             + statement.repeated(int(length / statement.size()));
+        ShownEditor shown(text);
+        shown.editor->setCaret(text.indexOf("'the one") + 2);
+        test::settle();
+        const auto offersReplace = [&] { return test::visibleText(shown.panel).contains("Replace Query"); };
+        int polls = 0;
+        const double asking = longestStall([&] {
+            if (polls++ == 0)
+                test::click(shown.panel, "aiExplain");
+            return !offersReplace();
+        });
+        report(QString("asked-statement-") + size, asking, "ms", 100);
+        // Until the new text is in.
+        const auto taking = [&](const char *button) {
+            polls = 0;
+            const quint64 revision = shown.document.revision();
+            return longestStall([&] {
+                if (polls++ == 0)
+                    test::click(shown.panel, button);
+                return shown.document.revision() == revision || shown.editor->isLoading();
+            });
+        };
+        report(QString("asked-statement-") + size + "-replace", taking("Replace Query"), "ms", 100);
+        if (!shown.document.text().contains("SELECT 'replaced'") || shown.document.text().contains("'the one"))
+            throw Error("The statement asked about wasn't replaced.");
+        report(QString("asked-statement-") + size + "-insert", taking("Insert into Editor"), "ms", 100);
+        if (!shown.document.text().endsWith("\n\nSELECT 'replaced'"))
+            throw Error("The reply wasn't put in.");
+    }
+});
+
+// One statement of one long line, just edited: the longest that the window waits for a double click on a word, a
+// triple click that selects the statement, a run of a few characters selected in it, and Select All then Copy.
+const Benchmark longStatementClicks("long-statement-clicks", [] {
+    const QString row = "1024, 'Ada', ";
+    for (const auto &[size, length] : sizes) {
+        const QString name = QString("long-statement-clicks-") + size;
+        const QString text =
+            "SELECT COUNT(*) FROM (SELECT 1 AS n) t WHERE n IN (" + row.repeated(int(length / row.size())) + "0);\n";
+        ShownEditor shown(text);
+        QueryEditor &editor = *shown.editor;
+        SQLTextView &view = editor.textView();
+        const qsizetype middle = text.indexOf("'Ada'", text.size() / 2) + 1;
+        const auto afterAKey = [&](const std::function<void()> &input, const std::function<bool()> &busy) {
+            editor.setCaret(middle);
+            test::type("7");
+            test::settle();
+            int polls = 0;
+            return longestStall([&] {
+                if (polls++ == 0)
+                    input();
+                return busy();
+            });
+        };
+        const auto atCaret = [&] { return view.cursorRect().center(); };
+        report(name + "-double-click",
+               afterAKey([&] { test::doubleClick(view.viewport(), atCaret()); }, [] { return false; }), "ms", 16);
+        // A click that a loaded machine delivers too late for a triple click selects nothing, and is not waited for.
+        const auto isSelected = [&] { return view.selection().length() >= text.size() - 2; };
+        const double tripleClick = afterAKey(
+            [&] {
+                const QPoint point = atCaret();
+                test::doubleClick(view.viewport(), point);
+                test::click(view.viewport(), point);
+            },
+            [&, polls = 0]() mutable { return !isSelected() && ++polls < 500; });
+        if (!isSelected())
+            throw Error("The triple click didn't select the statement.");
+        report(name + "-triple-click", tripleClick, "ms", 16);
+        QString ran;
+        QObject::connect(&editor, &SQLEditor::runRequested, &editor, [&](const QString &sql) { ran = sql; });
+        report(name + "-run-selection",
+               afterAKey(
+                   [&] {
+                       test::press("⇧Right");
+                       test::press("⇧Right");
+                       test::press("⌘↩");
+                   },
+                   [&] { return ran.isEmpty(); }),
+               "ms", 100);
+        if (ran.size() != 2)
+            throw Error("The selection didn't run: " + ran.left(40));
+        QGuiApplication::clipboard()->clear();
+        report(name + "-select-all-copy",
+               afterAKey(
+                   [&] {
+                       test::press("⌘A");
+                       test::press("⌘C");
+                   },
+                   [] { return QGuiApplication::clipboard()->text().isEmpty(); }),
+               "ms", 100);
+    }
+});
+
+} // namespace
+
+} // namespace tovra::bench
