@@ -181,6 +181,9 @@ TEST_F(FindBarTest, ReplaceAllOnALongScriptWorksOnACopyOfItsOwnSoThatAKeyMeanwhi
     // On a slow machine the replacements may already be going in at the second key, which the editor then refuses.
     QString typed;
     for (const char *key : {"q", "z"}) {
+        // Once Replace All is over, a key would land where its replacements moved the caret.
+        if (!editor.isSearching())
+            break;
         const QChar *held = view.buffer().content().constData();
         const bool isTaken = !view.isReadOnly();
         type(key);

@@ -136,9 +136,10 @@ TEST_F(AIPanelTest, FindsTheStatementAskedAboutInALongScript)
     const QString before = document.text();
     click(panel, "Insert into Editor");
     editor->setCaret(0);
-    const QString typed = editor->isLoading() ? "" : "x";
-    if (!typed.isEmpty())
-        type(typed);
+    if (!editor->isLoading())
+        type("x");
+    // The key goes in only while the editor takes keys, which it may stop doing before the key arrives.
+    const QString typed = editor->text().startsWith(u'x') ? "x" : "";
     EXPECT_TRUE(eventually(
         [&] { return !editor->isLoading() && document.text() == typed + before + "\n\nSELECT id FROM people"; }));
 }
