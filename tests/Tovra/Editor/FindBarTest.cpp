@@ -179,6 +179,7 @@ TEST_F(FindBarTest, ReplaceAllOnALongScriptWorksOnACopyOfItsOwnSoThatAKeyMeanwhi
     // A key at once, and another once the copy is surely the worker's.
     view.setFocus();
     // On a slow machine the replacements may already be going in at the second key, which the editor then refuses.
+    // Each key goes straight to the view, so that no events come between the look at the editor and the key.
     QString typed;
     for (const char *key : {"q", "z"}) {
         // Once Replace All is over, a key would land where its replacements moved the caret.
@@ -186,7 +187,7 @@ TEST_F(FindBarTest, ReplaceAllOnALongScriptWorksOnACopyOfItsOwnSoThatAKeyMeanwhi
             break;
         const QChar *held = view.buffer().content().constData();
         const bool isTaken = !view.isReadOnly();
-        type(key);
+        QTest::sendKeyEvent(QTest::Click, &view, QTest::asciiToKey(*key), QString(key), {});
         if (isTaken) {
             typed += key;
             EXPECT_EQ(view.buffer().content().constData(), held) << key;
