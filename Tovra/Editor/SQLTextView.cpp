@@ -38,7 +38,7 @@ protected:
         const ScriptBuffer &buffer = m_view.buffer();
         const QTextBlock clicked = m_view.cursorForPosition({0, event->pos().y()}).block();
         const QTextBlock first = buffer.firstPiece(clicked), last = buffer.lastPiece(clicked);
-        const qsizetype end = std::min<qsizetype>(last.position() + last.length(), buffer.content().size());
+        const qsizetype end = std::min<qsizetype>(last.position() + last.length(), buffer.contentLength());
         m_view.select({first.position(), end});
     }
 
@@ -109,10 +109,10 @@ void SQLTextView::readStatements()
 
 qsizetype SQLTextView::statementProbe() const
 {
-    const QString &script = buffer().content();
+    const ScriptBuffer &script = buffer();
     const qsizetype caret = selection().start;
-    const bool leadsAWord = caret < script.size() && !script[caret].isSpace();
-    const bool looksAhead = caret == 0 || (leadsAWord && script[caret - 1].isSpace());
+    const bool leadsAWord = caret < script.contentLength() && !script.contentAt(caret).isSpace();
+    const bool looksAhead = caret == 0 || (leadsAWord && script.contentAt(caret - 1).isSpace());
     return looksAhead ? caret : caret - 1;
 }
 
@@ -127,7 +127,7 @@ std::optional<TextSpan> SQLTextView::currentStatementSpan() const
     if (!statement)
         return std::nullopt;
     TextSpan span{statement->codeLocation, statement->end()};
-    while (span.length() > 0 && buffer().content()[span.end - 1].isSpace())
+    while (span.length() > 0 && buffer().contentAt(span.end - 1).isSpace())
         --span.end;
     return span;
 }
@@ -319,7 +319,7 @@ void SQLTextView::keyPressEvent(QKeyEvent *event)
     if (m_completer->takeKey(*event) || editLines(*event))
         return;
     // Undo goes back a word at a time.
-    if (event->key() == Qt::Key_Space && !QStringView(buffer().content()).left(selection().start).endsWith(u' '))
+    if (event->key() == Qt::Key_Space && (selection().start == 0 || buffer().contentAt(selection().start - 1) != u' '))
         buffer().endUndoStep();
     m_completer->follow(*event, [&] { SQLView::keyPressEvent(event); });
 }

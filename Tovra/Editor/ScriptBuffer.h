@@ -65,8 +65,20 @@ public:
     void setDocumentMaker(std::function<QTextDocument *()> make) { m_makeDocument = std::move(make); }
 
     /// The text, position for position with the document: a CR LF is only its LF here, and a soft break is a space,
-    /// which the scanner reads as the same tokens as without it.
+    /// which the scanner reads as the same tokens as without it. A reader near the caret takes a window of it instead.
     const QString &content() const { return m_content; }
+    qsizetype contentLength() const { return m_content.size(); }
+    QChar contentAt(qsizetype position) const { return m_content[position]; }
+    /// The longest span that `contentAround` holds. A reader near the caret reads such a window of the content, never
+    /// all of it.
+    static constexpr qsizetype windowReach = 512 * 1024;
+    /// A view that counts positions from the content's start and holds the span, which is at most `windowReach` long;
+    /// outside the span it may hold other units. It is good until the next edit.
+    QStringView contentAround(TextSpan span) const
+    {
+        Q_ASSERT(span.start >= 0 && span.end <= m_content.size() && span.length() <= windowReach);
+        return m_content;
+    }
     /// The whole text, also while it is still being loaded, and the one that a change going in by slices ends with.
     QString text() const;
     QString text(TextSpan span) const;
