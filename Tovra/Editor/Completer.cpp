@@ -206,8 +206,12 @@ void Completer::offer(Reason reason)
     // Of a long statement the engine reads the end too, for the tables named there, from a place to scan from.
     if (reason == Reason::asked && statement && !buffer.scanTowards(statement->end(), askedReadingBudget))
         return m_readingAhead.start();
-    CompletionResult result = m_engine.complete(buffer.content(), m_view.selection().end, buffer.statements(),
-                                                [&buffer](qsizetype position) { return buffer.scannerNear(position); });
+    CompletionResult result = m_engine.complete(
+        buffer.contentLength(),
+        [&buffer](qsizetype start, qsizetype end) {
+            return buffer.contentAround({start, end});
+        },
+        m_view.selection().end, statement, [&buffer](qsizetype position) { return buffer.scannerNear(position); });
     if (result.items.empty())
         return close();
 
