@@ -64,10 +64,21 @@ std::optional<QColor> color(const Token &token, const ScriptBuffer &buffer)
 
 void forEachToken(ScriptBuffer &buffer, TextSpan span, const auto &visit)
 {
-    SQLScanner scanner = buffer.scannerNear(span.start);
-    for (auto token = scanner.next(); token && token->location < span.end; token = scanner.next()) {
-        if (token->end() > span.start)
-            visit(*token);
+    // A scanner reads right only so far past where it stands, and a longer span goes on with another from there.
+    for (qsizetype from = span.start, visited = span.start; from < span.end;) {
+        SQLScanner scanner = buffer.scannerNear(from);
+        const qsizetype reach = from + ScriptBuffer::windowReach;
+        from = span.end;
+        for (auto token = scanner.next(); token && token->location < span.end; token = scanner.next()) {
+            if (token->location >= reach) {
+                from = token->location;
+                break;
+            }
+            if (token->end() > visited) {
+                visit(*token);
+                visited = token->end();
+            }
+        }
     }
 }
 

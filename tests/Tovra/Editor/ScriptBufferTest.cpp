@@ -1,5 +1,6 @@
 #include "Tovra/Editor/ScriptBuffer.h"
 
+#include "Tovra/Editor/Highlighting.h"
 #include "Tovra/Editor/SQLEditor.h"
 #include "Tovra/Editor/SQLTextView.h"
 #include "tests/support/widgets/Driver.h"
@@ -101,6 +102,17 @@ protected:
             }
             EXPECT_EQ(read, tokensIn(content, span)) << step << " at " << at;
         }
+        // The colours of a span longer than a scanner reads at once are those of its parts.
+        const TextSpan wide{std::max(qsizetype(0), gap - 100'000), std::min(length, gap + 700'000)};
+        std::vector<TextSpan> whole, parts;
+        for (const Highlighting::Run &run : Highlighting::runs(buffer, wide))
+            whole.push_back(run.span);
+        for (qsizetype from = wide.start; from < wide.end; from += 50'000) {
+            for (const Highlighting::Run &run : Highlighting::runs(buffer, {from, std::min(wide.end, from + 50'000)}))
+                if (parts.empty() || parts.back() != run.span)
+                    parts.push_back(run.span);
+        }
+        EXPECT_EQ(whole, parts) << step;
     }
 
     SQLEditor editor;
