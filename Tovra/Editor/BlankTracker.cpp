@@ -4,6 +4,8 @@
 
 #include <QTextDocument>
 
+#include <array>
+
 namespace tovra {
 
 namespace {
@@ -23,6 +25,40 @@ qsizetype documentLength(const QTextDocument &document)
 {
     // Past the document's final break, which is no part of the text.
     return document.characterCount() - 1;
+}
+
+/// The content before its gap and after it, each read in a view of its own: the parts of the span from `from` to `to`.
+std::array<TextSpan, 2> parts(const GapText &text, qsizetype from, qsizetype to)
+{
+    const qsizetype gap = std::clamp(text.gap(), from, std::max(from, to));
+    return {TextSpan{from, gap}, TextSpan{gap, std::max(gap, to)}};
+}
+
+QStringView partView(const GapText &text, TextSpan part)
+{
+    return text.from(part.start).sliced(part.start, part.length());
+}
+
+/// As `BlankTracker::firstInk` and `lastInk`, of the span of the content.
+qsizetype firstInkIn(const GapText &text, qsizetype from, qsizetype to)
+{
+    for (const TextSpan part : parts(text, from, to)) {
+        const QStringView units = partView(text, part);
+        if (const qsizetype found = BlankTracker::firstInk(units, 0); found < units.size())
+            return part.start + found;
+    }
+    return std::max(from, to);
+}
+
+qsizetype lastInkIn(const GapText &text, qsizetype to)
+{
+    const auto [before, after] = parts(text, 0, to);
+    for (const TextSpan part : {after, before}) {
+        const QStringView units = partView(text, part);
+        if (const qsizetype found = BlankTracker::lastInk(units, units.size()); found >= 0)
+            return part.start + found;
+    }
+    return -1;
 }
 
 } // namespace
@@ -96,11 +132,11 @@ void BlankTracker::follow(qsizetype position, qsizetype removed, qsizetype added
 
 void BlankTracker::readAll()
 {
-    const QStringView content = m_buffer.content();
-    const qsizetype first = firstInk(content, 0);
+    const GapText &content = m_buffer.content();
+    const qsizetype first = firstInkIn(content, 0, content.size());
     m_isEmpty = first == content.size();
     m_first = first;
-    m_last = m_isEmpty ? first : lastInk(content, content.size());
+    m_last = m_isEmpty ? first : lastInkIn(content, content.size());
     m_isFirstInk = m_isLastInk = !m_isEmpty;
     m_edited = m_editedEnd = 0;
     m_isKnown = true;
@@ -108,13 +144,13 @@ void BlankTracker::readAll()
 
 void BlankTracker::readEdited()
 {
-    const QStringView content = m_buffer.content();
+    const GapText &content = m_buffer.content();
     const qsizetype end = std::min(m_editedEnd, content.size());
-    const qsizetype first = firstInk(content.first(end), std::min(m_edited, end));
+    const qsizetype first = firstInkIn(content, std::min(m_edited, end), end);
     m_edited = m_editedEnd = 0;
     if (first == end)
         return;
-    const qsizetype last = lastInk(content, end);
+    const qsizetype last = lastInkIn(content, end);
     if (m_isEmpty) {
         m_isEmpty = false;
         m_first = first;
@@ -138,9 +174,9 @@ bool BlankTracker::isBlank()
         readAll();
     readEdited();
     if (!m_isEmpty && !m_isFirstInk && !m_isLastInk) {
-        const QStringView content = m_buffer.content();
+        const GapText &content = m_buffer.content();
         const qsizetype end = std::min(m_last + 1, content.size());
-        m_first = firstInk(content.first(end), std::min(m_first, end));
+        m_first = firstInkIn(content, std::min(m_first, end), end);
         m_isEmpty = m_first == end;
         m_isFirstInk = !m_isEmpty;
     }

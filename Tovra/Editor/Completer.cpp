@@ -17,13 +17,21 @@ constexpr qsizetype longestCompletedUnasked = 200'000;
 /// them between events.
 constexpr std::chrono::milliseconds statementReadingBudget{2}, askedReadingBudget{4};
 
-/// The word that stands before the position, across white space.
-QStringView wordBefore(QStringView text, qsizetype position)
+/// The word that the text ends with, across white space.
+QStringView wordBefore(QStringView text)
 {
+    qsizetype position = text.size();
     while (position > 0 && text[position - 1].isSpace())
         --position;
     const qsizetype start = wordUnitsBefore(text, position);
     return text.sliced(start, position - start);
+}
+
+/// The content up to the position, as far back as a window reaches.
+QStringView contentBefore(const ScriptBuffer &buffer, qsizetype position)
+{
+    const TextSpan window{std::max(qsizetype(0), position - ScriptBuffer::windowReach), position};
+    return buffer.contentAround(window).sliced(window.start, window.length());
 }
 
 /// "id" for "o.id".
@@ -140,7 +148,7 @@ bool Completer::expectsCode() const
         token = scanner.next();
     if (!token || caret == 0)
         return true;
-    const QChar before = token->location > 0 ? m_view.buffer().content()[token->location - 1] : QChar();
+    const QChar before = token->location > 0 ? m_view.buffer().contentAt(token->location - 1) : QChar();
     using enum SQLToken::Kind;
     const bool isVariable = token->kind == word && (before == u':' || before == u'@');
     return !isVariable && token->kind != string && token->kind != comment && token->kind != number;
@@ -159,8 +167,8 @@ bool Completer::isSure(const CompletionResult &result, const QString &typed) con
 
 bool Completer::mayBeAlias(const CompletionResult &result, const QString &typed) const
 {
-    const QStringView before = QStringView(m_view.buffer().content()).first(result.replace.location).trimmed();
-    const QString previous = wordBefore(before, before.size()).toString();
+    const QStringView before = contentBefore(m_view.buffer(), result.replace.location).trimmed();
+    const QString previous = wordBefore(before).toString();
     if (SQL::isKeyword(previous, "AS"))
         return true;
     if (result.context.kind == Context::afterTable) {
@@ -198,15 +206,20 @@ void Completer::offer(Reason reason)
     // Of a long statement the engine reads the end too, for the tables named there, from a place to scan from.
     if (reason == Reason::asked && statement && !buffer.scanTowards(statement->end(), askedReadingBudget))
         return m_readingAhead.start();
-    CompletionResult result = m_engine.complete(buffer.content(), m_view.selection().end, buffer.statements(),
-                                                [&buffer](qsizetype position) { return buffer.scannerNear(position); });
+    CompletionResult result = m_engine.complete(
+        buffer.contentLength(),
+        [&buffer](qsizetype start, qsizetype end) {
+            return buffer.contentAround({start, end});
+        },
+        m_view.selection().end, statement, [&buffer](qsizetype position) { return buffer.scannerNear(position); });
     if (result.items.empty())
         return close();
 
     m_replaced = {result.replace.location, result.replace.location + result.replace.length};
     const QString typed = buffer.text(m_replaced).remove(u'`');
     if (reason == Reason::typing) {
-        const bool isNewName = SQL::isKeyword(wordBefore(buffer.content(), m_replaced.start), "AS") && typed.size() < 3;
+        const bool isNewName =
+            SQL::isKeyword(wordBefore(contentBefore(buffer, m_replaced.start)), "AS") && typed.size() < 3;
         const bool addsNothing =
             result.items.size() == 1 && result.items.front().insert.trimmed() == buffer.text(m_replaced);
         if (isNewName || addsNothing || (typed.isEmpty() && !isWorthOfferingUnasked(result)))

@@ -39,7 +39,7 @@ qsizetype unitsFrom(const ScriptBuffer &buffer, qsizetype position, qsizetype un
         if (buffer.isSoftBreak(step < 0 ? position : position - 1))
             position += step;
     }
-    return std::clamp(position, qsizetype(0), buffer.content().size());
+    return std::clamp(position, qsizetype(0), buffer.contentLength());
 }
 
 } // namespace
@@ -217,9 +217,9 @@ void FindBar::scanSlice()
         return;
     Scan &scan = *m_scan;
     const ScriptBuffer &buffer = m_view.buffer();
-    const QStringView script = buffer.content();
+    const qsizetype scriptLength = buffer.contentLength();
     if (scan.seeking) {
-        if (!seekSlice(scan, script))
+        if (!seekSlice(scan, scriptLength))
             return m_nextSlice.start();
         if (isHidden()) {
             m_scan.reset();
@@ -227,7 +227,7 @@ void FindBar::scanSlice()
         }
         scan.at = 0;
     }
-    const qsizetype end = std::min(script.size(), scan.at + sliceLength);
+    const qsizetype end = std::min(scriptLength, scan.at + sliceLength);
     const TextSpan selection = m_view.selection();
     const qsizetype length = scan.wanted.size();
     for (std::optional<TextSpan> found; scan.total < mostCounted && (found = buffer.find(scan.matcher, {scan.at, end}));
@@ -236,7 +236,7 @@ void FindBar::scanSlice()
         if (selection == *found)
             scan.current = scan.total;
     }
-    if (scan.total < mostCounted && end < script.size()) {
+    if (scan.total < mostCounted && end < scriptLength) {
         scan.at = std::max(scan.at, unitsFrom(buffer, end, 1 - length));
         return m_nextSlice.start();
     }
@@ -245,16 +245,16 @@ void FindBar::scanSlice()
 }
 
 /// Reads one slice in the direction sought, and returns whether the seeking is over.
-bool FindBar::seekSlice(Scan &scan, QStringView script)
+bool FindBar::seekSlice(Scan &scan, qsizetype scriptLength)
 {
     const ScriptBuffer &buffer = m_view.buffer();
     const qsizetype length = scan.wanted.size();
     std::optional<TextSpan> found;
     bool reachedEdge = false;
     if (scan.seeking == Direction::forward) {
-        const qsizetype end = std::min(script.size(), scan.at + sliceLength);
+        const qsizetype end = std::min(scriptLength, scan.at + sliceLength);
         found = buffer.find(scan.matcher, {scan.at, end});
-        reachedEdge = end == script.size();
+        reachedEdge = end == scriptLength;
         scan.at = std::max(scan.at, unitsFrom(buffer, end, 1 - length));
     } else {
         const qsizetype start = std::max<qsizetype>(0, scan.at - sliceLength);
@@ -265,7 +265,7 @@ bool FindBar::seekSlice(Scan &scan, QStringView script)
     if (!found && reachedEdge && !scan.wrapped) {
         // Round the end of the script, once.
         scan.wrapped = true;
-        scan.at = scan.seeking == Direction::forward ? 0 : script.size();
+        scan.at = scan.seeking == Direction::forward ? 0 : scriptLength;
         return false;
     }
     if (!found && !reachedEdge)
@@ -321,7 +321,7 @@ void FindBar::startReplacingAll()
     if (m_view.isReadOnly())
         return m_awaitsEdits.start();
     ScriptBuffer &buffer = m_view.buffer();
-    if (buffer.content().size() <= sliceLength)
+    if (buffer.contentLength() <= sliceLength)
         return replaceAllIn(buffer.snapshot(), false);
     // A long script takes longer than a click may to go through, so that is done on a worker, with a copy of its
     // own: a key typed meanwhile would otherwise copy all of a text that the worker holds too.
@@ -338,7 +338,7 @@ void FindBar::replaceAllIn(ScriptBuffer::Snapshot script, bool onWorker)
         m_replacingAll.reset();
         if (replaced.change)
             m_view.buffer().replace(replaced.text, *replaced.change);
-        const qsizetype kept = std::min(caret, m_view.buffer().content().size());
+        const qsizetype kept = std::min(caret, m_view.buffer().contentLength());
         m_view.select({kept, kept});
         showCount();
     };

@@ -16,26 +16,32 @@ const SQL::WordSet
                        "IDENTIFIED JSON MODIFY PRIVILEGES RETURNS SAVEPOINT TEMPORARY TIMESTAMP UNTIL "
                        "VARIABLES");
 
-std::optional<QColor> wordColor(const Token &word, QStringView text)
+/// The unit of the content at the position; none past its ends.
+QChar unitAt(const ScriptBuffer &buffer, qsizetype position)
 {
-    const QChar before = word.location > 0 ? text[word.location - 1] : QChar();
+    return position >= 0 && position < buffer.contentLength() ? buffer.contentAt(position) : QChar();
+}
+
+std::optional<QColor> wordColor(const Token &word, const ScriptBuffer &buffer)
+{
+    const QChar before = unitAt(buffer, word.location - 1);
     if (before == u'@' || before == u':')
         return Palette::identifier();
     if (before == u'.')
         return std::nullopt;
-    if (text.sliced(word.end()).startsWith(u'(') && CompletionEngine::functions().contains(word.text))
+    if (unitAt(buffer, word.end()) == u'(' && CompletionEngine::functions().contains(word.text))
         return Palette::function();
     if (completion::isReserved(word.text) || unreservedKeywords.contains(word.text))
         return Palette::keyword();
     return std::nullopt;
 }
 
-std::optional<QColor> color(const Token &token, QStringView text)
+std::optional<QColor> color(const Token &token, const ScriptBuffer &buffer)
 {
     using enum SQLToken::Kind;
     switch (token.kind) {
     case word:
-        return wordColor(token, text);
+        return wordColor(token, buffer);
     case quotedIdent:
         return Palette::identifier();
     case string:
@@ -46,7 +52,7 @@ std::optional<QColor> color(const Token &token, QStringView text)
         // A server runs what these hold, so they must not look like remarks.
         return token.isCodeComment() ? Palette::function() : Palette::comment();
     case symbol: {
-        const bool nameFollows = token.end() < text.size() && SQLScanner::isWordUnit(text[token.end()]);
+        const bool nameFollows = SQLScanner::isWordUnit(unitAt(buffer, token.end()));
         return token.isSymbol('@') || (token.isSymbol(':') && nameFollows) ? Palette::identifier()
                                                                            : Palette::secondary();
     }
@@ -58,10 +64,21 @@ std::optional<QColor> color(const Token &token, QStringView text)
 
 void forEachToken(ScriptBuffer &buffer, TextSpan span, const auto &visit)
 {
-    SQLScanner scanner = buffer.scannerNear(span.start);
-    for (auto token = scanner.next(); token && token->location < span.end; token = scanner.next()) {
-        if (token->end() > span.start)
-            visit(*token);
+    // A scanner reads right only so far past where it stands, and a longer span goes on with another from there.
+    for (qsizetype from = span.start, visited = span.start; from < span.end;) {
+        SQLScanner scanner = buffer.scannerNear(from);
+        const qsizetype reach = from + ScriptBuffer::windowReach;
+        from = span.end;
+        for (auto token = scanner.next(); token && token->location < span.end; token = scanner.next()) {
+            if (token->location >= reach) {
+                from = token->location;
+                break;
+            }
+            if (token->end() > visited) {
+                visit(*token);
+                visited = token->end();
+            }
+        }
     }
 }
 
@@ -71,7 +88,7 @@ std::vector<Highlighting::Run> Highlighting::runs(ScriptBuffer &buffer, TextSpan
 {
     std::vector<Run> runs;
     forEachToken(buffer, span, [&](const Token &token) {
-        if (const auto found = color(token, buffer.content()))
+        if (const auto found = color(token, buffer))
             runs.push_back({{token.location, token.end()}, *found});
     });
     return runs;

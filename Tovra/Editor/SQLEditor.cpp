@@ -90,7 +90,7 @@ QString SQLEditor::textHead(qsizetype length) const
     if (m_settingText)
         return m_settingText->left(length);
     const ScriptBuffer &buffer = m_view->buffer();
-    return buffer.text({0, std::min(length, buffer.content().size())});
+    return buffer.text({0, std::min(length, buffer.contentLength())});
 }
 
 void SQLEditor::load(const QString &text)
@@ -158,7 +158,7 @@ void SQLEditor::setText(const QString &text)
 {
     ScriptBuffer &buffer = m_view->buffer();
     // An empty editor has nothing to undo to, so a long script goes in as a load, which needs no copy of it.
-    const bool isOpened = buffer.content().isEmpty() && ScriptBuffer::goesInBySlices(text.size());
+    const bool isOpened = buffer.contentLength() == 0 && ScriptBuffer::goesInBySlices(text.size());
     if ((buffer.isLoading() || isOpened) && !buffer.isReplacing())
         return load(text);
     // The caret is placed in the text that the change under way ends with, so the text waits for it, as it does for
@@ -171,7 +171,7 @@ void SQLEditor::setText(const QString &text)
     // A text set before this one and still being compared is overtaken.
     m_settingText.reset();
     m_comparing = {};
-    if (buffer.content().size() + text.size() <= comparesAtOnce)
+    if (buffer.contentLength() + text.size() <= comparesAtOnce)
         return replaceText(text, CaretMap(buffer.text(), text));
     // Comparing long texts takes longer than a frame, so that is done on a worker, taking no keys meanwhile.
     m_settingText = text;
@@ -222,7 +222,7 @@ void SQLEditor::format()
     if (m_view->buffer().isReplacing() || m_comparing.isRunning() || !m_afterLoading.empty())
         return m_afterLoading.push_back(EditorCommand::format);
     ScriptBuffer &buffer = m_view->buffer();
-    if (buffer.content().size() <= formatsAtOnce && !isLoading()) {
+    if (buffer.contentLength() <= formatsAtOnce && !isLoading()) {
         setText(SQLFormatter::format(text()));
         return;
     }
@@ -306,15 +306,14 @@ void SQLEditor::stepHistory(HistoryStep step)
 std::optional<qsizetype> SQLEditor::mappedCaret(const CaretMap &carets, const QString &after) const
 {
     const ScriptBuffer &buffer = m_view->buffer();
-    const QString &content = buffer.content();
     const qsizetype position = m_view->selection().start;
     const auto progress = buffer.replacingProgress();
     if (progress && position < progress->newUpTo)
         return buffer.offset(position);
     // The map counts no soft breaks, and reads on from the caret for no more than a few of its marks.
     const qsizetype before = position - (buffer.isSoftBreak(position - 1) ? 2 : 1);
-    const bool followsKept = before >= 0 && CaretMap::keeps(content[before]);
-    const QString rest = buffer.unbrokenContent({position, std::min(content.size(), position + caretMapReach)});
+    const bool followsKept = before >= 0 && CaretMap::keeps(buffer.contentAt(before));
+    const QString rest = buffer.unbrokenContent({position, std::min(buffer.contentLength(), position + caretMapReach)});
     return carets.map(buffer.unbrokenPosition(position) - (progress ? progress->shift : 0), rest, followsKept, after);
 }
 
@@ -438,7 +437,9 @@ void SQLEditor::run(EditorCommand command)
         const auto work = [script = m_view->buffer().snapshot(), selected = m_view->selection(), probe]() mutable {
             const ScriptBuffer::Snapshot taken = std::exchange(script, {});
             const auto statement = SQL::StatementFinder().at(probe, taken.content);
-            const bool isScript = !statement || SQLTextView::codeSpan(*statement, taken.content) != selected;
+            const bool isScript = !statement || SQLTextView::codeSpan(*statement, [&](qsizetype at) {
+                                                    return taken.content[at];
+                                                }) != selected;
             return std::pair(Runnable{selected, false}.in(taken), isScript);
         };
         m_cutting = runInBackground(this, work, [hand](Outcome<std::pair<QString, bool>> cut) {
@@ -450,7 +451,7 @@ void SQLEditor::run(EditorCommand command)
     const bool isScript = runsAll || hasScriptSelected();
     const auto handSQL = [hand, isScript](const QString &sql) { hand(sql, isScript); };
     if (runsAll)
-        takeSQL({{0, m_view->buffer().content().size()}, false}, handSQL);
+        takeSQL({{0, m_view->buffer().contentLength()}, false}, handSQL);
     else
         takeCurrentSQL(handSQL);
 }

@@ -38,7 +38,7 @@ protected:
         const ScriptBuffer &buffer = m_view.buffer();
         const QTextBlock clicked = m_view.cursorForPosition({0, event->pos().y()}).block();
         const QTextBlock first = buffer.firstPiece(clicked), last = buffer.lastPiece(clicked);
-        const qsizetype end = std::min<qsizetype>(last.position() + last.length(), buffer.content().size());
+        const qsizetype end = std::min<qsizetype>(last.position() + last.length(), buffer.contentLength());
         m_view.select({first.position(), end});
     }
 
@@ -123,10 +123,10 @@ void SQLTextView::selectCurrentStatement()
 
 qsizetype SQLTextView::statementProbe() const
 {
-    const QString &script = buffer().content();
+    const ScriptBuffer &script = buffer();
     const qsizetype caret = selection().start;
-    const bool leadsAWord = caret < script.size() && !script[caret].isSpace();
-    const bool looksAhead = caret == 0 || (leadsAWord && script[caret - 1].isSpace());
+    const bool leadsAWord = caret < script.contentLength() && !script.contentAt(caret).isSpace();
+    const bool looksAhead = caret == 0 || (leadsAWord && script.contentAt(caret - 1).isSpace());
     return looksAhead ? caret : caret - 1;
 }
 
@@ -138,13 +138,15 @@ std::optional<SQL::StatementRange> SQLTextView::currentStatement() const
 std::optional<TextSpan> SQLTextView::currentStatementSpan() const
 {
     const auto statement = currentStatement();
-    return statement ? std::optional(codeSpan(*statement, buffer().content())) : std::nullopt;
+    if (!statement)
+        return std::nullopt;
+    return codeSpan(*statement, [this](qsizetype at) { return buffer().contentAt(at); });
 }
 
-TextSpan SQLTextView::codeSpan(const SQL::StatementRange &statement, QStringView content)
+TextSpan SQLTextView::codeSpan(const SQL::StatementRange &statement, const std::function<QChar(qsizetype)> &unitAt)
 {
     TextSpan span{statement.codeLocation, statement.end()};
-    while (span.length() > 0 && content[span.end - 1].isSpace())
+    while (span.length() > 0 && unitAt(span.end - 1).isSpace())
         --span.end;
     return span;
 }
@@ -336,7 +338,7 @@ void SQLTextView::keyPressEvent(QKeyEvent *event)
     if (m_completer->takeKey(*event) || editLines(*event))
         return;
     // Undo goes back a word at a time.
-    if (event->key() == Qt::Key_Space && !QStringView(buffer().content()).left(selection().start).endsWith(u' '))
+    if (event->key() == Qt::Key_Space && (selection().start == 0 || buffer().contentAt(selection().start - 1) != u' '))
         buffer().endUndoStep();
     m_completer->follow(*event, [&] { SQLView::keyPressEvent(event); });
 }

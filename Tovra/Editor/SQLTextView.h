@@ -28,7 +28,7 @@ public:
     /// That statement from its first word to its last, as the box and a triple click take it.
     std::optional<TextSpan> currentStatementSpan() const;
     /// Of a statement of the content, from its code to the last of it that isn't white space.
-    static TextSpan codeSpan(const SQL::StatementRange &statement, QStringView content);
+    static TextSpan codeSpan(const SQL::StatementRange &statement, const std::function<QChar(qsizetype)> &unitAt);
     /// Lights the box up for a moment.
     void flashCurrentStatement();
     /// Whether the script up to the caret and the screen is still being read, a slice at a time, for the box and

@@ -484,11 +484,11 @@ bool SQLView::deletePartedWord(const QKeyEvent &event)
     // Only a word that reaches the edge of the caret's piece goes on beyond it.
     const QTextBlock piece = cursor.block();
     const qsizetype start = piece.position(), end = start + piece.length() - 1, at = cursor.position();
-    const QStringView content = m_buffer.content();
+    const QStringView units = m_buffer.contentAround({start, end}).sliced(start, end - start);
     WordRuns &words = m_buffer.words();
-    if (back && words.partsAWord(start - 1) && wordUnitsBefore(content, at) <= start) {
+    if (back && words.partsAWord(start - 1) && wordUnitsBefore(units, at - start) == 0) {
         cursor.setPosition(int(words.wordStart(start)), QTextCursor::KeepAnchor);
-    } else if (on && words.partsAWord(end) && wordUnitsAfter(content, at) >= end) {
+    } else if (on && words.partsAWord(end) && wordUnitsAfter(units, at - start) == units.size()) {
         cursor.setPosition(int(words.wordEnd(end) - 1), QTextCursor::KeepAnchor);
         cursor.movePosition(QTextCursor::NextWord, QTextCursor::KeepAnchor);
     } else {

@@ -26,9 +26,16 @@ constexpr std::chrono::milliseconds loadBudget{8};
 /// How much of a loading text is read for its breaks at a time, and how much of a text shared with another is copied
 /// at a time to make it this buffer's own.
 constexpr qsizetype countSliceLength = 1024 * 1024, copySliceLength = 1024 * 1024;
-/// A long content keeps room to type into, of this share of its length: an insertion beyond its capacity would copy
-/// all of it at once.
+/// How far the gap moves towards the caret between events.
+constexpr qsizetype gapStep = 8 * 1024 * 1024;
+/// A long content keeps room to type into, of this share of its length, and room for its gap: an insertion beyond its
+/// capacity would copy all of it at once.
 constexpr qsizetype typingRoomShare = 64;
+
+qsizetype typingRoom(qsizetype length)
+{
+    return length / typingRoomShare + (length >= GapText::gapFrom ? GapText::reach : 0);
+}
 
 /// Whether cutting the text there would part a CR LF or a surrogate pair.
 bool partsAPair(QStringView text, qsizetype offset)
@@ -81,43 +88,57 @@ Breaks countBreaks(QStringView text)
     return breaks;
 }
 
-/// Removes that much from the position on, moving whichever side of it is shorter: a long removal goes by slices, and
-/// each would otherwise move all that follows it.
-void removeFrom(QString &text, qsizetype position, qsizetype length)
+/// Puts the units of the span of the content onto the end of the text.
+void appendUnits(QString &text, const QString &content, qsizetype start, qsizetype end)
 {
-    if (position >= text.size() - position - length) {
-        text.remove(position, length);
-        return;
-    }
-    QChar *units = text.data();
-    std::memmove(units + length, units, position * sizeof(QChar));
-    // Taking units off the front only moves where the string starts.
-    text.remove(0, length);
+    text.append(content.constData() + start, end - start);
+}
+
+void appendUnits(QString &text, const GapText &content, qsizetype start, qsizetype end)
+{
+    content.appendTo(text, start, end);
 }
 
 /// The text of the span of `content`, with a CR put back before each break at one of the `pairs`, and without the
 /// soft breaks.
-QString exactText(const QString &content, const std::vector<qsizetype> &pairs, const std::vector<qsizetype> &softBreaks,
+template <typename Content>
+QString exactText(const Content &content, const std::vector<qsizetype> &pairs, const std::vector<qsizetype> &softBreaks,
                   TextSpan span)
 {
     auto pair = std::ranges::lower_bound(pairs, span.start);
     const auto pairsEnd = std::ranges::lower_bound(pairs, span.end);
     auto soft = std::ranges::lower_bound(softBreaks, span.start);
     const auto softEnd = std::ranges::lower_bound(softBreaks, span.end);
+    // A whole string without marks is shared.
     if (pair == pairsEnd && soft == softEnd)
         return content.mid(span.start, span.length());
     QString text;
     text.reserve(span.length() + (pairsEnd - pair));
     while (pair != pairsEnd || soft != softEnd) {
         if (soft == softEnd || (pair != pairsEnd && *pair < *soft)) {
-            text.append(content.constData() + span.start, *pair - span.start).append(u'\r');
+            appendUnits(text, content, span.start, *pair);
+            text.append(u'\r');
             span.start = *pair++;
         } else {
-            text.append(content.constData() + span.start, *soft - span.start);
+            appendUnits(text, content, span.start, *soft);
             span.start = *soft++ + 1;
         }
     }
-    return text.append(content.constData() + span.start, span.length());
+    appendUnits(text, content, span.start, span.end);
+    return text;
+}
+
+/// Counts the breaks of the span of the content, on either side of its gap.
+Breaks breaksIn(const GapText &content, qsizetype start, qsizetype end)
+{
+    const qsizetype gap = std::clamp(content.gap(), start, end);
+    Breaks breaks = countBreaks(content.from(start).sliced(start, gap - start));
+    if (gap < end) {
+        const Breaks after = countBreaks(content.from(gap).sliced(gap, end - gap));
+        breaks.lines += after.lines;
+        breaks.pairs += after.pairs;
+    }
+    return breaks;
 }
 
 /// The mark of a soft break, which the content holds as this space.
@@ -227,12 +248,12 @@ void fill(QTextDocument &document, const ScriptBuffer::Snapshot &script, std::st
 
 /// Copies the next slices of the text onto the end of the copy, for about a slice's time between events. Returns
 /// whether the copy is whole.
-bool copyOn(QString &copy, QStringView text)
+bool copyOn(QString &copy, const GapText &text)
 {
     QElapsedTimer clock;
     clock.start();
     do {
-        copy.append(text.sliced(copy.size(), std::min(copySliceLength, text.size() - copy.size())));
+        text.appendTo(copy, copy.size(), std::min(copy.size() + copySliceLength, text.size()));
     } while (copy.size() < text.size() && clock.elapsed() < loadBudget.count());
     return copy.size() == text.size();
 }
@@ -251,6 +272,9 @@ ScriptBuffer::ScriptBuffer(QTextDocument &document) : QObject(&document), m_docu
     m_caretSettles.setSingleShot(true);
     m_caretSettles.setInterval(0);
     connect(&m_caretSettles, &QTimer::timeout, this, &ScriptBuffer::settleCaret);
+    m_gapFollows.setSingleShot(true);
+    m_gapFollows.setInterval(0);
+    connect(&m_gapFollows, &QTimer::timeout, this, &ScriptBuffer::moveGapTowardsCaret);
     m_joinPieces.setSingleShot(true);
     m_joinPieces.setInterval(0);
     connect(&m_joinPieces, &QTimer::timeout, this, &ScriptBuffer::joinMisplacedPieces);
@@ -269,6 +293,8 @@ ScriptBuffer::ScriptBuffer(QTextDocument &document) : QObject(&document), m_docu
             loadSlice();
         else
             copySlice();
+        if (!m_nextSlice.isActive())
+            m_gapFollows.start();
     });
     listenTo(document);
 }
@@ -307,7 +333,10 @@ QString ScriptBuffer::text(TextSpan span) const
 {
     // A copy of a content that a load shares would not keep the text alive.
     if (m_isSharing && m_pairs.empty())
-        return QStringView(m_content).mid(span.start, span.length()).toString();
+        return m_content.mid(span.start, span.length());
+    // All of a text without marks is shared, once its gap is closed.
+    if (span == TextSpan{0, m_content.size()} && m_pairs.empty() && m_softBreaks.empty())
+        return m_content.whole();
     return exactText(m_content, m_pairs, m_softBreaks, span);
 }
 
@@ -442,7 +471,11 @@ std::optional<TextSpan> ScriptBuffer::find(const QStringMatcher &matcher, TextSp
     const auto first = std::ranges::lower_bound(m_softBreaks, within.start);
     const auto last = std::ranges::lower_bound(m_softBreaks, within.end);
     if (first == last) {
-        const qsizetype found = search(QStringView(m_content).sliced(within.start, within.length()));
+        // A longer span may lie across the gap, and is read from a copy.
+        const QString copy =
+            within.length() > GapText::reach ? m_content.mid(within.start, within.length()) : QString();
+        const qsizetype found =
+            search(copy.isNull() ? contentAround(within).sliced(within.start, within.length()) : QStringView(copy));
         return found < 0 ? std::nullopt
                          : std::optional(TextSpan{within.start + found, within.start + found + wanted.size()});
     }
@@ -452,10 +485,10 @@ std::optional<TextSpan> ScriptBuffer::find(const QStringMatcher &matcher, TextSp
     std::vector<qsizetype> cuts;
     qsizetype from = within.start;
     for (auto soft = first; soft != last; from = *soft++ + 1) {
-        joined.append(m_content.constData() + from, *soft - from);
+        m_content.appendTo(joined, from, *soft);
         cuts.push_back(joined.size());
     }
-    joined.append(m_content.constData() + from, within.end - from);
+    m_content.appendTo(joined, from, within.end);
     const qsizetype found = search(joined);
     if (found < 0 || wanted.isEmpty())
         return std::nullopt;
@@ -569,8 +602,9 @@ void ScriptBuffer::stopSharing()
         return;
     // With room for the soft breaks of long lines, which would otherwise copy all of it near the end, and for typing.
     QString copy;
-    copy.reserve(m_loading.size() + m_loading.size() / shortestPiece + m_loading.size() / typingRoomShare);
-    m_content = copy.append(m_content);
+    copy.reserve(m_loading.size() + m_loading.size() / shortestPiece + typingRoom(m_loading.size()));
+    m_content.appendTo(copy, 0, m_content.size());
+    m_content = std::move(copy);
 }
 
 void ScriptBuffer::copySlice()
@@ -580,7 +614,7 @@ void ScriptBuffer::copySlice()
         m_copy = QString();
         return;
     }
-    m_copy.reserve(m_content.size() + m_content.size() / typingRoomShare);
+    m_copy.reserve(m_content.size() + typingRoom(m_content.size()));
     if (!copyOn(m_copy, m_content))
         return m_nextSlice.start();
     m_content = std::exchange(m_copy, QString());
@@ -590,7 +624,9 @@ bool ScriptBuffer::ownsWithRoom() const
 {
     const qsizetype room = m_content.capacity() - m_content.size();
     const bool isShort = !goesInBySlices(m_content.size());
-    return m_content.isDetached() && (isShort || room >= m_content.size() / typingRoomShare / 2);
+    // Half the room to type into, and all that the gap needs.
+    const qsizetype least = typingRoom(m_content.size()) - m_content.size() / typingRoomShare / 2;
+    return m_content.isDetached() && (isShort || room >= least);
 }
 
 void ScriptBuffer::makeRoom()
@@ -599,7 +635,7 @@ void ScriptBuffer::makeRoom()
         return;
     // A text of its own grows in place, where the memory allows. One that another still holds is copied.
     if (m_content.isDetached())
-        m_content.reserve(m_content.size() + m_content.size() / typingRoomShare);
+        m_content.reserve(m_content.size() + typingRoom(m_content.size()));
     if (!ownsWithRoom())
         m_nextSlice.start();
 }
@@ -680,15 +716,7 @@ std::optional<int> ScriptBuffer::replace(const QString &text, const TextChange &
 void ScriptBuffer::reserveFor(qsizetype removed, qsizetype added)
 {
     // With room for the soft breaks it may need.
-    const qsizetype needed = m_content.size() - removed + added + added / shortestPiece;
-    QString::DataPointer &units = m_content.data_ptr();
-    if (needed <= m_content.capacity() - units.freeSpaceAtBegin())
-        return;
-    // A long removal leaves room before the start, with which the content would be copied whole to new memory.
-    // Moved to the start of its memory, it grows where it is.
-    if (m_content.isDetached() && units.freeSpaceAtBegin() > 0)
-        units.relocate(-units.freeSpaceAtBegin());
-    m_content.reserve(needed);
+    m_content.reserve(m_content.size() - removed + added + added / shortestPiece);
 }
 
 void ScriptBuffer::startReplacing(qsizetype from, qsizetype removed, const QString &source, TextSpan span,
@@ -729,7 +757,9 @@ void ScriptBuffer::replaceSlice(std::chrono::milliseconds budget)
         // What is left of a removal starts a line, so that it reads as it did meanwhile: cut inside a quoted name,
         // the rest of the script would seem to be one statement.
         if (piece.isEmpty() && removed < m_replacedLeft) {
-            const qsizetype lineEnd = QStringView(m_content).sliced(m_replacedUpTo, removed).lastIndexOf(u'\n');
+            const qsizetype lineEnd = m_content.around(m_replacedUpTo, m_replacedUpTo + removed)
+                                          .sliced(m_replacedUpTo, removed)
+                                          .lastIndexOf(u'\n');
             removed = lineEnd >= 0 ? lineEnd + 1 : removed;
         }
         while (removed < m_replacedLeft && m_content[m_replacedUpTo + removed].isLowSurrogate())
@@ -793,7 +823,8 @@ void ScriptBuffer::refill()
     m_filling = std::make_shared<Filling>(document);
     m_refilling = runInBackground(
         this,
-        [filling = m_filling, script = Snapshot{m_content, m_pairs, m_softBreaks}](const TaskContext &task) mutable {
+        [filling = m_filling,
+         script = Snapshot{m_content.whole(), m_pairs, m_softBreaks}](const TaskContext &task) mutable {
             // The content is let go of before the answer arrives, so that the next edit needn't copy it.
             fill(*filling->document, std::exchange(script, {}), task.stopToken());
             filling.reset();
@@ -866,8 +897,7 @@ void ScriptBuffer::insert(QTextCursor &cursor, const QString &text)
         // Such as a paste of a long script, or a key over a long selection, which would hold the window for as long
         // as it takes.
         ++m_edits;
-        const qsizetype lines =
-            lineCount() + countBreaks(text).lines - countBreaks(QStringView(m_content).sliced(from, removed)).lines;
+        const qsizetype lines = lineCount() + countBreaks(text).lines - breaksIn(m_content, from, from + removed).lines;
         reserveFor(removed, text.size());
         startReplacing(from, removed, text, {0, text.size()}, lines, false);
         // Where the slices go in, the cursor would go along with them and be shown far down at each. A change that
@@ -961,6 +991,17 @@ void ScriptBuffer::clearHistory()
 void ScriptBuffer::followCaret(int position)
 {
     m_caret = position;
+    if (m_content.size() >= GapText::gapFrom)
+        m_gapFollows.start();
+}
+
+void ScriptBuffer::moveGapTowardsCaret()
+{
+    // Nothing holds a view of the content between events. The slices of a long change move the gap themselves.
+    if (isLoading() || m_nextSlice.isActive())
+        return;
+    if (!m_content.moveGapTowards(std::min<qsizetype>(m_caret, m_content.size()), gapStep))
+        m_gapFollows.start();
 }
 
 void ScriptBuffer::settleCaret()
@@ -1118,21 +1159,14 @@ void ScriptBuffer::follow(qsizetype position, qsizetype removed, const QString &
     qsizetype addedLines = 0, caret = 0;
     if (records) {
         taken = text({position, position + removed});
-        addedLines = countBreaks(piece).lines - countBreaks(QStringView(m_content).sliced(position, removed)).lines;
+        addedLines = countBreaks(piece).lines - breaksIn(m_content, position, position + removed).lines;
         caret = offset(std::min<qsizetype>(m_caret, m_content.size()));
     }
     const qsizetype added = piece.size();
     followMarks(m_pairs, position, removed, added, pairs);
     followMarks(m_softBreaks, position, removed, added, softBreaks);
     // Inserting keeps to the room that a load reserved. All of a text shared with another goes without a copy.
-    if (removed == 0)
-        m_content.insert(position, piece);
-    else if (removed == m_content.size())
-        m_content = piece;
-    else if (added == 0)
-        removeFrom(m_content, position, removed);
-    else
-        m_content.replace(position, removed, piece);
+    m_content.replace(position, removed, piece);
     m_words.follow(position, removed, added);
     m_takenOutOfDocument += removed;
     m_copy = QString();
@@ -1165,8 +1199,14 @@ void ScriptBuffer::forgetFrom(qsizetype position)
 std::optional<SQL::StatementRange> ScriptBuffer::statementAt(qsizetype position)
 {
     // The finder reads its last statement each time, and that can be a dump's whole table.
-    if (!m_lastFound || position < m_lastFound->codeLocation || position >= m_lastFound->end())
-        m_lastFound = m_statements.at(position, m_content);
+    if (!m_lastFound || position < m_lastFound->codeLocation || position >= m_lastFound->end()) {
+        readStatements(position, std::chrono::steady_clock::time_point::max());
+        m_lastFound = m_statements.chosen(position, [this](qsizetype from, qsizetype to) {
+            const qsizetype gap = std::clamp(m_content.gap(), from, to);
+            return m_content.from(from).sliced(from, gap - from).contains(u'\n')
+                   || m_content.from(gap).sliced(gap, to - gap).contains(u'\n');
+        });
+    }
     return m_lastFound;
 }
 
@@ -1178,7 +1218,28 @@ bool ScriptBuffer::knowsStatementAt(qsizetype position) const
 
 bool ScriptBuffer::readStatementsTowards(qsizetype position, std::chrono::milliseconds budget)
 {
-    return m_statements.readTowards(position, m_content, std::chrono::steady_clock::now() + budget);
+    return readStatements(position, std::chrono::steady_clock::now() + budget);
+}
+
+bool ScriptBuffer::readStatements(qsizetype position, std::chrono::steady_clock::time_point until)
+{
+    constexpr qsizetype unheld = std::numeric_limits<qsizetype>::max();
+    while (true) {
+        const qsizetype from = m_statements.readsFrom();
+        // Read from before the gap, the view holds only so much past it: the reading pauses at its first token past
+        // the gap, and goes on in a view of what follows.
+        const QStringView script = m_content.from(from);
+        const bool isHeld = script.size() < m_content.size();
+        const bool reached = m_statements.readTowards(position, script, until, isHeld ? m_content.gap() : unheld,
+                                                      isHeld ? script.size() : unheld);
+        const auto paused = m_statements.pausedAt();
+        if (reached || !isHeld || !paused || std::chrono::steady_clock::now() >= until)
+            return reached;
+        // A token that lies across the gap and reaches past what the view holds, such as a long run of blank lines,
+        // is read with the gap closed.
+        if (*paused < m_content.gap())
+            m_content.whole();
+    }
 }
 
 bool ScriptBuffer::scanTowards(qsizetype position, std::chrono::milliseconds budget)
@@ -1187,10 +1248,25 @@ bool ScriptBuffer::scanTowards(qsizetype position, std::chrono::milliseconds bud
         return true;
     QElapsedTimer clock;
     clock.start();
-    SQLScanner scanner = scannerNear(m_scanStarts.back().position);
+    SQLScanner scanner = scannerFrom(m_scanStarts.back());
+    // Read from before the gap, the view holds only so much past it.
+    bool isBeforeGap = m_content.from(m_scanStarts.back().position).size() < m_content.size();
     // The clock is read at each token start kept, as reading it takes longer than reading a token.
     while (!scansReach(position)) {
         const auto token = scanner.next();
+        if (isBeforeGap && (!token || token->location >= m_content.gap() || token->end() >= m_content.gapEnd())) {
+            // The scan goes on from its first token past the gap, in a view of what follows. A token that lies
+            // across the gap and reaches past what the view holds is white space, or a word longer than any piece,
+            // and goes on from the gap.
+            isBeforeGap = false;
+            const bool isPast = token && token->location >= m_content.gap();
+            const ScanStart at{isPast ? token->location : m_content.gap(),
+                               isPast ? token->continues : SQLScanner::Open::nothing};
+            if (at.position > m_scanStarts.back().position)
+                m_scanStarts.push_back(at);
+            scanner = scannerFrom(at);
+            continue;
+        }
         if (!token)
             return m_hasScannedAll = true;
         if (token->location < m_scanStarts.back().position + tokenStartSpacing)
@@ -1215,10 +1291,14 @@ bool ScriptBuffer::scanTowards(qsizetype position, std::chrono::milliseconds bud
 SQLScanner ScriptBuffer::scannerNear(qsizetype position)
 {
     scanTowards(position, std::chrono::milliseconds::max());
-    SQLScanner scanner(m_content);
+    return scannerFrom(std::ranges::upper_bound(m_scanStarts, position, {}, &ScanStart::position)[-1]);
+}
+
+SQLScanner ScriptBuffer::scannerFrom(ScanStart start) const
+{
+    SQLScanner scanner(m_content.from(start.position));
     // A quote that goes on for megabytes would otherwise be read to its end by whoever reads a token of it.
     scanner.setLongestToken(tokenStartSpacing);
-    const ScanStart &start = std::ranges::upper_bound(m_scanStarts, position, {}, &ScanStart::position)[-1];
     scanner.seek(start.position, start.open);
     return scanner;
 }

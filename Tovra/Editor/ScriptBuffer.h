@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tovra/Editor/GapText.h"
 #include "Tovra/Editor/WordRuns.h"
 #include "Tovra/Model/Task.h"
 #include "TovraCore/SQL/Splitter.h"
@@ -66,8 +67,17 @@ public:
     void setDocumentMaker(std::function<QTextDocument *()> make) { m_makeDocument = std::move(make); }
 
     /// The text, position for position with the document: a CR LF is only its LF here, and a soft break is a space,
-    /// which the scanner reads as the same tokens as without it.
-    const QString &content() const { return m_content; }
+    /// which the scanner reads as the same tokens as without it. It is held with a gap at the last edit, so a reader
+    /// takes a window of it, or a copy.
+    const GapText &content() const { return m_content; }
+    qsizetype contentLength() const { return m_content.size(); }
+    QChar contentAt(qsizetype position) const { return m_content[position]; }
+    /// The longest span that `contentAround` holds, and how far past its position a scanner near it reads right.
+    static constexpr qsizetype windowReach = GapText::reach - 64 * 1024;
+    /// A view that counts positions from the content's start and holds the span, which is at most `windowReach` long;
+    /// outside the span it may hold other units. It is good until the next edit, and never beyond the event: the gap
+    /// moves between events.
+    QStringView contentAround(TextSpan span) const { return m_content.around(span.start, span.end); }
     /// The whole text, also while it is still being loaded, and the one that a change going in by slices ends with.
     QString text() const;
     QString text(TextSpan span) const;
@@ -83,7 +93,7 @@ public:
     };
     Snapshot snapshot() const
     {
-        return isLoading() ? Snapshot{text(), {}, {}} : Snapshot{m_content, m_pairs, m_softBreaks};
+        return isLoading() ? Snapshot{text(), {}, {}} : Snapshot{m_content.whole(), m_pairs, m_softBreaks};
     }
     /// The same with a text of its own, for a worker that reads it while the text may be edited: an edit of a text
     /// that a worker still holds would copy all of it at once. A long text is copied a slice at a time between events,
@@ -163,11 +173,13 @@ public:
     /// The exact text that the last step in the text took out of the document, without a copy: after an edit, what
     /// it and the edits it joins took out. Of a change that still goes in, a copy of all that it takes out.
     QString takenOut() const;
-    /// Where the view's caret is now, which the undo step of the next edit keeps.
+    /// Where the view's caret is now, which the undo step of the next edit keeps. The gap of a long content moves
+    /// there between events, a stretch at a time, so that the first key there moves little.
     void followCaret(int position);
 
-    /// A scanner of `content` that stands at or a little before the position. It is good until the next edit. It
-    /// gives a long quote or comment a stretch at a time, as `SQLScanner::setLongestToken` tells.
+    /// A scanner of `content` that stands at or a little before the position, and reads right for `windowReach` units
+    /// past it at least; beyond, it may end early. It is good until the next edit, and never beyond the event. It gives
+    /// a long quote or comment a stretch at a time, as `SQLScanner::setLongestToken` tells.
     SQLScanner scannerNear(qsizetype position);
     /// Whether `scannerNear` comes without reading the tokens before the position.
     bool scansReach(qsizetype position) const
@@ -250,6 +262,7 @@ private:
     void clearHistory();
     /// Keeps where the caret is as the last step's own, once the edit is over.
     void settleCaret();
+    void moveGapTowardsCaret();
 
     /// Parts the pieces of a long line at the cursor.
     void insertSoftBreak(QTextCursor &cursor);
@@ -285,6 +298,9 @@ private:
     /// Makes a text that another still holds, or one without room, this buffer's own with room, a slice at a time.
     void copySlice();
     void replaceSlice(std::chrono::milliseconds budget);
+    /// Reads the statements towards the position until the time given, each stretch in a view that holds it.
+    bool readStatements(qsizetype position, std::chrono::steady_clock::time_point until);
+    SQLScanner scannerFrom(ScanStart start) const;
     void copyApartSlice();
     void handApart(const Snapshot &snapshot);
     /// Ends the change in the present document, closing its edit block.
@@ -313,7 +329,8 @@ private:
     qsizetype m_takenOutOfDocument = 0; ///< units, since the document was filled or emptied
     std::shared_ptr<Filling> m_filling;
     Task m_refilling;
-    QString m_content;
+    /// Taking all of it closes its gap, which changes no text.
+    mutable GapText m_content;
     std::vector<qsizetype> m_pairs;          ///< the positions of the breaks that stand for CR LF
     std::vector<qsizetype> m_softBreaks;     ///< and of those that stand for nothing
     std::vector<ScanStart> m_scanStarts{{}}; ///< a few, as far as the text has been scanned
@@ -353,6 +370,7 @@ private:
     bool m_isStepOpen = false;        ///< whether the next typing may join the last step
     bool m_awaitsCaret = false;       ///< the last step takes the caret's place as its own once the window waits
     QTimer m_caretSettles;
+    QTimer m_gapFollows;
     QTimer m_joinPieces;
     bool m_isJoining = false; ///< the edit only takes soft breaks out, which the text and its history never held
     int m_caret = 0;

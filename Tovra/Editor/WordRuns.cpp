@@ -70,7 +70,7 @@ qsizetype wordUnitsBefore(QStringView text, qsizetype to)
     return to;
 }
 
-WordRuns::WordRuns(const QString &content, const std::vector<qsizetype> &softBreaks)
+WordRuns::WordRuns(const GapText &content, const std::vector<qsizetype> &softBreaks)
     : m_content(content), m_softBreaks(softBreaks)
 {}
 
@@ -131,7 +131,7 @@ bool WordRuns::isInAWord(size_t stretch)
         const auto last = std::ranges::lower_bound(m_softBreaks, end);
         // Soft breaks are spaces, none of which is part of a word.
         const bool inAWord =
-            countNotWordUnits(QStringView(m_content).sliced(each.start, end - each.start)) == last - first
+            countNotWordUnits(m_content.around(each.start, end).sliced(each.start, end - each.start)) == last - first
             && std::all_of(first, last, [&](qsizetype soft) { return standsInAWord(soft); });
         each.state = inAWord ? State::inAWord : State::other;
     }
@@ -162,7 +162,7 @@ qsizetype WordRuns::wordEnd(qsizetype position)
             continue;
         }
         while (at < end) {
-            at = wordUnitsAfter(QStringView(m_content).first(end), at);
+            at = wordUnitsAfter(m_content.around(at, end).first(end), at);
             if (at < end && !partsAWord(at))
                 return at;
             at += at < end;
@@ -184,7 +184,7 @@ qsizetype WordRuns::wordStart(qsizetype position)
             continue;
         }
         while (at > start) {
-            at = start + wordUnitsBefore(QStringView(m_content).sliced(start, at - start), at - start);
+            at = start + wordUnitsBefore(m_content.around(start, at).sliced(start, at - start), at - start);
             if (at > start && !partsAWord(at - 1))
                 return at;
             at -= at > start;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include "Tovra/Editor/GapText.h"
 
 #include <vector>
 
@@ -18,7 +18,7 @@ class WordRuns
 {
 public:
     /// Of the content of a buffer and the positions of its soft breaks, which stand in it as spaces.
-    WordRuns(const QString &content, const std::vector<qsizetype> &softBreaks);
+    WordRuns(const GapText &content, const std::vector<qsizetype> &softBreaks);
 
     /// Follows an edit from `position` that removed that much and added that much; the content and the soft breaks
     /// hold it already.
@@ -50,7 +50,7 @@ private:
     /// Whether every unit of the stretch is part of a word or a soft break inside one.
     bool isInAWord(size_t stretch);
 
-    const QString &m_content;
+    const GapText &m_content;
     const std::vector<qsizetype> &m_softBreaks;
     std::vector<Stretch> m_stretches;
     qsizetype m_length = 0; ///< of the content that the stretches cover

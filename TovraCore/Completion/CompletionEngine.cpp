@@ -193,7 +193,8 @@ constexpr qsizetype reach = 64 * 1024;
 class StatementTokens
 {
 public:
-    StatementTokens(QStringView text, qsizetype start, const CompletionEngine::ScannerNear &scannerNear)
+    StatementTokens(const CompletionEngine::TextAround &text, qsizetype start,
+                    const CompletionEngine::ScannerNear &scannerNear)
         : m_text(text), m_start(start), m_scannerNear(scannerNear)
     {}
 
@@ -212,19 +213,22 @@ public:
                 spans.emplace_back(from, to);
         }
         // Without places to scan from, one scan reads on from the start, skipping what lies between.
-        SQLScanner scanner = scannerFrom(m_start, limit);
+        SQLScanner scanner = scannerFrom(m_start, limit, spans.empty() ? limit : spans.front().second);
         std::vector<SQLScanner::Token> tokens;
         auto token = scanner.next();
         for (const auto &[from, to] : spans) {
-            if (token && token->location < from && m_scannerNear) {
-                scanner = scannerFrom(from, limit);
+            if (m_scannerNear && (!token || token->location < from)) {
+                scanner = scannerFrom(from, limit, to);
                 token = scanner.next();
             }
             for (; token && token->location < to; token = scanner.next()) {
                 if (token->location < from || token->isTrivia())
                     continue;
                 // The stretches of a long quote are one token.
-                if (token->continues != Open::nothing && !tokens.empty() && tokens.back().end() == token->location)
+                const bool isStretch = token->continues != Open::nothing && !tokens.empty()
+                                       && tokens.back().end() == token->location
+                                       && tokens.back().text.end() == token->text.begin();
+                if (isStretch)
                     tokens.back().text =
                         QStringView(tokens.back().text.data(), tokens.back().text.size() + token->text.size());
                 else
@@ -235,41 +239,45 @@ public:
     }
 
 private:
-    /// A scanner of the text up to the limit that stands at its first token from the position on. It gives a long
-    /// quote or comment a stretch at a time, so that one of megabytes is read only as far as it must.
-    SQLScanner scannerFrom(qsizetype position, qsizetype limit) const
+    /// A scanner of the text up to the limit that stands at its first token from the position on, and reads a little
+    /// past the span that ends at `to`. It gives a long quote or comment a stretch at a time, so that one of
+    /// megabytes is read only as far as it must.
+    SQLScanner scannerFrom(qsizetype position, qsizetype limit, qsizetype to) const
     {
-        SQLScanner scanner(m_text.first(limit));
-        scanner.setLongestToken(stretch);
-        if (position <= m_start || !m_scannerNear) {
-            scanner.seek(m_start);
-            return scanner;
+        qsizetype at = m_start;
+        Open open = Open::nothing;
+        if (position > m_start && m_scannerNear) {
+            SQLScanner near = m_scannerNear(position);
+            auto token = near.next();
+            while (token && token->location < position)
+                token = near.next();
+            const bool isBefore = token && token->location < limit;
+            at = isBefore ? token->location : limit;
+            open = isBefore ? token->continues : Open::nothing;
         }
-        SQLScanner near = m_scannerNear(position);
-        auto token = near.next();
-        while (token && token->location < position)
-            token = near.next();
-        if (token && token->location < limit)
-            scanner.seek(token->location, token->continues);
-        else
-            scanner.seek(limit);
+        const qsizetype end = m_scannerNear ? std::max(at, std::min(limit, to + tokenReach)) : limit;
+        SQLScanner scanner(m_text(at, end).first(end));
+        scanner.setLongestToken(stretch);
+        scanner.seek(at, open);
         return scanner;
     }
 
     using Open = SQLScanner::Open;
     static constexpr qsizetype stretch = 1024;
+    /// How far past a span its last token may reach.
+    static constexpr qsizetype tokenReach = 8 * stretch;
 
-    QStringView m_text;
+    const CompletionEngine::TextAround &m_text;
     qsizetype m_start;
     const CompletionEngine::ScannerNear &m_scannerNear;
 };
 
 /// Where the statement that is being typed at the cursor starts and ends. After a delimiter that is a new one.
-std::pair<qsizetype, qsizetype> statementBounds(QStringView text, qsizetype cursor, SQL::StatementFinder &statements)
+std::pair<qsizetype, qsizetype> statementBounds(qsizetype length, qsizetype cursor,
+                                                const std::optional<SQL::StatementRange> &range)
 {
-    const auto range = statements.at(std::max(cursor - 1, qsizetype(0)), text);
     if (!range)
-        return {0, text.size()};
+        return {0, length};
     const qsizetype afterDelimiter = range->end() + range->delimiter.size();
     const qsizetype start = range->isTerminated && cursor >= afterDelimiter ? afterDelimiter : range->location;
     return {std::min(start, cursor), std::max(range->end(), cursor)};
@@ -287,9 +295,19 @@ CompletionResult CompletionEngine::complete(QStringView text, qsizetype cursor, 
                                             const ScannerNear &scannerNear) const
 {
     cursor = std::clamp(cursor, qsizetype(0), text.size());
-    const auto [start, end] = statementBounds(text, cursor, statements);
-    const StatementTokens statement(text, start, scannerNear);
-    SQL::TokenList previous = statement.read(cursor, cursor);
+    return complete(
+        text.size(), [text](qsizetype, qsizetype) { return text; }, cursor,
+        statements.at(std::max(cursor - 1, qsizetype(0)), text), scannerNear);
+}
+
+CompletionResult CompletionEngine::complete(qsizetype length, const TextAround &text, qsizetype cursor,
+                                            const std::optional<SQL::StatementRange> &statement,
+                                            const ScannerNear &scannerNear) const
+{
+    cursor = std::clamp(cursor, qsizetype(0), length);
+    const auto [start, end] = statementBounds(length, cursor, statement);
+    const StatementTokens tokens(text, start, scannerNear);
+    SQL::TokenList previous = tokens.read(cursor, cursor);
 
     const SQLScanner::Token last = previous.last();
     const bool isTyping = last.isName() && last.end() == cursor;
@@ -300,7 +318,7 @@ CompletionResult CompletionEngine::complete(QStringView text, qsizetype cursor, 
 
     const CompletionContext found = context(previous);
     Ranking ranking(partial, maxResults);
-    Request(catalog, std::move(previous), statement.read(end, cursor), ranking).gather(found);
+    Request(catalog, std::move(previous), tokens.read(end, cursor), ranking).gather(found);
     return {{cursor - typedLength, typedLength}, ranking.items(), found};
 }
 

@@ -26,6 +26,14 @@ struct CompletionEngine
     /// read from its start up to there.
     CompletionResult complete(QStringView text, qsizetype cursor, SQL::StatementFinder &statements,
                               const ScannerNear &scannerNear) const;
+    /// A view that counts positions from the text's start and holds the span given, at least.
+    using TextAround = std::function<QStringView(qsizetype start, qsizetype end)>;
+    /// The same for an editor that keeps the text apart: of a long statement only windows are read, at its edges and
+    /// around the cursor, each of at most a few hundred thousand units; `statement` is the one at the unit before the
+    /// cursor, as `SQL::statement` chooses.
+    CompletionResult complete(qsizetype length, const TextAround &text, qsizetype cursor,
+                              const std::optional<SQL::StatementRange> &statement,
+                              const ScannerNear &scannerNear) const;
 
     /// The bonus, from 100 to 400, when the candidate matches what was typed; nothing when it doesn't.
     /// Letter case counts, so callers fold it first.

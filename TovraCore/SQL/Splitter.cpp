@@ -128,12 +128,14 @@ public:
         firstBlankLine = lastBlankLine = -1;
     }
 
-    /// Points into the script where it now is, rather than at `from`.
-    void rebase(const QChar *from, QStringView to)
+    /// Keeps copies of its own of the words that it points at in the script, which an edit may then move.
+    void keepWords()
     {
-        for (QStringView *view : {&m_verb, &m_last}) {
-            if (!view->isNull())
-                *view = to.sliced(view->data() - from, view->size());
+        for (auto [view, kept] : {std::pair(&m_verb, &m_keptVerb), std::pair(&m_last, &m_keptLast)}) {
+            if (!view->isEmpty() && view->data() != kept->constData()) {
+                *kept = view->toString();
+                *view = *kept;
+            }
         }
     }
 
@@ -206,6 +208,8 @@ private:
 
     QStringView m_verb;
     QStringView m_last;
+    QString m_keptVerb; ///< what they point at, once the script may go elsewhere
+    QString m_keptLast;
     qsizetype m_count = 0;
     qsizetype m_depth = 0;
     bool m_hasBody = false;
@@ -229,10 +233,14 @@ void Splitter::resume(const StatementRange &statement)
     m_paused.reset();
 }
 
+void Splitter::holdUpTo(qsizetype pauseAt, qsizetype heldUpTo)
+{
+    m_pauseAt = pauseAt;
+    m_heldUpTo = heldUpTo;
+}
+
 void Splitter::rebase(QStringView script)
 {
-    if (m_paused)
-        m_paused->rebase(m_script.data(), script);
     m_script = script;
     m_scanner = stretchedScanner(script, m_backslashEscapes);
 }
@@ -244,6 +252,13 @@ std::optional<StatementRange> Splitter::next()
 
 std::optional<StatementRange> Splitter::next(std::chrono::steady_clock::time_point until)
 {
+    constexpr qsizetype unheld = std::numeric_limits<qsizetype>::max();
+    if (m_heldUpTo != unheld && m_start >= m_pauseAt && !isPaused()) {
+        m_paused = std::make_unique<Segment>();
+        m_pausedAt = m_start;
+        m_pausedOpen = SQLScanner::Open::nothing;
+        return std::nullopt;
+    }
     while (m_start < m_script.size()) {
         if (auto range = scanSegment(until))
             return range;
@@ -297,9 +312,12 @@ std::optional<StatementRange> Splitter::scanSegment(std::chrono::steady_clock::t
     for (int count = 1; auto token = m_scanner.next(); ++count) {
         // The rest of a long quote or comment is no token of its own, and the time is looked at after each stretch.
         const bool goesOn = token->continues != SQLScanner::Open::nothing;
-        if ((goesOn || count % tokensPerLook == 0) && token->location - m_start >= longStatement
-            && std::chrono::steady_clock::now() >= until) {
+        const bool isPastHeld = token->location >= m_pauseAt || token->end() >= m_heldUpTo;
+        if (isPastHeld
+            || ((goesOn || count % tokensPerLook == 0) && token->location - m_start >= longStatement
+                && std::chrono::steady_clock::now() >= until)) {
             m_paused = std::make_unique<Segment>(segment);
+            m_paused->keepWords();
             m_pausedAt = token->location;
             m_pausedOpen = token->continues;
             return std::nullopt;
@@ -367,7 +385,18 @@ bool StatementFinder::knows(qsizetype cursor) const
            || (m_isLastRead && reaches(cursor));
 }
 
-bool StatementFinder::readTowards(qsizetype cursor, QStringView script, std::chrono::steady_clock::time_point until)
+qsizetype StatementFinder::readsFrom() const
+{
+    return m_reading ? m_reading->readUpTo() : m_known.empty() ? 0 : m_known.back().location;
+}
+
+std::optional<qsizetype> StatementFinder::pausedAt() const
+{
+    return m_reading ? std::optional(m_reading->readUpTo()) : std::nullopt;
+}
+
+bool StatementFinder::readTowards(qsizetype cursor, QStringView script, std::chrono::steady_clock::time_point until,
+                                  qsizetype pauseAt, qsizetype heldUpTo)
 {
     // The last one is read again unless the one before reaches the cursor: one statement's work.
     if (knows(cursor))
@@ -378,6 +407,7 @@ bool StatementFinder::readTowards(qsizetype cursor, QStringView script, std::chr
     m_reading.reset();
     // The time runs out only past the statement read again, so that the reading gets on.
     const std::size_t known = m_known.size() + isPaused;
+    splitter.holdUpTo(pauseAt, heldUpTo);
     if (isPaused) {
         splitter.rebase(script);
     } else if (!m_known.empty()) {
@@ -405,6 +435,13 @@ bool StatementFinder::readTowards(qsizetype cursor, QStringView script, std::chr
 std::optional<StatementRange> StatementFinder::at(qsizetype cursor, QStringView script)
 {
     readTowards(cursor, script, std::chrono::steady_clock::time_point::max());
+    return chosen(cursor,
+                  [script](qsizetype from, qsizetype to) { return script.sliced(from, to - from).contains(u'\n'); });
+}
+
+std::optional<StatementRange>
+StatementFinder::chosen(qsizetype cursor, const std::function<bool(qsizetype, qsizetype)> &hasLineFeed) const
+{
     if (m_known.empty())
         return std::nullopt;
 
@@ -414,8 +451,7 @@ std::optional<StatementRange> StatementFinder::at(qsizetype cursor, QStringView 
     const StatementRange &before = found[-1];
     if (found == m_known.end() || cursor < found->location)
         return before;
-    const bool trailsTheOneBefore =
-        cursor < found->codeLocation && !script.sliced(before.end(), cursor - before.end()).contains(u'\n');
+    const bool trailsTheOneBefore = cursor < found->codeLocation && !hasLineFeed(before.end(), cursor);
     return trailsTheOneBefore ? before : *found;
 }
 

@@ -3,6 +3,8 @@
 #include "TovraCore/SQL/Scanner.h"
 
 #include <chrono>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -65,8 +67,11 @@ public:
     bool isPaused() const { return m_paused != nullptr; }
     /// How far a paused statement is read: an edit before there changes what was read.
     qsizetype readUpTo() const { return m_pausedAt; }
-    /// Goes on in the script where it now is, which holds the same text up to a little past `readUpTo`.
+    /// Goes on in the script where it now is, which holds the same text from `readUpTo` up to a little past it.
     void rebase(QStringView script);
+    /// Tells that the script holds the text only up to `heldUpTo`. The reading then pauses, as when the time is up,
+    /// at the first token from `pauseAt` on, or at one that reaches what isn't held.
+    void holdUpTo(qsizetype pauseAt, qsizetype heldUpTo);
 
 private:
     class Segment;
@@ -83,6 +88,8 @@ private:
     std::unique_ptr<Segment> m_paused; ///< what is known of the statement that is read so far
     qsizetype m_pausedAt = 0;
     SQLScanner::Open m_pausedOpen = SQLScanner::Open::nothing; ///< the quote or comment that it paused inside
+    qsizetype m_pauseAt = std::numeric_limits<qsizetype>::max();
+    qsizetype m_heldUpTo = std::numeric_limits<qsizetype>::max();
 };
 
 /// Finds the statement at a cursor in a script that is being edited. It remembers the statements before the last
@@ -104,7 +111,19 @@ public:
     /// the last change, or the one before it reaches the cursor.
     bool knows(qsizetype cursor) const;
     /// Reads on towards the cursor until the time given, a statement at a time, and returns whether it got there.
-    bool readTowards(qsizetype cursor, QStringView script, std::chrono::steady_clock::time_point until);
+    /// The script holds the text from `readsFrom` on: up to its end, or up to `heldUpTo`, when the reading pauses as
+    /// `Splitter::holdUpTo` tells; it goes on from there at the next call, in the script that it is given then.
+    bool readTowards(qsizetype cursor, QStringView script, std::chrono::steady_clock::time_point until,
+                     qsizetype pauseAt = std::numeric_limits<qsizetype>::max(),
+                     qsizetype heldUpTo = std::numeric_limits<qsizetype>::max());
+    /// Where the next reading starts.
+    qsizetype readsFrom() const;
+    /// Where a reading paused, if it did.
+    std::optional<qsizetype> pausedAt() const;
+    /// Chooses among the statements read as `at` does, once they reach the cursor: `hasLineFeed` tells whether the
+    /// text between two positions holds one. Nothing when there are none.
+    std::optional<StatementRange> chosen(qsizetype cursor,
+                                         const std::function<bool(qsizetype from, qsizetype to)> &hasLineFeed) const;
 
 private:
     std::vector<StatementRange> m_known;

@@ -49,7 +49,7 @@ protected:
     bool holdsInPieces() const
     {
         const ScriptBuffer &buffer = view.buffer();
-        const QStringView content = buffer.content();
+        const QString content = buffer.content().mid(0, buffer.contentLength());
         for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
             const qsizetype end = block.position() + block.length() - 1;
             if (block.length() > 9 * 1024 || end > content.size()
@@ -359,7 +359,7 @@ TEST_F(LongLineTest, ACaretPutBelowAFormattedLongLineWhileItGoesInEndsWithItsWor
     view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
     const QString word = "last_table";
     QTextCursor cursor(view.document());
-    cursor.setPosition(int(view.buffer().content().indexOf(word)) + 4);
+    cursor.setPosition(int(view.buffer().content().mid(0, view.buffer().contentLength()).indexOf(word)) + 4);
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.cursorRect(cursor).center());
     ASSERT_EQ(view.selection().start, cursor.position());
     ASSERT_TRUE(view.buffer().isReplacing());
@@ -507,7 +507,7 @@ TEST_F(LongLineTest, AnEditBesideASoftBreakLeavesTheStatementsOfTheText)
         types ? type(keys) : press(keys);
         const QString text = editor.text();
         ASSERT_TRUE(text.contains("/* 2")) << keys;
-        EXPECT_TRUE(view.buffer().content().contains("/* 2")) << keys;
+        EXPECT_TRUE(view.buffer().content().mid(0, view.buffer().contentLength()).contains("/* 2")) << keys;
         EXPECT_TRUE(holdsInPieces()) << keys;
         editor.setCaret(text.size() - 2);
         runs.clear();
@@ -553,7 +553,7 @@ TEST_F(LongLineTest, AQuoteOfLettersOnlyThatPiecesPartStaysAQuoteForTheScanner)
         load(script);
         ASSERT_TRUE(holdsInPieces()) << quote;
         ScriptBuffer &buffer = view.buffer();
-        const qsizetype from = buffer.content().indexOf("FROM");
+        const qsizetype from = buffer.content().mid(0, buffer.contentLength()).indexOf("FROM");
         SQLScanner scanner = buffer.scannerNear(from);
         std::optional<SQLScanner::Token> token;
         do

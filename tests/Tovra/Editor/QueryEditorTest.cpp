@@ -169,7 +169,7 @@ TEST(QueryEditorTest, AKeyHandsTheDocumentNoCopyOfTheText)
     QueryEditor editor(document);
     showWindow(editor);
     editor.setFocus();
-    const QString &held = editor.textView().buffer().content();
+    const GapText &held = editor.textView().buffer().content();
     for (const char *key : {"x", "Backspace", "⌘End", "y"}) {
         if (QString(key).size() == 1)
             type(key);

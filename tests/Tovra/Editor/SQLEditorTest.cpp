@@ -55,7 +55,7 @@ protected:
     QPoint pointOf(const QString &word) const
     {
         QTextCursor cursor(view.document());
-        cursor.setPosition(int(view.buffer().content().indexOf(word)) + 1);
+        cursor.setPosition(int(view.buffer().content().mid(0, view.buffer().contentLength()).indexOf(word)) + 1);
         return view.cursorRect(cursor).center();
     }
 
@@ -63,7 +63,7 @@ protected:
     QColor colorOf(const QString &word) const
     {
         view.grab();
-        const int position = int(view.buffer().content().lastIndexOf(word));
+        const int position = int(view.buffer().content().mid(0, view.buffer().contentLength()).lastIndexOf(word));
         const QTextBlock line = view.document()->findBlock(position);
         for (const QTextLayout::FormatRange &range : line.layout()->formats()) {
             if (const int into = position - line.position() - range.start; into >= 0 && into < range.length)
@@ -416,7 +416,8 @@ TEST_F(SQLEditorTest, AFormattedLongScriptGoesBackBetweenEventsAsOneUndoStep)
     type("z");
     ASSERT_TRUE(eventually([&] { return !editor.isFormatting(); }));
     EXPECT_EQ(editor.text(), formatted);
-    EXPECT_EQ(view.buffer().content(), view.document()->toRawText().replace(QChar::ParagraphSeparator, u'\n'));
+    EXPECT_EQ(view.buffer().content().mid(0, view.buffer().contentLength()),
+              view.document()->toRawText().replace(QChar::ParagraphSeparator, u'\n'));
     EXPECT_EQ(editor.caret(), formatted.indexOf(u';'));
     EXPECT_EQ(editor.currentSQL(), "SELECT 1");
 
@@ -449,7 +450,8 @@ TEST_F(SQLEditorTest, ACaretPutElsewhereWhileFormattingEndsThereInTheNewText)
         if (scrollsDown)
             view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
         QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, pointOf(word));
-        const qsizetype intoWord = view.selection().start - view.buffer().content().indexOf(word);
+        const qsizetype intoWord =
+            view.selection().start - view.buffer().content().mid(0, view.buffer().contentLength()).indexOf(word);
         ASSERT_TRUE(intoWord > 0 && intoWord < qsizetype(strlen(word))) << word;
         ASSERT_TRUE(editor.isFormatting());
 
@@ -479,7 +481,8 @@ TEST_F(SQLEditorTest, ALongChangeGoesInBySlicesWhateverItsShape)
         EXPECT_TRUE(view.buffer().isReplacing());
         ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
         EXPECT_EQ(editor.text(), after);
-        EXPECT_EQ(view.buffer().content(), view.document()->toRawText().replace(QChar::ParagraphSeparator, u'\n'));
+        EXPECT_EQ(view.buffer().content().mid(0, view.buffer().contentLength()),
+                  view.document()->toRawText().replace(QChar::ParagraphSeparator, u'\n'));
         view.undo();
         EXPECT_EQ(editor.text(), before);
         ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
@@ -522,7 +525,7 @@ TEST_F(SQLEditorTest, UndoAndRedoOfFormatGiveBackTheExactTextsAndCarets)
             EXPECT_EQ(editor.text(), script) << count;
             EXPECT_EQ(editor.caret(), before) << count;
             // A lone CR stands for itself in the buffer.
-            EXPECT_EQ(QString(view.buffer().content()).replace(u'\r', u'\n'),
+            EXPECT_EQ(view.buffer().content().mid(0, view.buffer().contentLength()).replace(u'\r', u'\n'),
                       view.document()->toRawText().replace(QChar::ParagraphSeparator, u'\n'));
             press("⇧⌘Z");
             ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
@@ -728,7 +731,7 @@ TEST_F(SQLEditorTest, ACaretPutElsewhereWhileALongScriptLoadsStaysThere)
 /// Whether the buffer's text stands position for position with the document: its lines, and a break between each.
 bool followsTheDocument(const SQLTextView &view)
 {
-    const QStringView content = view.buffer().content();
+    const QString content = view.buffer().content().mid(0, view.buffer().contentLength());
     for (QTextBlock line = view.document()->begin(); line.isValid(); line = line.next()) {
         const qsizetype end = line.position() + line.length() - 1;
         if (end > content.size() || content.sliced(line.position(), line.length() - 1) != line.text())
@@ -1092,9 +1095,9 @@ TEST_F(SQLEditorTest, AScriptThatAnotherStillHoldsBecomesItsOwnBetweenEventsSoNo
     const QString script = QString("SELECT 'kept';\n").repeated(200'000);
     editor.load(script);
     ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
-    const QString &held = view.buffer().content();
+    const GapText &held = view.buffer().content();
     ASSERT_TRUE(eventually([&] { return held.isDetached(); }));
-    EXPECT_EQ(held, script);
+    EXPECT_EQ(held.mid(0, held.size()), script);
     type("x");
     EXPECT_EQ(editor.text(), "x" + script);
     EXPECT_EQ(script, QString("SELECT 'kept';\n").repeated(200'000));

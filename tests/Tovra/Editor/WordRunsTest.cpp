@@ -14,8 +14,10 @@ class WordRunsTest : public ::testing::Test
 {
 protected:
     QString content;
+    /// What the runs read, which each change of the content is handed to.
+    GapText held;
     std::vector<qsizetype> softBreaks;
-    WordRuns runs{content, softBreaks};
+    WordRuns runs{held, softBreaks};
 
     bool isWord(qsizetype at) const { return at >= 0 && at < content.size() && SQLScanner::isWordUnit(content[at]); }
     bool parts(qsizetype at) const
@@ -57,6 +59,7 @@ protected:
         content.replace(position, removed, text);
         for (const qsizetype each : breaks)
             content[position + each] = u' ';
+        held = content;
         runs.follow(position, removed, text.size());
     }
 
@@ -140,11 +143,13 @@ TEST_F(WordRunsTest, AnEditBesideAStretchReadsItAgain)
     for (const auto &[step, position, removed, text] : edits) {
         // A new load empties the content first.
         content.clear();
+        held = content;
         softBreaks.clear();
         runs.follow(0, 0, 0);
         content = "SELECT 0x" + QString("0123456789abcdef").repeated(1'500) + "; SELECT 2;";
         for (const qsizetype soft : breaks)
             content[soft] = u' ';
+        held = content;
         softBreaks = breaks;
         expectEdgesAsRead(step);
         edit(position, removed, text);

@@ -1,0 +1,115 @@
+#include "Tovra/Editor/GapText.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace tovra::test {
+
+namespace {
+
+/// A text long enough to hold a gap, whose units differ from their neighbours'.
+QString varied(qsizetype length, char16_t first = u'a')
+{
+    QString text(length, Qt::Uninitialized);
+    for (qsizetype i = 0; i < length; ++i)
+        text[i] = QChar(char16_t(first + i % 47));
+    return text;
+}
+
+/// Reads the text through every way in, at the edges of the gap, of what a view before it reads, and of the text.
+void expectHolds(const GapText &text, const QString &expected, const char *step)
+{
+    ASSERT_EQ(text.size(), expected.size()) << step;
+    ASSERT_EQ(text.mid(0, text.size()), expected) << step;
+    const qsizetype size = expected.size(), gap = text.gap(), gapEnd = text.gapEnd();
+    for (const qsizetype at : {qsizetype(0), gap - 1, gap, gap + 1, gapEnd - 1, gapEnd, size - 1}) {
+        if (at < 0 || at >= size)
+            continue;
+        EXPECT_EQ(text[at], expected[at]) << step << " at " << at;
+        const QStringView from = text.from(at);
+        // To the end, or past the gap by as much as a view reads across it.
+        EXPECT_GE(from.size(), std::min(size, std::max(at, gap) + std::min(GapText::reach, size - gap))) << step;
+        EXPECT_EQ(from.sliced(at), QStringView(expected).sliced(at, from.size() - at)) << step << " from " << at;
+        // Any window of the longest length, on either side of the position.
+        for (const qsizetype start : {at - GapText::reach / 2, at, at - GapText::reach}) {
+            const qsizetype first = std::max(qsizetype(0), start), last = std::min(size, start + GapText::reach);
+            EXPECT_EQ(text.around(first, last).sliced(first, last - first),
+                      QStringView(expected).sliced(first, last - first))
+                << step << " around " << first;
+            QString appended = "x";
+            text.appendTo(appended, first, last);
+            EXPECT_EQ(QStringView(appended).sliced(1), QStringView(expected).sliced(first, last - first)) << step;
+        }
+    }
+}
+
+TEST(GapTextTest, EditsAtBeforeAfterAndAcrossTheGapLeaveTheTextAPlainStringWouldHold)
+{
+    QString expected = varied(3 * GapText::gapFrom);
+    GapText text;
+    text = expected;
+    text.reserve(expected.size() + expected.size() / 64);
+    const auto gap = [&] { return text.gap(); };
+    const QString longPiece = varied(GapText::reach + 4096, u'A');
+    struct Edit
+    {
+        const char *step;
+        std::function<qsizetype()> at;
+        qsizetype removed;
+        QString piece;
+    };
+    const Edit edits[] = {
+        {"the first edit opens a gap in the middle", [&] { return expected.size() / 2; }, 0, "x"},
+        {"typing at the gap", gap, 0, "yz"},
+        {"a key back at the gap", [&] { return gap() - 1; }, 1, ""},
+        {"a key forward at the gap", gap, 3, ""},
+        {"far before the gap", [&] { return expected.size() / 4; }, 0, "abc"},
+        {"far after the gap", [&] { return expected.size() * 3 / 4; }, 2, "Q"},
+        {"just past what a view before the gap reads", [&] { return text.gapEnd() + 1; }, 1, "R"},
+        {"across the gap", [&] { return gap() - 10; }, 20, "across"},
+        {"at the start", [] { return qsizetype(0); }, 0, "S"},
+        {"at the end", [&] { return expected.size(); }, 0, "E"},
+        {"taking the end off", [&] { return expected.size() - 5; }, 5, ""},
+        {"a piece longer than the gap", [&] { return expected.size() / 3; }, 0, longPiece},
+        {"a long removal across the gap", [&] { return gap() - GapText::reach; }, 2 * GapText::reach, "'"},
+        {"down to a text too short for a gap", [] { return qsizetype(10); }, 2 * GapText::gapFrom, "s"},
+        {"long again", [&] { return expected.size() / 2; }, 0, varied(2 * GapText::gapFrom, u'0')},
+        {"and edited in its middle", [&] { return expected.size() / 2 + 7; }, 1, "m"},
+    };
+    for (const Edit &edit : edits) {
+        const qsizetype at = edit.at();
+        expected.replace(at, edit.removed, edit.piece);
+        text.replace(at, edit.removed, edit.piece);
+        expectHolds(text, expected, edit.step);
+    }
+    // The gap goes towards where the next edit is likely a stretch at a time, and the text stays as it is.
+    for (const qsizetype towards : {qsizetype(3), expected.size() - 2}) {
+        for (int steps = 0; !text.moveGapTowards(towards, GapText::gapFrom); ++steps) {
+            ASSERT_LT(steps, 4);
+            expectHolds(text, expected, "a stretch of the gap's way");
+        }
+        EXPECT_EQ(text.gap(), towards);
+        expectHolds(text, expected, "the gap at its place");
+    }
+    EXPECT_EQ(text.whole(), expected);
+    text.replace(5, 0, "w");
+    expectHolds(text, expected.insert(5, u'w'), "an edit after the gap closed");
+}
+
+TEST(GapTextTest, AnEditLeavesAStringThatSharesTheTextAsItWas)
+{
+    const QString before = varied(2 * GapText::gapFrom);
+    GapText text;
+    text = before;
+    text.replace(before.size() / 2, 1, "x");
+    const QString shared = text.whole();
+    for (const qsizetype at : {shared.size() / 2, shared.size() / 3, qsizetype(0)}) {
+        text.replace(at, 1, "y");
+        EXPECT_EQ(shared, QString(before).replace(before.size() / 2, 1, "x")) << at;
+    }
+    EXPECT_EQ(before, varied(2 * GapText::gapFrom));
+}
+
+} // namespace
+
+} // namespace tovra::test

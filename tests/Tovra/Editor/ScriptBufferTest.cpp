@@ -1,0 +1,242 @@
+#include "Tovra/Editor/ScriptBuffer.h"
+
+#include "Tovra/Editor/Highlighting.h"
+#include "Tovra/Editor/SQLEditor.h"
+#include "Tovra/Editor/SQLTextView.h"
+#include "tests/support/widgets/Driver.h"
+
+#include <QTextBlock>
+
+namespace tovra::test {
+
+namespace {
+
+/// Lines that end in CR LF and in LF, and a long line that goes in as pieces: long enough to be held with a gap.
+QString mixedScript()
+{
+    // Each line, and how many times it comes.
+    const std::pair<QString, int> lines[] = {
+        {"select 'a\r\nb', c from t where x = 1;\r\n", 8'000},
+        {"SELECT id, name FROM customers WHERE id = 7;\n", 8'000},
+        {"INSERT INTO t VALUES " + QString("(1024,'Ada Lovelace','ada@example.com',19.50),").repeated(20'000)
+             + "(0);\n",
+         1},
+        {"select 'a\r\nb', c from t where x = 1;\r\n", 8'000},
+        {"SELECT id, name FROM customers WHERE id = 7;\n", 8'000},
+    };
+    QString script;
+    for (const auto &[line, count] : lines)
+        script += line.repeated(count);
+    return script;
+}
+
+/// The tokens of a plain string from its start, as the buffer's scanner gives them, that start in the span.
+std::vector<std::tuple<qsizetype, qsizetype, SQLToken::Kind>> tokensIn(QStringView content, TextSpan span)
+{
+    SQLScanner scanner(content);
+    scanner.setLongestToken(1024);
+    std::vector<std::tuple<qsizetype, qsizetype, SQLToken::Kind>> tokens;
+    for (auto token = scanner.next(); token && token->location < span.end; token = scanner.next()) {
+        if (token->location >= span.start)
+            tokens.emplace_back(token->location, token->end(), token->kind);
+    }
+    return tokens;
+}
+
+class ScriptBufferTest : public testing::Test
+{
+protected:
+    ScriptBufferTest()
+    {
+        showWindow(editor, {760, 420});
+        editor.setFocus();
+    }
+
+    void load(const QString &script)
+    {
+        expected = script;
+        editor.load(script);
+        ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+    }
+
+    /// Puts the text in place of the span of the document, as a key or a paste does, and in place of the same
+    /// span of the plain text.
+    void edit(TextSpan span, const QString &text)
+    {
+        ScriptBuffer &buffer = view.buffer();
+        const qsizetype from = buffer.offset(span.start), to = buffer.offset(span.end);
+        expected.replace(from, to - from, text);
+        QTextCursor cursor(view.document());
+        cursor.setPosition(int(span.start));
+        cursor.setPosition(int(span.end), QTextCursor::KeepAnchor);
+        buffer.insert(cursor, text);
+        ASSERT_TRUE(eventually([&] { return !buffer.isReplacing(); }));
+        // Pieces that the edit leaves where they may not stand are joined between events.
+        QCoreApplication::processEvents();
+    }
+
+    /// Reads the text, its tokens and its statements on both sides of the gap and across it, and checks each against
+    /// what a plain string doing the same edits holds.
+    void expectReadsAsAPlainText(const char *step)
+    {
+        ScriptBuffer &buffer = view.buffer();
+        ASSERT_EQ(editor.text(), expected) << step;
+        QString document = view.document()->toRawText().replace(QChar::ParagraphSeparator, u'\n');
+        for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
+            if (block.position() > 0 && buffer.isSoftBreak(block.position() - 1))
+                document[block.position() - 1] = u' ';
+        }
+        const QString content = buffer.content().mid(0, buffer.contentLength());
+        ASSERT_EQ(content, document) << step;
+        const qsizetype gap = buffer.content().gap(), length = content.size();
+        for (qsizetype at : {gap - 700, gap - 1, gap, gap + 300, buffer.content().gapEnd() + 10, length - 3}) {
+            at = std::clamp(at, qsizetype(0), length - 1);
+            const auto statement = buffer.statementAt(at);
+            EXPECT_EQ(statement, SQL::StatementFinder().at(at, content)) << step << " at " << at;
+            const TextSpan span{at, std::min(length, at + 3000)};
+            std::vector<std::tuple<qsizetype, qsizetype, SQLToken::Kind>> read;
+            SQLScanner scanner = buffer.scannerNear(at);
+            for (auto token = scanner.next(); token && token->location < span.end; token = scanner.next()) {
+                if (token->location >= span.start)
+                    read.emplace_back(token->location, token->end(), token->kind);
+            }
+            EXPECT_EQ(read, tokensIn(content, span)) << step << " at " << at;
+        }
+        // The colours of a span longer than a scanner reads at once are those of its parts.
+        const TextSpan wide{std::max(qsizetype(0), gap - 100'000), std::min(length, gap + 700'000)};
+        std::vector<TextSpan> whole, parts;
+        for (const Highlighting::Run &run : Highlighting::runs(buffer, wide))
+            whole.push_back(run.span);
+        for (qsizetype from = wide.start; from < wide.end; from += 50'000) {
+            for (const Highlighting::Run &run : Highlighting::runs(buffer, {from, std::min(wide.end, from + 50'000)}))
+                if (parts.empty() || parts.back() != run.span)
+                    parts.push_back(run.span);
+        }
+        EXPECT_EQ(whole, parts) << step;
+    }
+
+    SQLEditor editor;
+    SQLTextView &view = editor.textView();
+    QString expected;
+};
+
+TEST_F(ScriptBufferTest, EditsAtBeforeAfterAndAcrossTheGapReadAsAPlainText)
+{
+    load(mixedScript());
+    const auto gap = [&] { return view.buffer().content().gap(); };
+    const auto length = [&] { return view.buffer().contentLength(); };
+    const auto insertLine = [&] { return qsizetype(view.buffer().content().mid(0, length()).indexOf("INSERT")); };
+    const std::tuple<const char *, std::function<TextSpan()>, QString> edits[] = {
+        {"a key in the long line",
+         [&] {
+             return TextSpan{insertLine() + 400'000, insertLine() + 400'000};
+         },
+         "7"},
+        {"keys that follow",
+         [&] {
+             return TextSpan{gap(), gap()};
+         },
+         ",8"},
+        {"a key back",
+         [&] {
+             return TextSpan{gap() - 1, gap()};
+         },
+         ""},
+        {"a key forward",
+         [&] {
+             return TextSpan{gap(), gap() + 1};
+         },
+         ""},
+        {"a line with a CR LF far before",
+         [] {
+             return TextSpan{100, 100};
+         },
+         "select 9;\r\n"},
+        {"far after",
+         [&] {
+             return TextSpan{length() - 200, length() - 200};
+         },
+         "x"},
+        {"across the gap, with a CR LF",
+         [&] {
+             return TextSpan{gap() - 5, gap() + 5};
+         },
+         "'q\r\n'"},
+        {"a comma beside a soft break",
+         [&] {
+             const int piece = view.document()->findBlock(int(insertLine() + 200'000)).position();
+             return TextSpan{piece, piece};
+         },
+         ","},
+        {"at the start",
+         [] {
+             return TextSpan{0, 0};
+         },
+         "-- a\n"},
+        {"at the end",
+         [&] {
+             return TextSpan{length(), length()};
+         },
+         "\r\nSELECT 'end'"},
+        {"back in the middle",
+         [&] {
+             return TextSpan{length() / 2, length() / 2};
+         },
+         "9"},
+        {"a comment opened before the gap",
+         [&] {
+             return TextSpan{gap() - 2000, gap() - 2000};
+         },
+         "/*"},
+        {"and closed after it",
+         [&] {
+             return TextSpan{gap() + 3000, gap() + 3000};
+         },
+         "*/"},
+    };
+    int gapsInside = 0;
+    for (const auto &[step, span, text] : edits) {
+        edit(span(), text);
+        gapsInside += view.buffer().content().gapEnd() < length();
+        expectReadsAsAPlainText(step);
+    }
+    // Else the edits would have tried nothing but a text held whole.
+    EXPECT_GE(gapsInside, 8);
+}
+
+TEST_F(ScriptBufferTest, AStatementReadInSlicesGoesOnRightWhileEditsMoveTheGapAndItsTextTakesNewMemory)
+{
+    // One statement of megabytes, whose reading pauses between events, and one after it.
+    const QString row = "(1024,'Ada Lovelace','ada@example.com',19.50),\n";
+    load("INSERT INTO t VALUES\n" + row.repeated(100'000).chopped(2) + ";\nSELECT 2;\n");
+    ScriptBuffer &buffer = view.buffer();
+    const auto length = [&] { return buffer.contentLength(); };
+    // Each edit lies after where the reading paused, which it keeps, and one puts in more than the gap holds.
+    const std::pair<std::function<TextSpan()>, QString> edits[] = {
+        {[&] {
+             return TextSpan{length() * 3 / 4, length() * 3 / 4};
+         },
+         "1"},
+        {[&] {
+             return TextSpan{length() - 100, length() - 100};
+         },
+         "'a;b'"},
+        {[&] {
+             return TextSpan{length() * 7 / 8, length() * 7 / 8};
+         },
+         row.repeated(30'000)},
+        {[&] {
+             return TextSpan{length() * 5 / 8, length() * 5 / 8 + 1};
+         },
+         "2"},
+    };
+    for (const auto &[span, text] : edits) {
+        EXPECT_FALSE(buffer.readStatementsTowards(length() - 1, std::chrono::milliseconds(1)));
+        edit(span(), text);
+    }
+    expectReadsAsAPlainText("once the reading is done");
+}
+
+} // namespace
+
+} // namespace tovra::test
