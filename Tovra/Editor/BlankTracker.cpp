@@ -4,8 +4,6 @@
 
 #include <QTextDocument>
 
-#include <array>
-
 namespace tovra {
 
 namespace {
@@ -27,38 +25,23 @@ qsizetype documentLength(const QTextDocument &document)
     return document.characterCount() - 1;
 }
 
-/// The content before its gap and after it, each read in a view of its own: the parts of the span from `from` to `to`.
-std::array<TextSpan, 2> parts(const GapText &text, qsizetype from, qsizetype to)
-{
-    const qsizetype gap = std::clamp(text.gap(), from, std::max(from, to));
-    return {TextSpan{from, gap}, TextSpan{gap, std::max(gap, to)}};
-}
-
-QStringView partView(const GapText &text, TextSpan part)
-{
-    return text.from(part.start).sliced(part.start, part.length());
-}
-
-/// As `BlankTracker::firstInk` and `lastInk`, of the span of the content.
+/// As `BlankTracker::firstInk` and `lastInk`, of the span of the content, read on either side of its gap.
 qsizetype firstInkIn(const GapText &text, qsizetype from, qsizetype to)
 {
-    for (const TextSpan part : parts(text, from, to)) {
-        const QStringView units = partView(text, part);
-        if (const qsizetype found = BlankTracker::firstInk(units, 0); found < units.size())
-            return part.start + found;
-    }
-    return std::max(from, to);
+    const auto [before, after] = text.sides(from, to);
+    if (const qsizetype found = BlankTracker::firstInk(before, 0); found < before.size())
+        return from + found;
+    if (const qsizetype found = BlankTracker::firstInk(after, 0); found < after.size())
+        return from + before.size() + found;
+    return to;
 }
 
 qsizetype lastInkIn(const GapText &text, qsizetype to)
 {
-    const auto [before, after] = parts(text, 0, to);
-    for (const TextSpan part : {after, before}) {
-        const QStringView units = partView(text, part);
-        if (const qsizetype found = BlankTracker::lastInk(units, units.size()); found >= 0)
-            return part.start + found;
-    }
-    return -1;
+    const auto [before, after] = text.sides(0, to);
+    if (const qsizetype found = BlankTracker::lastInk(after, after.size()); found >= 0)
+        return before.size() + found;
+    return BlankTracker::lastInk(before, before.size());
 }
 
 } // namespace

@@ -49,6 +49,12 @@ QStringView GapText::around(qsizetype start, qsizetype end) const
     return from(end <= gapEnd() ? 0 : start);
 }
 
+std::pair<QStringView, QStringView> GapText::sides(qsizetype start, qsizetype end) const
+{
+    const qsizetype split = std::clamp(gap(), start, end);
+    return {from(start).sliced(start, split - start), from(split).sliced(split, end - split)};
+}
+
 QString GapText::mid(qsizetype position, qsizetype length) const
 {
     QString text;

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <utility>
+
 namespace tovra {
 
 /// A long text held with a gap at its last edit, so that an edit moves only what lies between it and the edit
@@ -36,6 +38,9 @@ public:
     QStringView from(qsizetype position) const;
     /// A view that counts positions from the text's start and holds the span, which is at most `reach` long.
     QStringView around(qsizetype start, qsizetype end) const;
+    /// The span as two views, of what lies before the gap and of what follows it, each counted from its own start;
+    /// either may be empty. Together they hold the span, of any length.
+    std::pair<QStringView, QStringView> sides(qsizetype start, qsizetype end) const;
     /// That many units from the position on, which may be any number.
     QString mid(qsizetype position, qsizetype length) const;
     /// Puts the units of the span onto the end of the string.

@@ -131,12 +131,12 @@ QString exactText(const Content &content, const std::vector<qsizetype> &pairs, c
 /// Counts the breaks of the span of the content, on either side of its gap.
 Breaks breaksIn(const GapText &content, qsizetype start, qsizetype end)
 {
-    const qsizetype gap = std::clamp(content.gap(), start, end);
-    Breaks breaks = countBreaks(content.from(start).sliced(start, gap - start));
-    if (gap < end) {
-        const Breaks after = countBreaks(content.from(gap).sliced(gap, end - gap));
-        breaks.lines += after.lines;
-        breaks.pairs += after.pairs;
+    const auto [before, after] = content.sides(start, end);
+    Breaks breaks = countBreaks(before);
+    if (!after.isEmpty()) {
+        const Breaks more = countBreaks(after);
+        breaks.lines += more.lines;
+        breaks.pairs += more.pairs;
     }
     return breaks;
 }
@@ -1202,9 +1202,8 @@ std::optional<SQL::StatementRange> ScriptBuffer::statementAt(qsizetype position)
     if (!m_lastFound || position < m_lastFound->codeLocation || position >= m_lastFound->end()) {
         readStatements(position, std::chrono::steady_clock::time_point::max());
         m_lastFound = m_statements.chosen(position, [this](qsizetype from, qsizetype to) {
-            const qsizetype gap = std::clamp(m_content.gap(), from, to);
-            return m_content.from(from).sliced(from, gap - from).contains(u'\n')
-                   || m_content.from(gap).sliced(gap, to - gap).contains(u'\n');
+            const auto [before, after] = m_content.sides(from, to);
+            return before.contains(u'\n') || after.contains(u'\n');
         });
     }
     return m_lastFound;
