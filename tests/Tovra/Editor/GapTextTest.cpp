@@ -41,7 +41,7 @@ void expectHolds(const GapText &text, const QString &expected, const char *step)
             EXPECT_EQ(QStringView(appended).sliced(1), QStringView(expected).sliced(first, last - first)) << step;
         }
         // The two sides of a span of any length, from the text's start or to its end.
-        for (const auto [first, last] : {std::pair{qsizetype(0), at}, std::pair{at, size}}) {
+        for (const auto &[first, last] : {std::pair{qsizetype(0), at}, std::pair{at, size}}) {
             const auto [before, after] = text.sides(first, last);
             EXPECT_EQ(before.toString() + after.toString(), QStringView(expected).sliced(first, last - first))
                 << step << " sides " << first;
