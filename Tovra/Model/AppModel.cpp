@@ -166,7 +166,7 @@ void AppModel::storeSecret(const QString &secret, const QString &service, const 
             const std::lock_guard lock(unsaved->mutex);
             unsaved->secrets.erase(unsaved->secrets.find({service, account}));
         });
-        Keychain::setPassword(secret, service, account);
+        Keychain::writePassword(secret, service, account);
     };
     // Detached, since a write that is stopped before its turn would never start.
     m_keyringQueue.run(owner, store, std::move(stored)).detach();

@@ -200,10 +200,26 @@ void setPassword(const QString &secret, const QString &service, const QString &a
 {
     if (secret.isEmpty())
         return remove(service, account);
-
     stagePassword(secret, service, account);
+    writePassword(secret, service, account);
+}
+
+namespace {
+
+void clear(const QString &service, const QString &account)
+{
+    secret_password_clear_sync(&schema, nullptr, nullptr, "service", qUtf8Printable(service), "account",
+                               qUtf8Printable(account), nullptr);
+}
+
+} // namespace
+
+void writePassword(const QString &secret, const QString &service, const QString &account)
+{
     const std::lock_guard lock(serviceMutex);
     noteBeforeChange(service, account);
+    if (secret.isEmpty())
+        return clear(service, account);
     g_autoptr(GError) error = nullptr;
     if (!store(secret.toUtf8(), service.toUtf8(), account.toUtf8(), &error))
         throw error ? TovraError::keychain(error->code, error->message) : TovraError::keychain(-1);
@@ -214,8 +230,7 @@ void remove(const QString &service, const QString &account)
     const std::lock_guard lock(serviceMutex);
     noteBeforeChange(service, account);
     Cache::shared().store(service, account, std::nullopt);
-    secret_password_clear_sync(&schema, nullptr, nullptr, "service", qUtf8Printable(service), "account",
-                               qUtf8Printable(account), nullptr);
+    clear(service, account);
 }
 
 namespace {

@@ -37,8 +37,11 @@ bool isStored(const QString &service, const QString &account);
 /// the stored secret is then unchanged, and this process reads the new one.
 void setPassword(const QString &secret, const QString &service, const QString &account);
 
-/// Makes this process read `secret` from now on, ahead of a `setPassword` on another thread. Never blocks.
+/// Makes this process read `secret` from now on, ahead of a `writePassword` on another thread. Never blocks.
 void stagePassword(const QString &secret, const QString &service, const QString &account);
+/// Stores the secret as `setPassword` does, but leaves what this process reads as it was staged, so that a write
+/// that waited its turn never brings back a secret staged before a newer one. Throws as `setPassword` does.
+void writePassword(const QString &secret, const QString &service, const QString &account);
 
 void remove(const QString &service, const QString &account);
 /// The accounts of every secret stored under the service, those of locked ones included. Throws

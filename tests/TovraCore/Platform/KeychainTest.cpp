@@ -58,6 +58,22 @@ TEST_F(KeychainTest, SecretsPassBetweenProcesses)
     EXPECT_EQ(secretTool({"lookup"}, "ours"), "");
 }
 
+/// Writes wait their turn on a queue while each newer secret is staged at once: a write that comes late stores what
+/// it was given and leaves the newest staged secret the one this process reads.
+TEST_F(KeychainTest, AWriteThatWaitedItsTurnLeavesTheNewerStagedSecret)
+{
+    for (const QString &older : {QString("older"), QString()}) {
+        Keychain::stagePassword(older, service, "queued");
+        Keychain::stagePassword("newer", service, "queued");
+        Keychain::writePassword(older, service, "queued");
+        EXPECT_EQ(Keychain::password(service, "queued"), "newer") << older;
+        EXPECT_EQ(secretTool({"lookup"}, "queued"), older.toUtf8());
+        Keychain::writePassword("newer", service, "queued");
+        EXPECT_EQ(secretTool({"lookup"}, "queued"), "newer");
+    }
+    Keychain::setPassword("", service, "queued");
+}
+
 /// A bus holds at most so many calls awaiting an answer, 128 unless told otherwise, and a search that asked for every
 /// item at once came back empty beyond that. The items are kept in memory only, which stores them quicker.
 TEST_F(KeychainTest, ListsEveryAccountOfAServiceWithManySecrets)
