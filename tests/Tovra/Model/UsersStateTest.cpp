@@ -83,7 +83,11 @@ TEST_F(UsersStateTest, FiltersByNameAndCommentIgnoringCaseAndHidesOnlyTheServers
     users.setSearch(mixed.user.toLower());
     EXPECT_THAT(names(), ElementsAre(mixed.user));
     users.setSearch("mysql.");
-    EXPECT_THAT(names(), ElementsAre(lookalike.user)) << "the system prefix is matched with its case";
+    // Lookalikes of earlier runs against the same server may show too, never the server's own accounts.
+    const QStringList lookalikes = names();
+    EXPECT_TRUE(lookalikes.contains(lookalike.user)) << "the system prefix is matched with its case";
+    for (const QString &name : lookalikes)
+        EXPECT_TRUE(name.startsWith("MYSQL.")) << name.toStdString();
     users.setSearch({});
     EXPECT_FALSE(names().contains("mariadb.sys"));
     users.setShowSystem(true);
