@@ -100,14 +100,27 @@ public:
     bool hasCode() const { return codeLocation >= 0; }
     bool isMidExpression() const { return m_depth > 0 || continuers.contains(m_last); }
 
+    /// Takes a token of a run of white space, which may come as several: a blank line is two line feeds of one run.
     void addWhitespace(const Token &token)
     {
-        const qsizetype first = token.text.size() > 1 ? token.text.indexOf(u'\n') : -1;
-        if (first < 0 || token.text.indexOf(u'\n', first + 1) < 0)
+        if (m_isRunBlank)
             return;
-        lastBlankLine = token.location + first;
+        const qsizetype first = m_runLineFeed < 0 ? token.text.indexOf(u'\n') : -1;
+        if (first >= 0)
+            m_runLineFeed = token.location + first;
+        if (m_runLineFeed < 0 || token.text.indexOf(u'\n', first + 1) < 0)
+            return;
+        m_isRunBlank = true;
+        lastBlankLine = m_runLineFeed;
         if (firstBlankLine < 0)
             firstBlankLine = lastBlankLine;
+    }
+
+    /// Ends the run of white space, at any other token.
+    void endWhitespace()
+    {
+        m_runLineFeed = -1;
+        m_isRunBlank = false;
     }
 
     void addCode(const Token &token)
@@ -216,6 +229,8 @@ private:
     bool m_hasBy = false;
     bool m_hasDefiner = false;
     bool m_isRoutine = false;
+    qsizetype m_runLineFeed = -1; ///< the first line feed of the run of white space that the last token was in
+    bool m_isRunBlank = false;    ///< whether that run holds a blank line
 };
 
 Splitter::Splitter(QStringView script, bool backslashEscapes)
@@ -305,17 +320,18 @@ std::optional<StatementRange> Splitter::scanSegment(std::chrono::steady_clock::t
         return segment.firstBlankLine >= 0 && (code.isEmpty() || startsStatement(code))
                && segment.endsBefore(code, next ? codeAfter(*next, m_script) : std::array<QStringView, 2>{});
     };
-    if (paused)
-        m_scanner.seek(m_pausedAt, m_pausedOpen);
-    else
-        m_scanner.seek(m_start);
+    // A reading that goes on reads a token at least before its time can be up, so that it gets on.
+    const qsizetype resumesAt = paused ? m_pausedAt : m_start;
+    m_scanner.seek(resumesAt, paused ? m_pausedOpen : SQLScanner::Open::nothing);
     for (int count = 1; auto token = m_scanner.next(); ++count) {
-        // The rest of a long quote or comment is no token of its own, and the time is looked at after each stretch.
+        // The rest of a long quote or comment is no token of its own, and the time is looked at after each stretch,
+        // of those and of a long run of white space.
         const bool goesOn = token->continues != SQLScanner::Open::nothing;
+        const bool isStretch = goesOn || token->text.size() == stretchLength;
         const bool isPastHeld = token->location >= m_pauseAt || token->end() >= m_heldUpTo;
         if (isPastHeld
-            || ((goesOn || count % tokensPerLook == 0) && token->location - m_start >= longStatement
-                && std::chrono::steady_clock::now() >= until)) {
+            || ((isStretch || count % tokensPerLook == 0) && token->location - m_start >= longStatement
+                && token->location > resumesAt && std::chrono::steady_clock::now() >= until)) {
             m_paused = std::make_unique<Segment>(segment);
             m_paused->keepWords();
             m_pausedAt = token->location;
@@ -324,7 +340,9 @@ std::optional<StatementRange> Splitter::scanSegment(std::chrono::steady_clock::t
         }
         if (goesOn)
             continue;
-        if (token->kind == Kind::whitespace && blankLinesSplit)
+        if (token->kind != Kind::whitespace)
+            segment.endWhitespace();
+        else if (blankLinesSplit)
             segment.addWhitespace(*token);
         const qsizetype delimiter = findDelimiter(*token);
         if (delimiter < 0 && !isCode(*token))
