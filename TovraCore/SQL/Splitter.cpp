@@ -123,6 +123,14 @@ public:
         m_isRunBlank = false;
     }
 
+    /// The segment of a statement that starts at that blank line, with nothing but comments and white space after it.
+    static Segment fromBlankLine(qsizetype lineFeed)
+    {
+        Segment segment;
+        segment.firstBlankLine = segment.lastBlankLine = lineFeed;
+        return segment;
+    }
+
     void addCode(const Token &token)
     {
         const QStringView code = codeOf(token);
@@ -246,6 +254,7 @@ void Splitter::resume(const StatementRange &statement)
     m_start = statement.location;
     m_delimiter = statement.delimiter;
     m_paused.reset();
+    m_goesOnAt = -1;
 }
 
 void Splitter::holdUpTo(qsizetype pauseAt, qsizetype heldUpTo)
@@ -312,7 +321,8 @@ std::optional<StatementRange> Splitter::scanSegment(std::chrono::steady_clock::t
     constexpr int tokensPerLook = 512;
     constexpr qsizetype longStatement = 64 * 1024;
     const std::unique_ptr<Segment> paused = std::move(m_paused);
-    Segment segment = paused ? *paused : Segment();
+    const qsizetype goesOnAt = std::exchange(m_goesOnAt, -1);
+    Segment segment = paused ? *paused : goesOnAt >= 0 ? Segment::fromBlankLine(m_start) : Segment();
     const bool blankLinesSplit = m_delimiter == u';';
     // A parenthesis after a blank line may open the columns of the table just named.
     const auto endsAtBlankLine = [&](const Token *next) {
@@ -321,7 +331,7 @@ std::optional<StatementRange> Splitter::scanSegment(std::chrono::steady_clock::t
                && segment.endsBefore(code, next ? codeAfter(*next, m_script) : std::array<QStringView, 2>{});
     };
     // A reading that goes on reads a token at least before its time can be up, so that it gets on.
-    const qsizetype resumesAt = paused ? m_pausedAt : m_start;
+    const qsizetype resumesAt = paused ? m_pausedAt : goesOnAt >= 0 ? goesOnAt : m_start;
     m_scanner.seek(resumesAt, paused ? m_pausedOpen : SQLScanner::Open::nothing);
     for (int count = 1; auto token = m_scanner.next(); ++count) {
         // The rest of a long quote or comment is no token of its own, and the time is looked at after each stretch,
@@ -349,8 +359,12 @@ std::optional<StatementRange> Splitter::scanSegment(std::chrono::steady_clock::t
             continue;
 
         if (endsAtBlankLine(&*token)) {
-            if (segment.hasCode())
+            // The next one goes on from this token, without reading again what lies before it, which the script
+            // that a paused reading goes on in may no longer hold.
+            if (segment.hasCode()) {
+                m_goesOnAt = token->location;
                 return cut(segment, segment.firstBlankLine, segment.lastBlankLine);
+            }
             m_start = segment.lastBlankLine;
         }
         // In the middle of a statement the word is a column's name.

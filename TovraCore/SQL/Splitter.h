@@ -88,6 +88,8 @@ private:
     std::unique_ptr<Segment> m_paused; ///< what is known of the statement that is read so far
     qsizetype m_pausedAt = 0;
     SQLScanner::Open m_pausedOpen = SQLScanner::Open::nothing; ///< the quote or comment that it paused inside
+    /// Where the statement after a blank line goes on, from the token after it; none when it starts anew.
+    qsizetype m_goesOnAt = -1;
     qsizetype m_pauseAt = std::numeric_limits<qsizetype>::max();
     qsizetype m_heldUpTo = std::numeric_limits<qsizetype>::max();
 };
