@@ -18,6 +18,8 @@ bool mayHoldInk(const char16_t *units, qsizetype length)
 }
 
 constexpr qsizetype runLength = 64;
+/// How much of what edits put in a key reads, and a slice between events.
+constexpr qsizetype keyReading = 64 * 1024, sliceReading = 2 * 1024 * 1024;
 
 qsizetype documentLength(const QTextDocument &document)
 {
@@ -36,12 +38,13 @@ qsizetype firstInkIn(const GapText &text, qsizetype from, qsizetype to)
     return to;
 }
 
-qsizetype lastInkIn(const GapText &text, qsizetype to)
+qsizetype lastInkIn(const GapText &text, qsizetype from, qsizetype to)
 {
-    const auto [before, after] = text.sides(0, to);
+    const auto [before, after] = text.sides(from, to);
     if (const qsizetype found = BlankTracker::lastInk(after, after.size()); found >= 0)
-        return before.size() + found;
-    return BlankTracker::lastInk(before, before.size());
+        return from + before.size() + found;
+    const qsizetype found = BlankTracker::lastInk(before, before.size());
+    return found >= 0 ? from + found : -1;
 }
 
 } // namespace
@@ -50,12 +53,21 @@ BlankTracker::BlankTracker(ScriptBuffer &buffer) : QObject(&buffer), m_buffer(bu
 {
     listenTo(buffer.document());
     connect(&buffer, &ScriptBuffer::documentReplaced, this, [this] { listenTo(m_buffer.document()); });
-    // A load's slices, and a long change's, are not each told; once it is in, the text is read anew.
-    connect(&buffer, &ScriptBuffer::loaded, this, [this] { m_isKnown = false; });
-    // What a key put in is read while it is short.
+    // A load's slices, and a long change's, are not each told; once it is in, the text is read anew between events.
+    connect(&buffer, &ScriptBuffer::loaded, this, [this] {
+        forgetAll();
+        m_readAhead.start();
+    });
+    // What a key put in is read at once while it is short.
     connect(&buffer, &ScriptBuffer::changed, this, [this] {
-        if (m_isKnown)
-            readEdited();
+        if (m_isKnown && !readEdited(keyReading))
+            m_readAhead.start();
+    });
+    m_readAhead.setSingleShot(true);
+    m_readAhead.setInterval(0);
+    connect(&m_readAhead, &QTimer::timeout, this, [this] {
+        if (m_isKnown && !isInkKnown() && !readEdited(sliceReading))
+            m_readAhead.start();
     });
 }
 
@@ -113,33 +125,36 @@ void BlankTracker::follow(qsizetype position, qsizetype removed, qsizetype added
     }
 }
 
-void BlankTracker::readAll()
+void BlankTracker::forgetAll()
 {
-    const GapText &content = m_buffer.content();
-    const qsizetype first = firstInkIn(content, 0, content.size());
-    m_isEmpty = first == content.size();
-    m_first = first;
-    m_last = m_isEmpty ? first : lastInkIn(content, content.size());
-    m_isFirstInk = m_isLastInk = !m_isEmpty;
-    m_edited = m_editedEnd = 0;
+    m_isEmpty = true;
+    m_first = m_last = 0;
+    m_isFirstInk = m_isLastInk = false;
+    m_edited = 0;
+    m_editedEnd = m_buffer.contentLength();
     m_isKnown = true;
 }
 
-void BlankTracker::readEdited()
+bool BlankTracker::readEdited(qsizetype most)
 {
     const GapText &content = m_buffer.content();
     const qsizetype end = std::min(m_editedEnd, content.size());
-    const qsizetype first = firstInkIn(content, std::min(m_edited, end), end);
-    m_edited = m_editedEnd = 0;
-    if (first == end)
-        return;
-    const qsizetype last = lastInkIn(content, end);
+    const qsizetype from = std::min(m_edited, end);
+    // What is read needn't be read again, and the rest is left for later.
+    const qsizetype until = end - from > most ? from + most : end;
+    const qsizetype first = firstInkIn(content, from, until);
+    const bool isAllRead = until == end;
+    m_edited = isAllRead ? 0 : until;
+    m_editedEnd = isAllRead ? 0 : m_editedEnd;
+    if (first == until)
+        return isAllRead;
+    const qsizetype last = lastInkIn(content, first, until);
     if (m_isEmpty) {
         m_isEmpty = false;
         m_first = first;
         m_last = last;
         m_isFirstInk = m_isLastInk = true;
-        return;
+        return isAllRead;
     }
     if (first <= m_first) {
         m_first = first;
@@ -149,13 +164,16 @@ void BlankTracker::readEdited()
         m_last = last;
         m_isLastInk = true;
     }
+    return isAllRead;
 }
 
 bool BlankTracker::isBlank()
 {
     if (!m_isKnown)
-        readAll();
-    readEdited();
+        forgetAll();
+    // What edits put in is read as far as it takes to know.
+    while (!isInkKnown() && !readEdited(sliceReading)) {
+    }
     if (!m_isEmpty && !m_isFirstInk && !m_isLastInk) {
         const GapText &content = m_buffer.content();
         const qsizetype end = std::min(m_last + 1, content.size());

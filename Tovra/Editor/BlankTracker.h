@@ -2,6 +2,9 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
+
+#include <limits>
 
 class QTextDocument;
 
@@ -15,7 +18,8 @@ class ScriptBuffer;
 /// It keeps a span that holds every other character, with a flag for each end that tells whether the character there
 /// is known to be one: while one is known the text is not blank. An edit moves the span and leaves what it put in to
 /// be read once the edit is over. Only when both ends are gone is the span read from its start, as far as its first
-/// such character.
+/// such character. A load leaves all of the text to be read, which is read between events a slice at a time until
+/// such a character is found.
 class BlankTracker : public QObject
 {
     Q_OBJECT
@@ -24,7 +28,7 @@ public:
     explicit BlankTracker(ScriptBuffer &buffer);
 
     /// Of the buffer's content, which has a space for a soft break, and a line feed for a CR LF: neither changes the
-    /// answer. Reads all of the content once after a load.
+    /// answer. Asked before the slices after a load are read, it reads on at once as far as such a character.
     bool isBlank();
 
     /// The first unit at or after `from` that isn't white space, or the size; the last one before `to`, or -1.
@@ -34,8 +38,12 @@ public:
 private:
     void listenTo(QTextDocument &document);
     void follow(qsizetype position, qsizetype removed, qsizetype added);
-    void readAll();
-    void readEdited();
+    /// Leaves all of the content to be read.
+    void forgetAll();
+    /// Reads what edits put in, that much of it at most, and returns whether all of it is read.
+    bool readEdited(qsizetype most = std::numeric_limits<qsizetype>::max());
+    /// Whether a character that isn't white space is known, which makes the text not blank.
+    bool isInkKnown() const { return !m_isEmpty && (m_isFirstInk || m_isLastInk); }
 
     ScriptBuffer &m_buffer;
     QPointer<QTextDocument> m_document;
@@ -50,6 +58,7 @@ private:
     /// What edits put in since it was last read, from `m_edited` up to `m_editedEnd`.
     qsizetype m_edited = 0;
     qsizetype m_editedEnd = 0;
+    QTimer m_readAhead;
 };
 
 } // namespace tovra

@@ -303,6 +303,53 @@ TEST(QueryEditorTest, TellsWhetherTheTextIsBlankAfterEachKindOfEdit)
     }
 }
 
+TEST(QueryEditorTest, TellsWhetherALongTextIsBlankWhileItIsStillReadBetweenEvents)
+{
+    // Longer than a slice of the reading that follows a load, which keys and questions may come before or amid.
+    const QString blank = QString(QString(" ").repeated(79) + "\n").repeated(40'000);
+    struct Case
+    {
+        QString text;
+        qsizetype caret;
+        std::vector<QString> keys;
+        bool isBlank;
+    };
+    const Case cases[] = {
+        {blank, blank.size() / 2, {"x", "Backspace"}, true},
+        {blank, blank.size() / 2, {"x"}, false},
+        {blank + "x", blank.size() / 2, {"y", "Backspace"}, false},
+        {"x" + blank, 0, {"Delete"}, true},
+        {blank + "x" + blank, blank.size() + 1, {"Backspace"}, true},
+        {blank + "x" + blank, blank.size() + 1, {"Backspace", "⌘Z"}, false},
+        {blank + "x" + blank + "y", blank.size() + 1, {"Backspace", "⌘End", "Backspace"}, true},
+    };
+    ConnectionSession session({});
+    for (const bool asksAtOnce : {true, false}) {
+        for (const auto &[text, caret, keys, isBlank] : cases) {
+            QueryDocument document(session, text, {}, 1);
+            QueryEditor editor(document);
+            showWindow(editor);
+            editor.setFocus();
+            ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+            editor.setCaret(caret);
+            const QString at = QString::number(text.size()) + " at " + QString::number(caret) + " asked "
+                               + (asksAtOnce ? "at once" : "at the end");
+            if (asksAtOnce) {
+                EXPECT_EQ(document.isBlank(), QStringView(text).trimmed().isEmpty()) << at;
+            }
+            for (const QString &key : keys) {
+                key.size() == 1 ? type(key) : press(key.toUtf8());
+                if (asksAtOnce)
+                    document.isBlank();
+            }
+            EXPECT_EQ(QStringView(document.text()).trimmed().isEmpty(), isBlank) << at;
+            EXPECT_EQ(document.isBlank(), isBlank) << at;
+            settle();
+            EXPECT_EQ(document.isBlank(), isBlank) << at;
+        }
+    }
+}
+
 /// The pins are saved every few seconds. A pinned text that an editor holds is read again only once it changed, from a
 /// copy made between events, so that a key meanwhile copies none of it; a Replace All that waits for a copy of its own
 /// meanwhile still goes in, and is saved in turn.
