@@ -18,8 +18,9 @@ bool mayHoldInk(const char16_t *units, qsizetype length)
 }
 
 constexpr qsizetype runLength = 64;
-/// How much of what edits put in a key reads, and a slice between events.
-constexpr qsizetype keyReading = 64 * 1024, sliceReading = 2 * 1024 * 1024;
+/// A loaded text is read between events this long at a time, this much between two looks at the clock.
+constexpr std::chrono::milliseconds sliceTime{4};
+constexpr qsizetype sliceReading = 256 * 1024;
 
 qsizetype documentLength(const QTextDocument &document)
 {
@@ -54,20 +55,20 @@ BlankTracker::BlankTracker(ScriptBuffer &buffer) : QObject(&buffer), m_buffer(bu
     listenTo(buffer.document());
     connect(&buffer, &ScriptBuffer::documentReplaced, this, [this] { listenTo(m_buffer.document()); });
     // A load's slices, and a long change's, are not each told; once it is in, the text is read anew between events.
-    connect(&buffer, &ScriptBuffer::loaded, this, [this] {
-        forgetAll();
-        m_readAhead.start();
-    });
-    // What a key put in is read at once while it is short.
+    connect(&buffer, &ScriptBuffer::loaded, this, &BlankTracker::forgetAll);
+    // What a key put in is read at once, while it is short.
     connect(&buffer, &ScriptBuffer::changed, this, [this] {
-        if (m_isKnown && !readEdited(keyReading))
-            m_readAhead.start();
+        if (m_isKnown)
+            readEdited();
     });
     m_readAhead.setSingleShot(true);
     m_readAhead.setInterval(0);
     connect(&m_readAhead, &QTimer::timeout, this, [this] {
-        if (m_isKnown && !isInkKnown() && !readEdited(sliceReading))
-            m_readAhead.start();
+        const auto until = std::chrono::steady_clock::now() + sliceTime;
+        while (m_isKnown && !readUnread(sliceReading)) {
+            if (std::chrono::steady_clock::now() >= until)
+                return m_readAhead.start();
+        }
     });
 }
 
@@ -116,6 +117,9 @@ void BlankTracker::follow(qsizetype position, qsizetype removed, qsizetype added
         }
     }
     const auto movedEdge = [&](qsizetype at) { return at <= position ? at : std::max(position, at + shift); };
+    // What a load left unread keeps its place; what the edit put into it is read with the edit's.
+    m_unread = movedEdge(m_unread);
+    m_unreadEnd = movedEdge(m_unreadEnd);
     if (m_edited < m_editedEnd) {
         m_edited = std::min(movedEdge(m_edited), position);
         m_editedEnd = std::max(movedEdge(m_editedEnd), position + added);
@@ -130,31 +134,41 @@ void BlankTracker::forgetAll()
     m_isEmpty = true;
     m_first = m_last = 0;
     m_isFirstInk = m_isLastInk = false;
-    m_edited = 0;
-    m_editedEnd = m_buffer.contentLength();
+    m_edited = m_editedEnd = 0;
+    m_unread = 0;
+    m_unreadEnd = m_buffer.contentLength();
     m_isKnown = true;
+    m_readAhead.start();
 }
 
-bool BlankTracker::readEdited(qsizetype most)
+void BlankTracker::readEdited()
+{
+    read(m_edited, m_editedEnd);
+    m_edited = m_editedEnd = 0;
+}
+
+bool BlankTracker::readUnread(qsizetype most)
+{
+    const qsizetype from = m_unread;
+    m_unread = std::min(m_unreadEnd, from + std::max(most, qsizetype(1)));
+    read(from, m_unread);
+    return m_unread >= m_unreadEnd;
+}
+
+void BlankTracker::read(qsizetype from, qsizetype to)
 {
     const GapText &content = m_buffer.content();
-    const qsizetype end = std::min(m_editedEnd, content.size());
-    const qsizetype from = std::min(m_edited, end);
-    // What is read needn't be read again, and the rest is left for later.
-    const qsizetype until = end - from > most ? from + most : end;
-    const qsizetype first = firstInkIn(content, from, until);
-    const bool isAllRead = until == end;
-    m_edited = isAllRead ? 0 : until;
-    m_editedEnd = isAllRead ? 0 : m_editedEnd;
-    if (first == until)
-        return isAllRead;
-    const qsizetype last = lastInkIn(content, first, until);
+    const qsizetype end = std::min(to, content.size());
+    const qsizetype first = firstInkIn(content, std::min(from, end), end);
+    if (first == end)
+        return;
+    const qsizetype last = lastInkIn(content, first, end);
     if (m_isEmpty) {
         m_isEmpty = false;
         m_first = first;
         m_last = last;
         m_isFirstInk = m_isLastInk = true;
-        return isAllRead;
+        return;
     }
     if (first <= m_first) {
         m_first = first;
@@ -164,15 +178,15 @@ bool BlankTracker::readEdited(qsizetype most)
         m_last = last;
         m_isLastInk = true;
     }
-    return isAllRead;
 }
 
 bool BlankTracker::isBlank()
 {
     if (!m_isKnown)
         forgetAll();
-    // What edits put in is read as far as it takes to know.
-    while (!isInkKnown() && !readEdited(sliceReading)) {
+    readEdited();
+    // What a load left unread is read at once as far as it takes to know.
+    while (!isInkKnown() && !readUnread(sliceReading)) {
     }
     if (!m_isEmpty && !m_isFirstInk && !m_isLastInk) {
         const GapText &content = m_buffer.content();
