@@ -4,7 +4,6 @@
 #include <QPointer>
 #include <QTimer>
 
-
 class QTextDocument;
 
 namespace tovra {

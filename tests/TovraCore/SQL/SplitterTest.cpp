@@ -224,7 +224,7 @@ struct WhiteSpaceRuns
         const std::map<QChar, QString> runs{{u'~', " "}, {u'^', "\t"}, {u'@', "\n"}, {u'%', "\r\n"}, {u'&', "  \n"}};
         for (const QChar unit : marked) {
             const auto run = runs.find(unit);
-            const QString shortRun = run == runs.end() ? QString(unit)
+            const QString shortRun = run == runs.end()             ? QString(unit)
                                      : run->second.contains(u'\n') ? run->second.repeated(2)
                                                                    : run->second;
             for (qsizetype k = 0; k < shortRun.size(); ++k)
