@@ -63,6 +63,12 @@ std::array<QStringView, 2> codeAfter(const Token &token, QStringView script)
     return texts;
 }
 
+/// What the scanner reads as white space.
+bool isBlankUnit(QChar unit)
+{
+    return unit == u' ' || unit == u'\t' || unit == u'\n' || unit == u'\r';
+}
+
 bool isCode(const Token &token)
 {
     // White space beyond the lexer's own, such as a no-break space, makes no statement either.
@@ -93,11 +99,24 @@ class Splitter::Segment
 {
 public:
     qsizetype codeLocation = -1;
+    /// Where the last unit other than white space ends, and where it ended at the first blank line.
+    qsizetype textEnd = -1;
+    qsizetype textEndAtBlankLine = -1;
     /// The first line feed of the first and of the last stretch of blank lines since the last code.
     qsizetype firstBlankLine = -1;
     qsizetype lastBlankLine = -1;
 
     bool hasCode() const { return codeLocation >= 0; }
+
+    /// Takes a token other than white space: a comment, or a quote left open, can end in white space too.
+    void addText(const Token &token)
+    {
+        qsizetype length = token.text.size();
+        while (length > 0 && isBlankUnit(token.text[length - 1]))
+            --length;
+        if (length > 0)
+            textEnd = token.location + length;
+    }
     bool isMidExpression() const { return m_depth > 0 || continuers.contains(m_last); }
 
     /// Takes a token of a run of white space, which may come as several: a blank line is two line feeds of one run.
@@ -112,8 +131,10 @@ public:
             return;
         m_isRunBlank = true;
         lastBlankLine = m_runLineFeed;
-        if (firstBlankLine < 0)
+        if (firstBlankLine < 0) {
             firstBlankLine = lastBlankLine;
+            textEndAtBlankLine = textEnd;
+        }
     }
 
     /// Ends the run of white space, at any other token.
@@ -136,6 +157,7 @@ public:
         const QStringView code = codeOf(token);
         if (!hasCode())
             codeLocation = token.location;
+        addText(token);
         if (m_verb.isNull())
             addPrefixOrVerb(code);
         else if (m_depth == 0 && token.kind != Kind::symbol)
@@ -292,12 +314,13 @@ std::optional<StatementRange> Splitter::next(std::chrono::steady_clock::time_poi
     return std::nullopt;
 }
 
-std::optional<StatementRange> Splitter::cut(const Segment &segment, qsizetype end, qsizetype nextStart)
+std::optional<StatementRange> Splitter::cut(const Segment &segment, qsizetype end, qsizetype nextStart,
+                                           qsizetype textEnd)
 {
     const qsizetype start = std::exchange(m_start, nextStart);
     if (!segment.hasCode())
         return std::nullopt;
-    return StatementRange{start, end - start, segment.codeLocation, m_delimiter};
+    return StatementRange{start, end - start, segment.codeLocation, textEnd, m_delimiter};
 }
 
 qsizetype Splitter::findDelimiter(const Token &token) const
@@ -348,22 +371,27 @@ std::optional<StatementRange> Splitter::scanSegment(std::chrono::steady_clock::t
             m_pausedOpen = token->continues;
             return std::nullopt;
         }
-        if (goesOn)
+        if (goesOn) {
+            segment.addText(*token);
             continue;
+        }
         if (token->kind != Kind::whitespace)
             segment.endWhitespace();
         else if (blankLinesSplit)
             segment.addWhitespace(*token);
         const qsizetype delimiter = findDelimiter(*token);
-        if (delimiter < 0 && !isCode(*token))
+        if (delimiter < 0 && !isCode(*token)) {
+            if (token->kind != Kind::whitespace)
+                segment.addText(*token);
             continue;
+        }
 
         if (endsAtBlankLine(&*token)) {
             // The next one goes on from this token, without reading again what lies before it, which the script
             // that a paused reading goes on in may no longer hold.
             if (segment.hasCode()) {
                 m_goesOnAt = token->location;
-                return cut(segment, segment.firstBlankLine, segment.lastBlankLine);
+                return cut(segment, segment.firstBlankLine, segment.lastBlankLine, segment.textEndAtBlankLine);
             }
             m_start = segment.lastBlankLine;
         }
@@ -371,21 +399,24 @@ std::optional<StatementRange> Splitter::scanSegment(std::chrono::steady_clock::t
         if (const QStringView command = delimiterCommand(*token, m_script);
             !command.isEmpty() && !segment.isMidExpression()) {
             const qsizetype lineEnd = m_script.indexOf(u'\n', token->end());
-            auto range = cut(segment, token->location, lineEnd < 0 ? m_script.size() : lineEnd);
+            auto range = cut(segment, token->location, lineEnd < 0 ? m_script.size() : lineEnd, segment.textEnd);
             m_delimiter = command.toString();
             return range;
         }
         if (delimiter >= 0) {
             if (!m_script.sliced(token->location, delimiter - token->location).trimmed().isEmpty())
                 segment.addCode(*token);
-            auto range = cut(segment, delimiter, delimiter + m_delimiter.size());
+            auto range =
+                cut(segment, delimiter, delimiter + m_delimiter.size(), std::min(segment.textEnd, delimiter));
             if (range)
                 range->isTerminated = true;
             return range;
         }
         segment.addCode(*token);
     }
-    return cut(segment, endsAtBlankLine(nullptr) ? segment.firstBlankLine : m_script.size(), m_script.size());
+    const bool endsAtBlank = endsAtBlankLine(nullptr);
+    return cut(segment, endsAtBlank ? segment.firstBlankLine : m_script.size(), m_script.size(),
+               endsAtBlank ? segment.textEndAtBlankLine : segment.textEnd);
 }
 
 Statement StatementRange::in(QStringView script) const

@@ -262,7 +262,8 @@ TEST(Splitter, ALongRunOfWhiteSpaceSplitsAsAShortOne)
         "~^@%&",
         "SELECT 1 -- note&SELECT 2~/* c */~\n~\nSELECT 3",
         "SELECT (1&SELECT 2)&INSERT INTO t&VALUES (1)&SELECT 3",
-        "DELIMITER $$\nSELECT 1&SELECT 2$$@DELIMITER ;\nSELECT 3&SELECT 4",
+        "DELIMITER $$\nSELECT 1&SELECT 2~$$@DELIMITER ;\nSELECT 3&SELECT 4 -- end~",
+        "SELECT 1 /* c */~",
     };
     for (const char *marked : cases) {
         const WhiteSpaceRuns runs(QString(marked), 100'000);
@@ -280,6 +281,8 @@ TEST(Splitter, ALongRunOfWhiteSpaceSplitsAsAShortOne)
             const auto found = finder.at(statement.end() - 1, runs.longForm);
             ASSERT_TRUE(found) << marked;
             EXPECT_EQ(found->in(runs.longForm), statement) << marked;
+            // Where its text ends is known without reading back through the white space after it.
+            EXPECT_EQ(found->textEnd, SQL::trimmedRange(statement, runs.longForm).end()) << marked;
         }
         EXPECT_EQ(finder.at(runs.longForm.size() / 2, runs.longForm),
                   SQL::StatementFinder().at(runs.longForm.size() / 2, runs.longForm))
