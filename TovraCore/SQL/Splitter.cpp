@@ -315,7 +315,7 @@ std::optional<StatementRange> Splitter::next(std::chrono::steady_clock::time_poi
 }
 
 std::optional<StatementRange> Splitter::cut(const Segment &segment, qsizetype end, qsizetype nextStart,
-                                           qsizetype textEnd)
+                                            qsizetype textEnd)
 {
     const qsizetype start = std::exchange(m_start, nextStart);
     if (!segment.hasCode())
@@ -406,8 +406,7 @@ std::optional<StatementRange> Splitter::scanSegment(std::chrono::steady_clock::t
         if (delimiter >= 0) {
             if (!m_script.sliced(token->location, delimiter - token->location).trimmed().isEmpty())
                 segment.addCode(*token);
-            auto range =
-                cut(segment, delimiter, delimiter + m_delimiter.size(), std::min(segment.textEnd, delimiter));
+            auto range = cut(segment, delimiter, delimiter + m_delimiter.size(), std::min(segment.textEnd, delimiter));
             if (range)
                 range->isTerminated = true;
             return range;
