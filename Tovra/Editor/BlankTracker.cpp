@@ -8,8 +8,10 @@ namespace tovra {
 
 namespace {
 
-/// Whether any unit of the run is other than a space, a tab or a line break, read without a branch per unit.
-bool mayHoldInk(const char16_t *units, qsizetype length)
+constexpr qsizetype runLength = 64;
+
+template <typename Length>
+bool holdsOtherThanBlanks(const char16_t *units, Length length)
 {
     unsigned ink = 0;
     for (qsizetype i = 0; i < length; ++i)
@@ -17,7 +19,13 @@ bool mayHoldInk(const char16_t *units, qsizetype length)
     return ink != 0;
 }
 
-constexpr qsizetype runLength = 64;
+/// Whether any unit of the run is other than a space, a tab or a line break, read without a branch per unit: a whole
+/// run, whose length the compiler knows, many units at a time.
+bool mayHoldInk(const char16_t *units, qsizetype length)
+{
+    return length == runLength ? holdsOtherThanBlanks(units, std::integral_constant<qsizetype, runLength>())
+                               : holdsOtherThanBlanks(units, length);
+}
 /// A loaded text is read between events this long at a time, this much between two looks at the clock.
 constexpr std::chrono::milliseconds sliceTime{4};
 constexpr qsizetype sliceReading = 256 * 1024;
