@@ -8,8 +8,10 @@ namespace tovra {
 
 namespace {
 
-/// Whether any unit of the run is other than a space, a tab or a line break, read without a branch per unit.
-bool mayHoldInk(const char16_t *units, qsizetype length)
+constexpr qsizetype runLength = 64;
+
+template <typename Length>
+bool holdsOtherThanBlanks(const char16_t *units, Length length)
 {
     unsigned ink = 0;
     for (qsizetype i = 0; i < length; ++i)
@@ -17,7 +19,16 @@ bool mayHoldInk(const char16_t *units, qsizetype length)
     return ink != 0;
 }
 
-constexpr qsizetype runLength = 64;
+/// Whether any unit of the run is other than a space, a tab or a line break, read without a branch per unit: a whole
+/// run, whose length the compiler knows, many units at a time.
+bool mayHoldInk(const char16_t *units, qsizetype length)
+{
+    return length == runLength ? holdsOtherThanBlanks(units, std::integral_constant<qsizetype, runLength>())
+                               : holdsOtherThanBlanks(units, length);
+}
+/// A loaded text is read between events this long at a time, this much between two looks at the clock.
+constexpr std::chrono::milliseconds sliceTime{4};
+constexpr qsizetype sliceReading = 256 * 1024;
 
 qsizetype documentLength(const QTextDocument &document)
 {
@@ -36,12 +47,13 @@ qsizetype firstInkIn(const GapText &text, qsizetype from, qsizetype to)
     return to;
 }
 
-qsizetype lastInkIn(const GapText &text, qsizetype to)
+qsizetype lastInkIn(const GapText &text, qsizetype from, qsizetype to)
 {
-    const auto [before, after] = text.sides(0, to);
+    const auto [before, after] = text.sides(from, to);
     if (const qsizetype found = BlankTracker::lastInk(after, after.size()); found >= 0)
-        return before.size() + found;
-    return BlankTracker::lastInk(before, before.size());
+        return from + before.size() + found;
+    const qsizetype found = BlankTracker::lastInk(before, before.size());
+    return found >= 0 ? from + found : -1;
 }
 
 } // namespace
@@ -50,12 +62,21 @@ BlankTracker::BlankTracker(ScriptBuffer &buffer) : QObject(&buffer), m_buffer(bu
 {
     listenTo(buffer.document());
     connect(&buffer, &ScriptBuffer::documentReplaced, this, [this] { listenTo(m_buffer.document()); });
-    // A load's slices, and a long change's, are not each told; once it is in, the text is read anew.
-    connect(&buffer, &ScriptBuffer::loaded, this, [this] { m_isKnown = false; });
-    // What a key put in is read while it is short.
+    // A load's slices, and a long change's, are not each told; once it is in, the text is read anew between events.
+    connect(&buffer, &ScriptBuffer::loaded, this, &BlankTracker::forgetAll);
+    // What a key put in is read at once, while it is short.
     connect(&buffer, &ScriptBuffer::changed, this, [this] {
         if (m_isKnown)
             readEdited();
+    });
+    m_readAhead.setSingleShot(true);
+    m_readAhead.setInterval(0);
+    connect(&m_readAhead, &QTimer::timeout, this, [this] {
+        const auto until = std::chrono::steady_clock::now() + sliceTime;
+        while (m_isKnown && !readUnread(sliceReading)) {
+            if (std::chrono::steady_clock::now() >= until)
+                return m_readAhead.start();
+        }
     });
 }
 
@@ -104,6 +125,9 @@ void BlankTracker::follow(qsizetype position, qsizetype removed, qsizetype added
         }
     }
     const auto movedEdge = [&](qsizetype at) { return at <= position ? at : std::max(position, at + shift); };
+    // What a load left unread keeps its place; what the edit put into it is read with the edit's.
+    m_unread = movedEdge(m_unread);
+    m_unreadEnd = movedEdge(m_unreadEnd);
     if (m_edited < m_editedEnd) {
         m_edited = std::min(movedEdge(m_edited), position);
         m_editedEnd = std::max(movedEdge(m_editedEnd), position + added);
@@ -113,27 +137,40 @@ void BlankTracker::follow(qsizetype position, qsizetype removed, qsizetype added
     }
 }
 
-void BlankTracker::readAll()
+void BlankTracker::forgetAll()
 {
-    const GapText &content = m_buffer.content();
-    const qsizetype first = firstInkIn(content, 0, content.size());
-    m_isEmpty = first == content.size();
-    m_first = first;
-    m_last = m_isEmpty ? first : lastInkIn(content, content.size());
-    m_isFirstInk = m_isLastInk = !m_isEmpty;
+    m_isEmpty = true;
+    m_first = m_last = 0;
+    m_isFirstInk = m_isLastInk = false;
     m_edited = m_editedEnd = 0;
+    m_unread = 0;
+    m_unreadEnd = m_buffer.contentLength();
     m_isKnown = true;
+    m_readAhead.start();
 }
 
 void BlankTracker::readEdited()
 {
-    const GapText &content = m_buffer.content();
-    const qsizetype end = std::min(m_editedEnd, content.size());
-    const qsizetype first = firstInkIn(content, std::min(m_edited, end), end);
+    read(m_edited, m_editedEnd);
     m_edited = m_editedEnd = 0;
+}
+
+bool BlankTracker::readUnread(qsizetype most)
+{
+    const qsizetype from = m_unread;
+    m_unread = std::min(m_unreadEnd, from + std::max(most, qsizetype(1)));
+    read(from, m_unread);
+    return m_unread >= m_unreadEnd;
+}
+
+void BlankTracker::read(qsizetype from, qsizetype to)
+{
+    const GapText &content = m_buffer.content();
+    const qsizetype end = std::min(to, content.size());
+    const qsizetype first = firstInkIn(content, std::min(from, end), end);
     if (first == end)
         return;
-    const qsizetype last = lastInkIn(content, end);
+    const qsizetype last = lastInkIn(content, first, end);
     if (m_isEmpty) {
         m_isEmpty = false;
         m_first = first;
@@ -154,8 +191,11 @@ void BlankTracker::readEdited()
 bool BlankTracker::isBlank()
 {
     if (!m_isKnown)
-        readAll();
+        forgetAll();
     readEdited();
+    // What a load left unread is read at once as far as it takes to know.
+    while (!isInkKnown() && !readUnread(sliceReading)) {
+    }
     if (!m_isEmpty && !m_isFirstInk && !m_isLastInk) {
         const GapText &content = m_buffer.content();
         const qsizetype end = std::min(m_last + 1, content.size());

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 class QTextDocument;
 
@@ -15,7 +16,7 @@ class ScriptBuffer;
 /// It keeps a span that holds every other character, with a flag for each end that tells whether the character there
 /// is known to be one: while one is known the text is not blank. An edit moves the span and leaves what it put in to
 /// be read once the edit is over. Only when both ends are gone is the span read from its start, as far as its first
-/// such character.
+/// such character. A load leaves all of the text unread, which is read between events a slice at a time.
 class BlankTracker : public QObject
 {
     Q_OBJECT
@@ -24,7 +25,7 @@ public:
     explicit BlankTracker(ScriptBuffer &buffer);
 
     /// Of the buffer's content, which has a space for a soft break, and a line feed for a CR LF: neither changes the
-    /// answer. Reads all of the content once after a load.
+    /// answer. Asked before the slices after a load are read, it reads on at once as far as it takes to know.
     bool isBlank();
 
     /// The first unit at or after `from` that isn't white space, or the size; the last one before `to`, or -1.
@@ -34,14 +35,22 @@ public:
 private:
     void listenTo(QTextDocument &document);
     void follow(qsizetype position, qsizetype removed, qsizetype added);
-    void readAll();
+    /// Leaves all of the content unread.
+    void forgetAll();
     void readEdited();
+    /// Reads on in what a load left unread, that much at most, and returns whether all of it is read.
+    bool readUnread(qsizetype most);
+    /// Takes in the characters other than white space that the span holds.
+    void read(qsizetype from, qsizetype to);
+    /// Whether a character that isn't white space is known, which makes the text not blank.
+    bool isInkKnown() const { return !m_isEmpty && (m_isFirstInk || m_isLastInk); }
 
     ScriptBuffer &m_buffer;
     QPointer<QTextDocument> m_document;
     qsizetype m_length = 0; ///< of the document's text, after the edits followed
     bool m_isKnown = false; ///< false after a load, until all of the content is read
-    /// What isn't white space lies from `m_first` to `m_last`, both included, outside what edits put in.
+    /// What isn't white space lies from `m_first` to `m_last`, both included, outside what edits put in and what is
+    /// still unread.
     bool m_isEmpty = true;
     qsizetype m_first = 0;
     qsizetype m_last = 0;
@@ -50,6 +59,10 @@ private:
     /// What edits put in since it was last read, from `m_edited` up to `m_editedEnd`.
     qsizetype m_edited = 0;
     qsizetype m_editedEnd = 0;
+    /// What a load put in and isn't read yet, from `m_unread` up to `m_unreadEnd`, which edits move.
+    qsizetype m_unread = 0;
+    qsizetype m_unreadEnd = 0;
+    QTimer m_readAhead;
 };
 
 } // namespace tovra

@@ -145,7 +145,8 @@ std::optional<TextSpan> SQLTextView::currentStatementSpan() const
 
 TextSpan SQLTextView::codeSpan(const SQL::StatementRange &statement, const std::function<QChar(qsizetype)> &unitAt)
 {
-    TextSpan span{statement.codeLocation, statement.end()};
+    // Past its text lies only white space, which can go on for megabytes.
+    TextSpan span{statement.codeLocation, statement.textEnd};
     while (span.length() > 0 && unitAt(span.end - 1).isSpace())
         --span.end;
     return span;

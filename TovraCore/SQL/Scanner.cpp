@@ -58,7 +58,8 @@ SQLScanner::Kind SQLScanner::scanToken(qsizetype limit)
     const char16_t first = peek();
     ++m_position;
     if (isBlank(first)) {
-        while (isBlank(peek()))
+        const qsizetype end = std::min(limit, m_text.size());
+        while (m_position < end && isBlank(m_text[m_position].unicode()))
             ++m_position;
         return Kind::whitespace;
     }

@@ -58,7 +58,8 @@ public:
     void seek(qsizetype position, Open open = Open::nothing);
     /// Gives a quote or a comment longer than that as several tokens of its kind, each of the later ones telling
     /// what it `continues`, so that a reader may stop inside one that goes on for megabytes, and go on from where a
-    /// token starts. Zero, the default, gives each whole.
+    /// token starts. A run of white space comes as several white space tokens too, which continue nothing: a scan
+    /// may start anywhere in one. Zero, the default, gives each whole.
     void setLongestToken(qsizetype units) { m_longestToken = units; }
     /// The quote or comment that the last token left unterminated.
     Open open() const { return m_open; }

@@ -63,6 +63,12 @@ std::array<QStringView, 2> codeAfter(const Token &token, QStringView script)
     return texts;
 }
 
+/// What the scanner reads as white space.
+bool isBlankUnit(QChar unit)
+{
+    return unit == u' ' || unit == u'\t' || unit == u'\n' || unit == u'\r';
+}
+
 bool isCode(const Token &token)
 {
     // White space beyond the lexer's own, such as a no-break space, makes no statement either.
@@ -93,21 +99,57 @@ class Splitter::Segment
 {
 public:
     qsizetype codeLocation = -1;
+    /// Where the last unit other than white space ends, and where it ended at the first blank line.
+    qsizetype textEnd = -1;
+    qsizetype textEndAtBlankLine = -1;
     /// The first line feed of the first and of the last stretch of blank lines since the last code.
     qsizetype firstBlankLine = -1;
     qsizetype lastBlankLine = -1;
 
     bool hasCode() const { return codeLocation >= 0; }
+
+    /// Takes a token other than white space: a comment, or a quote left open, can end in white space too.
+    void addText(const Token &token)
+    {
+        qsizetype length = token.text.size();
+        while (length > 0 && isBlankUnit(token.text[length - 1]))
+            --length;
+        if (length > 0)
+            textEnd = token.location + length;
+    }
     bool isMidExpression() const { return m_depth > 0 || continuers.contains(m_last); }
 
+    /// Takes a token of a run of white space, which may come as several: a blank line is two line feeds of one run.
     void addWhitespace(const Token &token)
     {
-        const qsizetype first = token.text.size() > 1 ? token.text.indexOf(u'\n') : -1;
-        if (first < 0 || token.text.indexOf(u'\n', first + 1) < 0)
+        if (m_isRunBlank)
             return;
-        lastBlankLine = token.location + first;
-        if (firstBlankLine < 0)
+        const qsizetype first = m_runLineFeed < 0 ? token.text.indexOf(u'\n') : -1;
+        if (first >= 0)
+            m_runLineFeed = token.location + first;
+        if (m_runLineFeed < 0 || token.text.indexOf(u'\n', first + 1) < 0)
+            return;
+        m_isRunBlank = true;
+        lastBlankLine = m_runLineFeed;
+        if (firstBlankLine < 0) {
             firstBlankLine = lastBlankLine;
+            textEndAtBlankLine = textEnd;
+        }
+    }
+
+    /// Ends the run of white space, at any other token.
+    void endWhitespace()
+    {
+        m_runLineFeed = -1;
+        m_isRunBlank = false;
+    }
+
+    /// The segment of a statement that starts at that blank line, with nothing but comments and white space after it.
+    static Segment fromBlankLine(qsizetype lineFeed)
+    {
+        Segment segment;
+        segment.firstBlankLine = segment.lastBlankLine = lineFeed;
+        return segment;
     }
 
     void addCode(const Token &token)
@@ -115,6 +157,7 @@ public:
         const QStringView code = codeOf(token);
         if (!hasCode())
             codeLocation = token.location;
+        addText(token);
         if (m_verb.isNull())
             addPrefixOrVerb(code);
         else if (m_depth == 0 && token.kind != Kind::symbol)
@@ -216,6 +259,8 @@ private:
     bool m_hasBy = false;
     bool m_hasDefiner = false;
     bool m_isRoutine = false;
+    qsizetype m_runLineFeed = -1; ///< the first line feed of the run of white space that the last token was in
+    bool m_isRunBlank = false;    ///< whether that run holds a blank line
 };
 
 Splitter::Splitter(QStringView script, bool backslashEscapes)
@@ -231,6 +276,7 @@ void Splitter::resume(const StatementRange &statement)
     m_start = statement.location;
     m_delimiter = statement.delimiter;
     m_paused.reset();
+    m_goesOnAt = -1;
 }
 
 void Splitter::holdUpTo(qsizetype pauseAt, qsizetype heldUpTo)
@@ -268,12 +314,13 @@ std::optional<StatementRange> Splitter::next(std::chrono::steady_clock::time_poi
     return std::nullopt;
 }
 
-std::optional<StatementRange> Splitter::cut(const Segment &segment, qsizetype end, qsizetype nextStart)
+std::optional<StatementRange> Splitter::cut(const Segment &segment, qsizetype end, qsizetype nextStart,
+                                            qsizetype textEnd)
 {
     const qsizetype start = std::exchange(m_start, nextStart);
     if (!segment.hasCode())
         return std::nullopt;
-    return StatementRange{start, end - start, segment.codeLocation, m_delimiter};
+    return StatementRange{start, end - start, segment.codeLocation, textEnd, m_delimiter};
 }
 
 qsizetype Splitter::findDelimiter(const Token &token) const
@@ -297,7 +344,8 @@ std::optional<StatementRange> Splitter::scanSegment(std::chrono::steady_clock::t
     constexpr int tokensPerLook = 512;
     constexpr qsizetype longStatement = 64 * 1024;
     const std::unique_ptr<Segment> paused = std::move(m_paused);
-    Segment segment = paused ? *paused : Segment();
+    const qsizetype goesOnAt = std::exchange(m_goesOnAt, -1);
+    Segment segment = paused ? *paused : goesOnAt >= 0 ? Segment::fromBlankLine(m_start) : Segment();
     const bool blankLinesSplit = m_delimiter == u';';
     // A parenthesis after a blank line may open the columns of the table just named.
     const auto endsAtBlankLine = [&](const Token *next) {
@@ -305,55 +353,69 @@ std::optional<StatementRange> Splitter::scanSegment(std::chrono::steady_clock::t
         return segment.firstBlankLine >= 0 && (code.isEmpty() || startsStatement(code))
                && segment.endsBefore(code, next ? codeAfter(*next, m_script) : std::array<QStringView, 2>{});
     };
-    if (paused)
-        m_scanner.seek(m_pausedAt, m_pausedOpen);
-    else
-        m_scanner.seek(m_start);
+    // A reading that goes on reads a token at least before its time can be up, so that it gets on.
+    const qsizetype resumesAt = paused ? m_pausedAt : goesOnAt >= 0 ? goesOnAt : m_start;
+    m_scanner.seek(resumesAt, paused ? m_pausedOpen : SQLScanner::Open::nothing);
     for (int count = 1; auto token = m_scanner.next(); ++count) {
-        // The rest of a long quote or comment is no token of its own, and the time is looked at after each stretch.
+        // The rest of a long quote or comment is no token of its own, and the time is looked at after each stretch,
+        // of those and of a long run of white space.
         const bool goesOn = token->continues != SQLScanner::Open::nothing;
+        const bool isStretch = goesOn || token->text.size() == stretchLength;
         const bool isPastHeld = token->location >= m_pauseAt || token->end() >= m_heldUpTo;
         if (isPastHeld
-            || ((goesOn || count % tokensPerLook == 0) && token->location - m_start >= longStatement
-                && std::chrono::steady_clock::now() >= until)) {
+            || ((isStretch || count % tokensPerLook == 0) && token->location - m_start >= longStatement
+                && token->location > resumesAt && std::chrono::steady_clock::now() >= until)) {
             m_paused = std::make_unique<Segment>(segment);
             m_paused->keepWords();
             m_pausedAt = token->location;
             m_pausedOpen = token->continues;
             return std::nullopt;
         }
-        if (goesOn)
+        if (goesOn) {
+            segment.addText(*token);
             continue;
-        if (token->kind == Kind::whitespace && blankLinesSplit)
+        }
+        if (token->kind != Kind::whitespace)
+            segment.endWhitespace();
+        else if (blankLinesSplit)
             segment.addWhitespace(*token);
         const qsizetype delimiter = findDelimiter(*token);
-        if (delimiter < 0 && !isCode(*token))
+        if (delimiter < 0 && !isCode(*token)) {
+            if (token->kind != Kind::whitespace)
+                segment.addText(*token);
             continue;
+        }
 
         if (endsAtBlankLine(&*token)) {
-            if (segment.hasCode())
-                return cut(segment, segment.firstBlankLine, segment.lastBlankLine);
+            // The next one goes on from this token, without reading again what lies before it, which the script
+            // that a paused reading goes on in may no longer hold.
+            if (segment.hasCode()) {
+                m_goesOnAt = token->location;
+                return cut(segment, segment.firstBlankLine, segment.lastBlankLine, segment.textEndAtBlankLine);
+            }
             m_start = segment.lastBlankLine;
         }
         // In the middle of a statement the word is a column's name.
         if (const QStringView command = delimiterCommand(*token, m_script);
             !command.isEmpty() && !segment.isMidExpression()) {
             const qsizetype lineEnd = m_script.indexOf(u'\n', token->end());
-            auto range = cut(segment, token->location, lineEnd < 0 ? m_script.size() : lineEnd);
+            auto range = cut(segment, token->location, lineEnd < 0 ? m_script.size() : lineEnd, segment.textEnd);
             m_delimiter = command.toString();
             return range;
         }
         if (delimiter >= 0) {
             if (!m_script.sliced(token->location, delimiter - token->location).trimmed().isEmpty())
                 segment.addCode(*token);
-            auto range = cut(segment, delimiter, delimiter + m_delimiter.size());
+            auto range = cut(segment, delimiter, delimiter + m_delimiter.size(), std::min(segment.textEnd, delimiter));
             if (range)
                 range->isTerminated = true;
             return range;
         }
         segment.addCode(*token);
     }
-    return cut(segment, endsAtBlankLine(nullptr) ? segment.firstBlankLine : m_script.size(), m_script.size());
+    const bool endsAtBlank = endsAtBlankLine(nullptr);
+    return cut(segment, endsAtBlank ? segment.firstBlankLine : m_script.size(), m_script.size(),
+               endsAtBlank ? segment.textEndAtBlankLine : segment.textEnd);
 }
 
 Statement StatementRange::in(QStringView script) const

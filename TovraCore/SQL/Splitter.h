@@ -41,6 +41,7 @@ struct StatementRange
     qsizetype location = 0; ///< with the white space and comments before it
     qsizetype length = 0;   ///< without the delimiter
     qsizetype codeLocation = 0;
+    qsizetype textEnd = 0;     ///< where its last unit other than white space ends, in a comment too
     QString delimiter;         ///< the one in force
     bool isTerminated = false; ///< the delimiter follows
 
@@ -76,7 +77,7 @@ public:
 private:
     class Segment;
 
-    std::optional<StatementRange> cut(const Segment &segment, qsizetype end, qsizetype nextStart);
+    std::optional<StatementRange> cut(const Segment &segment, qsizetype end, qsizetype nextStart, qsizetype textEnd);
     std::optional<StatementRange> scanSegment(std::chrono::steady_clock::time_point until);
     qsizetype findDelimiter(const SQLScanner::Token &token) const;
 
@@ -88,6 +89,8 @@ private:
     std::unique_ptr<Segment> m_paused; ///< what is known of the statement that is read so far
     qsizetype m_pausedAt = 0;
     SQLScanner::Open m_pausedOpen = SQLScanner::Open::nothing; ///< the quote or comment that it paused inside
+    /// Where the statement after a blank line goes on, from the token after it; none when it starts anew.
+    qsizetype m_goesOnAt = -1;
     qsizetype m_pauseAt = std::numeric_limits<qsizetype>::max();
     qsizetype m_heldUpTo = std::numeric_limits<qsizetype>::max();
 };

@@ -63,17 +63,24 @@ struct ShownEditor
 /// Keys that put a character in and take it out again, among white space.
 const QStringList inAndOut{"x", "Backspace", " ", "y", "Backspace", "Return", "Backspace", "z", "Backspace"};
 
-// A script that is all white space, or white space up to a statement at its end, while the assistant is open,
-// which asks after each key whether there is a query to ask about: the longest that the window waits for a key, and
-// the longest that the question takes after a key.
+// A script that is all white space, or white space up to a statement at its end, or a statement followed by one
+// line of white space, while the assistant is open, which asks after each key whether there is a query to ask about:
+// the longest that the window waits for a key and once the typing pauses, and the longest that the question takes
+// after a key.
 const Benchmark blankScript("blank-script", [] {
     const QString line = QString(" ").repeated(79) + "\n";
     for (const auto &[size, length] : sizes) {
         const QString blank = line.repeated(int(length / line.size()));
-        for (const auto &[kind, text] : {std::pair("", blank), {"-start", blank + "SELECT 1;"}}) {
+        for (const auto &[kind, text] : {std::pair("", blank),
+                                         {"-start", blank + "SELECT 1;"},
+                                         {"-end", "SELECT 1" + QString(" ").repeated(length)}}) {
             const QString name = QString("blank-script-") + size + kind;
             ShownEditor shown(text);
             report(name + "-key", shown.longestKeys(length / 2, inAndOut), "ms", 16);
+            // Once the typing pauses, the statement at the caret is read again and its box drawn.
+            int polls = 0;
+            report(name + "-pause",
+                   longestStall([&] { return shown.editor->textView().isReadingAhead() || ++polls < 100; }), "ms", 16);
             std::vector<double> asked;
             for (const QString &key : inAndOut) {
                 key.size() == 1 ? test::type(key) : test::press(key.toUtf8());

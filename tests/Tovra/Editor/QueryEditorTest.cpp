@@ -250,6 +250,8 @@ TEST(QueryEditorTest, ATextSetWhileALongChangeGoesInIsTheDocumentsUntilItIsIn)
 TEST(QueryEditorTest, TellsWhetherTheTextIsBlankAfterEachKindOfEdit)
 {
     const QString spaces = QString(" ").repeated(3000), longBlank = QString(" \n").repeated(40'000);
+    // Longer than a slice of the reading that follows a load, which keys and questions may come before or amid.
+    const QString blank = QString(QString(" ").repeated(79) + "\n").repeated(40'000);
     struct Case
     {
         QString text;
@@ -279,27 +281,43 @@ TEST(QueryEditorTest, TellsWhetherTheTextIsBlankAfterEachKindOfEdit)
         {longBlank + "x", -1, {}, false},
         {longBlank + "x", -1, {"⌘A", " "}, true},
         {longBlank + "x", -1, {"⌘A", " ", "⌘Z"}, false},
+        // Keys far into a long text, and a character that goes far from where the reading after the load stands.
+        {blank, blank.size() / 2, {"x", "Backspace"}, true},
+        {blank, blank.size() / 2, {"x"}, false},
+        {blank + "x", blank.size() / 2, {"y", "Backspace"}, false},
+        {"x" + blank, 0, {"Delete"}, true},
+        {blank + "x" + blank, blank.size() + 1, {"Backspace"}, true},
+        {blank + "x" + blank, blank.size() + 1, {"Backspace", "⌘Z"}, false},
+        {blank + "x" + blank + "y", blank.size() + 1, {"Backspace", "⌘End", "Backspace"}, true},
     };
     ConnectionSession session({});
-    for (const auto &[text, caret, keys, isBlank] : cases) {
-        QueryDocument document(session, text, {}, 1);
-        QueryEditor editor(document);
-        showWindow(editor);
-        editor.setFocus();
-        ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
-        editor.setCaret(caret < 0 ? text.size() : caret);
-        // Asked after each key, as an open panel asks.
-        document.isBlank();
-        QStringList typed;
-        for (const QString &key : keys) {
-            key.size() == 1 ? type(key) : press(key.toUtf8());
+    // Asked after each key, as an open panel asks, or only once the keys are in.
+    for (const bool asksAfterEachKey : {true, false}) {
+        for (const auto &[text, caret, keys, isBlank] : cases) {
+            QueryDocument document(session, text, {}, 1);
+            QueryEditor editor(document);
+            showWindow(editor);
+            editor.setFocus();
             ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
-            document.isBlank();
-            typed << key;
+            editor.setCaret(caret < 0 ? text.size() : caret);
+            const QString loaded = text.left(12) + " of " + QString::number(text.size());
+            if (asksAfterEachKey) {
+                EXPECT_EQ(document.isBlank(), QStringView(text).trimmed().isEmpty()) << loaded;
+            }
+            QStringList typed;
+            for (const QString &key : keys) {
+                key.size() == 1 ? type(key) : press(key.toUtf8());
+                ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+                if (asksAfterEachKey)
+                    document.isBlank();
+                typed << key;
+            }
+            const QString at = loaded + " then " + typed.join(' ') + (asksAfterEachKey ? "" : ", asked once");
+            EXPECT_EQ(QStringView(document.text()).trimmed().isEmpty(), isBlank) << at;
+            EXPECT_EQ(document.isBlank(), isBlank) << at;
+            settle();
+            EXPECT_EQ(document.isBlank(), isBlank) << at;
         }
-        const QString at = text.left(12) + " then " + typed.join(' ');
-        EXPECT_EQ(QStringView(document.text()).trimmed().isEmpty(), isBlank) << at;
-        EXPECT_EQ(document.isBlank(), isBlank) << at;
     }
 }
 

@@ -237,6 +237,49 @@ TEST_F(ScriptBufferTest, AStatementReadInSlicesGoesOnRightWhileEditsMoveTheGapAn
     expectReadsAsAPlainText("once the reading is done");
 }
 
+TEST_F(ScriptBufferTest, KeysInLongRunsOfWhiteSpaceReadAsAPlainText)
+{
+    // Blank lines, a run of tabs and blank CR LF lines between statements, and a line of spaces inside one that goes
+    // in as pieces: each run far longer than a token that the buffer's scanner gives.
+    load("SELECT 1;" + QString(QString(" ").repeated(79) + "\n").repeated(20'000) + "SELECT 2\r\n"
+         + QString("\t").repeated(300'000) + QString("\r\n").repeated(3) + "SELECT 3 " + QString(" ").repeated(600'000)
+         + "FROM t;" + QString("\t\r\n").repeated(200'000));
+    const auto at = [&](const char *code) {
+        return qsizetype(view.buffer().content().mid(0, view.buffer().contentLength()).indexOf(code));
+    };
+    const std::pair<std::function<TextSpan()>, QString> edits[] = {
+        {[&] {
+             return TextSpan{at("SELECT 2") / 2, at("SELECT 2") / 2};
+         },
+         "x"},
+        {[&] {
+             return TextSpan{at("SELECT 2") / 2, at("SELECT 2") / 2 + 1};
+         },
+         ""},
+        {[&] {
+             return TextSpan{at("SELECT 3") - 150'000, at("SELECT 3") - 150'000};
+         },
+         "\n\n"},
+        {[&] {
+             return TextSpan{at("FROM t") - 300'000, at("FROM t") - 300'000};
+         },
+         "("},
+        {[&] {
+             return TextSpan{at("FROM t") - 299'999, at("FROM t") - 299'999};
+         },
+         "\r\n\r\nSELECT 4"},
+        {[&] {
+             return TextSpan{at("FROM t") + 9, at("FROM t") + 9};
+         },
+         ";"},
+    };
+    int step = 0;
+    for (const auto &[span, text] : edits) {
+        edit(span(), text);
+        expectReadsAsAPlainText(std::to_string(++step).c_str());
+    }
+}
+
 } // namespace
 
 } // namespace tovra::test

@@ -2,6 +2,8 @@
 
 #include "tests/support/Test.h"
 
+#include <map>
+
 using namespace tovra;
 
 namespace {
@@ -199,6 +201,7 @@ TEST(StatementFinder, AQuoteOrCommentThatGoesOnForMegabytesIsReadAStretchAtATime
         while (!finder.readTowards(script.size(), script, std::chrono::steady_clock::now()) && slices < 1000)
             ++slices;
         EXPECT_GT(slices, 4) << middle;
+        EXPECT_LT(slices, 1000) << middle;
         const std::pair<qsizetype, const char *> expected[] = {
             {3, "SELECT 0"}, {script.size() / 2, middle}, {script.size() - 2, last}};
         for (const auto &[cursor, code] : expected) {
@@ -207,5 +210,82 @@ TEST(StatementFinder, AQuoteOrCommentThatGoesOnForMegabytesIsReadAStretchAtATime
             EXPECT_EQ(found->codeLocation, script.indexOf(code)) << middle << " " << cursor;
             EXPECT_EQ(found, SQL::StatementFinder().at(cursor, script)) << middle << " " << cursor;
         }
+    }
+}
+
+namespace {
+
+/// A script whose marks stand for runs of white space, as it reads with short runs and with long ones: `~` spaces,
+/// `^` tabs, `@` line feeds, `%` CR LFs, `&` lines of spaces. A short run holds two lines where a long one holds more.
+struct WhiteSpaceRuns
+{
+    explicit WhiteSpaceRuns(QStringView marked, qsizetype length)
+    {
+        const std::map<QChar, QString> runs{{u'~', " "}, {u'^', "\t"}, {u'@', "\n"}, {u'%', "\r\n"}, {u'&', "  \n"}};
+        for (const QChar unit : marked) {
+            const auto run = runs.find(unit);
+            const QString shortRun = run == runs.end()             ? QString(unit)
+                                     : run->second.contains(u'\n') ? run->second.repeated(2)
+                                                                   : run->second;
+            for (qsizetype k = 0; k < shortRun.size(); ++k)
+                toLong.push_back(longForm.size() + k);
+            shortForm += shortRun;
+            longForm += run == runs.end() ? shortRun : run->second.repeated(length / run->second.size());
+        }
+        toLong.push_back(longForm.size());
+    }
+
+    /// The statement of the short form at its place in the long one.
+    SQL::Statement lengthened(const SQL::Statement &statement) const
+    {
+        const qsizetype location = toLong[statement.location];
+        const qsizetype length = toLong[statement.end()] - location;
+        return {longForm.sliced(location, length).trimmed(), location, length};
+    }
+
+    QString shortForm;
+    QString longForm;
+    std::vector<qsizetype> toLong; ///< where each position of the short form lies in the long one
+};
+
+} // namespace
+
+TEST(Splitter, ALongRunOfWhiteSpaceSplitsAsAShortOne)
+{
+    // White space is read a stretch at a time, and a blank line's two line ends can lie stretches apart.
+    const char *cases[] = {
+        "SELECT 1~FROM t&WHERE a = 1;~SELECT 2;~",
+        "SELECT 1&SELECT 2@SELECT 3%SELECT 4^",
+        "SELECT 1\n~\nSELECT 2\n^\r\nSELECT 3\r\n~\t\r\n",
+        "SELECT 1\n~SELECT 2\r\n^SELECT 3",
+        "@~SELECT 1;@",
+        "~^@%&",
+        "SELECT 1 -- note&SELECT 2~/* c */~\n~\nSELECT 3",
+        "SELECT (1&SELECT 2)&INSERT INTO t&VALUES (1)&SELECT 3",
+        "DELIMITER $$\nSELECT 1&SELECT 2~$$@DELIMITER ;\nSELECT 3&SELECT 4 -- end~",
+        "SELECT 1 /* c */~",
+    };
+    for (const char *marked : cases) {
+        const WhiteSpaceRuns runs(QString(marked), 100'000);
+        std::vector<SQL::Statement> expected;
+        for (const SQL::Statement &statement : SQL::split(runs.shortForm))
+            expected.push_back(runs.lengthened(statement));
+        EXPECT_EQ(SQL::split(runs.longForm), expected) << marked;
+
+        // Read in slices whose time is up before they start, each pausing in the white space.
+        SQL::StatementFinder finder;
+        for (int slices = 0; !finder.readTowards(runs.longForm.size(), runs.longForm, std::chrono::steady_clock::now());
+             ++slices)
+            ASSERT_LT(slices, 1000) << marked;
+        for (const SQL::Statement &statement : expected) {
+            const auto found = finder.at(statement.end() - 1, runs.longForm);
+            ASSERT_TRUE(found) << marked;
+            EXPECT_EQ(found->in(runs.longForm), statement) << marked;
+            // Where its text ends is known without reading back through the white space after it.
+            EXPECT_EQ(found->textEnd, SQL::trimmedRange(statement, runs.longForm).end()) << marked;
+        }
+        EXPECT_EQ(finder.at(runs.longForm.size() / 2, runs.longForm),
+                  SQL::StatementFinder().at(runs.longForm.size() / 2, runs.longForm))
+            << marked;
     }
 }
