@@ -37,6 +37,9 @@ TEST(Splitter, CutsAtDelimitersAndBlankLines)
          "SELECT 1|WITH RECURSIVE c (n) AS (SELECT 1) "
          "SELECT n FROM c"},
         {"INSERT INTO t VALUES (1)\n\nSELECT 2", "INSERT INTO t VALUES (1)|SELECT 2"},
+        {"SELECT 1\n\nSELECT 2 UNION SELECT 3", "SELECT 1|SELECT 2 UNION SELECT 3"},
+        {"\n\nSELECT 2 UNION SELECT 3\n\n\n\nSELECT 4 UNION SELECT 5",
+         "SELECT 2 UNION SELECT 3|SELECT 4 UNION SELECT 5"},
         {"  delimiter $$\r\nBEGIN\n\nSELECT 1;\nEND$$\nDELIMITER ;\nSELECT 2;", "BEGIN\n\nSELECT 1;\nEND|SELECT 2"},
         {"SELECT 1\nDELIMITER //\nSELECT 2//x delimiter ;\nDELIMITER \n", "SELECT 1|SELECT 2|x delimiter ;\nDELIMITER"},
     };
