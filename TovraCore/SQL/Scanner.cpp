@@ -6,11 +6,6 @@ namespace tovra {
 
 namespace {
 
-bool isBlank(char16_t unit)
-{
-    return unit == ' ' || unit == '\t' || unit == '\n' || unit == '\r';
-}
-
 bool isDigit(char16_t unit)
 {
     return unit >= '0' && unit <= '9';
@@ -57,9 +52,9 @@ SQLScanner::Kind SQLScanner::scanToken(qsizetype limit)
 {
     const char16_t first = peek();
     ++m_position;
-    if (isBlank(first)) {
+    if (isWhitespace(first)) {
         const qsizetype end = std::min(limit, m_text.size());
-        while (m_position < end && isBlank(m_text[m_position].unicode()))
+        while (m_position < end && isWhitespace(m_text[m_position].unicode()))
             ++m_position;
         return Kind::whitespace;
     }

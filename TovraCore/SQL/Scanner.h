@@ -22,6 +22,12 @@ public:
     /// Where a backslash escapes the next character: the default, with ANSI_QUOTES, with NO_BACKSLASH_ESCAPES.
     enum class Escapes { inStrings, inSingleQuotes, nowhere };
 
+    /// What a white space token is made of.
+    static constexpr bool isWhitespace(char16_t unit)
+    {
+        return unit == u' ' || unit == u'\t' || unit == u'\n' || unit == u'\r';
+    }
+
     struct Token
     {
         Kind kind = Kind::symbol;

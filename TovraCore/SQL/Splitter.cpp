@@ -63,12 +63,6 @@ std::array<QStringView, 2> codeAfter(const Token &token, QStringView script)
     return texts;
 }
 
-/// What the scanner reads as white space.
-bool isBlankUnit(QChar unit)
-{
-    return unit == u' ' || unit == u'\t' || unit == u'\n' || unit == u'\r';
-}
-
 bool isCode(const Token &token)
 {
     // White space beyond the lexer's own, such as a no-break space, makes no statement either.
@@ -112,7 +106,7 @@ public:
     void addText(const Token &token)
     {
         qsizetype length = token.text.size();
-        while (length > 0 && isBlankUnit(token.text[length - 1]))
+        while (length > 0 && SQLScanner::isWhitespace(token.text[length - 1].unicode()))
             --length;
         if (length > 0)
             textEnd = token.location + length;
