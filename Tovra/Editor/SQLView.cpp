@@ -5,6 +5,7 @@
 #include "Tovra/Editor/WordRuns.h"
 #include "Tovra/Kit/Menu.h"
 #include "Tovra/Kit/Painting.h"
+#include "Tovra/Model/Task.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
@@ -14,6 +15,8 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
+
+#include <future>
 
 namespace tovra {
 
@@ -39,10 +42,26 @@ QTextDocument &withScriptLayout(QPlainTextEdit &view)
     return *document;
 }
 
+/// Plain text that is found when it is asked for, not when it goes on the clipboard.
+class TextWhenAsked : public QMimeData
+{
+public:
+    QStringList formats() const override { return {"text/plain"}; }
+    bool hasFormat(const QString &type) const override { return type == u"text/plain"; }
+
+protected:
+    virtual QString plainText() const = 0;
+
+    QVariant retrieveData(const QString &type, QMetaType) const override
+    {
+        return type == u"text/plain" ? QVariant(plainText()) : QVariant();
+    }
+};
+
 /// The text of a long Cut, for the clipboard. The buffer's undo step keeps the exact text that the Cut takes out,
 /// which this shares once the Cut is all in, rather than copying it as the Cut starts. Asked for before, it is read
 /// from the buffer.
-class CutText : public QMimeData
+class CutText : public TextWhenAsked
 {
 public:
     explicit CutText(ScriptBuffer &buffer) : m_buffer(&buffer)
@@ -55,16 +74,8 @@ public:
         connect(&buffer, &ScriptBuffer::changeDropped, this, &CutText::keep);
     }
 
-    QStringList formats() const override { return {"text/plain"}; }
-    bool hasFormat(const QString &type) const override { return type == u"text/plain"; }
-
 protected:
-    QVariant retrieveData(const QString &type, QMetaType) const override
-    {
-        if (type != u"text/plain")
-            return {};
-        return m_isKept || !m_buffer ? m_text : m_buffer->takenOut();
-    }
+    QString plainText() const override { return m_isKept || !m_buffer ? m_text : m_buffer->takenOut(); }
 
 private:
     void keep()
@@ -77,6 +88,32 @@ private:
     QPointer<ScriptBuffer> m_buffer;
     QString m_text;
     bool m_isKept = false;
+};
+
+/// The text of a long selection, for the clipboard and a drag. A worker makes it from an excerpt of the script as it
+/// was when copied, so that Copy costs the main thread little; asked for sooner, it waits for the worker. Once it is
+/// replaced, its worker stops.
+class CopiedText : public TextWhenAsked
+{
+public:
+    explicit CopiedText(ScriptBuffer::Excerpt excerpt)
+    {
+        auto made = std::make_shared<std::promise<QString>>();
+        m_text = made->get_future().share();
+        startThread([made, excerpt = std::move(excerpt), stop = m_stop.get_token()]() mutable {
+            // An edit of the script would copy all of it while the excerpt holds it.
+            QString text = std::exchange(excerpt, {}).text(stop);
+            made->set_value(std::move(text));
+        });
+    }
+    ~CopiedText() override { m_stop.request_stop(); }
+
+protected:
+    QString plainText() const override { return m_text.get(); }
+
+private:
+    std::stop_source m_stop;
+    std::shared_future<QString> m_text;
 };
 
 } // namespace
@@ -531,8 +568,11 @@ void SQLView::contextMenuEvent(QContextMenuEvent *event)
 
 QMimeData *SQLView::createMimeDataFromSelection() const
 {
+    const TextSpan selected = selection();
+    if (ScriptBuffer::goesInBySlices(selected.length()) && !m_buffer.isLoading())
+        return new CopiedText(m_buffer.excerpt(selected));
     auto *data = new QMimeData;
-    data->setText(m_buffer.text(selection()));
+    data->setText(m_buffer.text(selected));
     return data;
 }
 

@@ -8,6 +8,7 @@
 #include "tests/support/widgets/Driver.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 
 namespace tovra::bench {
@@ -162,7 +163,8 @@ const Benchmark askedStatement("asked-statement", [] {
 });
 
 // One statement of one long line, just edited: the longest that the window waits for a double click on a word, a
-// triple click that selects the statement, a run of a few characters selected in it, and Select All then Copy.
+// triple click that selects the statement, a run of a few characters selected in it, and Select All then Copy until
+// the clipboard is read.
 const Benchmark longStatementClicks("long-statement-clicks", [] {
     const QString row = "1024, 'Ada', ";
     for (const auto &[size, length] : sizes) {
@@ -212,15 +214,30 @@ const Benchmark longStatementClicks("long-statement-clicks", [] {
                "ms", 100);
         if (ran.size() != 2)
             throw Error("The selection didn't run: " + ran.left(40));
-        QGuiApplication::clipboard()->clear();
-        report(name + "-select-all-copy",
-               afterAKey(
-                   [&] {
-                       test::press("⌘A");
-                       test::press("⌘C");
-                   },
-                   [] { return QGuiApplication::clipboard()->text().isEmpty(); }),
-               "ms", 100);
+        // Until the clipboard's text is read: by a paste a moment after the Copy, once the text is made, and by one
+        // at once, which waits for it.
+        const auto copyThenRead = [&](std::chrono::milliseconds later) {
+            QGuiApplication::clipboard()->clear();
+            QElapsedTimer sinceCopy;
+            QString read;
+            const double stall = afterAKey(
+                [&] {
+                    test::press("⌘A");
+                    test::press("⌘C");
+                    sinceCopy.start();
+                },
+                [&] {
+                    if (sinceCopy.elapsed() < later.count())
+                        return true;
+                    read = QGuiApplication::clipboard()->text();
+                    return false;
+                });
+            if (read != editor.text())
+                throw Error("Copy didn't put the script on the clipboard.");
+            return stall;
+        };
+        report(name + "-select-all-copy", copyThenRead(std::chrono::milliseconds(500)), "ms", 100);
+        report(name + "-select-all-copy-read-at-once", copyThenRead({}), "ms", 100);
     }
 });
 
