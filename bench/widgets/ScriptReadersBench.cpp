@@ -126,39 +126,53 @@ const Benchmark pinnedScript("pinned-script", [] {
 });
 
 // A long script of short statements, one of which the assistant is asked to explain: the longest that the window
-// waits from the question until the reply offers to replace the statement, which it finds in the script again.
+// waits from the question until the reply offers to replace the statement, which it finds in the script again; for
+// Replace and Insert, and for Replace once the caret has moved out of the statement, which is then looked for again.
 const Benchmark askedStatement("asked-statement", [] {
     const QString statement = "SELECT o.id, c.email FROM orders o JOIN customers c ON c.id = o.customer_id;\n";
     for (const auto &[size, length] : sizes) {
         const QString text = statement.repeated(int(length / statement.size())) + "SELECT 'the one asked about';\n"
                              + statement.repeated(int(length / statement.size()));
-        ShownEditor shown(text);
-        shown.editor->setCaret(text.indexOf("'the one") + 2);
-        test::settle();
-        const auto offersReplace = [&] { return test::visibleText(shown.panel).contains("Replace Query"); };
-        int polls = 0;
-        const double asking = longestStall([&] {
-            if (polls++ == 0)
-                test::click(shown.panel, "aiExplain");
-            return !offersReplace();
-        });
-        report(QString("asked-statement-") + size, asking, "ms", 100);
-        // Until the new text is in.
-        const auto taking = [&](const char *button) {
-            polls = 0;
-            const quint64 revision = shown.document.revision();
-            return longestStall([&] {
+        const QString name = QString("asked-statement-") + size;
+        for (const bool movesCaret : {false, true}) {
+            ShownEditor shown(text);
+            shown.editor->setCaret(text.indexOf("'the one") + 2);
+            test::settle();
+            const auto offersReplace = [&] { return test::visibleText(shown.panel).contains("Replace Query"); };
+            int polls = 0;
+            const double asking = longestStall([&] {
                 if (polls++ == 0)
-                    test::click(shown.panel, button);
-                return shown.document.revision() == revision || shown.editor->isLoading();
+                    test::click(shown.panel, "aiExplain");
+                return !offersReplace();
             });
-        };
-        report(QString("asked-statement-") + size + "-replace", taking("Replace Query"), "ms", 100);
-        if (!shown.document.text().contains("SELECT 'replaced'") || shown.document.text().contains("'the one"))
-            throw Error("The statement asked about wasn't replaced.");
-        report(QString("asked-statement-") + size + "-insert", taking("Insert into Editor"), "ms", 100);
-        if (!shown.document.text().endsWith("\n\nSELECT 'replaced'"))
-            throw Error("The reply wasn't put in.");
+            // Until the new text is in.
+            const auto taking = [&](const char *button) {
+                polls = 0;
+                const quint64 revision = shown.document.revision();
+                return longestStall([&] {
+                    if (polls++ == 0)
+                        test::click(shown.panel, button);
+                    return shown.document.revision() == revision || shown.editor->isLoading();
+                });
+            };
+            const auto replaced = [&] {
+                if (!shown.document.text().contains("SELECT 'replaced'") || shown.document.text().contains("'the one"))
+                    throw Error("The statement asked about wasn't replaced.");
+            };
+            if (movesCaret) {
+                shown.editor->setCaret(text.size() / 4);
+                test::settle();
+                report(name + "-replace-after-caret-move", taking("Replace Query"), "ms", 100);
+                replaced();
+                continue;
+            }
+            report(name, asking, "ms", 100);
+            report(name + "-replace", taking("Replace Query"), "ms", 100);
+            replaced();
+            report(name + "-insert", taking("Insert into Editor"), "ms", 100);
+            if (!shown.document.text().endsWith("\n\nSELECT 'replaced'"))
+                throw Error("The reply wasn't put in.");
+        }
     }
 });
 
