@@ -325,6 +325,27 @@ SQLView::VisibleRows SQLView::visibleRows() const
     return rows;
 }
 
+std::optional<QRectF> SQLView::areaOf(TextSpan span, const VisibleRow &row)
+{
+    if (row.span.start >= span.end || row.span.end <= span.start)
+        return std::nullopt;
+    const auto x = [&row](qsizetype position) {
+        const qsizetype column = std::clamp(position, row.span.start, row.span.end) - row.span.start;
+        return row.area.left() - row.line.x() + row.line.cursorToX(row.line.textStart() + int(column));
+    };
+    return QRectF(QPointF(x(span.start), row.area.top()), QPointF(x(span.end), row.area.bottom()));
+}
+
+std::vector<QRectF> SQLView::areasOf(TextSpan span, const VisibleRows &rows)
+{
+    std::vector<QRectF> areas;
+    for (const VisibleRow &row : rows) {
+        if (const auto area = areaOf(span, row))
+            areas.push_back(*area);
+    }
+    return areas;
+}
+
 QTextBlock SQLView::lastShownBlock(const QTextBlock &first) const
 {
     // A line that is yet to be laid out wraps into about as many rows as its length takes, in a monospaced font; a
@@ -417,8 +438,53 @@ void SQLView::paintEvent(QPaintEvent *event)
     if (const VisibleRows rows = visibleRows(); !rows.empty()) {
         QPainter painter(viewport());
         paintUnderlay(painter, rows);
+        paintSelection(painter, rows);
     }
-    QPlainTextEdit::paintEvent(event);
+    QPainter painter(viewport());
+    paintText(painter, event->rect());
+}
+
+void SQLView::paintSelection(QPainter &painter, const VisibleRows &rows) const
+{
+    // The base class would paint each selected row's text up to three times over, within a clip of its shape.
+    const QBrush fill = palette().brush(hasFocus() ? QPalette::Active : QPalette::Inactive, QPalette::Highlight);
+    const TextSpan selected = selection();
+    // A selected line break shows as half a space at the end of its line, so that an empty line shows too.
+    const qreal lineBreak = QFontMetricsF(font()).horizontalAdvance(u' ') / 2;
+    for (const VisibleRow &row : rows) {
+        auto area = areaOf(selected, row);
+        if (!area)
+            continue;
+        const qsizetype end = row.span.end;
+        if (end < selected.end && end < m_buffer.contentLength() && m_buffer.contentAt(end) == u'\n'
+            && !m_buffer.isSoftBreak(end))
+            area->setRight(area->right() + lineBreak);
+        painter.fillRect(QRectF(area->topLeft(), QPointF(area->right(), qCeil(area->bottom()))), fill);
+    }
+}
+
+void SQLView::paintText(QPainter &painter, QRect exposed)
+{
+    const QAbstractTextDocumentLayout::PaintContext context = getPaintContext();
+    const bool showsCaret = !isReadOnly() || textInteractionFlags() & Qt::TextSelectableByKeyboard;
+    painter.setClipRect(exposed);
+    painter.setPen(context.palette.text().color());
+    QPointF offset = contentOffset();
+    for (QTextBlock block = firstVisibleBlock(); block.isValid() && offset.y() <= viewport()->height();
+         block = block.next()) {
+        const QRectF area = blockBoundingRect(block).translated(offset);
+        if (block.isVisible() && area.bottom() >= exposed.top() && area.top() <= exposed.bottom()) {
+            QTextLayout &layout = *block.layout();
+            layout.draw(&painter, offset, {}, exposed);
+            // While an input method composes, the caret stands in what it composes.
+            const int caret = context.cursorPosition;
+            if (caret < -1 && !isReadOnly() && !layout.preeditAreaText().isEmpty())
+                layout.drawCursor(&painter, offset, layout.preeditAreaPosition() - (caret + 2), cursorWidth());
+            else if (showsCaret && caret >= block.position() && caret < block.position() + block.length())
+                layout.drawCursor(&painter, offset, caret - block.position(), cursorWidth());
+        }
+        offset.ry() += area.height();
+    }
 }
 
 void SQLView::wheelEvent(QWheelEvent *event)
