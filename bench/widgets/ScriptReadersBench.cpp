@@ -255,6 +255,25 @@ const Benchmark longStatementClicks("long-statement-clicks", [] {
     }
 });
 
+// A script of short lines: the longest that the window waits for a click that puts the caret on a line.
+const Benchmark scriptClick("script-click", [] {
+    const QString statement = "SELECT o.id, c.email FROM orders o JOIN customers c ON c.id = o.customer_id;\n";
+    for (const auto &[size, length] : sizes) {
+        ShownEditor shown(statement.repeated(int(length / statement.size())));
+        SQLTextView &view = shown.editor->textView();
+        shown.editor->setCaret(length / 2);
+        test::settle();
+        const QPoint point = view.cursorRect().center() + QPoint(0, view.fontMetrics().lineSpacing());
+        int polls = 0;
+        const double clicking = longestStall([&] {
+            if (polls++ == 0)
+                test::click(view.viewport(), point);
+            return false;
+        });
+        report(QString("script-click-") + size, clicking, "ms", 16);
+    }
+});
+
 } // namespace
 
 } // namespace tovra::bench
