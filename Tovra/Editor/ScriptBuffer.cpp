@@ -385,6 +385,8 @@ QString ScriptBuffer::Excerpt::text(std::stop_token stop) const
 {
     QString text;
     text.reserve(span.length() + qsizetype(pairs.size()));
+    // Most of the time it takes would go to faults of its new pages.
+    Memory::preferLargePages(text.constData(), size_t(text.capacity()) * sizeof(QChar));
     for (qsizetype start = span.start; start < span.end; start += excerptSliceLength) {
         if (stop.stop_requested())
             return {};
