@@ -160,6 +160,11 @@ const Benchmark askedStatement("asked-statement", [] {
                     throw Error("The statement asked about wasn't replaced.");
             };
             if (movesCaret) {
+                // A search that the reply started may still end, and would look again for the moved caret.
+                QElapsedTimer searches;
+                searches.start();
+                while (searches.elapsed() < 3000)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
                 shown.editor->setCaret(text.size() / 4);
                 test::settle();
                 report(name + "-replace-after-caret-move", taking("Replace Query"), "ms", 100);
