@@ -110,8 +110,8 @@ void SQLTextView::readStatements()
 
 void SQLTextView::selectCurrentStatement()
 {
-    if (!buffer().knowsStatementAt(statementProbe())
-        && !buffer().readStatementsTowards(statementProbe(), statementReadingBudget)) {
+    // Not within the click, which lays out and paints the rows it selects.
+    if (!buffer().knowsStatementAt(statementProbe())) {
         m_selectsStatementAt = selection().start;
         m_readStatements.start(0);
         return;
@@ -163,21 +163,6 @@ void SQLTextView::markMatches(const QString &text, Qt::CaseSensitivity sensitivi
     m_marked = text;
     m_markedSensitivity = sensitivity;
     viewport()->update();
-}
-
-std::vector<QRectF> SQLTextView::areasOf(TextSpan span, const VisibleRows &rows)
-{
-    std::vector<QRectF> areas;
-    for (const VisibleRow &row : rows) {
-        if (row.span.start >= span.end || row.span.end <= span.start)
-            continue;
-        const auto x = [&row](qsizetype position) {
-            const qsizetype column = std::clamp(position, row.span.start, row.span.end) - row.span.start;
-            return row.area.left() - row.line.x() + row.line.cursorToX(row.line.textStart() + int(column));
-        };
-        areas.emplace_back(QPointF(x(span.start), row.area.top()), QPointF(x(span.end), row.area.bottom()));
-    }
-    return areas;
 }
 
 void SQLTextView::paintUnderlay(QPainter &painter, const VisibleRows &rows)

@@ -62,8 +62,6 @@ protected:
 private:
     class Gutter;
 
-    /// Where the span lies on screen, row by row.
-    static std::vector<QRectF> areasOf(TextSpan span, const VisibleRows &rows);
     /// What the underlay draws for where the caret is, in the viewport.
     struct CaretMarks
     {
@@ -86,8 +84,8 @@ private:
     void refresh();
     void refreshAll();
     void readStatements();
-    /// Selects the statement at the caret, as a triple click does. One that is still to be read after an edit is
-    /// read a slice at a time between events, and selected then, unless the caret moved meanwhile.
+    /// Selects the statement at the caret, as a triple click does. One that is still to be read is read a slice at a
+    /// time between events, and selected then, unless the caret moved meanwhile.
     void selectCurrentStatement();
     bool waitsForATypingPause() const { return m_readStatements.isActive() && m_readStatements.interval() > 0; }
     bool editLines(const QKeyEvent &event);

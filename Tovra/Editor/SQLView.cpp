@@ -5,6 +5,7 @@
 #include "Tovra/Editor/WordRuns.h"
 #include "Tovra/Kit/Menu.h"
 #include "Tovra/Kit/Painting.h"
+#include "Tovra/Model/Task.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
@@ -14,6 +15,8 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
+
+#include <future>
 
 namespace tovra {
 
@@ -39,10 +42,26 @@ QTextDocument &withScriptLayout(QPlainTextEdit &view)
     return *document;
 }
 
+/// Plain text that is found when it is asked for, not when it goes on the clipboard.
+class TextWhenAsked : public QMimeData
+{
+public:
+    QStringList formats() const override { return {"text/plain"}; }
+    bool hasFormat(const QString &type) const override { return type == u"text/plain"; }
+
+protected:
+    virtual QString plainText() const = 0;
+
+    QVariant retrieveData(const QString &type, QMetaType) const override
+    {
+        return type == u"text/plain" ? QVariant(plainText()) : QVariant();
+    }
+};
+
 /// The text of a long Cut, for the clipboard. The buffer's undo step keeps the exact text that the Cut takes out,
 /// which this shares once the Cut is all in, rather than copying it as the Cut starts. Asked for before, it is read
 /// from the buffer.
-class CutText : public QMimeData
+class CutText : public TextWhenAsked
 {
 public:
     explicit CutText(ScriptBuffer &buffer) : m_buffer(&buffer)
@@ -55,16 +74,8 @@ public:
         connect(&buffer, &ScriptBuffer::changeDropped, this, &CutText::keep);
     }
 
-    QStringList formats() const override { return {"text/plain"}; }
-    bool hasFormat(const QString &type) const override { return type == u"text/plain"; }
-
 protected:
-    QVariant retrieveData(const QString &type, QMetaType) const override
-    {
-        if (type != u"text/plain")
-            return {};
-        return m_isKept || !m_buffer ? m_text : m_buffer->takenOut();
-    }
+    QString plainText() const override { return m_isKept || !m_buffer ? m_text : m_buffer->takenOut(); }
 
 private:
     void keep()
@@ -77,6 +88,32 @@ private:
     QPointer<ScriptBuffer> m_buffer;
     QString m_text;
     bool m_isKept = false;
+};
+
+/// The text of a long selection, for the clipboard and a drag. A worker makes it from an excerpt of the script as it
+/// was when copied, so that Copy costs the main thread little; asked for sooner, it waits for the worker. Once it is
+/// replaced, its worker stops.
+class CopiedText : public TextWhenAsked
+{
+public:
+    explicit CopiedText(ScriptBuffer::Excerpt excerpt)
+    {
+        auto made = std::make_shared<std::promise<QString>>();
+        m_text = made->get_future().share();
+        startThread([made, excerpt = std::move(excerpt), stop = m_stop.get_token()]() mutable {
+            // An edit of the script would copy all of it while the excerpt holds it.
+            QString text = std::exchange(excerpt, {}).text(stop);
+            made->set_value(std::move(text));
+        });
+    }
+    ~CopiedText() override { m_stop.request_stop(); }
+
+protected:
+    QString plainText() const override { return m_text.get(); }
+
+private:
+    std::stop_source m_stop;
+    std::shared_future<QString> m_text;
 };
 
 } // namespace
@@ -288,6 +325,27 @@ SQLView::VisibleRows SQLView::visibleRows() const
     return rows;
 }
 
+std::optional<QRectF> SQLView::areaOf(TextSpan span, const VisibleRow &row)
+{
+    if (row.span.start >= span.end || row.span.end <= span.start)
+        return std::nullopt;
+    const auto x = [&row](qsizetype position) {
+        const qsizetype column = std::clamp(position, row.span.start, row.span.end) - row.span.start;
+        return row.area.left() - row.line.x() + row.line.cursorToX(row.line.textStart() + int(column));
+    };
+    return QRectF(QPointF(x(span.start), row.area.top()), QPointF(x(span.end), row.area.bottom()));
+}
+
+std::vector<QRectF> SQLView::areasOf(TextSpan span, const VisibleRows &rows)
+{
+    std::vector<QRectF> areas;
+    for (const VisibleRow &row : rows) {
+        if (const auto area = areaOf(span, row))
+            areas.push_back(*area);
+    }
+    return areas;
+}
+
 QTextBlock SQLView::lastShownBlock(const QTextBlock &first) const
 {
     // A line that is yet to be laid out wraps into about as many rows as its length takes, in a monospaced font; a
@@ -380,8 +438,53 @@ void SQLView::paintEvent(QPaintEvent *event)
     if (const VisibleRows rows = visibleRows(); !rows.empty()) {
         QPainter painter(viewport());
         paintUnderlay(painter, rows);
+        paintSelection(painter, rows);
     }
-    QPlainTextEdit::paintEvent(event);
+    QPainter painter(viewport());
+    paintText(painter, event->rect());
+}
+
+void SQLView::paintSelection(QPainter &painter, const VisibleRows &rows) const
+{
+    // The base class would paint each selected row's text up to three times over, within a clip of its shape.
+    const QBrush fill = palette().brush(hasFocus() ? QPalette::Active : QPalette::Inactive, QPalette::Highlight);
+    const TextSpan selected = selection();
+    // A selected line break shows as half a space at the end of its line, so that an empty line shows too.
+    const qreal lineBreak = QFontMetricsF(font()).horizontalAdvance(u' ') / 2;
+    for (const VisibleRow &row : rows) {
+        auto area = areaOf(selected, row);
+        if (!area)
+            continue;
+        const qsizetype end = row.span.end;
+        if (end < selected.end && end < m_buffer.contentLength() && m_buffer.contentAt(end) == u'\n'
+            && !m_buffer.isSoftBreak(end))
+            area->setRight(area->right() + lineBreak);
+        painter.fillRect(QRectF(area->topLeft(), QPointF(area->right(), qCeil(area->bottom()))), fill);
+    }
+}
+
+void SQLView::paintText(QPainter &painter, QRect exposed)
+{
+    const QAbstractTextDocumentLayout::PaintContext context = getPaintContext();
+    const bool showsCaret = !isReadOnly() || textInteractionFlags() & Qt::TextSelectableByKeyboard;
+    painter.setClipRect(exposed);
+    painter.setPen(context.palette.text().color());
+    QPointF offset = contentOffset();
+    for (QTextBlock block = firstVisibleBlock(); block.isValid() && offset.y() <= viewport()->height();
+         block = block.next()) {
+        const QRectF area = blockBoundingRect(block).translated(offset);
+        if (block.isVisible() && area.bottom() >= exposed.top() && area.top() <= exposed.bottom()) {
+            QTextLayout &layout = *block.layout();
+            layout.draw(&painter, offset, {}, exposed);
+            // While an input method composes, the caret stands in what it composes.
+            const int caret = context.cursorPosition;
+            if (caret < -1 && !isReadOnly() && !layout.preeditAreaText().isEmpty())
+                layout.drawCursor(&painter, offset, layout.preeditAreaPosition() - (caret + 2), cursorWidth());
+            else if (showsCaret && caret >= block.position() && caret < block.position() + block.length())
+                layout.drawCursor(&painter, offset, caret - block.position(), cursorWidth());
+        }
+        offset.ry() += area.height();
+    }
 }
 
 void SQLView::wheelEvent(QWheelEvent *event)
@@ -531,8 +634,11 @@ void SQLView::contextMenuEvent(QContextMenuEvent *event)
 
 QMimeData *SQLView::createMimeDataFromSelection() const
 {
+    const TextSpan selected = selection();
+    if (ScriptBuffer::goesInBySlices(selected.length()) && !m_buffer.isLoading())
+        return new CopiedText(m_buffer.excerpt(selected));
     auto *data = new QMimeData;
-    data->setText(m_buffer.text(selection()));
+    data->setText(m_buffer.text(selected));
     return data;
 }
 

@@ -48,6 +48,9 @@ protected:
     explicit SQLView(Bare);
 
     VisibleRows visibleRows() const;
+    /// Where the span lies on screen, row by row.
+    static std::vector<QRectF> areasOf(TextSpan span, const VisibleRows &rows);
+    static std::optional<QRectF> areaOf(TextSpan span, const VisibleRow &row);
     /// What lies behind the text. There is at least one row.
     virtual void paintUnderlay(QPainter &, const VisibleRows &) {}
 
@@ -67,6 +70,9 @@ private:
     QTextBlock lastShownBlock(const QTextBlock &first) const;
     /// Colours the lines from `first` to `last`, within a paint of the region.
     void colorLines(int first, int last, const QRegion &painted);
+    /// Paints the selection behind the text, whose colours it keeps, and the text with the caret over it.
+    void paintSelection(QPainter &painter, const VisibleRows &rows) const;
+    void paintText(QPainter &painter, QRect exposed);
     void scanAhead();
     /// How many rows the text takes at the present width, counting no further than `most`.
     int wrappedRows(int most) const;

@@ -26,6 +26,8 @@ constexpr std::chrono::milliseconds loadBudget{8};
 /// How much of a loading text is read for its breaks at a time, and how much of a text shared with another is copied
 /// at a time to make it this buffer's own.
 constexpr qsizetype countSliceLength = 1024 * 1024, copySliceLength = 1024 * 1024;
+/// How much of an excerpt's text is made between looks at whether it is still wanted.
+constexpr qsizetype excerptSliceLength = 4 * 1024 * 1024;
 /// How far the gap moves towards the caret between events.
 constexpr qsizetype gapStep = 8 * 1024 * 1024;
 /// A long content keeps room to type into, of this share of its length, and room for its gap: an insertion beyond its
@@ -99,21 +101,22 @@ void appendUnits(QString &text, const GapText &content, qsizetype start, qsizety
     content.appendTo(text, start, end);
 }
 
-/// The text of the span of `content`, with a CR put back before each break at one of the `pairs`, and without the
-/// soft breaks.
+/// How many of the marks lie in the span.
+qsizetype marksIn(const std::vector<qsizetype> &marks, TextSpan span)
+{
+    return std::ranges::lower_bound(marks, span.end) - std::ranges::lower_bound(marks, span.start);
+}
+
+/// Puts the text of the span of `content` onto the end of the text, with a CR put back before each break at one of the
+/// `pairs`, and without the soft breaks.
 template <typename Content>
-QString exactText(const Content &content, const std::vector<qsizetype> &pairs, const std::vector<qsizetype> &softBreaks,
-                  TextSpan span)
+void appendExactText(QString &text, const Content &content, const std::vector<qsizetype> &pairs,
+                     const std::vector<qsizetype> &softBreaks, TextSpan span)
 {
     auto pair = std::ranges::lower_bound(pairs, span.start);
     const auto pairsEnd = std::ranges::lower_bound(pairs, span.end);
     auto soft = std::ranges::lower_bound(softBreaks, span.start);
     const auto softEnd = std::ranges::lower_bound(softBreaks, span.end);
-    // A whole string without marks is shared.
-    if (pair == pairsEnd && soft == softEnd)
-        return content.mid(span.start, span.length());
-    QString text;
-    text.reserve(span.length() + (pairsEnd - pair));
     while (pair != pairsEnd || soft != softEnd) {
         if (soft == softEnd || (pair != pairsEnd && *pair < *soft)) {
             appendUnits(text, content, span.start, *pair);
@@ -125,6 +128,20 @@ QString exactText(const Content &content, const std::vector<qsizetype> &pairs, c
         }
     }
     appendUnits(text, content, span.start, span.end);
+}
+
+/// The same as a text of its own.
+template <typename Content>
+QString exactText(const Content &content, const std::vector<qsizetype> &pairs, const std::vector<qsizetype> &softBreaks,
+                  TextSpan span)
+{
+    const qsizetype pairsIn = marksIn(pairs, span), softIn = marksIn(softBreaks, span);
+    // A whole string without marks is shared.
+    if (pairsIn == 0 && softIn == 0)
+        return content.mid(span.start, span.length());
+    QString text;
+    text.reserve(span.length() + pairsIn);
+    appendExactText(text, content, pairs, softBreaks, span);
     return text;
 }
 
@@ -353,6 +370,29 @@ QString ScriptBuffer::Snapshot::text() const
 QString ScriptBuffer::Snapshot::text(TextSpan span) const
 {
     return exactText(content, pairs, softBreaks, span);
+}
+
+ScriptBuffer::Excerpt ScriptBuffer::excerpt(TextSpan span) const
+{
+    Q_ASSERT(!isLoading());
+    const auto within = [&span](const std::vector<qsizetype> &marks) {
+        return std::vector(std::ranges::lower_bound(marks, span.start), std::ranges::lower_bound(marks, span.end));
+    };
+    return {m_content, within(m_pairs), within(m_softBreaks), span};
+}
+
+QString ScriptBuffer::Excerpt::text(std::stop_token stop) const
+{
+    QString text;
+    text.reserve(span.length() + qsizetype(pairs.size()));
+    // Most of the time it takes would go to faults of its new pages.
+    Memory::preferLargePages(text.constData(), size_t(text.capacity()) * sizeof(QChar));
+    for (qsizetype start = span.start; start < span.end; start += excerptSliceLength) {
+        if (stop.stop_requested())
+            return {};
+        appendExactText(text, content, pairs, softBreaks, {start, std::min(start + excerptSliceLength, span.end)});
+    }
+    return text;
 }
 
 void ScriptBuffer::snapshotApart(const QObject &context, std::function<void(Snapshot)> taken)

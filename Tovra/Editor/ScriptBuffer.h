@@ -12,6 +12,8 @@
 #include <QTextCursor>
 #include <QTimer>
 
+#include <stop_token>
+
 class QTextDocument;
 
 namespace tovra {
@@ -101,6 +103,20 @@ public:
     /// context is gone by then; a later call from the same context takes the place of one that waits, and those of
     /// other contexts share the copy.
     void snapshotApart(const QObject &context, std::function<void(Snapshot)> taken);
+    /// The text of a span as it is now, to be made on another thread: it shares the content, gap and all, so taking
+    /// one costs a copy of the marks in the span. An edit of a content that it still holds copies all of it, so make
+    /// the text at once and let it go. Not during a load, whose content may be the loading text's units unowned.
+    struct Excerpt
+    {
+        GapText content;
+        std::vector<qsizetype> pairs;
+        std::vector<qsizetype> softBreaks;
+        TextSpan span;
+
+        /// A slice at a time; nothing once the stop is asked for.
+        QString text(std::stop_token stop) const;
+    };
+    Excerpt excerpt(TextSpan span) const;
     /// The document's position for an offset into `text`, and the reverse. Both sides of a soft break have the same
     /// offset, whose position is the start of the piece after it.
     int position(qsizetype offset) const;

@@ -177,6 +177,7 @@ QWidget *AIPanel::makeComposer()
 void AIPanel::ask(const SQLAssistant::Task &task)
 {
     m_document.setShowAI(true);
+    m_replacesOnceFound.reset();
     m_document.ai().run(task, labelOf(task), m_document.session(), m_app.ai());
 }
 
@@ -274,10 +275,12 @@ std::optional<SQL::StatementRange> AIPanel::askedStatement()
             this, [script = std::move(script), place] { return findAsked(script, place); },
             [this, place](Outcome<std::optional<SQL::StatementRange>> found) {
                 m_seeking.reset();
-                if (found) {
-                    m_asked.emplace(place, *found);
-                    showAnswer();
-                }
+                if (!found)
+                    return;
+                m_asked.emplace(place, *found);
+                showAnswer();
+                if (auto sql = std::exchange(m_replacesOnceFound, std::nullopt))
+                    replaceWith(std::move(*sql));
             });
     });
     return std::nullopt;
@@ -291,10 +294,12 @@ bool AIPanel::canReplaceWith(const QString &sql)
 
 void AIPanel::replaceWith(QString sql)
 {
-    auto statement = askedStatement();
-    // What the worker has yet to find is found at once, since the user asked for it.
-    if (!statement && m_seeking)
-        statement = findAsked(m_document.text(), *std::exchange(m_seeking, std::nullopt));
+    const auto statement = askedStatement();
+    // The statement that a worker still looks for, since the caret moved, is replaced once it is found.
+    if (!statement && m_seeking) {
+        m_replacesOnceFound = std::move(sql);
+        return;
+    }
     if (!statement)
         return insert(sql);
     // The old delimiter stays, so it must not follow another, or fall into a closing comment.
@@ -322,6 +327,7 @@ void AIPanel::changeText(std::function<QString(QString)> change, std::optional<q
                          std::function<void()> again)
 {
     m_editor.setFocus();
+    m_replacesOnceFound.reset();
     const auto put = [this, caret](const QString &text) {
         m_document.setText(text);
         if (caret)

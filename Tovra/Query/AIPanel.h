@@ -72,7 +72,8 @@ private:
     SQLEditor &m_editor;
     QTimer m_redraw;
     std::optional<std::pair<AskedPlace, std::optional<SQL::StatementRange>>> m_asked;
-    std::optional<AskedPlace> m_seeking; ///< by a worker
+    std::optional<AskedPlace> m_seeking;        ///< by a worker
+    std::optional<QString> m_replacesOnceFound; ///< the SQL of a Replace that waits for the worker to find it
     Task m_findingAsked;
     Task m_changing;
 

@@ -1,6 +1,8 @@
 #include "TovraCore/Platform/Memory.h"
 
+#include <cstdint>
 #include <malloc.h>
+#include <sys/mman.h>
 
 namespace tovra::Memory {
 
@@ -16,6 +18,15 @@ void useAllocationPolicy()
 void giveBackFreePages()
 {
     malloc_trim(0);
+}
+
+void preferLargePages(const void *start, size_t length)
+{
+    constexpr uintptr_t largePage = 2 * 1024 * 1024;
+    const auto from = (reinterpret_cast<uintptr_t>(start) + largePage - 1) & ~(largePage - 1);
+    const auto to = (reinterpret_cast<uintptr_t>(start) + length) & ~(largePage - 1);
+    if (from < to)
+        madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
 }
 
 } // namespace tovra::Memory

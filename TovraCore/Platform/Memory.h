@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 /// How the process takes memory from the system and gives it back. Process-wide; thread-safe.
 namespace tovra::Memory {
 
@@ -12,5 +14,9 @@ void useAllocationPolicy();
 /// step leaves a freed copy at each step wherever the heap had room for it; calling this between the steps returns
 /// those copies. Takes well under a millisecond, so call it between slices of long work, not in a loop.
 void giveBackFreePages();
+
+/// Asks the system to back the whole large pages within the range with large pages, where it can: an array of tens of
+/// megabytes written through once then costs a fraction of the page faults. A hint only; any range may be given.
+void preferLargePages(const void *start, size_t length);
 
 } // namespace tovra::Memory

@@ -8,6 +8,7 @@
 #include "tests/support/widgets/Driver.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 
 namespace tovra::bench {
@@ -132,44 +133,64 @@ const Benchmark pinnedScript("pinned-script", [] {
 });
 
 // A long script of short statements, one of which the assistant is asked to explain: the longest that the window
-// waits from the question until the reply offers to replace the statement, which it finds in the script again.
+// waits from the question until the reply offers to replace the statement, which it finds in the script again; for
+// Replace and Insert, and for Replace once the caret has moved out of the statement, which is then looked for again.
 const Benchmark askedStatement("asked-statement", [] {
     const QString statement = "SELECT o.id, c.email FROM orders o JOIN customers c ON c.id = o.customer_id;\n";
     for (const auto &[size, length] : sizes) {
         const QString text = statement.repeated(int(length / statement.size())) + "SELECT 'the one asked about';\n"
                              + statement.repeated(int(length / statement.size()));
-        ShownEditor shown(text);
-        shown.editor->setCaret(text.indexOf("'the one") + 2);
-        test::settle();
-        const auto offersReplace = [&] { return test::visibleText(shown.panel).contains("Replace Query"); };
-        int polls = 0;
-        const double asking = longestStall([&] {
-            if (polls++ == 0)
-                test::click(shown.panel, "aiExplain");
-            return !offersReplace();
-        });
-        report(QString("asked-statement-") + size, asking, "ms", 100);
-        // Until the new text is in.
-        const auto taking = [&](const char *button) {
-            polls = 0;
-            const quint64 revision = shown.document.revision();
-            return longestStall([&] {
+        const QString name = QString("asked-statement-") + size;
+        for (const bool movesCaret : {false, true}) {
+            ShownEditor shown(text);
+            shown.editor->setCaret(text.indexOf("'the one") + 2);
+            test::settle();
+            const auto offersReplace = [&] { return test::visibleText(shown.panel).contains("Replace Query"); };
+            int polls = 0;
+            const double asking = longestStall([&] {
                 if (polls++ == 0)
-                    test::click(shown.panel, button);
-                return shown.document.revision() == revision || shown.editor->isLoading();
+                    test::click(shown.panel, "aiExplain");
+                return !offersReplace();
             });
-        };
-        report(QString("asked-statement-") + size + "-replace", taking("Replace Query"), "ms", 100);
-        if (!shown.document.text().contains("SELECT 'replaced'") || shown.document.text().contains("'the one"))
-            throw Error("The statement asked about wasn't replaced.");
-        report(QString("asked-statement-") + size + "-insert", taking("Insert into Editor"), "ms", 100);
-        if (!shown.document.text().endsWith("\n\nSELECT 'replaced'"))
-            throw Error("The reply wasn't put in.");
+            // Until the new text is in.
+            const auto taking = [&](const char *button) {
+                polls = 0;
+                const quint64 revision = shown.document.revision();
+                return longestStall([&] {
+                    if (polls++ == 0)
+                        test::click(shown.panel, button);
+                    return shown.document.revision() == revision || shown.editor->isLoading();
+                });
+            };
+            const auto replaced = [&] {
+                if (!shown.document.text().contains("SELECT 'replaced'") || shown.document.text().contains("'the one"))
+                    throw Error("The statement asked about wasn't replaced.");
+            };
+            if (movesCaret) {
+                // A search that the reply started may still end, and would look again for the moved caret.
+                QElapsedTimer searches;
+                searches.start();
+                while (searches.elapsed() < 3000)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+                shown.editor->setCaret(text.size() / 4);
+                test::settle();
+                report(name + "-replace-after-caret-move", taking("Replace Query"), "ms", 100);
+                replaced();
+                continue;
+            }
+            report(name, asking, "ms", 100);
+            report(name + "-replace", taking("Replace Query"), "ms", 100);
+            replaced();
+            report(name + "-insert", taking("Insert into Editor"), "ms", 100);
+            if (!shown.document.text().endsWith("\n\nSELECT 'replaced'"))
+                throw Error("The reply wasn't put in.");
+        }
     }
 });
 
 // One statement of one long line, just edited: the longest that the window waits for a double click on a word, a
-// triple click that selects the statement, a run of a few characters selected in it, and Select All then Copy.
+// triple click that selects the statement, a run of a few characters selected in it, and Select All then Copy until
+// the clipboard is read.
 const Benchmark longStatementClicks("long-statement-clicks", [] {
     const QString row = "1024, 'Ada', ";
     for (const auto &[size, length] : sizes) {
@@ -219,15 +240,49 @@ const Benchmark longStatementClicks("long-statement-clicks", [] {
                "ms", 100);
         if (ran.size() != 2)
             throw Error("The selection didn't run: " + ran.left(40));
-        QGuiApplication::clipboard()->clear();
-        report(name + "-select-all-copy",
-               afterAKey(
-                   [&] {
-                       test::press("⌘A");
-                       test::press("⌘C");
-                   },
-                   [] { return QGuiApplication::clipboard()->text().isEmpty(); }),
-               "ms", 100);
+        // Until the clipboard's text is read: by a paste a moment after the Copy, once the text is made, and by one
+        // at once, which waits for it.
+        const auto copyThenRead = [&](std::chrono::milliseconds later) {
+            QGuiApplication::clipboard()->clear();
+            QElapsedTimer sinceCopy;
+            QString read;
+            const double stall = afterAKey(
+                [&] {
+                    test::press("⌘A");
+                    test::press("⌘C");
+                    sinceCopy.start();
+                },
+                [&] {
+                    if (sinceCopy.elapsed() < later.count())
+                        return true;
+                    read = QGuiApplication::clipboard()->text();
+                    return false;
+                });
+            if (read != editor.text())
+                throw Error("Copy didn't put the script on the clipboard.");
+            return stall;
+        };
+        report(name + "-select-all-copy", copyThenRead(std::chrono::milliseconds(500)), "ms", 100);
+        report(name + "-select-all-copy-read-at-once", copyThenRead({}), "ms", 100);
+    }
+});
+
+// A script of short lines: the longest that the window waits for a click that puts the caret on a line.
+const Benchmark scriptClick("script-click", [] {
+    const QString statement = "SELECT o.id, c.email FROM orders o JOIN customers c ON c.id = o.customer_id;\n";
+    for (const auto &[size, length] : sizes) {
+        ShownEditor shown(statement.repeated(int(length / statement.size())));
+        SQLTextView &view = shown.editor->textView();
+        shown.editor->setCaret(length / 2);
+        test::settle();
+        const QPoint point = view.cursorRect().center() + QPoint(0, view.fontMetrics().lineSpacing());
+        int polls = 0;
+        const double clicking = longestStall([&] {
+            if (polls++ == 0)
+                test::click(view.viewport(), point);
+            return false;
+        });
+        report(QString("script-click-") + size, clicking, "ms", 16);
     }
 });
 

@@ -191,6 +191,55 @@ TEST(LongCut, KeepsItsExactTextOnTheClipboardWhileItGoesInAndWhateverEndsIt)
     }
 }
 
+TEST(LongCopy, PutsTheTextAsCopiedOnTheClipboardWhateverComesBeforeItIsRead)
+{
+    const QString script = longScript();
+    // Across the gap that the key leaves, with CR LFs and the soft breaks of a long line.
+    const TextSpan selected{script.size() / 8, script.size() * 3 / 4};
+    const qsizetype keyAt = script.size() / 2;
+    const QString typed = QString(script).insert(keyAt, u'7');
+    const QString copied = typed.sliced(selected.start, selected.length());
+    // What comes between the Copy and the first read of the clipboard: the text is made meanwhile.
+    const std::pair<const char *, std::function<void(std::unique_ptr<SQLEditor> &)>> meanwhile[] = {
+        {"nothing", [](auto &) {}},
+        {"a key in the copied text",
+         [&](auto &editor) {
+             editor->setCaret(keyAt);
+             type("x");
+         }},
+        {"a key over the selection", [](auto &) { type("x"); }},
+        {"a load", [](auto &editor) { editor->load("SELECT 1;"); }},
+        {"the editor closing", [](auto &editor) { editor.reset(); }},
+    };
+    for (const auto &[name, then] : meanwhile) {
+        auto editor = std::make_unique<SQLEditor>();
+        showWindow(*editor, {760, 420});
+        editor->setFocus();
+        editor->load(script);
+        ASSERT_TRUE(eventually([&] { return !editor->isLoading(); })) << name;
+        editor->setCaret(keyAt);
+        type("7");
+        ScriptBuffer &buffer = editor->textView().buffer();
+        editor->textView().select({buffer.position(selected.start), buffer.position(selected.end)});
+        QTest::keySequence(&editor->textView(), QKeySequence::Copy);
+        then(editor);
+        EXPECT_TRUE(QApplication::clipboard()->text() == copied) << name;
+    }
+
+    // Pasted in the editor itself.
+    SQLEditor editor;
+    showWindow(editor, {760, 420});
+    editor.setFocus();
+    editor.load(script);
+    ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+    press("⌘A");
+    press("⌘C");
+    editor.setCaret(0);
+    press("⌘V");
+    ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+    EXPECT_TRUE(editor.text() == script + script);
+}
+
 } // namespace
 
 } // namespace tovra::test

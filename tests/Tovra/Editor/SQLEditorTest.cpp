@@ -193,6 +193,32 @@ TEST_F(SQLEditorTest, TripleClickSelectsAStatementThatStillRunsAsOne)
     EXPECT_EQ(runs, (Runs{{routine, false}}));
 }
 
+TEST_F(SQLEditorTest, PaintsTheSelectionBehindItsTextWithEachLineBreakInIt)
+{
+    editor.load("SELECT id\n\nFROM t;");
+    view.select({3, 13});
+    const QImage shown = view.viewport()->grab().toImage();
+    const auto rect = [&](int position) {
+        QTextCursor cursor(view.document());
+        cursor.setPosition(position);
+        return view.cursorRect(cursor);
+    };
+    // Above the letters of the row, between two positions or just past one.
+    const auto at = [&](int position, int pastIt) {
+        const QRect here = rect(position);
+        return shown.pixelColor(pastIt > 0 ? here.left() + pastIt : (here.left() + rect(position + 1).left()) / 2,
+                                here.top() + 1);
+    };
+    const QColor unselected = shown.pixelColor(view.viewport()->width() / 2, rect(0).top() + 1);
+    const std::tuple<const char *, int, int, bool> points[] = {
+        {"before it", 1, 0, false}, {"in it", 4, 0, true},          {"its first line break", 9, 1, true},
+        {"past that", 9, 6, false}, {"an empty line", 10, 1, true}, {"its last row", 11, 0, true},
+        {"after it", 14, 0, false},
+    };
+    for (const auto &[name, position, pastIt, isSelected] : points)
+        EXPECT_EQ(at(position, pastIt) != unselected, isSelected) << name;
+}
+
 /// After an edit a long statement is read again a slice at a time: a triple click then selects all of it once it is
 /// read, which still runs as one statement, and a part of it selected runs as a script, as they do in a short one.
 TEST_F(SQLEditorTest, ALongStatementJustEditedIsSelectedAndRunAsAShortOneIs)
