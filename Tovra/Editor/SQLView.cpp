@@ -475,6 +475,13 @@ void SQLView::paintText(QPainter &painter, QRect exposed)
         const QRectF area = blockBoundingRect(block).translated(offset);
         if (block.isVisible() && area.bottom() >= exposed.top() && area.top() <= exposed.bottom()) {
             QTextLayout &layout = *block.layout();
+            if (!placeholderText().isEmpty() && document()->isEmpty() && layout.preeditAreaText().isEmpty()) {
+                const qreal margin = document()->documentMargin();
+                painter.setPen(context.palette.placeholderText().color());
+                painter.drawText(QRectF(viewport()->rect()).adjusted(margin, margin, 0, 0),
+                                 Qt::AlignTop | Qt::TextWordWrap, placeholderText());
+                painter.setPen(context.palette.text().color());
+            }
             layout.draw(&painter, offset, {}, exposed);
             // While an input method composes, the caret stands in what it composes.
             const int caret = context.cursorPosition;

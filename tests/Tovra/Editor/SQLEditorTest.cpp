@@ -219,6 +219,29 @@ TEST_F(SQLEditorTest, PaintsTheSelectionBehindItsTextWithEachLineBreakInIt)
         EXPECT_EQ(at(position, pastIt) != unselected, isSelected) << name;
 }
 
+TEST_F(SQLEditorTest, ShowsItsPlaceholderOnlyWhileEmpty)
+{
+    view.setPlaceholderText("Write SQL here.");
+    const auto inkedPixels = [&] {
+        const QImage shown = view.viewport()->grab().toImage();
+        const QColor background = shown.pixelColor(shown.width() - 1, shown.height() - 1);
+        int count = 0;
+        for (int y = 0; y < shown.height() / 2; ++y) {
+            for (int x = 0; x < shown.width(); ++x)
+                count += shown.pixelColor(x, y) != background;
+        }
+        return count;
+    };
+    editor.load("");
+    const int placeholder = inkedPixels();
+    view.setPlaceholderText({});
+    const int caretOnly = inkedPixels();
+    EXPECT_GT(placeholder, caretOnly + 50);
+    view.setPlaceholderText("Write SQL here.");
+    editor.load(" ");
+    EXPECT_LT(inkedPixels(), placeholder);
+}
+
 /// After an edit a long statement is read again a slice at a time: a triple click then selects all of it once it is
 /// read, which still runs as one statement, and a part of it selected runs as a script, as they do in a short one.
 TEST_F(SQLEditorTest, ALongStatementJustEditedIsSelectedAndRunAsAShortOneIs)
