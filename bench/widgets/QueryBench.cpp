@@ -7,6 +7,8 @@
 #include "bench/Benchmark.h"
 #include "tests/support/widgets/GridDriver.h"
 
+#include <QElapsedTimer>
+
 #include <malloc.h>
 
 using namespace tovra;
@@ -272,6 +274,54 @@ const bench::Benchmark longStatement("long-statement", [] {
                           },
                           untilRun()),
                       "ms", 100);
+        app.session().close(document.tab());
+        test::settle();
+    }
+});
+
+// A script of 1, 10 and 100 MB of short statements, the first of which sleeps on the server, run whole with the caret
+// in its middle: the longest that the window waits from the press of Run All on, for keys typed right after it while
+// the text is taken for the run, and while its statement sleeps. The run must have the text as it was when Run All
+// was pressed.
+const bench::Benchmark runKey("run-key", [] {
+    test::TestDatabase database;
+    test::AppWindow app(database.profile(), {1280, 800});
+    const QString statement = "SELECT o.id, c.email FROM orders o JOIN customers c ON c.id = o.customer_id;\n";
+    for (const qsizetype megabytes : {1, 10, 100}) {
+        const QString name = "run-key-" + QString::number(megabytes) + "mb";
+        const qsizetype count = megabytes * 1'000'000 / statement.size();
+        QString text = "SELECT SLEEP(4) AS slept;\n" + statement.repeated(int(count));
+        const qsizetype middle = text.size() / 2;
+        QueryDocument &document = app.session().newQuery(std::exchange(text, QString()));
+        test::settle();
+        auto *editor = test::findVisible<QueryEditor>(app.window());
+        await([&] { return !editor->isLoading(); });
+        editor->setFocus();
+        editor->setCaret(middle);
+        test::settle();
+        await([&] { return !editor->textView().isReadingAhead(); });
+        QueryRunner &runner = document.runner();
+        // Run All as its key runs it, with no wait for the window to settle, and a key every few polls from then on,
+        // for a second and a half.
+        const QString typed = "7 8";
+        QElapsedTimer typing;
+        typing.start();
+        const double keys = bench::longestStall([&, polls = 0]() mutable {
+            if (polls == 0)
+                app.model().runAllOrOpenEditor();
+            else if (polls % 4 == 0)
+                test::type(typed[polls % typed.size()]);
+            ++polls;
+            return typing.elapsed() < 1500;
+        });
+        if (!runner.running())
+            throw Error("The run ended before the keys did: " + runner.error().value_or(QString()));
+        bench::report(name + "-key", keys, "ms", 16);
+        // The run ends at its second statement, whose table isn't there.
+        await([&] { return !runner.running(); });
+        const QStringList &ran = runner.lastStatements();
+        if (ran.size() != count + 1 || ran.join(' ').contains(u'7') || !editor->text().contains(u'7'))
+            throw Error("The run didn't have the text as it was when pressed.");
         app.session().close(document.tab());
         test::settle();
     }
