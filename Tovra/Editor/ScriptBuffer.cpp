@@ -357,41 +357,83 @@ QString ScriptBuffer::Snapshot::text(TextSpan span) const
 
 void ScriptBuffer::snapshotApart(const QObject &context, std::function<void(Snapshot)> taken)
 {
-    std::erase_if(m_apartTakers, [&](const ApartTaker &taker) { return taker.context == &context; });
-    m_apartTakers.push_back({&context, std::move(taken)});
-    // A copy under way serves each that waits.
-    if (m_nextApartSlice.isActive())
-        return;
-    m_apart = QString();
-    m_apartEdits = m_edits;
-    copyApartSlice();
+    dropApart(context);
+    // A load's text is never edited, and a short one costs little to copy.
+    if (isLoading() || !goesInBySlices(m_content.size()))
+        return taken(snapshot());
+    if (m_aparts.empty() || m_aparts.back().edits != m_edits) {
+        Apart &apart = m_aparts.emplace_back(
+            Apart{.edits = m_edits, .copy = {{}, m_pairs, m_softBreaks}, .rest = {TextSpan{0, m_content.size()}}});
+        apart.copy.content.reserve(m_content.size());
+    }
+    m_aparts.back().takers.push_back({&context, std::move(taken)});
+    if (!m_nextApartSlice.isActive())
+        copyApartSlice();
+}
+
+void ScriptBuffer::dropApart(const QObject &context)
+{
+    for (Apart &apart : m_aparts)
+        std::erase_if(apart.takers, [&](const ApartTaker &taker) { return taker.context == &context; });
 }
 
 void ScriptBuffer::copyApartSlice()
 {
-    std::erase_if(m_apartTakers, [](const ApartTaker &taker) { return !taker.context; });
-    if (m_apartTakers.empty()) {
-        m_apart = QString();
+    for (Apart &apart : m_aparts)
+        std::erase_if(apart.takers, [](const ApartTaker &taker) { return !taker.context; });
+    std::erase_if(m_aparts, [](const Apart &apart) { return apart.takers.empty(); });
+    if (m_aparts.empty())
         return;
+    QElapsedTimer clock;
+    clock.start();
+    auto &rest = m_aparts.front().rest;
+    QString &copy = m_aparts.front().copy.content;
+    while (!rest.empty() && clock.elapsed() < loadBudget.count()) {
+        if (auto *span = std::get_if<TextSpan>(&rest.front())) {
+            const qsizetype end = std::min(span->end, span->start + copySliceLength);
+            m_content.appendTo(copy, span->start, end);
+            if ((span->start = end) < span->end)
+                continue;
+        } else {
+            copy.append(std::get<QString>(rest.front()));
+        }
+        rest.erase(rest.begin());
     }
-    // A load's text is never edited, and a short one costs little to copy.
-    if (isLoading() || !goesInBySlices(m_content.size())) {
-        m_apart = QString();
-        return handApart(snapshot());
+    if (rest.empty()) {
+        // A taker may ask for another copy.
+        Apart done = std::move(m_aparts.front());
+        m_aparts.erase(m_aparts.begin());
+        for (const ApartTaker &taker : done.takers) {
+            if (taker.context)
+                taker.taken(done.copy);
+        }
     }
-    if (std::exchange(m_apartEdits, m_edits) != m_edits)
-        m_apart = QString();
-    m_apart.reserve(m_content.size());
-    if (!copyOn(m_apart, m_content))
-        return m_nextApartSlice.start();
-    handApart(Snapshot{std::exchange(m_apart, QString()), m_pairs, m_softBreaks});
+    if (!m_aparts.empty() && !m_nextApartSlice.isActive())
+        m_nextApartSlice.start();
 }
 
-void ScriptBuffer::handApart(const Snapshot &snapshot)
+void ScriptBuffer::followApart(qsizetype position, qsizetype removed, qsizetype added)
 {
-    for (const ApartTaker &taker : std::exchange(m_apartTakers, {})) {
-        if (taker.context)
-            taker.taken(snapshot);
+    const qsizetype cut = position + removed, shift = added - removed;
+    for (Apart &apart : m_aparts) {
+        std::vector<std::variant<TextSpan, QString>> rest;
+        rest.reserve(apart.rest.size() + 2);
+        for (auto &piece : apart.rest) {
+            const auto *span = std::get_if<TextSpan>(&piece);
+            if (!span || span->end <= position) {
+                rest.push_back(std::move(piece));
+            } else if (span->start >= cut) {
+                rest.push_back(TextSpan{span->start + shift, span->end + shift});
+            } else {
+                if (span->start < position)
+                    rest.push_back(TextSpan{span->start, position});
+                if (const qsizetype from = std::max(span->start, position), to = std::min(span->end, cut); to > from)
+                    rest.push_back(m_content.mid(from, to - from));
+                if (span->end > cut)
+                    rest.push_back(TextSpan{position + added, span->end + shift});
+            }
+        }
+        apart.rest = std::move(rest);
     }
 }
 
@@ -1163,6 +1205,7 @@ void ScriptBuffer::follow(qsizetype position, qsizetype removed, const QString &
         caret = offset(std::min<qsizetype>(m_caret, m_content.size()));
     }
     const qsizetype added = piece.size();
+    followApart(position, removed, added);
     followMarks(m_pairs, position, removed, added, pairs);
     followMarks(m_softBreaks, position, removed, added, softBreaks);
     // Inserting keeps to the room that a load reserved. All of a text shared with another goes without a copy.

@@ -12,6 +12,8 @@
 #include <QTextCursor>
 #include <QTimer>
 
+#include <variant>
+
 class QTextDocument;
 
 namespace tovra {
@@ -96,11 +98,13 @@ public:
         return isLoading() ? Snapshot{text(), {}, {}} : Snapshot{m_content.whole(), m_pairs, m_softBreaks};
     }
     /// The same with a text of its own, for a worker that reads it while the text may be edited: an edit of a text
-    /// that a worker still holds would copy all of it at once. A long text is copied a slice at a time between events,
-    /// and an edit meanwhile starts the copy again from the new text. `taken` gets it on this thread, unless the
-    /// context is gone by then; a later call from the same context takes the place of one that waits, and those of
-    /// other contexts share the copy.
+    /// that a worker still holds would copy all of it at once. It is the text as it is at the call. A long text is
+    /// copied a slice at a time between events, and the copy follows each edit meanwhile, keeping what the edit takes
+    /// out. `taken` gets it on this thread, unless the context is gone by then; a later call from the same context
+    /// takes the place of one that waits, and calls with no edit between them share the copy.
     void snapshotApart(const QObject &context, std::function<void(Snapshot)> taken);
+    /// The call of that context that waits for its copy gets none.
+    void dropApart(const QObject &context);
     /// The document's position for an offset into `text`, and the reverse. Both sides of a soft break have the same
     /// offset, whose position is the start of the piece after it.
     int position(qsizetype offset) const;
@@ -302,7 +306,9 @@ private:
     bool readStatements(qsizetype position, std::chrono::steady_clock::time_point until);
     SQLScanner scannerFrom(ScanStart start) const;
     void copyApartSlice();
-    void handApart(const Snapshot &snapshot);
+    /// Of the copies apart: what is left to copy follows an edit of the content from the position that takes out
+    /// and puts in that much, before the content changes.
+    void followApart(qsizetype position, qsizetype removed, qsizetype added);
     /// Ends the change in the present document, closing its edit block.
     void closeChange();
     void finishChange();
@@ -345,15 +351,21 @@ private:
     qsizetype m_loadedLength = 0;
     qsizetype m_loadingLines = 0;
     QTimer m_nextSlice;
-    /// Of `snapshotApart`: the copy as far as it goes, of the text after that many edits, and who takes it.
-    QString m_apart;
-    quint64 m_apartEdits = 0;
+    /// Of `snapshotApart`: the text after that many edits, as far as it is copied, what is left to copy, and who
+    /// takes it. What is left is spans of the content as it is now, and the texts that edits took out of it.
     struct ApartTaker
     {
         QPointer<const QObject> context;
         std::function<void(Snapshot)> taken;
     };
-    std::vector<ApartTaker> m_apartTakers;
+    struct Apart
+    {
+        quint64 edits = 0;
+        Snapshot copy;
+        std::vector<std::variant<TextSpan, QString>> rest;
+        std::vector<ApartTaker> takers;
+    };
+    std::vector<Apart> m_aparts;
     QTimer m_nextApartSlice;
     /// Of a change that goes in by slices: the one edit block it stays, where its next slice goes, what it puts in
     /// from `m_loading`, and how much of the old text is left to remove after the slices put in.
