@@ -367,8 +367,7 @@ void ScriptBuffer::snapshotApart(const QObject &context, std::function<void(Snap
         apart.copy.content.reserve(m_content.size());
     }
     m_aparts.back().takers.push_back({&context, std::move(taken)});
-    if (!m_nextApartSlice.isActive())
-        copyApartSlice();
+    m_nextApartSlice.start();
 }
 
 void ScriptBuffer::dropApart(const QObject &context)

@@ -83,7 +83,9 @@ public:
     /// The whole text, also while it is still being loaded, and the one that a change going in by slices ends with.
     QString text() const;
     QString text(TextSpan span) const;
-    /// The whole text, to be read on another thread: taking one costs a copy of where the CR LFs are, at most.
+    /// The whole text, to be read on another thread: taking one costs a copy of where the CR LFs are, at most. It
+    /// shares the content, so an edit while another thread holds it copies all of it: it is for a text that takes
+    /// no edits meanwhile, such as one that Format reads.
     struct Snapshot
     {
         QString content;
