@@ -398,17 +398,17 @@ void ScriptBuffer::copyApartSlice()
         }
         rest.erase(rest.begin());
     }
-    if (rest.empty()) {
-        // A taker may ask for another copy.
-        Apart done = std::move(m_aparts.front());
-        m_aparts.erase(m_aparts.begin());
-        for (const ApartTaker &taker : done.takers) {
-            if (taker.context)
-                taker.taken(done.copy);
-        }
-    }
-    if (!m_aparts.empty() && !m_nextApartSlice.isActive())
+    if (!rest.empty())
+        return m_nextApartSlice.start();
+    Apart done = std::move(m_aparts.front());
+    m_aparts.erase(m_aparts.begin());
+    if (!m_aparts.empty())
         m_nextApartSlice.start();
+    // A taker may ask for another copy, or end this buffer.
+    for (const ApartTaker &taker : done.takers) {
+        if (taker.context)
+            taker.taken(done.copy);
+    }
 }
 
 void ScriptBuffer::followApart(qsizetype position, qsizetype removed, qsizetype added)
