@@ -21,6 +21,20 @@ void await(const std::function<bool()> &condition)
         throw Error("The server didn't answer.");
 }
 
+/// The editor of the query tab just opened, once its text is in, with the caret at the offset and what it reads ahead
+/// from there read.
+QueryEditor &shownEditor(test::AppWindow &app, qsizetype caret)
+{
+    test::settle();
+    auto *editor = test::findVisible<QueryEditor>(app.window());
+    await([&] { return !editor->isLoading(); });
+    editor->setFocus();
+    editor->setCaret(caret);
+    test::settle();
+    await([&] { return !editor->textView().isReadingAhead(); });
+    return *editor;
+}
+
 // The switches of the tab-switch timing, measured as it measures them: between a large query tab and a table tab on
 // each of two connections, where a table tab of another database also switches its connection's database.
 const bench::Benchmark tabSwitch("tab-switch", [] {
@@ -234,13 +248,7 @@ const bench::Benchmark longStatement("long-statement", [] {
                        + row.repeated(megabytes * 1'000'000 / row.size()) + "0);\n";
         const qsizetype middle = text.indexOf("'Ada'", text.size() / 2);
         QueryDocument &document = app.session().newQuery(std::exchange(text, QString()));
-        test::settle();
-        auto *editor = test::findVisible<QueryEditor>(app.window());
-        await([&] { return !editor->isLoading(); });
-        editor->setFocus();
-        editor->setCaret(middle);
-        test::settle();
-        await([&] { return !editor->textView().isReadingAhead(); });
+        QueryEditor *editor = &shownEditor(app, middle);
         const auto stillAfter = [&](const std::function<void()> &input, const std::function<bool()> &busy) {
             const double step = bench::milliseconds(input);
             return std::max(step, bench::longestStall(busy));
@@ -293,13 +301,7 @@ const bench::Benchmark runKey("run-key", [] {
         QString text = "SELECT SLEEP(4) AS slept;\n" + statement.repeated(int(count));
         const qsizetype middle = text.size() / 2;
         QueryDocument &document = app.session().newQuery(std::exchange(text, QString()));
-        test::settle();
-        auto *editor = test::findVisible<QueryEditor>(app.window());
-        await([&] { return !editor->isLoading(); });
-        editor->setFocus();
-        editor->setCaret(middle);
-        test::settle();
-        await([&] { return !editor->textView().isReadingAhead(); });
+        QueryEditor *editor = &shownEditor(app, middle);
         QueryRunner &runner = document.runner();
         // Run All as its key runs it, with no wait for the window to settle, and a key every few polls from then on,
         // for a second and a half.
