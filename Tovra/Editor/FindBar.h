@@ -77,7 +77,8 @@ private:
     void replaceAll();
     /// Works Replace All out on the text as it is, and puts it in unless the text changed meanwhile.
     void startReplacingAll();
-    void replaceAllIn(ScriptBuffer::Snapshot script, bool onWorker);
+    /// The script is the text after that many edits of the buffer.
+    void replaceAllIn(ScriptBuffer::Snapshot script, quint64 edits, bool onWorker);
 
     SQLTextView &m_view;
     SearchField *m_find;
