@@ -322,19 +322,16 @@ void FindBar::startReplacingAll()
         return m_awaitsEdits.start();
     ScriptBuffer &buffer = m_view.buffer();
     if (buffer.contentLength() <= sliceLength)
-        return replaceAllIn(buffer.snapshot(), buffer.edits(), false);
+        return replaceAllIn(buffer.snapshot(), false);
     // A long script takes longer than a click may to go through, so that is done on a worker, with a copy of its
-    // own: a key typed meanwhile would otherwise copy all of a text that the worker holds too. The copy is of the
-    // text as it is now, which a key typed while it is made leaves behind.
-    buffer.snapshotApart(*this, [this, edits = buffer.edits()](ScriptBuffer::Snapshot script) {
-        replaceAllIn(std::move(script), edits, true);
-    });
+    // own: a key typed meanwhile would otherwise copy all of a text that the worker holds too.
+    buffer.snapshotApart(*this, [this](ScriptBuffer::Snapshot script) { replaceAllIn(std::move(script), true); });
 }
 
-void FindBar::replaceAllIn(ScriptBuffer::Snapshot script, quint64 edits, bool onWorker)
+void FindBar::replaceAllIn(ScriptBuffer::Snapshot script, bool onWorker)
 {
     const qsizetype caret = m_view.selection().start;
-    const auto put = [this, caret, edits](Replaced replaced) {
+    const auto put = [this, caret, edits = m_view.buffer().edits()](Replaced replaced) {
         // A text edited meanwhile, or about to be, would lose the edit: the new text is worked on again.
         if (m_view.buffer().edits() != edits || m_view.isReadOnly())
             return startReplacingAll();

@@ -77,8 +77,7 @@ private:
     void replaceAll();
     /// Works Replace All out on the text as it is, and puts it in unless the text changed meanwhile.
     void startReplacingAll();
-    /// The script is the text after that many edits of the buffer.
-    void replaceAllIn(ScriptBuffer::Snapshot script, quint64 edits, bool onWorker);
+    void replaceAllIn(ScriptBuffer::Snapshot script, bool onWorker);
 
     SQLTextView &m_view;
     SearchField *m_find;

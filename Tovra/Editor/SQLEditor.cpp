@@ -405,14 +405,14 @@ void SQLEditor::takeFromWorker(std::function<QString(const ScriptBuffer::Snapsho
 {
     // The worker reads a copy of its own, since a key would copy all of a script that it holds too, and so would the
     // run that the text may go to.
-    m_view->buffer().snapshotApart(*this,
-                                   [this, cut = std::move(cut), take = std::move(take)](ScriptBuffer::Snapshot script) {
-                                       const auto work = [script = std::move(script), cut] { return cut(script); };
-                                       m_cutting = runInBackground(this, work, [take](Outcome<QString> sql) {
-                                           if (sql)
-                                               take(*sql);
-                                       });
-                                   });
+    m_view->buffer().snapshotAsAsked(
+        *this, [this, cut = std::move(cut), take = std::move(take)](ScriptBuffer::Snapshot script) {
+            const auto work = [script = std::move(script), cut] { return cut(script); };
+            m_cutting = runInBackground(this, work, [take](Outcome<QString> sql) {
+                if (sql)
+                    take(*sql);
+            });
+        });
 }
 
 void SQLEditor::run(EditorCommand command)
@@ -438,7 +438,7 @@ void SQLEditor::run(EditorCommand command)
         // After an edit a long statement is read again a slice at a time, so a worker tells whether the selection is
         // all of it, in the script as it is, from a copy of its own.
         m_cutting = {};
-        m_view->buffer().snapshotApart(
+        m_view->buffer().snapshotAsAsked(
             *this, [this, hand, selected = m_view->selection(), probe](ScriptBuffer::Snapshot script) {
                 const auto work = [script = std::move(script), selected, probe] {
                     const auto statement = SQL::StatementFinder().at(probe, script.content);

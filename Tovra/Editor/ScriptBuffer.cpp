@@ -357,17 +357,39 @@ QString ScriptBuffer::Snapshot::text(TextSpan span) const
 
 void ScriptBuffer::snapshotApart(const QObject &context, std::function<void(Snapshot)> taken)
 {
+    copyApart(context, std::move(taken), false);
+}
+
+void ScriptBuffer::snapshotAsAsked(const QObject &context, std::function<void(Snapshot)> taken)
+{
+    copyApart(context, std::move(taken), true);
+}
+
+void ScriptBuffer::copyApart(const QObject &context, std::function<void(Snapshot)> taken, bool keepsAsked)
+{
     dropApart(context);
     // A load's text is never edited, and a short one costs little to copy.
     if (isLoading() || !goesInBySlices(m_content.size()))
         return taken(snapshot());
-    if (m_aparts.empty() || m_aparts.back().edits != m_edits) {
-        Apart &apart = m_aparts.emplace_back(
-            Apart{.edits = m_edits, .copy = {{}, m_pairs, m_softBreaks}, .rest = {TextSpan{0, m_content.size()}}});
-        apart.copy.content.reserve(m_content.size());
-    }
-    m_aparts.back().takers.push_back({&context, std::move(taken)});
+    // A copy under way serves each that asks for the same.
+    const auto same = std::ranges::find_if(m_aparts, [&](const Apart &apart) {
+        return apart.keepsAsked == keepsAsked && (!keepsAsked || apart.edits == m_edits);
+    });
+    Apart &apart = same != m_aparts.end() ? *same : m_aparts.emplace_back(Apart{.keepsAsked = keepsAsked});
+    if (apart.takers.empty())
+        startApart(apart);
+    apart.takers.push_back({&context, std::move(taken)});
     m_nextApartSlice.start();
+}
+
+void ScriptBuffer::startApart(Apart &apart)
+{
+    apart.edits = m_edits;
+    apart.copy.content.resize(0);
+    apart.copy.content.reserve(m_content.size());
+    apart.copy.pairs = m_pairs;
+    apart.copy.softBreaks = m_softBreaks;
+    apart.rest = {TextSpan{0, m_content.size()}};
 }
 
 void ScriptBuffer::dropApart(const QObject &context)
@@ -383,10 +405,20 @@ void ScriptBuffer::copyApartSlice()
     std::erase_if(m_aparts, [](const Apart &apart) { return apart.takers.empty(); });
     if (m_aparts.empty())
         return;
+    Apart *apart = &m_aparts.front();
+    if (!apart->keepsAsked && apart->edits != m_edits) {
+        // Of the text as it is when it is made: an edit meanwhile starts it again, in the memory it has.
+        if (isLoading() || !goesInBySlices(m_content.size())) {
+            apart->copy = snapshot();
+            apart->rest.clear();
+        } else {
+            startApart(*apart);
+        }
+    }
     QElapsedTimer clock;
     clock.start();
-    auto &rest = m_aparts.front().rest;
-    QString &copy = m_aparts.front().copy.content;
+    auto &rest = apart->rest;
+    QString &copy = apart->copy.content;
     while (!rest.empty() && clock.elapsed() < loadBudget.count()) {
         if (auto *span = std::get_if<TextSpan>(&rest.front())) {
             const qsizetype end = std::min(span->end, span->start + copySliceLength);
@@ -414,7 +446,7 @@ void ScriptBuffer::copyApartSlice()
 void ScriptBuffer::followApart(qsizetype position, qsizetype removed, qsizetype added)
 {
     const qsizetype cut = position + removed, shift = added - removed;
-    for (Apart &apart : m_aparts) {
+    for (Apart &apart : m_aparts | std::views::filter(&Apart::keepsAsked)) {
         std::vector<std::variant<TextSpan, QString>> rest;
         rest.reserve(apart.rest.size() + 2);
         for (auto &piece : apart.rest) {

@@ -100,11 +100,14 @@ public:
         return isLoading() ? Snapshot{text(), {}, {}} : Snapshot{m_content.whole(), m_pairs, m_softBreaks};
     }
     /// The same with a text of its own, for a worker that reads it while the text may be edited: an edit of a text
-    /// that a worker still holds would copy all of it at once. It is the text as it is at the call. A long text is
-    /// copied a slice at a time between events, and the copy follows each edit meanwhile, keeping what the edit takes
-    /// out. `taken` gets it on this thread, unless the context is gone by then; a later call from the same context
-    /// takes the place of one that waits, and calls with no edit between them share the copy.
+    /// that a worker still holds would copy all of it at once. A long text is copied a slice at a time between events,
+    /// and an edit meanwhile starts the copy again from the new text. `taken` gets it on this thread, unless the
+    /// context is gone by then; a later call from the same context takes the place of one that waits, and those of
+    /// other contexts share the copy.
     void snapshotApart(const QObject &context, std::function<void(Snapshot)> taken);
+    /// The same, of the text as it is at the call, such as the text that a run was asked for: the copy follows each
+    /// edit meanwhile, and keeps what the edit takes out. Calls with no edit between them share the copy.
+    void snapshotAsAsked(const QObject &context, std::function<void(Snapshot)> taken);
     /// The call of that context that waits for its copy gets none.
     void dropApart(const QObject &context);
     /// The document's position for an offset into `text`, and the reverse. Both sides of a soft break have the same
@@ -307,9 +310,13 @@ private:
     /// Reads the statements towards the position until the time given, each stretch in a view that holds it.
     bool readStatements(qsizetype position, std::chrono::steady_clock::time_point until);
     SQLScanner scannerFrom(ScanStart start) const;
+    struct Apart;
+    void copyApart(const QObject &context, std::function<void(Snapshot)> taken, bool keepsAsked);
+    /// Starts the copy again, of the text as it is now.
+    void startApart(Apart &apart);
     void copyApartSlice();
-    /// Of the copies apart: what is left to copy follows an edit of the content from the position that takes out
-    /// and puts in that much, before the content changes.
+    /// Of the copies that keep the text as asked: what is left to copy follows an edit of the content from the
+    /// position that takes out and puts in that much, before the content changes.
     void followApart(qsizetype position, qsizetype removed, qsizetype added);
     /// Ends the change in the present document, closing its edit block.
     void closeChange();
@@ -353,8 +360,9 @@ private:
     qsizetype m_loadedLength = 0;
     qsizetype m_loadingLines = 0;
     QTimer m_nextSlice;
-    /// Of `snapshotApart`: the text after that many edits, as far as it is copied, what is left to copy, and who
-    /// takes it. What is left is spans of the content as it is now, and the texts that edits took out of it.
+    /// Of `snapshotApart` and `snapshotAsAsked`: whether it keeps the text as asked, the text after that many edits
+    /// as far as it is copied, what is left to copy, and who takes it. What is left is spans of the content as it is
+    /// now, and the texts that edits took out of it.
     struct ApartTaker
     {
         QPointer<const QObject> context;
@@ -362,6 +370,7 @@ private:
     };
     struct Apart
     {
+        bool keepsAsked = false;
         quint64 edits = 0;
         Snapshot copy;
         std::vector<std::variant<TextSpan, QString>> rest;

@@ -53,8 +53,8 @@ public:
         std::function<QString(std::optional<qsizetype> head)> text;
         /// Whether it is all white space, without reading all of it on each edit.
         std::function<bool()> isBlank;
-        /// Hands the text as it is at the call to `taken` on this thread, unless the context is gone by then, at
-        /// little cost to this thread: a long text is copied between events, and edits meanwhile are not in it.
+        /// Hands the text to `taken` on this thread, unless the context is gone by then, at little cost to this
+        /// thread: a long text is copied between events, and edits meanwhile are in it.
         std::function<void(const QObject &context, std::function<void(QString)> taken)> apart;
     };
     /// Lets an editor that shows the text hold it, so that a key costs the same in a script of any size: the

@@ -237,7 +237,7 @@ TEST_F(ScriptBufferTest, AStatementReadInSlicesGoesOnRightWhileEditsMoveTheGapAn
     expectReadsAsAPlainText("once the reading is done");
 }
 
-TEST_F(ScriptBufferTest, ACopyApartIsTheTextAsItWasAskedForWhateverEditsComeWhileItIsMade)
+TEST_F(ScriptBufferTest, ACopyAsAskedIsTheTextAsItWasAtTheCallWhateverEditsComeWhileItIsMade)
 {
     load(mixedScript());
     ScriptBuffer &buffer = view.buffer();
@@ -247,7 +247,7 @@ TEST_F(ScriptBufferTest, ACopyApartIsTheTextAsItWasAskedForWhateverEditsComeWhil
     std::vector<std::pair<QString, QString>> copies;
     const auto ask = [&] {
         contexts.push_back(std::make_unique<QObject>());
-        buffer.snapshotApart(*contexts.back(), [&copies, asked = editor.text()](const ScriptBuffer::Snapshot &copy) {
+        buffer.snapshotAsAsked(*contexts.back(), [&copies, asked = editor.text()](const ScriptBuffer::Snapshot &copy) {
             copies.emplace_back(asked, copy.text());
         });
     };
@@ -288,6 +288,10 @@ TEST_F(ScriptBufferTest, ACopyApartIsTheTextAsItWasAskedForWhateverEditsComeWhil
          },
          ""},
     };
+    // One that is to be the text as it is once the copy is made, which each edit starts again.
+    const QObject later;
+    QString latest;
+    buffer.snapshotApart(later, [&](const ScriptBuffer::Snapshot &copy) { latest = copy.text(); });
     ask();
     const QChar *units = buffer.content().constData();
     for (const auto &[span, text] : edits) {
@@ -305,7 +309,8 @@ TEST_F(ScriptBufferTest, ACopyApartIsTheTextAsItWasAskedForWhateverEditsComeWhil
     ask();
     edit({length() / 4, length() / 4 + 300'000}, "");
     ask();
-    ASSERT_TRUE(eventually([&] { return copies.size() == 4; }));
+    ASSERT_TRUE(eventually([&] { return copies.size() == 4 && !latest.isNull(); }));
+    EXPECT_TRUE(latest == editor.text()) << latest.size() << " units for " << editor.text().size();
     for (const auto &[asked, copy] : copies)
         EXPECT_TRUE(copy == asked) << copy.size() << " units for " << asked.size();
     EXPECT_TRUE(copies[0].first != copies[1].first && copies[2].first != copies[3].first);
