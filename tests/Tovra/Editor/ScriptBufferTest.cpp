@@ -204,39 +204,6 @@ TEST_F(ScriptBufferTest, EditsAtBeforeAfterAndAcrossTheGapReadAsAPlainText)
     EXPECT_GE(gapsInside, 8);
 }
 
-TEST_F(ScriptBufferTest, AStatementReadInSlicesGoesOnRightWhileEditsMoveTheGapAndItsTextTakesNewMemory)
-{
-    // One statement of megabytes, whose reading pauses between events, and one after it.
-    const QString row = "(1024,'Ada Lovelace','ada@example.com',19.50),\n";
-    load("INSERT INTO t VALUES\n" + row.repeated(100'000).chopped(2) + ";\nSELECT 2;\n");
-    ScriptBuffer &buffer = view.buffer();
-    const auto length = [&] { return buffer.contentLength(); };
-    // Each edit lies after where the reading paused, which it keeps, and one puts in more than the gap holds.
-    const std::pair<std::function<TextSpan()>, QString> edits[] = {
-        {[&] {
-             return TextSpan{length() * 3 / 4, length() * 3 / 4};
-         },
-         "1"},
-        {[&] {
-             return TextSpan{length() - 100, length() - 100};
-         },
-         "'a;b'"},
-        {[&] {
-             return TextSpan{length() * 7 / 8, length() * 7 / 8};
-         },
-         row.repeated(30'000)},
-        {[&] {
-             return TextSpan{length() * 5 / 8, length() * 5 / 8 + 1};
-         },
-         "2"},
-    };
-    for (const auto &[span, text] : edits) {
-        EXPECT_FALSE(buffer.readStatementsTowards(length() - 1, std::chrono::milliseconds(1)));
-        edit(span(), text);
-    }
-    expectReadsAsAPlainText("once the reading is done");
-}
-
 TEST_F(ScriptBufferTest, ACopyAsAskedIsTheTextAsItWasAtTheCallWhateverEditsComeWhileItIsMade)
 {
     load(mixedScript());
@@ -316,6 +283,39 @@ TEST_F(ScriptBufferTest, ACopyAsAskedIsTheTextAsItWasAtTheCallWhateverEditsComeW
     EXPECT_TRUE(copies[0].first != copies[1].first && copies[2].first != copies[3].first);
     EXPECT_TRUE(buffer.content().isDetached());
     expectReadsAsAPlainText("after the copies");
+}
+
+TEST_F(ScriptBufferTest, AStatementReadInSlicesGoesOnRightWhileEditsMoveTheGapAndItsTextTakesNewMemory)
+{
+    // One statement of megabytes, whose reading pauses between events, and one after it.
+    const QString row = "(1024,'Ada Lovelace','ada@example.com',19.50),\n";
+    load("INSERT INTO t VALUES\n" + row.repeated(100'000).chopped(2) + ";\nSELECT 2;\n");
+    ScriptBuffer &buffer = view.buffer();
+    const auto length = [&] { return buffer.contentLength(); };
+    // Each edit lies after where the reading paused, which it keeps, and one puts in more than the gap holds.
+    const std::pair<std::function<TextSpan()>, QString> edits[] = {
+        {[&] {
+             return TextSpan{length() * 3 / 4, length() * 3 / 4};
+         },
+         "1"},
+        {[&] {
+             return TextSpan{length() - 100, length() - 100};
+         },
+         "'a;b'"},
+        {[&] {
+             return TextSpan{length() * 7 / 8, length() * 7 / 8};
+         },
+         row.repeated(30'000)},
+        {[&] {
+             return TextSpan{length() * 5 / 8, length() * 5 / 8 + 1};
+         },
+         "2"},
+    };
+    for (const auto &[span, text] : edits) {
+        EXPECT_FALSE(buffer.readStatementsTowards(length() - 1, std::chrono::milliseconds(1)));
+        edit(span(), text);
+    }
+    expectReadsAsAPlainText("once the reading is done");
 }
 
 } // namespace
