@@ -394,6 +394,7 @@ std::optional<SQLEditor::StatementText> SQLEditor::knownStatementAtCaret() const
 void SQLEditor::takeSQL(Runnable runnable, std::function<void(const QString &)> take)
 {
     m_cutting = {};
+    m_view->buffer().dropApart(*this);
     if (runnable.span.length() <= cutsAtOnce)
         return take(runnable.in(m_view->buffer()));
     takeFromWorker([runnable](const ScriptBuffer::Snapshot &script) { return runnable.in(script); }, std::move(take));
@@ -402,14 +403,16 @@ void SQLEditor::takeSQL(Runnable runnable, std::function<void(const QString &)> 
 void SQLEditor::takeFromWorker(std::function<QString(const ScriptBuffer::Snapshot &)> cut,
                                std::function<void(const QString &)> take)
 {
-    // The worker lets go of the script as soon as it is done, since a key would copy a script that it holds.
-    const auto work = [script = m_view->buffer().snapshot(), cut = std::move(cut)]() mutable {
-        return cut(std::exchange(script, {}));
-    };
-    m_cutting = runInBackground(this, work, [take = std::move(take)](Outcome<QString> sql) {
-        if (sql)
-            take(*sql);
-    });
+    // The worker reads a copy of its own, since a key would copy all of a script that it holds too, and so would the
+    // run that the text may go to.
+    m_view->buffer().snapshotAsAsked(
+        *this, [this, cut = std::move(cut), take = std::move(take)](ScriptBuffer::Snapshot script) {
+            const auto work = [script = std::move(script), cut] { return cut(script); };
+            m_cutting = runInBackground(this, work, [take](Outcome<QString> sql) {
+                if (sql)
+                    take(*sql);
+            });
+        });
 }
 
 void SQLEditor::run(EditorCommand command)
@@ -433,19 +436,22 @@ void SQLEditor::run(EditorCommand command)
     if (!runsAll && m_view->textCursor().hasSelection()
         && !m_view->buffer().readStatementsTowards(probe, readingBudget)) {
         // After an edit a long statement is read again a slice at a time, so a worker tells whether the selection is
-        // all of it, in the script as it is.
-        const auto work = [script = m_view->buffer().snapshot(), selected = m_view->selection(), probe]() mutable {
-            const ScriptBuffer::Snapshot taken = std::exchange(script, {});
-            const auto statement = SQL::StatementFinder().at(probe, taken.content);
-            const bool isScript = !statement || SQLTextView::codeSpan(*statement, [&](qsizetype at) {
-                                                    return taken.content[at];
-                                                }) != selected;
-            return std::pair(Runnable{selected, false}.in(taken), isScript);
-        };
-        m_cutting = runInBackground(this, work, [hand](Outcome<std::pair<QString, bool>> cut) {
-            if (cut)
-                hand(cut->first, cut->second);
-        });
+        // all of it, in the script as it is, from a copy of its own.
+        m_cutting = {};
+        m_view->buffer().snapshotAsAsked(
+            *this, [this, hand, selected = m_view->selection(), probe](ScriptBuffer::Snapshot script) {
+                const auto work = [script = std::move(script), selected, probe] {
+                    const auto statement = SQL::StatementFinder().at(probe, script.content);
+                    const bool isScript = !statement || SQLTextView::codeSpan(*statement, [&](qsizetype at) {
+                                                            return script.content[at];
+                                                        }) != selected;
+                    return std::pair(Runnable{selected, false}.in(script), isScript);
+                };
+                m_cutting = runInBackground(this, work, [hand](Outcome<std::pair<QString, bool>> cut) {
+                    if (cut)
+                        hand(cut->first, cut->second);
+                });
+            });
         return;
     }
     const bool isScript = runsAll || hasScriptSelected();

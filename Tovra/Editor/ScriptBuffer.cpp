@@ -397,41 +397,114 @@ QString ScriptBuffer::Excerpt::text(std::stop_token stop) const
 
 void ScriptBuffer::snapshotApart(const QObject &context, std::function<void(Snapshot)> taken)
 {
-    std::erase_if(m_apartTakers, [&](const ApartTaker &taker) { return taker.context == &context; });
-    m_apartTakers.push_back({&context, std::move(taken)});
-    // A copy under way serves each that waits.
-    if (m_nextApartSlice.isActive())
-        return;
-    m_apart = QString();
-    m_apartEdits = m_edits;
-    copyApartSlice();
+    copyApart(context, std::move(taken), false);
+}
+
+void ScriptBuffer::snapshotAsAsked(const QObject &context, std::function<void(Snapshot)> taken)
+{
+    copyApart(context, std::move(taken), true);
+}
+
+void ScriptBuffer::copyApart(const QObject &context, std::function<void(Snapshot)> taken, bool keepsAsked)
+{
+    dropApart(context);
+    // A load's text is never edited, and a short one costs little to copy.
+    if (isLoading() || !goesInBySlices(m_content.size()))
+        return taken(snapshot());
+    // A copy under way serves each that asks for the same.
+    const auto same = std::ranges::find_if(m_aparts, [&](const Apart &apart) {
+        return apart.keepsAsked == keepsAsked && (!keepsAsked || apart.edits == m_edits);
+    });
+    Apart &apart = same != m_aparts.end() ? *same : m_aparts.emplace_back(Apart{.keepsAsked = keepsAsked});
+    if (apart.takers.empty())
+        startApart(apart);
+    apart.takers.push_back({&context, std::move(taken)});
+    m_nextApartSlice.start();
+}
+
+void ScriptBuffer::startApart(Apart &apart)
+{
+    apart.edits = m_edits;
+    apart.copy.content.resize(0);
+    apart.copy.content.reserve(m_content.size());
+    apart.copy.pairs = m_pairs;
+    apart.copy.softBreaks = m_softBreaks;
+    apart.rest = {TextSpan{0, m_content.size()}};
+}
+
+void ScriptBuffer::dropApart(const QObject &context)
+{
+    for (Apart &apart : m_aparts)
+        std::erase_if(apart.takers, [&](const ApartTaker &taker) { return taker.context == &context; });
 }
 
 void ScriptBuffer::copyApartSlice()
 {
-    std::erase_if(m_apartTakers, [](const ApartTaker &taker) { return !taker.context; });
-    if (m_apartTakers.empty()) {
-        m_apart = QString();
+    for (Apart &apart : m_aparts)
+        std::erase_if(apart.takers, [](const ApartTaker &taker) { return !taker.context; });
+    std::erase_if(m_aparts, [](const Apart &apart) { return apart.takers.empty(); });
+    if (m_aparts.empty())
         return;
+    Apart *apart = &m_aparts.front();
+    if (!apart->keepsAsked && apart->edits != m_edits) {
+        // Of the text as it is when it is made: an edit meanwhile starts it again, in the memory it has.
+        if (isLoading() || !goesInBySlices(m_content.size())) {
+            apart->copy = snapshot();
+            apart->rest.clear();
+        } else {
+            startApart(*apart);
+        }
     }
-    // A load's text is never edited, and a short one costs little to copy.
-    if (isLoading() || !goesInBySlices(m_content.size())) {
-        m_apart = QString();
-        return handApart(snapshot());
+    QElapsedTimer clock;
+    clock.start();
+    auto &rest = apart->rest;
+    QString &copy = apart->copy.content;
+    while (!rest.empty() && clock.elapsed() < loadBudget.count()) {
+        if (auto *span = std::get_if<TextSpan>(&rest.front())) {
+            const qsizetype end = std::min(span->end, span->start + copySliceLength);
+            m_content.appendTo(copy, span->start, end);
+            if ((span->start = end) < span->end)
+                continue;
+        } else {
+            copy.append(std::get<QString>(rest.front()));
+        }
+        rest.erase(rest.begin());
     }
-    if (std::exchange(m_apartEdits, m_edits) != m_edits)
-        m_apart = QString();
-    m_apart.reserve(m_content.size());
-    if (!copyOn(m_apart, m_content))
+    if (!rest.empty())
         return m_nextApartSlice.start();
-    handApart(Snapshot{std::exchange(m_apart, QString()), m_pairs, m_softBreaks});
+    Apart done = std::move(m_aparts.front());
+    m_aparts.erase(m_aparts.begin());
+    if (!m_aparts.empty())
+        m_nextApartSlice.start();
+    // A taker may ask for another copy, or end this buffer.
+    for (const ApartTaker &taker : done.takers) {
+        if (taker.context)
+            taker.taken(done.copy);
+    }
 }
 
-void ScriptBuffer::handApart(const Snapshot &snapshot)
+void ScriptBuffer::followApart(qsizetype position, qsizetype removed, qsizetype added)
 {
-    for (const ApartTaker &taker : std::exchange(m_apartTakers, {})) {
-        if (taker.context)
-            taker.taken(snapshot);
+    const qsizetype cut = position + removed, shift = added - removed;
+    for (Apart &apart : m_aparts | std::views::filter(&Apart::keepsAsked)) {
+        std::vector<std::variant<TextSpan, QString>> rest;
+        rest.reserve(apart.rest.size() + 2);
+        for (auto &piece : apart.rest) {
+            const auto *span = std::get_if<TextSpan>(&piece);
+            if (!span || span->end <= position) {
+                rest.push_back(std::move(piece));
+            } else if (span->start >= cut) {
+                rest.push_back(TextSpan{span->start + shift, span->end + shift});
+            } else {
+                if (span->start < position)
+                    rest.push_back(TextSpan{span->start, position});
+                if (const qsizetype from = std::max(span->start, position), to = std::min(span->end, cut); to > from)
+                    rest.push_back(m_content.mid(from, to - from));
+                if (span->end > cut)
+                    rest.push_back(TextSpan{position + added, span->end + shift});
+            }
+        }
+        apart.rest = std::move(rest);
     }
 }
 
@@ -1203,6 +1276,7 @@ void ScriptBuffer::follow(qsizetype position, qsizetype removed, const QString &
         caret = offset(std::min<qsizetype>(m_caret, m_content.size()));
     }
     const qsizetype added = piece.size();
+    followApart(position, removed, added);
     followMarks(m_pairs, position, removed, added, pairs);
     followMarks(m_softBreaks, position, removed, added, softBreaks);
     // Inserting keeps to the room that a load reserved. All of a text shared with another goes without a copy.

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <stop_token>
+#include <variant>
 
 class QTextDocument;
 
@@ -83,7 +84,9 @@ public:
     /// The whole text, also while it is still being loaded, and the one that a change going in by slices ends with.
     QString text() const;
     QString text(TextSpan span) const;
-    /// The whole text, to be read on another thread: taking one costs a copy of where the CR LFs are, at most.
+    /// The whole text, to be read on another thread: taking one costs a copy of where the CR LFs are, at most. It
+    /// shares the content, so an edit while another thread holds it copies all of it: it is for a text that takes
+    /// no edits meanwhile, such as one that Format reads.
     struct Snapshot
     {
         QString content;
@@ -103,6 +106,11 @@ public:
     /// context is gone by then; a later call from the same context takes the place of one that waits, and those of
     /// other contexts share the copy.
     void snapshotApart(const QObject &context, std::function<void(Snapshot)> taken);
+    /// The same, of the text as it is at the call, such as the text that a run was asked for: the copy follows each
+    /// edit meanwhile, and keeps what the edit takes out. Calls with no edit between them share the copy.
+    void snapshotAsAsked(const QObject &context, std::function<void(Snapshot)> taken);
+    /// The call of that context that waits for its copy gets none.
+    void dropApart(const QObject &context);
     /// The text of a span as it is now, to be made on another thread: it shares the content, gap and all, so taking
     /// one costs a copy of the marks in the span. An edit of a content that it still holds copies all of it, so make
     /// the text at once and let it go. Not during a load, whose content may be the loading text's units unowned.
@@ -317,8 +325,14 @@ private:
     /// Reads the statements towards the position until the time given, each stretch in a view that holds it.
     bool readStatements(qsizetype position, std::chrono::steady_clock::time_point until);
     SQLScanner scannerFrom(ScanStart start) const;
+    struct Apart;
+    void copyApart(const QObject &context, std::function<void(Snapshot)> taken, bool keepsAsked);
+    /// Starts the copy again, of the text as it is now.
+    void startApart(Apart &apart);
     void copyApartSlice();
-    void handApart(const Snapshot &snapshot);
+    /// Of the copies that keep the text as asked: what is left to copy follows an edit of the content from the
+    /// position that takes out and puts in that much, before the content changes.
+    void followApart(qsizetype position, qsizetype removed, qsizetype added);
     /// Ends the change in the present document, closing its edit block.
     void closeChange();
     void finishChange();
@@ -361,15 +375,23 @@ private:
     qsizetype m_loadedLength = 0;
     qsizetype m_loadingLines = 0;
     QTimer m_nextSlice;
-    /// Of `snapshotApart`: the copy as far as it goes, of the text after that many edits, and who takes it.
-    QString m_apart;
-    quint64 m_apartEdits = 0;
+    /// Of `snapshotApart` and `snapshotAsAsked`: whether it keeps the text as asked, the text after that many edits
+    /// as far as it is copied, what is left to copy, and who takes it. What is left is spans of the content as it is
+    /// now, and the texts that edits took out of it.
     struct ApartTaker
     {
         QPointer<const QObject> context;
         std::function<void(Snapshot)> taken;
     };
-    std::vector<ApartTaker> m_apartTakers;
+    struct Apart
+    {
+        bool keepsAsked = false;
+        quint64 edits = 0;
+        Snapshot copy;
+        std::vector<std::variant<TextSpan, QString>> rest;
+        std::vector<ApartTaker> takers;
+    };
+    std::vector<Apart> m_aparts;
     QTimer m_nextApartSlice;
     /// Of a change that goes in by slices: the one edit block it stays, where its next slice goes, what it puts in
     /// from `m_loading`, and how much of the old text is left to remove after the slices put in.

@@ -7,6 +7,8 @@
 #include "bench/Benchmark.h"
 #include "tests/support/widgets/GridDriver.h"
 
+#include <QElapsedTimer>
+
 #include <malloc.h>
 
 using namespace tovra;
@@ -17,6 +19,20 @@ void await(const std::function<bool()> &condition)
 {
     if (!test::eventually(condition))
         throw Error("The server didn't answer.");
+}
+
+/// The editor of the query tab just opened, once its text is in, with the caret at the offset and what it reads ahead
+/// from there read.
+QueryEditor &shownEditor(test::AppWindow &app, qsizetype caret)
+{
+    test::settle();
+    auto *editor = test::findVisible<QueryEditor>(app.window());
+    await([&] { return !editor->isLoading(); });
+    editor->setFocus();
+    editor->setCaret(caret);
+    test::settle();
+    await([&] { return !editor->textView().isReadingAhead(); });
+    return *editor;
 }
 
 // The switches of the tab-switch timing, measured as it measures them: between a large query tab and a table tab on
@@ -232,13 +248,7 @@ const bench::Benchmark longStatement("long-statement", [] {
                        + row.repeated(megabytes * 1'000'000 / row.size()) + "0);\n";
         const qsizetype middle = text.indexOf("'Ada'", text.size() / 2);
         QueryDocument &document = app.session().newQuery(std::exchange(text, QString()));
-        test::settle();
-        auto *editor = test::findVisible<QueryEditor>(app.window());
-        await([&] { return !editor->isLoading(); });
-        editor->setFocus();
-        editor->setCaret(middle);
-        test::settle();
-        await([&] { return !editor->textView().isReadingAhead(); });
+        QueryEditor *editor = &shownEditor(app, middle);
         const auto stillAfter = [&](const std::function<void()> &input, const std::function<bool()> &busy) {
             const double step = bench::milliseconds(input);
             return std::max(step, bench::longestStall(busy));
@@ -272,6 +282,48 @@ const bench::Benchmark longStatement("long-statement", [] {
                           },
                           untilRun()),
                       "ms", 100);
+        app.session().close(document.tab());
+        test::settle();
+    }
+});
+
+// A script of 1, 10 and 100 MB of short statements, the first of which sleeps on the server, run whole with the caret
+// in its middle: the longest that the window waits from the press of Run All on, for keys typed right after it while
+// the text is taken for the run, and while its statement sleeps. The run must have the text as it was when Run All
+// was pressed.
+const bench::Benchmark runKey("run-key", [] {
+    test::TestDatabase database;
+    test::AppWindow app(database.profile(), {1280, 800});
+    const QString statement = "SELECT o.id, c.email FROM orders o JOIN customers c ON c.id = o.customer_id;\n";
+    for (const qsizetype megabytes : {1, 10, 100}) {
+        const QString name = "run-key-" + QString::number(megabytes) + "mb";
+        const qsizetype count = megabytes * 1'000'000 / statement.size();
+        QString text = "SELECT SLEEP(4) AS slept;\n" + statement.repeated(int(count));
+        const qsizetype middle = text.size() / 2;
+        QueryDocument &document = app.session().newQuery(std::exchange(text, QString()));
+        QueryEditor *editor = &shownEditor(app, middle);
+        QueryRunner &runner = document.runner();
+        // Run All as its key runs it, with no wait for the window to settle, and a key every few polls from then on,
+        // for a second and a half.
+        const QString typed = "7 8";
+        QElapsedTimer typing;
+        typing.start();
+        const double keys = bench::longestStall([&, polls = 0]() mutable {
+            if (polls == 0)
+                app.model().runAllOrOpenEditor();
+            else if (polls % 4 == 0)
+                test::type(typed[polls % typed.size()]);
+            ++polls;
+            return typing.elapsed() < 1500;
+        });
+        if (!runner.running())
+            throw Error("The run ended before the keys did: " + runner.error().value_or(QString()));
+        bench::report(name + "-key", keys, "ms", 16);
+        // The run ends at its second statement, whose table isn't there.
+        await([&] { return !runner.running(); });
+        const QStringList &ran = runner.lastStatements();
+        if (ran.size() != count + 1 || ran.join(' ').contains(u'7') || !editor->text().contains(u'7'))
+            throw Error("The run didn't have the text as it was when pressed.");
         app.session().close(document.tab());
         test::settle();
     }

@@ -133,6 +133,13 @@ TEST_F(FindBarTest, ReplaceAllOnALongScriptKeepsWhatChangesItsTextMeanwhileAndRe
              type("q");
              return replaced("q" + script);
          }},
+        // Straight to the view, with no event between the click and the key: before the copy is made.
+        {"typed at once",
+         [&] {
+             editor.setCaret(0);
+             QTest::sendKeyEvent(QTest::Click, &view, Qt::Key_Q, "q", {});
+             return replaced("q" + script);
+         }},
         {"set",
          [&] {
              editor.setText(other);

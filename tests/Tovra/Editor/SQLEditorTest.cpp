@@ -182,6 +182,29 @@ TEST_F(SQLEditorTest, ALongStatementOrScriptRunsAsItWasWhenTheKeyWasPressed)
     EXPECT_EQ(runs, (Runs{{QString(statement).insert(statement.indexOf("(2, 'c')"), "xy"), false}}));
 }
 
+/// A text without CR LFs or soft breaks could be handed on as it is: the run, and the worker that takes it for the run,
+/// then hold the editor's own text, which a key would copy whole.
+TEST_F(SQLEditorTest, AKeyWhileALongScriptIsTakenForARunOrHeldByItCopiesNoneOfIt)
+{
+    const QString script = QString("SELECT 'kept';\n").repeated(200'000);
+    for (const auto &[keys, what] : {std::pair("⇧⌘↩", "Run All"), {"⌘A ⌘↩", "a run of all of it selected"}}) {
+        editor.load(script);
+        ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+        const GapText &held = view.buffer().content();
+        ASSERT_TRUE(eventually([&] { return held.isDetached(); }));
+        for (const QString &key : QString(keys).split(u' '))
+            press(key.toUtf8());
+        const QChar *units = held.constData();
+        editor.setCaret(0);
+        type("x");
+        EXPECT_EQ(held.constData(), units) << what << ": the key copied the script";
+        ASSERT_TRUE(eventually([&] { return !runs.empty(); })) << what;
+        EXPECT_TRUE(held.isDetached()) << what << ": the run holds the editor's own text";
+        EXPECT_TRUE(std::exchange(runs, {}) == (Runs{{script, true}})) << what;
+        EXPECT_EQ(editor.text(), "x" + script);
+    }
+}
+
 TEST_F(SQLEditorTest, TripleClickSelectsAStatementThatStillRunsAsOne)
 {
     const QString routine = "CREATE PROCEDURE p()\nBEGIN\n  DO 1;\nEND";

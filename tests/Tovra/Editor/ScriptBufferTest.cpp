@@ -204,6 +204,87 @@ TEST_F(ScriptBufferTest, EditsAtBeforeAfterAndAcrossTheGapReadAsAPlainText)
     EXPECT_GE(gapsInside, 8);
 }
 
+TEST_F(ScriptBufferTest, ACopyAsAskedIsTheTextAsItWasAtTheCallWhateverEditsComeWhileItIsMade)
+{
+    load(mixedScript());
+    ScriptBuffer &buffer = view.buffer();
+    const auto length = [&] { return buffer.contentLength(); };
+    // Each call has a context of its own, and is to get the text as it was at the call.
+    std::vector<std::unique_ptr<QObject>> contexts;
+    std::vector<std::pair<QString, QString>> copies;
+    const auto ask = [&] {
+        contexts.push_back(std::make_unique<QObject>());
+        buffer.snapshotAsAsked(*contexts.back(), [&copies, asked = editor.text()](const ScriptBuffer::Snapshot &copy) {
+            copies.emplace_back(asked, copy.text());
+        });
+    };
+    // Keys and short edits that come before the copy's first slice, as a key typed right after Run does: in what it
+    // has yet to read, across a CR LF, at both ends, beside a soft break, and over what an earlier edit put in.
+    const std::pair<std::function<TextSpan()>, QString> edits[] = {
+        {[&] {
+             return TextSpan{length() / 2, length() / 2};
+         },
+         "7"},
+        {[] {
+             return TextSpan{0, 0};
+         },
+         "-- a\r\n"},
+        {[&] {
+             return TextSpan{length(), length()};
+         },
+         "x"},
+        {[] {
+             return TextSpan{100, 300};
+         },
+         ""},
+        {[&] {
+             return TextSpan{length() / 3 - 5000, length() / 3};
+         },
+         "'q\r\n'"},
+        {[&] {
+             const int piece = view.document()->findBlock(int(length() / 2 + 1000)).position();
+             return TextSpan{piece, piece};
+         },
+         ","},
+        {[&] {
+             return TextSpan{length() / 2 - 2, length() / 2 + 2};
+         },
+         ""},
+        {[&] {
+             return TextSpan{length() - 10, length()};
+         },
+         ""},
+    };
+    // One that is to be the text as it is once the copy is made, which each edit starts again.
+    const QObject later;
+    QString latest;
+    buffer.snapshotApart(later, [&](const ScriptBuffer::Snapshot &copy) { latest = copy.text(); });
+    ask();
+    const QChar *units = buffer.content().constData();
+    for (const auto &[span, text] : edits) {
+        const TextSpan at = span();
+        QTextCursor cursor(view.document());
+        cursor.setPosition(int(at.start));
+        cursor.setPosition(int(at.end), QTextCursor::KeepAnchor);
+        buffer.insert(cursor, text);
+    }
+    expected = editor.text();
+    EXPECT_TRUE(copies.empty());
+    EXPECT_EQ(buffer.content().constData(), units) << "a key copied the text";
+    // Two calls with no edit between them, and a long removal that goes in by slices while the copies are made.
+    ask();
+    ask();
+    edit({length() / 4, length() / 4 + 300'000}, "");
+    ask();
+    ASSERT_TRUE(eventually([&] { return copies.size() == 4 && !latest.isNull(); }));
+    EXPECT_TRUE(latest == editor.text()) << latest.size() << " units for " << editor.text().size();
+    for (const auto &[asked, copy] : copies)
+        EXPECT_TRUE(copy == asked) << copy.size() << " units for " << asked.size();
+    EXPECT_TRUE(copies[0].first != copies[1].first && copies[2].first != copies[3].first);
+    EXPECT_TRUE(buffer.content().isDetached());
+    expectReadsAsAPlainText("after the copies");
+}
+
 TEST_F(ScriptBufferTest, AStatementReadInSlicesGoesOnRightWhileEditsMoveTheGapAndItsTextTakesNewMemory)
 {
     // One statement of megabytes, whose reading pauses between events, and one after it.
