@@ -42,6 +42,13 @@ qsizetype unitsFrom(const ScriptBuffer &buffer, qsizetype position, qsizetype un
     return std::clamp(position, qsizetype(0), buffer.contentLength());
 }
 
+/// Whether a selection may hold a text of at most that many units: a soft break is a position of no unit, and pieces
+/// of a line are a thousand units long at the least, so a selection far longer than that is not read at all.
+bool mayHoldAtMost(TextSpan selection, qsizetype units)
+{
+    return selection.length() <= 2 * units + 2;
+}
+
 } // namespace
 
 FindBar::FindBar(SQLTextView &view)
@@ -151,6 +158,8 @@ void FindBar::dismiss()
 
 void FindBar::takeSelection()
 {
+    if (!mayHoldAtMost(m_view.selection(), 500))
+        return;
     const QString selected = m_view.buffer().text(m_view.selection());
     if (!selected.isEmpty() && !selected.contains(u'\n') && selected.size() <= 500)
         m_find->setText(selected);
@@ -163,7 +172,7 @@ Qt::CaseSensitivity FindBar::sensitivity() const
 
 bool FindBar::isOnMatch() const
 {
-    return !m_find->text().isEmpty()
+    return !m_find->text().isEmpty() && mayHoldAtMost(m_view.selection(), m_find->text().size())
            && m_view.buffer().text(m_view.selection()).compare(m_find->text(), sensitivity()) == 0;
 }
 

@@ -38,6 +38,29 @@ protected:
 
 } // namespace
 
+/// Only a selection of up to 500 units within one line becomes what is looked for, counted in the text's own units.
+TEST_F(FindBarTest, OpeningTakesASelectionOfOneShortLineOnly)
+{
+    load(QString("word ").repeated(2000) + "\nSELECT 1;\r\nSELECT 2;");
+    const ScriptBuffer &buffer = view.buffer();
+    qsizetype softBreak = 1;
+    while (!buffer.isSoftBreak(softBreak))
+        ++softBreak;
+    const qsizetype across = buffer.offset(softBreak) - 250, lines = buffer.text().indexOf("SELECT");
+    const std::tuple<qsizetype, qsizetype, bool> cases[] = {
+        {across, 500, true}, {across, 501, false}, {lines, 15, false}, {lines, 9, true}};
+    press("⌘F");
+    for (const auto &[from, units, isTaken] : cases) {
+        fill(find(&editor, "findText"), "none");
+        view.setFocus();
+        view.select({buffer.position(from), buffer.position(from + units)});
+        ASSERT_EQ(selected().size(), units);
+        press("⌘F");
+        EXPECT_EQ(find<SearchField>(&editor, "findText")->text(), isTaken ? selected() : "none")
+            << from << ' ' << units;
+    }
+}
+
 TEST_F(FindBarTest, StepsThroughEveryMatchOfALongCRLFScriptBothWaysAndRoundItsEnds)
 {
     // The script is long enough to be read in slices, and each line break is two characters in its text.
