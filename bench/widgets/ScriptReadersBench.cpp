@@ -42,6 +42,12 @@ struct ShownEditor
         editor->setCaret(at);
         test::settle();
         await([&] { return !editor->textView().isReadingAhead(); });
+        return longestKeys(keys);
+    }
+
+    /// The same where the caret is.
+    static double longestKeys(const QStringList &keys)
+    {
         qsizetype count = 0;
         return longestStall([&] {
             if (count == keys.size())
@@ -264,6 +270,16 @@ const Benchmark longStatementClicks("long-statement-clicks", [] {
         };
         report(name + "-select-all-copy", copyThenRead(std::chrono::milliseconds(500)), "ms", 100);
         report(name + "-select-all-copy-read-at-once", copyThenRead({}), "ms", 100);
+        // A key in the middle at once after a Copy of all, while the text copied is still being made, which then
+        // holds the script as it was copied.
+        QGuiApplication::clipboard()->clear();
+        test::press("⌘A");
+        const QString copied = editor.text();
+        view.copy();
+        editor.setCaret(middle);
+        report(name + "-select-all-copy-key", ShownEditor::longestKeys({"8"}), "ms", 16);
+        if (QGuiApplication::clipboard()->text() != copied)
+            throw Error("The clipboard didn't keep the script as copied.");
     }
 });
 
