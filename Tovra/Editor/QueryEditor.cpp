@@ -20,7 +20,10 @@ QueryEditor::QueryEditor(QueryDocument &document)
         .text = [this](std::optional<qsizetype> head) { return head ? textHead(*head) : text(); },
         // A text still going in is read whole, as the document would read its own.
         .isBlank = [this] { return isLoading() ? QStringView(text()).trimmed().isEmpty() : m_blanks->isBlank(); },
-        .apart = [this](const QObject &context, std::function<void(QString)> taken) { readApart(context, taken); }};
+        .apart = [this](const QObject &context,
+                        std::function<void(QString)> taken) { readApart(context, std::move(taken), false); },
+        .asAsked = [this](const QObject &context,
+                          std::function<void(QString)> taken) { readApart(context, std::move(taken), true); }};
     // A long script is the document's own until all of it is in, however it came.
     connect(this, &SQLEditor::loaded, &document, [this, &document, read] { document.holdText(this, read); });
     if (!isLoading())
@@ -48,11 +51,13 @@ QueryEditor::QueryEditor(QueryDocument &document)
     QMetaObject::invokeMethod(this, takeCommand, Qt::QueuedConnection);
 }
 
-void QueryEditor::readApart(const QObject &context, std::function<void(QString)> taken)
+void QueryEditor::readApart(const QObject &context, std::function<void(QString)> taken, bool asAsked)
 {
     if (isLoading())
         return taken(text());
-    textView().buffer().snapshotApart(context, [&context, taken = std::move(taken)](ScriptBuffer::Snapshot script) {
+    ScriptBuffer &buffer = textView().buffer();
+    const auto copy = asAsked ? &ScriptBuffer::snapshotAsAsked : &ScriptBuffer::snapshotApart;
+    (buffer.*copy)(context, [&context, taken = std::move(taken)](ScriptBuffer::Snapshot script) {
         if (script.pairs.empty() && script.softBreaks.empty())
             return taken(std::move(script.content));
         // Its CR LFs are put back, and its soft breaks taken out, on a worker.

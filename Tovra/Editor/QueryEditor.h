@@ -17,8 +17,8 @@ public:
     ~QueryEditor() override;
 
 private:
-    /// Hands `taken` the text as `QueryDocument::TextReader::apart` tells.
-    void readApart(const QObject &context, std::function<void(QString)> taken);
+    /// Hands `taken` the text as `QueryDocument::TextReader::apart` tells, or as `asAsked` does.
+    void readApart(const QObject &context, std::function<void(QString)> taken, bool asAsked);
 
     QPointer<QueryDocument> m_document;
     BlankTracker *m_blanks;

@@ -93,6 +93,19 @@ QString SQLEditor::textHead(qsizetype length) const
     return buffer.text({0, std::min(length, buffer.contentLength())});
 }
 
+bool SQLEditor::replaceSpan(qsizetype from, qsizetype to, const QString &text)
+{
+    if (isLoading() || isFormatting())
+        return false;
+    ScriptBuffer &buffer = m_view->buffer();
+    QTextCursor cursor(&buffer.document());
+    cursor.setPosition(buffer.position(from));
+    cursor.setPosition(buffer.position(to), QTextCursor::KeepAnchor);
+    buffer.insert(cursor, text);
+    m_view->setTextCursor(cursor);
+    return true;
+}
+
 void SQLEditor::load(const QString &text)
 {
     const bool wasLoading = isLoading() || m_view->buffer().isReplacing();
@@ -388,6 +401,7 @@ std::optional<SQLEditor::StatementText> SQLEditor::knownStatementAtCaret() const
     range.location = buffer.offset(statement->location);
     range.codeLocation = buffer.offset(statement->codeLocation);
     range.length = buffer.offset(statement->end()) - range.location;
+    range.textEnd = buffer.offset(statement->textEnd);
     return StatementText{std::move(range), buffer.text({statement->location, statement->end()})};
 }
 

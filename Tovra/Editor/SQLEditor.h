@@ -32,6 +32,10 @@ public:
     /// editor counts as loading until then, with `text` the new one. Set while a change goes in, or while an Undo
     /// or Redo waits for one, it waits in turn, and `text` is the new one meanwhile.
     void setText(const QString &text);
+    /// Puts the text in place of the units from `from` up to `to`, offsets into `text` (an offset past its end stands
+    /// for the end), as an edit of its own that Undo takes back, with the caret behind it. It costs about the units
+    /// changed. Returns false, changing nothing, while a text or a change is still going in.
+    bool replaceSpan(qsizetype from, qsizetype to, const QString &text);
     /// Starts anew with the text, and with nothing to undo. A long script loads a slice at a time between events,
     /// taking no keys meanwhile; commands given until it is in are carried out then, and a caret put elsewhere
     /// meanwhile stays there.

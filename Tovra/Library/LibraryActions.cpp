@@ -8,6 +8,13 @@
 
 namespace tovra {
 
+namespace {
+
+/// A query up to this long is taken from the editor at once.
+constexpr qsizetype savesAtOnce = 256 * 1024;
+
+} // namespace
+
 Popover *showQueryLibrary(QWidget *anchor, AppModel &app, QueryDocument &document,
                           std::function<void(const QString &)> run, std::optional<LibraryTab> opening)
 {
@@ -45,8 +52,22 @@ void saveQuery(QWidget *owner, AppModel &app, QueryDocument &document)
     app.readSnippetsNow();
     const Snippet *stored = findByID(app.snippets(), document.savedID().value_or(QUuid()));
     Snippet snippet = stored ? *stored : Snippet();
-    snippet.sql = document.text().trimmed();
-    const auto save = [&app, document = QPointer(&document)](const Snippet &saved) {
+    const bool isLong = document.textHead(savesAtOnce + 1).size() > savesAtOnce;
+    snippet.sql = isLong ? document.textHead(savesAtOnce) : document.text().trimmed();
+    // A long query keeps a copy of its own, made between events of the text as it is now: one that shared the
+    // editor's text would have the next key copy all of it. The sheet shows its start meanwhile, and a save chosen
+    // before the copy is in waits for it.
+    struct LongText
+    {
+        std::optional<QString> sql;
+        std::optional<Snippet> chosen;
+    };
+    const auto pending = std::make_shared<LongText>();
+    const auto save = [&app, document = QPointer(&document), pending, isLong](Snippet saved) {
+        if (isLong && !pending->sql)
+            return void(pending->chosen = std::move(saved));
+        if (isLong)
+            saved.sql = *pending->sql;
         saveAndAnnounce(app, saved);
         if (document)
             document->setSaved(saved.id, saved.name);
@@ -55,7 +76,26 @@ void saveQuery(QWidget *owner, AppModel &app, QueryDocument &document)
                                           .title = stored ? "Update saved query" : "Save query",
                                           .sessionProfile = document.session().profile(),
                                           .allowSaveAsNew = stored != nullptr};
-    (new SaveQuerySheet(owner, app, request, save))->open();
+    const QPointer sheet = new SaveQuerySheet(owner, app, request, save);
+    sheet->open();
+    if (!isLong)
+        return;
+    auto *copying = new QObject(&document);
+    document.readAsAsked(*copying, [copying, pending, sheet, save](QString text) {
+        runInBackground(
+            copying, [text = std::move(text)]() mutable { return std::move(text).trimmed(); },
+            [copying, pending, sheet, save](Outcome<QString> sql) {
+                copying->deleteLater();
+                if (!sql)
+                    return;
+                pending->sql = *std::move(sql);
+                if (sheet)
+                    sheet->setSQL(*pending->sql);
+                if (auto chosen = std::exchange(pending->chosen, std::nullopt))
+                    save(std::move(*chosen));
+            })
+            .detach();
+    });
 }
 
 void saveAndAnnounce(AppModel &app, const Snippet &snippet)

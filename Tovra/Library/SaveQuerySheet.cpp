@@ -47,6 +47,21 @@ SaveQuerySheet::SaveQuerySheet(QWidget *owner, AppModel &app, Request request,
     askBeforeDroppingInput("Discard the name you typed?");
 
     m_entry->hide();
+    findParameters();
+    m_name->setText(m_request.snippet.name);
+    m_name->selectAll();
+    m_name->setFocus();
+    connect(this, &QDialog::accepted, owner, [this, save = std::move(save)] { save(commit()); });
+}
+
+void SaveQuerySheet::setSQL(const QString &sql)
+{
+    m_request.snippet.sql = sql;
+    findParameters();
+}
+
+void SaveQuerySheet::findParameters()
+{
     // Finding them reads the whole text, which may be megabytes long.
     m_parameters->hide();
     m_findingParameters = runInBackground(
@@ -57,10 +72,6 @@ SaveQuerySheet::SaveQuerySheet(QWidget *owner, AppModel &app, Request request,
                 m_parameters->show();
             }
         });
-    m_name->setText(m_request.snippet.name);
-    m_name->selectAll();
-    m_name->setFocus();
-    connect(this, &QDialog::accepted, owner, [this, save = std::move(save)] { save(commit()); });
 }
 
 QWidget *SaveQuerySheet::makeFolderRow()

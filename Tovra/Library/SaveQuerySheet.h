@@ -29,14 +29,17 @@ public:
     };
 
     SaveQuerySheet(QWidget *owner, AppModel &app, Request request, std::function<void(const Snippet &)> save);
+    /// The query's whole text, for a request whose snippet held only its start, which the sheet shows meanwhile.
+    void setSQL(const QString &sql);
 
 private:
+    void findParameters();
     QWidget *makeFolderRow();
     void setAddingFolder(bool adding);
     Snippet commit();
 
     AppModel &m_app;
-    const Request m_request;
+    Request m_request;
     const QStringList m_folders; ///< as the picker lists them
     TextField *m_name;
     Picker *m_folder;

@@ -34,11 +34,6 @@ QString QueryDocument::text() const
     return m_holder && !m_holderIsBehind ? m_read.text(std::nullopt) : m_text;
 }
 
-QString QueryDocument::head() const
-{
-    return m_holder && !m_holderIsBehind ? m_read.text(titleScanLength) : m_text.left(titleScanLength);
-}
-
 bool QueryDocument::isBlank() const
 {
     return m_holder && !m_holderIsBehind ? m_read.isBlank() : QStringView(m_text).trimmed().isEmpty();
@@ -49,6 +44,18 @@ void QueryDocument::readApart(const QObject &context, std::function<void(QString
     if (m_holder && !m_holderIsBehind && m_read.apart)
         return m_read.apart(context, std::move(taken));
     taken(text());
+}
+
+void QueryDocument::readAsAsked(const QObject &context, std::function<void(QString)> taken) const
+{
+    if (m_holder && !m_holderIsBehind && m_read.asAsked)
+        return m_read.asAsked(context, std::move(taken));
+    taken(text());
+}
+
+QString QueryDocument::textHead(qsizetype length) const
+{
+    return m_holder && !m_holderIsBehind ? m_read.text(length) : m_text.left(length);
 }
 
 void QueryDocument::setText(const QString &text)
@@ -88,7 +95,7 @@ void QueryDocument::followText()
 {
     m_isHeld = false;
     ++m_revision;
-    if (assign(m_head, head()) && assign(m_autoTitle, autoTitle(m_head)))
+    if (assign(m_head, textHead(titleScanLength)) && assign(m_autoTitle, autoTitle(m_head)))
         emit titleChanged();
     emit textChanged();
 }

@@ -38,6 +38,10 @@ public:
     quint64 revision() const { return m_revision; }
     /// Hands the text to `taken`, as `TextReader::apart` does; at once when the document holds it.
     void readApart(const QObject &context, std::function<void(QString)> taken) const;
+    /// The same, as `TextReader::asAsked` does.
+    void readAsAsked(const QObject &context, std::function<void(QString)> taken) const;
+    /// The first units of the text, up to that many, at the cost of those alone.
+    QString textHead(qsizetype length) const;
     bool isBlank() const;
     /// Adds the SQL after an empty line, or in place of a blank text.
     void append(const QString &sql) { setText(isBlank() ? sql : text() + "\n\n" + sql); }
@@ -56,6 +60,8 @@ public:
         /// Hands the text to `taken` on this thread, unless the context is gone by then, at little cost to this
         /// thread: a long text is copied between events, and edits meanwhile are in it.
         std::function<void(const QObject &context, std::function<void(QString)> taken)> apart;
+        /// The same, of the text as it is at the call, without the edits made meanwhile.
+        std::function<void(const QObject &context, std::function<void(QString)> taken)> asAsked;
     };
     /// Lets an editor that shows the text hold it, so that a key costs the same in a script of any size: the
     /// document keeps no copy, and reads the holder's when asked, until the holder lets go.
@@ -113,7 +119,6 @@ signals:
     void editorCommandPosted();
 
 private:
-    QString head() const;
     void followText();
 
     ConnectionSession &m_session;

@@ -307,17 +307,27 @@ void AIPanel::replaceWith(QString sql)
         sql.chop(sql.endsWith(u';'));
     else if (statement->isTerminated)
         sql += u'\n';
-    const auto replaced = [statement = *statement, sql](QString script) {
-        const qsizetype length =
-            QStringView(script).first(statement.end()).sliced(statement.codeLocation).trimmed().size();
-        return std::move(script.replace(statement.codeLocation, length, sql));
-    };
-    changeText(replaced, statement->codeLocation, [this, sql] { replaceWith(sql); });
+    // Its code, up to the last unit other than white space.
+    const qsizetype from = statement->codeLocation, to = std::max(statement->textEnd, from);
+    if (m_editor.replaceSpan(from, to, sql)) {
+        m_replacesOnceFound.reset();
+        m_editor.setCaret(from);
+        return m_editor.setFocus();
+    }
+    const auto replaced = [from, to, sql](QString script) { return std::move(script.replace(from, to - from, sql)); };
+    changeText(replaced, from, [this, sql] { replaceWith(sql); });
 }
 
 void AIPanel::insert(const QString &sql)
 {
-    const auto appended = [sql, isBlank = m_document.isBlank()](QString script) {
+    const bool isBlank = m_document.isBlank();
+    // An offset past the text's end stands for its end.
+    constexpr qsizetype end = std::numeric_limits<qsizetype>::max();
+    if (m_editor.replaceSpan(isBlank ? 0 : end, end, isBlank ? sql : "\n\n" + sql)) {
+        m_replacesOnceFound.reset();
+        return m_editor.setFocus();
+    }
+    const auto appended = [sql, isBlank](QString script) {
         return isBlank ? sql : std::move(script.append(u"\n\n").append(sql));
     };
     changeText(appended, std::nullopt, [this, sql] { insert(sql); });

@@ -1,5 +1,6 @@
 #include "Tovra/Editor/QueryEditor.h"
 #include "Tovra/Editor/SQLTextView.h"
+#include "Tovra/Library/LibraryActions.h"
 #include "Tovra/Model/AppModel.h"
 #include "Tovra/Model/ConnectionSession.h"
 #include "Tovra/Query/AIPanel.h"
@@ -135,6 +136,37 @@ const Benchmark pinnedScript("pinned-script", [] {
             shown.session.togglePin(shown.document.tab());
             ConnectionSession::pinnedTextQueue().waitUntilIdle(std::chrono::minutes(5));
         }
+    }
+});
+
+// A long script saved as a query, with the caret in its middle: the longest that the window waits from the save until
+// the query is stored, and for a key typed after that.
+const Benchmark savedScript("saved-script", [] {
+    const QString statement = "SELECT o.id, c.email FROM orders o JOIN customers c ON c.id = o.customer_id;";
+    for (const auto &[size, length] : sizes) {
+        const QString name = QString("saved-script-") + size;
+        const QString text = (statement + "\n").repeated(int(length / (statement.size() + 1))) + statement;
+        ShownEditor shown(text);
+        // The gap of the content is at the caret once a key has gone in there, as it is while one types.
+        shown.longestKeys(text.size() / 2, {"7"});
+        test::settle();
+        const qsizetype stored = shown.app.snippets().size();
+        int polls = 0;
+        report(name + "-save", longestStall([&] {
+                   if (polls++ == 0)
+                       saveQuery(&shown.window, shown.app, shown.document);
+                   else if (polls == 2)
+                       test::click(test::topSheet(), "Save");
+                   return test::topSheet() || qsizetype(shown.app.snippets().size()) == stored;
+               }),
+               "ms", 100);
+        report(name + "-key-after", milliseconds([] { test::type("8"); }), "ms", 16);
+        const QString saved = QString(text).insert(text.size() / 2, u'7');
+        if (shown.app.snippets().back().sql != saved
+            || shown.document.text() != QString(saved).insert(text.size() / 2 + 1, u'8'))
+            throw Error("The query saved isn't the text as it was.");
+        shown.app.shutDown();
+        Snippet::store().save({});
     }
 });
 

@@ -1,3 +1,4 @@
+#include "Tovra/Editor/QueryEditor.h"
 #include "Tovra/Library/HistoryPanel.h"
 #include "Tovra/Library/LibraryActions.h"
 #include "Tovra/Library/LibraryList.h"
@@ -142,6 +143,23 @@ TEST_F(QueryLibraryTest, SavingBeforeTheLibraryIsReadKeepsWhatItHolds)
     saveQuery(&window, app, document);
     type("orders\n");
     EXPECT_TRUE(stores({":Orders", ":orders 2"}));
+}
+
+/// A long query is copied apart from the editor's text, and saved exactly as it stood when the sheet opened: CR LFs
+/// kept, its ends trimmed, an edit made meanwhile left out, also when Save comes before the copy is in.
+TEST_F(QueryLibraryTest, SavesALongQueryAsItStoodWhenAsked)
+{
+    QueryEditor editor(document);
+    const QString script = "\n " + QString("SELECT 1;\r\n").repeated(40'000) + "SELECT 'end';\n\n";
+    document.setText(script);
+    ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+    saveQuery(&window, app, document);
+    ASSERT_TRUE(editor.replaceSpan(0, 0, "x"));
+    type("Long\n");
+    ASSERT_TRUE(stores({":Long"}));
+    EXPECT_EQ(app.snippets().at(0).sql, script.trimmed());
+    EXPECT_EQ(document.text(), "x" + script);
+    EXPECT_EQ(document.title(), "Long");
 }
 
 TEST_F(QueryLibraryTest, NamesAQueryAfterItsFirstLineAndCancelLeavesNothing)

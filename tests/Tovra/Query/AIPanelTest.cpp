@@ -88,6 +88,23 @@ TEST_F(AIPanelTest, ReplacesOnlyTheStatementThatWasAskedAbout)
     }
 }
 
+/// Replace is an edit of the statement alone, placed by offsets into the exact text: CR LFs and the soft breaks of a
+/// long line before it move none of it, and Undo gives back the script as it was.
+TEST_F(AIPanelTest, ReplacesInPlaceAfterLongLinesAndUndoes)
+{
+    const QString script = "SELECT '" + QString("word, ").repeated(3000) + "';\r\nSELECT * FROM people;\r\nDO 1";
+    answerWith({replyWith("SELECT id FROM people")});
+    document.setText(script);
+    ASSERT_TRUE(eventually([&] { return !editor->isLoading(); }));
+    editor->setCaret(script.indexOf("* FROM"));
+    click(panel, "Optimize");
+    awaitReply();
+    click(panel, "Replace Query");
+    EXPECT_EQ(document.text(), QString(script).replace("SELECT * FROM people;", "SELECT id FROM people;"));
+    editor->undo();
+    EXPECT_TRUE(eventually([&] { return !editor->isLoading() && document.text() == script; }));
+}
+
 /// A long script is searched for the statement again on a worker, unless the caret is still in it, and Replace then
 /// takes the one that the caret is in or last after, as in a short script.
 TEST_F(AIPanelTest, FindsTheStatementAskedAboutInALongScript)
