@@ -55,9 +55,7 @@ void QueryEditor::readApart(const QObject &context, std::function<void(QString)>
 {
     if (isLoading())
         return taken(text());
-    ScriptBuffer &buffer = textView().buffer();
-    const auto copy = asAsked ? &ScriptBuffer::snapshotAsAsked : &ScriptBuffer::snapshotApart;
-    (buffer.*copy)(context, [&context, taken = std::move(taken)](ScriptBuffer::Snapshot script) {
+    auto exact = [&context, taken = std::move(taken)](ScriptBuffer::Snapshot script) {
         if (script.pairs.empty() && script.softBreaks.empty())
             return taken(std::move(script.content));
         // Its CR LFs are put back, and its soft breaks taken out, on a worker.
@@ -68,7 +66,13 @@ void QueryEditor::readApart(const QObject &context, std::function<void(QString)>
                     taken(*std::move(text));
             })
             .detach();
-    });
+    };
+    // The text as asked for is the caller's even when the editor ends before it is copied.
+    ScriptBuffer &buffer = textView().buffer();
+    if (asAsked)
+        buffer.snapshotAsAsked(context, std::move(exact), true);
+    else
+        buffer.snapshotApart(context, std::move(exact));
 }
 
 QueryEditor::~QueryEditor()

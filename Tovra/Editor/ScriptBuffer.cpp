@@ -320,6 +320,17 @@ ScriptBuffer::~ScriptBuffer()
 {
     if (isReplacing())
         emit changeDropped();
+    // Only those that asked for it: the context of another may be ending with the buffer.
+    for (Apart &apart : m_aparts) {
+        std::erase_if(apart.takers, [](const ApartTaker &taker) { return !taker.context || !taker.outlivesBuffer; });
+        if (apart.takers.empty() || !apart.keepsAsked)
+            continue;
+        copyApartFor(apart, [] { return true; });
+        for (const ApartTaker &taker : apart.takers) {
+            if (taker.context)
+                taker.taken(apart.copy);
+        }
+    }
 }
 
 void ScriptBuffer::listenTo(QTextDocument &document)
@@ -400,12 +411,13 @@ void ScriptBuffer::snapshotApart(const QObject &context, std::function<void(Snap
     copyApart(context, std::move(taken), false);
 }
 
-void ScriptBuffer::snapshotAsAsked(const QObject &context, std::function<void(Snapshot)> taken)
+void ScriptBuffer::snapshotAsAsked(const QObject &context, std::function<void(Snapshot)> taken, bool outlivesBuffer)
 {
-    copyApart(context, std::move(taken), true);
+    copyApart(context, std::move(taken), true, outlivesBuffer);
 }
 
-void ScriptBuffer::copyApart(const QObject &context, std::function<void(Snapshot)> taken, bool keepsAsked)
+void ScriptBuffer::copyApart(const QObject &context, std::function<void(Snapshot)> taken, bool keepsAsked,
+                             bool outlivesBuffer)
 {
     dropApart(context);
     // A load's text is never edited, and a short one costs little to copy.
@@ -418,7 +430,7 @@ void ScriptBuffer::copyApart(const QObject &context, std::function<void(Snapshot
     Apart &apart = same != m_aparts.end() ? *same : m_aparts.emplace_back(Apart{.keepsAsked = keepsAsked});
     if (apart.takers.empty())
         startApart(apart);
-    apart.takers.push_back({&context, std::move(taken)});
+    apart.takers.push_back({&context, std::move(taken), outlivesBuffer});
     m_nextApartSlice.start();
 }
 
@@ -457,20 +469,7 @@ void ScriptBuffer::copyApartSlice()
     }
     QElapsedTimer clock;
     clock.start();
-    auto &rest = apart->rest;
-    QString &copy = apart->copy.content;
-    while (!rest.empty() && clock.elapsed() < loadBudget.count()) {
-        if (auto *span = std::get_if<TextSpan>(&rest.front())) {
-            const qsizetype end = std::min(span->end, span->start + copySliceLength);
-            m_content.appendTo(copy, span->start, end);
-            if ((span->start = end) < span->end)
-                continue;
-        } else {
-            copy.append(std::get<QString>(rest.front()));
-        }
-        rest.erase(rest.begin());
-    }
-    if (!rest.empty())
+    if (!copyApartFor(*apart, [&] { return clock.elapsed() < loadBudget.count(); }))
         return m_nextApartSlice.start();
     Apart done = std::move(m_aparts.front());
     m_aparts.erase(m_aparts.begin());
@@ -481,6 +480,24 @@ void ScriptBuffer::copyApartSlice()
         if (taker.context)
             taker.taken(done.copy);
     }
+}
+
+bool ScriptBuffer::copyApartFor(Apart &apart, const std::function<bool()> &goesOn) const
+{
+    auto &rest = apart.rest;
+    QString &copy = apart.copy.content;
+    while (!rest.empty() && goesOn()) {
+        if (auto *span = std::get_if<TextSpan>(&rest.front())) {
+            const qsizetype end = std::min(span->end, span->start + copySliceLength);
+            m_content.appendTo(copy, span->start, end);
+            if ((span->start = end) < span->end)
+                continue;
+        } else {
+            copy.append(std::get<QString>(rest.front()));
+        }
+        rest.erase(rest.begin());
+    }
+    return rest.empty();
 }
 
 void ScriptBuffer::followApart(qsizetype position, qsizetype removed, qsizetype added)

@@ -107,8 +107,9 @@ public:
     /// other contexts share the copy.
     void snapshotApart(const QObject &context, std::function<void(Snapshot)> taken);
     /// The same, of the text as it is at the call, such as the text that a run was asked for: the copy follows each
-    /// edit meanwhile, and keeps what the edit takes out. Calls with no edit between them share the copy.
-    void snapshotAsAsked(const QObject &context, std::function<void(Snapshot)> taken);
+    /// edit meanwhile, and keeps what the edit takes out. Calls with no edit between them share the copy. One that
+    /// `outlivesBuffer` still gets it, made at once, when the buffer ends first, as long as its context is there.
+    void snapshotAsAsked(const QObject &context, std::function<void(Snapshot)> taken, bool outlivesBuffer = false);
     /// The call of that context that waits for its copy gets none.
     void dropApart(const QObject &context);
     /// The text of a span as it is now, to be made on another thread: it shares the content, gap and all, so taking
@@ -326,7 +327,10 @@ private:
     bool readStatements(qsizetype position, std::chrono::steady_clock::time_point until);
     SQLScanner scannerFrom(ScanStart start) const;
     struct Apart;
-    void copyApart(const QObject &context, std::function<void(Snapshot)> taken, bool keepsAsked);
+    void copyApart(const QObject &context, std::function<void(Snapshot)> taken, bool keepsAsked,
+                   bool outlivesBuffer = false);
+    /// Copies what is left of the copy while `goesOn` says so, and tells whether all of it is in.
+    bool copyApartFor(Apart &apart, const std::function<bool()> &goesOn) const;
     /// Starts the copy again, of the text as it is now.
     void startApart(Apart &apart);
     void copyApartSlice();
@@ -382,6 +386,7 @@ private:
     {
         QPointer<const QObject> context;
         std::function<void(Snapshot)> taken;
+        bool outlivesBuffer = false;
     };
     struct Apart
     {

@@ -80,7 +80,8 @@ void saveQuery(QWidget *owner, AppModel &app, QueryDocument &document)
     sheet->open();
     if (!isLong)
         return;
-    auto *copying = new QObject(&document);
+    // The copy is the save's even when the tab closes before it is in.
+    auto *copying = new QObject(&app);
     document.readAsAsked(*copying, [copying, pending, sheet, save](QString text) {
         runInBackground(
             copying, [text = std::move(text)]() mutable { return std::move(text).trimmed(); },

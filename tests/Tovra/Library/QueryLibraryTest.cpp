@@ -146,20 +146,31 @@ TEST_F(QueryLibraryTest, SavingBeforeTheLibraryIsReadKeepsWhatItHolds)
 }
 
 /// A long query is copied apart from the editor's text, and saved exactly as it stood when the sheet opened: CR LFs
-/// kept, its ends trimmed, an edit made meanwhile left out, also when Save comes before the copy is in.
+/// kept, its ends trimmed, an edit made meanwhile left out, also when Save comes before the copy is in, and when the
+/// editor ends right after Save.
 TEST_F(QueryLibraryTest, SavesALongQueryAsItStoodWhenAsked)
 {
-    QueryEditor editor(document);
     const QString script = "\n " + QString("SELECT 1;\r\n").repeated(40'000) + "SELECT 'end';\n\n";
-    document.setText(script);
-    ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
-    saveQuery(&window, app, document);
-    ASSERT_TRUE(editor.replaceSpan(0, 0, "x"));
-    type("Long\n");
-    ASSERT_TRUE(stores({":Long"}));
-    EXPECT_EQ(app.snippets().at(0).sql, script.trimmed());
-    EXPECT_EQ(document.text(), "x" + script);
-    EXPECT_EQ(document.title(), "Long");
+    for (const bool editorEnds : {false, true}) {
+        QueryDocument &query = editorEnds ? session.newQuery() : document;
+        std::optional<QueryEditor> editor(std::in_place, query);
+        query.setText(script);
+        ASSERT_TRUE(eventually([&] { return !editor->isLoading(); }));
+        saveQuery(&window, app, query);
+        // With no event between, the copy has yet to start when the editor ends, as when its tab closes.
+        if (editorEnds)
+            editor.reset();
+        else
+            ASSERT_TRUE(editor->replaceSpan(0, 0, "x"));
+        const QString name = editorEnds ? "Closed" : "Long";
+        type(name + "\n");
+        ASSERT_TRUE(eventually([&] { return app.snippets().size() == (editorEnds ? 2u : 1u); })) << name.toStdString();
+        const auto saved = std::ranges::find(app.snippets(), name, &Snippet::name);
+        ASSERT_NE(saved, app.snippets().end());
+        EXPECT_EQ(saved->sql, script.trimmed()) << name.toStdString();
+        EXPECT_EQ(query.text(), (editorEnds ? "" : "x") + script);
+        EXPECT_EQ(query.title(), name);
+    }
 }
 
 TEST_F(QueryLibraryTest, NamesAQueryAfterItsFirstLineAndCancelLeavesNothing)
