@@ -20,10 +20,7 @@ QueryEditor::QueryEditor(QueryDocument &document)
         .text = [this](std::optional<qsizetype> head) { return head ? textHead(*head) : text(); },
         // A text still going in is read whole, as the document would read its own.
         .isBlank = [this] { return isLoading() ? QStringView(text()).trimmed().isEmpty() : m_blanks->isBlank(); },
-        .apart = [this](const QObject &context,
-                        std::function<void(QString)> taken) { readApart(context, std::move(taken), false); },
-        .asAsked = [this](const QObject &context,
-                          std::function<void(QString)> taken) { readApart(context, std::move(taken), true); }};
+        .apart = std::bind_front(&QueryEditor::readApart, this)};
     // A long script is the document's own until all of it is in, however it came.
     connect(this, &SQLEditor::loaded, &document, [this, &document, read] { document.holdText(this, read); });
     if (!isLoading())

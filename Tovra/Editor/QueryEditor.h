@@ -17,7 +17,7 @@ public:
     ~QueryEditor() override;
 
 private:
-    /// Hands `taken` the text as `QueryDocument::TextReader::apart` tells, or as `asAsked` does.
+    /// Hands `taken` the text as `QueryDocument::TextReader::apart` tells.
     void readApart(const QObject &context, std::function<void(QString)> taken, bool asAsked);
 
     QPointer<QueryDocument> m_document;

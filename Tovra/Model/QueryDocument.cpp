@@ -39,17 +39,10 @@ bool QueryDocument::isBlank() const
     return m_holder && !m_holderIsBehind ? m_read.isBlank() : QStringView(m_text).trimmed().isEmpty();
 }
 
-void QueryDocument::readApart(const QObject &context, std::function<void(QString)> taken) const
+void QueryDocument::read(const QObject &context, std::function<void(QString)> taken, bool asAsked) const
 {
     if (m_holder && !m_holderIsBehind && m_read.apart)
-        return m_read.apart(context, std::move(taken));
-    taken(text());
-}
-
-void QueryDocument::readAsAsked(const QObject &context, std::function<void(QString)> taken) const
-{
-    if (m_holder && !m_holderIsBehind && m_read.asAsked)
-        return m_read.asAsked(context, std::move(taken));
+        return m_read.apart(context, std::move(taken), asAsked);
     taken(text());
 }
 

@@ -37,9 +37,15 @@ public:
     /// Counts the changes of the text.
     quint64 revision() const { return m_revision; }
     /// Hands the text to `taken`, as `TextReader::apart` does; at once when the document holds it.
-    void readApart(const QObject &context, std::function<void(QString)> taken) const;
-    /// The same, as `TextReader::asAsked` does.
-    void readAsAsked(const QObject &context, std::function<void(QString)> taken) const;
+    void readApart(const QObject &context, std::function<void(QString)> taken) const
+    {
+        read(context, std::move(taken), false);
+    }
+    /// The same, of the text as it is at the call.
+    void readAsAsked(const QObject &context, std::function<void(QString)> taken) const
+    {
+        read(context, std::move(taken), true);
+    }
     /// The first units of the text, up to that many, at the cost of those alone.
     QString textHead(qsizetype length) const;
     bool isBlank() const;
@@ -58,10 +64,8 @@ public:
         /// Whether it is all white space, without reading all of it on each edit.
         std::function<bool()> isBlank;
         /// Hands the text to `taken` on this thread, unless the context is gone by then, at little cost to this
-        /// thread: a long text is copied between events, and edits meanwhile are in it.
-        std::function<void(const QObject &context, std::function<void(QString)> taken)> apart;
-        /// The same, of the text as it is at the call, without the edits made meanwhile.
-        std::function<void(const QObject &context, std::function<void(QString)> taken)> asAsked;
+        /// thread: a long text is copied between events, and edits meanwhile are in it, or, `asAsked`, left out.
+        std::function<void(const QObject &context, std::function<void(QString)> taken, bool asAsked)> apart;
     };
     /// Lets an editor that shows the text hold it, so that a key costs the same in a script of any size: the
     /// document keeps no copy, and reads the holder's when asked, until the holder lets go.
@@ -119,6 +123,7 @@ signals:
     void editorCommandPosted();
 
 private:
+    void read(const QObject &context, std::function<void(QString)> taken, bool asAsked) const;
     void followText();
 
     ConnectionSession &m_session;
