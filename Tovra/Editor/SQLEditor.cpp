@@ -414,17 +414,18 @@ void SQLEditor::takeSQL(Runnable runnable, std::function<void(const QString &)> 
     takeFromWorker([runnable](const ScriptBuffer::Snapshot &script) { return runnable.in(script); }, std::move(take));
 }
 
-void SQLEditor::takeFromWorker(std::function<QString(const ScriptBuffer::Snapshot &)> cut,
-                               std::function<void(const QString &)> take)
+template <typename Cut>
+void SQLEditor::takeFromWorker(std::type_identity_t<std::function<Cut(const ScriptBuffer::Snapshot &)>> cut,
+                               std::type_identity_t<std::function<void(const Cut &)>> take)
 {
     // The worker reads a copy of its own, since a key would copy all of a script that it holds too, and so would the
     // run that the text may go to.
     m_view->buffer().snapshotAsAsked(
         *this, [this, cut = std::move(cut), take = std::move(take)](ScriptBuffer::Snapshot script) {
             const auto work = [script = std::move(script), cut] { return cut(script); };
-            m_cutting = runInBackground(this, work, [take](Outcome<QString> sql) {
-                if (sql)
-                    take(*sql);
+            m_cutting = runInBackground(this, work, [take](Outcome<Cut> made) {
+                if (made)
+                    take(*made);
             });
         });
 }
@@ -452,20 +453,15 @@ void SQLEditor::run(EditorCommand command)
         // After an edit a long statement is read again a slice at a time, so a worker tells whether the selection is
         // all of it, in the script as it is, from a copy of its own.
         m_cutting = {};
-        m_view->buffer().snapshotAsAsked(
-            *this, [this, hand, selected = m_view->selection(), probe](ScriptBuffer::Snapshot script) {
-                const auto work = [script = std::move(script), selected, probe] {
-                    const auto statement = SQL::StatementFinder().at(probe, script.content);
-                    const bool isScript = !statement || SQLTextView::codeSpan(*statement, [&](qsizetype at) {
-                                                            return script.content[at];
-                                                        }) != selected;
-                    return std::pair(Runnable{selected, false}.in(script), isScript);
-                };
-                m_cutting = runInBackground(this, work, [hand](Outcome<std::pair<QString, bool>> cut) {
-                    if (cut)
-                        hand(cut->first, cut->second);
-                });
-            });
+        takeFromWorker<std::pair<QString, bool>>(
+            [selected = m_view->selection(), probe](const ScriptBuffer::Snapshot &script) {
+                const auto statement = SQL::StatementFinder().at(probe, script.content);
+                const bool isScript = !statement || SQLTextView::codeSpan(*statement, [&](qsizetype at) {
+                                                        return script.content[at];
+                                                    }) != selected;
+                return std::pair(Runnable{selected, false}.in(script), isScript);
+            },
+            [hand](const std::pair<QString, bool> &cut) { hand(cut.first, cut.second); });
         return;
     }
     const bool isScript = runsAll || hasScriptSelected();

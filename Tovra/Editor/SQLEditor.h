@@ -8,6 +8,8 @@
 #include "Tovra/Model/QueryDocument.h"
 #include "Tovra/Model/Task.h"
 
+#include <type_traits>
+
 namespace tovra {
 
 class FindBar;
@@ -105,8 +107,9 @@ private:
     /// Hands the text of the span to `take`, as `takeCurrentSQL` does.
     void takeSQL(Runnable runnable, std::function<void(const QString &)> take);
     /// Hands `take` what `cut` makes of the script as it is now, on a worker.
-    void takeFromWorker(std::function<QString(const ScriptBuffer::Snapshot &)> cut,
-                        std::function<void(const QString &)> take);
+    template <typename Cut = QString>
+    void takeFromWorker(std::type_identity_t<std::function<Cut(const ScriptBuffer::Snapshot &)>> cut,
+                        std::type_identity_t<std::function<void(const Cut &)>> take);
     bool hasScriptSelected() const;
     /// Whether a change goes in, or a text set is compared on the worker: what is asked for then waits.
     bool isSettling() const;
