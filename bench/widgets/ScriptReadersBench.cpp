@@ -323,10 +323,11 @@ const Benchmark copyWhileLoading("copy-while-loading", [] {
     const QString statement = "SELECT o.id, c.email FROM orders o JOIN customers c ON c.id = o.customer_id;\n";
     for (const auto &[size, length] : sizes) {
         const QString name = QString("copy-while-loading-") + size;
-        const QString text = statement.repeated(int(length / statement.size()));
-        ShownEditor shown(text, false);
+        const int count = int(length / statement.size());
+        // The tab has the only hold on its text, as on a file that it opened.
+        ShownEditor shown(statement.repeated(count), false);
         SQLTextView &view = shown.editor->textView();
-        ShownEditor::await([&] { return view.buffer().contentLength() >= text.size() / 2; });
+        ShownEditor::await([&] { return view.buffer().contentLength() >= count * statement.size() / 2; });
         if (!shown.editor->isLoading())
             throw Error("The script was in before it was copied.");
         // What the selection holds as it is copied: the lines that go in later join it.
@@ -344,7 +345,7 @@ const Benchmark copyWhileLoading("copy-while-loading", [] {
         shown.editor->setCaret(length / 2);
         report(name + "-copy", copying, "ms", 100);
         report(name + "-key", ShownEditor::longestKeys({"8"}), "ms", 16);
-        if (QGuiApplication::clipboard()->text() != text.first(copied))
+        if (QGuiApplication::clipboard()->text() != statement.repeated(count).first(copied))
             throw Error("The clipboard didn't keep what was in when it was copied.");
     }
 });
