@@ -232,6 +232,24 @@ TEST(LongCopy, PutsTheTextAsCopiedOnTheClipboardWhateverComesBeforeItIsRead)
         EXPECT_TRUE(QApplication::clipboard()->text() == copied) << name;
     }
 
+    // A newer Copy takes the place of one whose text is still being made.
+    {
+        SQLEditor editor;
+        showWindow(editor, {760, 420});
+        editor.setFocus();
+        editor.load(script);
+        ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+        ScriptBuffer &buffer = editor.textView().buffer();
+        editor.textView().select({buffer.position(selected.start), buffer.position(selected.end)});
+        QTest::keySequence(&editor.textView(), QKeySequence::Copy);
+        const qsizetype from = script.size() / 16, to = script.size() / 3;
+        editor.textView().select({buffer.position(from), buffer.position(to)});
+        QTest::keySequence(&editor.textView(), QKeySequence::Copy);
+        typeAt(editor, keyAt);
+        QTest::qWait(200);
+        EXPECT_TRUE(QApplication::clipboard()->text() == script.sliced(from, to - from));
+    }
+
     // While the script still goes in, of what is in so far, with a key once all of it is.
     {
         SQLEditor editor;
