@@ -402,7 +402,8 @@ void ScriptBuffer::copyApart(const QObject &context, std::function<void(Snapshot
                              bool outlivesBuffer, std::optional<TextSpan> exact)
 {
     dropApart(context);
-    // A short one costs little to copy. A load's text is never edited, but only a span's copy reads it as it goes in.
+    // A short one costs little to copy, and a whole text that still loads is the loading text, shared. A long span's
+    // copy is made between events even then, which only a load in its place can edit.
     if (exact && !goesInBySlices(exact->length()))
         return taken({text(*exact), {}, {}});
     if (!exact && (isLoading() || !goesInBySlices(m_content.size())))
