@@ -31,12 +31,6 @@ bool mayPart(QChar before, QChar after)
            || (isPlain(before) && isPlain(after) && !after.isLowSurrogate() && !after.isMark());
 }
 
-bool endsABlock(QChar unit)
-{
-    const char16_t code = unit.unicode();
-    return code == '\n' || code == '\r' || code == QChar::ParagraphSeparator || code == 0xFDD0 || code == 0xFDD1;
-}
-
 std::vector<qsizetype> softBreaks(QStringView text, qsizetype column)
 {
     std::vector<qsizetype> cuts;

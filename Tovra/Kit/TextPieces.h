@@ -8,7 +8,11 @@ namespace tovra {
 
 /// Whether a text document turns the unit into the end of a paragraph. The last two it takes are its own frame
 /// markers.
-bool endsABlock(QChar unit);
+constexpr bool endsABlock(QChar unit)
+{
+    const char16_t code = unit.unicode();
+    return code == '\n' || code == '\r' || code == QChar::ParagraphSeparator || code == 0xFDD0 || code == 0xFDD1;
+}
 
 /// A long line goes into a text document as pieces of at least this many units, so that no layout shapes all of it.
 constexpr qsizetype shortestPiece = 1024;

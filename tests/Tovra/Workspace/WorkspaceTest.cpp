@@ -232,11 +232,13 @@ TEST_F(Workspace, TabsArePreviewedKeptPinnedAndWalked)
     EXPECT_THAT(app.tab("customers")->toolTip(), Has("Sandbox · " + database.name() + " — customers\nPreview tab"));
     openTable("orders", false);
     doubleClick(app.tab("orders"));
+    EXPECT_THAT(app.tab("orders")->toolTip(), testing::Not(Has("Preview tab")));
     openTable("order_items", false);
     EXPECT_EQ(app.tabTitles(), (QStringList{"Query 1", "orders", "order_items"}));
 
     press("⌘2");
     choose(app.window(), {"File", "Pin Tab"});
+    EXPECT_THAT(app.tab("orders")->toolTip(), Has("\nPinned: stays open"));
     press("⌘W");
     EXPECT_THAT(app.toast(), Has("Pinned tab"));
     EXPECT_EQ(app.tabTitles(), (QStringList{"orders", "Query 1", "order_items"}));
