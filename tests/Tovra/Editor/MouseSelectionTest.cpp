@@ -139,6 +139,14 @@ TEST_F(MouseSelectionTest, SelectsByCharactersWordsAndLinesAsTheClicksBeforeTheD
              releaseAt(pointOf("beta"));
          },
          "", "eta\nFROM"},
+        {"one that moves drags the selected text, which stays selected",
+         [&] {
+             view.select({script.indexOf("alpha"), script.indexOf("gamma")});
+             pressAt(pointOf("beta"));
+             dragTo(pointOf("delta"));
+             releaseAt(pointOf("delta"));
+         },
+         "alpha, beta\nFROM ", "gamma"},
     };
     editor.load(script);
     for (const Case &each : cases) {
