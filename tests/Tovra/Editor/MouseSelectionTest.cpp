@@ -173,6 +173,7 @@ TEST_F(MouseSelectionTest, ADragPastTheBottomScrollsAndSelectsOnUntilTheButtonGo
     EXPECT_EQ(view.selection().start, 3);
     EXPECT_GE(view.document()->findBlock(int(view.selection().end)).blockNumber(), lastShown() - 1);
     releaseAt(below);
+    snapshot(&editor, "editor-dragged-selection");
     const int scrolled = view.verticalScrollBar()->value();
     drive::wait(std::chrono::milliseconds(300));
     EXPECT_EQ(view.verticalScrollBar()->value(), scrolled);
