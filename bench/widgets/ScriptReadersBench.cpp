@@ -344,8 +344,10 @@ const Benchmark scriptClick("script-click", [] {
     for (const auto &[size, length] : sizes) {
         ShownEditor shown(statement.repeated(int(length / statement.size())));
         SQLTextView &view = shown.editor->textView();
+        // As for a key, the script is read up to where the caret was put first.
         shown.editor->setCaret(length / 2);
         test::settle();
+        ShownEditor::await([&] { return !view.isReadingAhead(); });
         const QPoint point = view.cursorRect().center() + QPoint(0, view.fontMetrics().lineSpacing());
         const double clicking = longestStall(clicks(
             view.viewport(), [point] { return point; }, 1, aMoment()));
