@@ -4,7 +4,6 @@
 #include "Tovra/Editor/Highlighting.h"
 #include "Tovra/Kit/Painting.h"
 
-#include <QApplication>
 #include <QScrollBar>
 #include <QTextBlock>
 
@@ -35,11 +34,7 @@ protected:
 
     void mousePressEvent(QMouseEvent *event) override
     {
-        const ScriptBuffer &buffer = m_view.buffer();
-        const QTextBlock clicked = m_view.cursorForPosition({0, event->pos().y()}).block();
-        const QTextBlock first = buffer.firstPiece(clicked), last = buffer.lastPiece(clicked);
-        const qsizetype end = std::min<qsizetype>(last.position() + last.length(), buffer.contentLength());
-        m_view.select({first.position(), end});
+        m_view.select(m_view.lineAround(m_view.cursorForPosition({0, event->pos().y()}).position()));
     }
 
     void wheelEvent(QWheelEvent *event) override { m_view.wheelEvent(event); }
@@ -329,31 +324,10 @@ void SQLTextView::keyPressEvent(QKeyEvent *event)
     m_completer->follow(*event, [&] { SQLView::keyPressEvent(event); });
 }
 
-void SQLTextView::mouseDoubleClickEvent(QMouseEvent *event)
+void SQLTextView::selectForTripleClick(qsizetype position)
 {
-    m_sinceDoubleClick.start();
-    m_doubleClickPoint = event->pos();
-    SQLView::mouseDoubleClickEvent(event);
-}
-
-void SQLTextView::mousePressEvent(QMouseEvent *event)
-{
-    m_isTripleClick = event->button() == Qt::LeftButton && m_sinceDoubleClick.isValid()
-                      && !m_sinceDoubleClick.hasExpired(QApplication::doubleClickInterval())
-                      && (event->pos() - m_doubleClickPoint).manhattanLength() < QApplication::startDragDistance();
-    m_sinceDoubleClick.invalidate();
-    SQLView::mousePressEvent(event);
-    if (!m_isTripleClick)
-        return;
-    setTextCursor(cursorForPosition(event->pos()));
+    select({position, position});
     selectCurrentStatement();
-}
-
-void SQLTextView::mouseMoveEvent(QMouseEvent *event)
-{
-    // The slightest move would otherwise turn the selected statement into a selected line.
-    if (!m_isTripleClick || !(event->buttons() & Qt::LeftButton))
-        SQLView::mouseMoveEvent(event);
 }
 
 void SQLTextView::wheelEvent(QWheelEvent *event)

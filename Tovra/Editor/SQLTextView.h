@@ -3,7 +3,6 @@
 #include "Tovra/Editor/LineEdits.h"
 #include "Tovra/Editor/SQLView.h"
 
-#include <QElapsedTimer>
 #include <QTimer>
 #include <QVariantAnimation>
 
@@ -54,9 +53,8 @@ protected:
     void paintUnderlay(QPainter &painter, const VisibleRows &rows) override;
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
+    /// Selects the statement there.
+    void selectForTripleClick(qsizetype position) override;
     void wheelEvent(QWheelEvent *event) override;
 
 private:
@@ -97,9 +95,6 @@ private:
     CaretMarks m_caretMarks;
     QString m_marked;
     Qt::CaseSensitivity m_markedSensitivity = Qt::CaseInsensitive;
-    QElapsedTimer m_sinceDoubleClick;
-    QPoint m_doubleClickPoint;
-    bool m_isTripleClick = false;
     std::optional<qsizetype> m_selectsStatementAt; ///< the caret of a triple click whose statement is still read
     int m_zoomAngle = 0;
 };

@@ -1,6 +1,7 @@
 #include "Tovra/Editor/SQLView.h"
 
 #include "Tovra/Editor/Highlighting.h"
+#include "Tovra/Editor/MouseSelection.h"
 #include "Tovra/Editor/ScriptLayout.h"
 #include "Tovra/Editor/WordRuns.h"
 #include "Tovra/Kit/Menu.h"
@@ -114,7 +115,7 @@ private:
 
 } // namespace
 
-SQLView::SQLView(Bare) : m_buffer(*new ScriptBuffer(withScriptLayout(*this)))
+SQLView::SQLView(Bare) : m_buffer(*new ScriptBuffer(withScriptLayout(*this))), m_mouse(new MouseSelection(*this))
 {
     tellWords(static_cast<ScriptLayout &>(*document()->documentLayout()));
     m_buffer.setDocumentMaker([this] { return newDocument(); });
@@ -605,16 +606,46 @@ bool SQLView::deletePartedWord(const QKeyEvent &event)
     return true;
 }
 
+TextSpan SQLView::lineAround(qsizetype position) const
+{
+    const QTextBlock piece = document()->findBlock(int(position));
+    const QTextBlock first = m_buffer.firstPiece(piece), last = m_buffer.lastPiece(piece);
+    return {first.position(), std::min<qsizetype>(last.position() + last.length(), m_buffer.contentLength())};
+}
+
+TextSpan SQLView::wordAround(qsizetype position) const
+{
+    QTextCursor cursor(document());
+    cursor.setPosition(int(position));
+    cursor.select(QTextCursor::WordUnderCursor);
+    if (!cursor.hasSelection())
+        return {position, position};
+    WordRuns &words = m_buffer.words();
+    return {words.wordStart(cursor.selectionStart()), words.wordEnd(cursor.selectionEnd())};
+}
+
+void SQLView::mousePressEvent(QMouseEvent *event)
+{
+    if (!m_mouse->press(*event))
+        QPlainTextEdit::mousePressEvent(event);
+}
+
 void SQLView::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    QPlainTextEdit::mouseDoubleClickEvent(event);
-    const TextSpan word = selection();
-    if (word.length() == 0)
-        return;
-    WordRuns &words = m_buffer.words();
-    const TextSpan whole{words.wordStart(word.start), words.wordEnd(word.end)};
-    if (whole != word)
-        select(whole);
+    if (!m_mouse->doubleClick(*event))
+        QPlainTextEdit::mouseDoubleClickEvent(event);
+}
+
+void SQLView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_mouse->move(*event))
+        QPlainTextEdit::mouseMoveEvent(event);
+}
+
+void SQLView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!m_mouse->release(*event))
+        QPlainTextEdit::mouseReleaseEvent(event);
 }
 
 void SQLView::contextMenuEvent(QContextMenuEvent *event)

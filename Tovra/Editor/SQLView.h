@@ -29,6 +29,10 @@ public:
     bool isScanningAhead() const { return m_scanAhead.isActive(); }
     TextSpan selection() const;
     void select(TextSpan span);
+    /// The line of the script that holds the position, across the soft breaks that part it, with its line break.
+    TextSpan lineAround(qsizetype position) const;
+    /// The word that a double click there selects, whole where soft breaks part it; empty where there is none.
+    TextSpan wordAround(qsizetype position) const;
 
 protected:
     /// One row of text on screen; a wrapped line has several.
@@ -53,12 +57,17 @@ protected:
     static std::optional<QRectF> areaOf(TextSpan span, const VisibleRow &row);
     /// What lies behind the text. There is at least one row.
     virtual void paintUnderlay(QPainter &, const VisibleRows &) {}
+    /// Selects what a triple click at the position takes: its line.
+    virtual void selectForTripleClick(qsizetype position) { select(lineAround(position)); }
 
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
@@ -66,6 +75,8 @@ protected:
     void insertFromMimeData(const QMimeData *source) override;
 
 private:
+    class MouseSelection;
+
     /// The last line that shows on screen with the first one, or about.
     QTextBlock lastShownBlock(const QTextBlock &first) const;
     /// Colours the lines from `first` to `last`, within a paint of the region.
@@ -99,6 +110,7 @@ private:
     void listenTo(QTextDocument &document);
 
     ScriptBuffer &m_buffer;
+    MouseSelection *m_mouse;
     /// Shows each new document first, while it is empty, so that this view takes it without laying out every line.
     QPlainTextEdit *m_firstViewer = nullptr;
     QTimer m_scanAhead;

@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QTest>
 
 namespace tovra::bench {
 
@@ -69,6 +70,33 @@ struct ShownEditor
     AIPanel *panel = new AIPanel(app, document, *editor);
     Splitter window{Qt::Horizontal, {editor, panel}};
 };
+
+/// A poll for `longestStall` that delivers one click at a time at the point, found at the first, as the window system
+/// does: each a step of its own, with none of what the one before left to do done in between. It then asks `then`.
+std::function<bool()> clicks(QWidget *target, const std::function<QPoint()> &at, int count,
+                             const std::function<bool()> &then)
+{
+    return [=, point = QPoint(), delivered = 0]() mutable {
+        if (delivered == count)
+            return then();
+        if (delivered == 0)
+            point = at();
+        // The second press of a double click comes as one.
+        if (delivered++ == 1) {
+            QTest::mouseDClick(target, Qt::LeftButton, {}, point);
+            QTest::mouseRelease(target, Qt::LeftButton, {}, point);
+        } else {
+            QTest::mouseClick(target, Qt::LeftButton, {}, point);
+        }
+        return true;
+    };
+}
+
+/// Polls for what a step left to do, for some rounds of the event loop.
+std::function<bool()> aMoment()
+{
+    return [polls = 0]() mutable { return ++polls < 20; };
+}
 
 /// Keys that put a character in and take it out again, among white space.
 const QStringList inAndOut{"x", "Backspace", " ", "y", "Backspace", "Return", "Backspace", "z", "Backspace"};
@@ -253,17 +281,12 @@ const Benchmark longStatementClicks("long-statement-clicks", [] {
             });
         };
         const auto atCaret = [&] { return view.cursorRect().center(); };
-        report(name + "-double-click",
-               afterAKey([&] { test::doubleClick(view.viewport(), atCaret()); }, [] { return false; }), "ms", 16);
+        report(name + "-double-click", afterAKey([] {}, clicks(view.viewport(), atCaret, 2, aMoment())), "ms", 16);
         // A click that a loaded machine delivers too late for a triple click selects nothing, and is not waited for.
         const auto isSelected = [&] { return view.selection().length() >= text.size() - 2; };
-        const double tripleClick = afterAKey(
-            [&] {
-                const QPoint point = atCaret();
-                test::doubleClick(view.viewport(), point);
-                test::click(view.viewport(), point);
-            },
-            [&, polls = 0]() mutable { return !isSelected() && ++polls < 500; });
+        const double tripleClick = afterAKey([] {}, clicks(view.viewport(), atCaret, 3, [&, polls = 0]() mutable {
+                                                 return !isSelected() && ++polls < 500;
+                                             }));
         if (!isSelected())
             throw Error("The triple click didn't select the statement.");
         report(name + "-triple-click", tripleClick, "ms", 16);
@@ -356,15 +379,15 @@ const Benchmark scriptClick("script-click", [] {
     for (const auto &[size, length] : sizes) {
         ShownEditor shown(statement.repeated(int(length / statement.size())));
         SQLTextView &view = shown.editor->textView();
+        // As for a key, the script is read up to where the caret was put first.
         shown.editor->setCaret(length / 2);
         test::settle();
+        ShownEditor::await([&] { return !view.isReadingAhead(); });
         const QPoint point = view.cursorRect().center() + QPoint(0, view.fontMetrics().lineSpacing());
-        int polls = 0;
-        const double clicking = longestStall([&] {
-            if (polls++ == 0)
-                test::click(view.viewport(), point);
-            return false;
-        });
+        const double clicking = longestStall(clicks(
+            view.viewport(), [point] { return point; }, 1, aMoment()));
+        if (shown.editor->caret() <= length / 2)
+            throw Error("The click didn't put the caret on the line below.");
         report(QString("script-click-") + size, clicking, "ms", 16);
     }
 });
