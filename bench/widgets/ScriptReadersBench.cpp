@@ -365,7 +365,9 @@ const Benchmark copyWhileLoading("copy-while-loading", [] {
             return true;
         });
         ShownEditor::await([&] { return !shown.editor->isLoading(); });
+        // The caret goes to the middle as a click would put it there, with the events that follow a click.
         shown.editor->setCaret(length / 2);
+        test::settle();
         report(name + "-copy", copying, "ms", 100);
         report(name + "-key", ShownEditor::longestKeys({"8"}), "ms", 16);
         if (QGuiApplication::clipboard()->text() != statement.repeated(count).first(copied))
