@@ -106,6 +106,13 @@ bool SQLEditor::replaceSpan(qsizetype from, qsizetype to, const QString &text)
     return true;
 }
 
+void SQLEditor::whenSettled(std::function<void()> edit)
+{
+    if (isLoading() || isFormatting())
+        return m_afterLoading.push_back(std::make_shared<const std::function<void()>>(std::move(edit)));
+    edit();
+}
+
 void SQLEditor::load(const QString &text)
 {
     const bool wasLoading = isLoading() || m_view->buffer().isReplacing();
@@ -160,8 +167,10 @@ void SQLEditor::carryOutAsked()
             run(*command);
         else if (const auto *step = std::get_if<HistoryStep>(&asked))
             stepHistory(*step);
+        else if (const auto *text = std::get_if<QString>(&asked))
+            setText(*text);
         else
-            setText(std::get<QString>(asked));
+            (*std::get<std::shared_ptr<const std::function<void()>>>(asked))();
     }
     if (m_afterLoading.empty() && !isSettling() && !m_formatting.isRunning())
         m_view->setReadOnly(false);

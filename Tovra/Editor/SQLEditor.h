@@ -38,6 +38,9 @@ public:
     /// for the end), as an edit of its own that Undo takes back, with the caret behind it. It costs about the units
     /// changed. Returns false, changing nothing, while a text or a change is still going in.
     bool replaceSpan(qsizetype from, qsizetype to, const QString &text);
+    /// Carries out the edit at once, or, while a text or a change still goes in, once that is in, in turn with what
+    /// else was asked meanwhile. A load drops it, as it drops a text set meanwhile.
+    void whenSettled(std::function<void()> edit);
     /// Starts anew with the text, and with nothing to undo. A long script loads a slice at a time between events,
     /// taking no keys meanwhile; commands given until it is in are carried out then, and a caret put elsewhere
     /// meanwhile stays there.
@@ -130,8 +133,8 @@ private:
     void followCaretWhileLoading();
     using HistoryStep = std::optional<qsizetype> (ScriptBuffer::*)();
     void stepHistory(HistoryStep step);
-    /// What was asked for while the editor was busy: a command, a step of the history, or a text to set.
-    using Asked = std::variant<EditorCommand, HistoryStep, QString>;
+    /// What was asked for while the editor was busy: a command, a step of the history, a text to set, or an edit.
+    using Asked = std::variant<EditorCommand, HistoryStep, QString, std::shared_ptr<const std::function<void()>>>;
     /// Carries out in turn what waits, of which the first that finds the editor busy again waits with the rest.
     void carryOutAsked();
 

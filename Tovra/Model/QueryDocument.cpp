@@ -51,9 +51,22 @@ QString QueryDocument::textHead(qsizetype length) const
     return m_holder && !m_holderIsBehind ? m_read.text(length) : m_text.left(length);
 }
 
+void QueryDocument::append(const QString &sql)
+{
+    if (m_holder && !m_holderIsBehind && m_read.append)
+        return m_read.append(sql);
+    setText(isBlank() ? sql : m_text + "\n\n" + sql);
+}
+
 void QueryDocument::setText(const QString &text)
 {
-    if (this->text() == text)
+    // The holder's text is compared up to one unit past the new one's length, which is all that can be equal; a
+    // long one is not compared at all, as the holder finds what changed without holding the window.
+    constexpr qsizetype comparesAtOnce = 1'000'000;
+    const bool isSame = m_holder && !m_holderIsBehind
+                            ? text.size() <= comparesAtOnce && m_read.text(text.size() + 1) == text
+                            : m_text == text;
+    if (isSame)
         return;
     m_text = text;
     // The holder takes the text when it hears of it, and tells through `textEdited`.

@@ -320,17 +320,9 @@ void AIPanel::replaceWith(QString sql)
 
 void AIPanel::insert(const QString &sql)
 {
-    const bool isBlank = m_document.isBlank();
-    // An offset past the text's end stands for its end.
-    constexpr qsizetype end = std::numeric_limits<qsizetype>::max();
-    if (m_editor.replaceSpan(isBlank ? 0 : end, end, isBlank ? sql : "\n\n" + sql)) {
-        m_replacesOnceFound.reset();
-        return m_editor.setFocus();
-    }
-    const auto appended = [sql, isBlank](QString script) {
-        return isBlank ? sql : std::move(script.append(u"\n\n").append(sql));
-    };
-    changeText(appended, std::nullopt, [this, sql] { insert(sql); });
+    m_replacesOnceFound.reset();
+    m_document.append(sql);
+    m_editor.setFocus();
 }
 
 void AIPanel::changeText(std::function<QString(QString)> change, std::optional<qsizetype> caret,

@@ -423,6 +423,29 @@ const Benchmark findLarge("find-large", [] {
         if (editor.text().contains("total_spent") || !editor.text().contains('q'))
             throw Error("Replace All didn't replace in the text with the key.");
         report(QString(name).replace("find-", "replace-all-") + "-key", std::max(key, stall), "ms", 16);
+
+        // Keys typed now and then while Replace All works, some of which land while a worker makes the new text, which
+        // is then dropped and made again: the longest that the window waits, until Replace All is done.
+        test::fill(test::find(&editor, "findText"), "spent");
+        waitWhile([&] { return editor.isSearching(); });
+        test::fill(test::find(&editor, "replacementText"), "total_spent");
+        editor.textView().setFocus();
+        const qsizetype ws = editor.text().count(u'w');
+        test::button(&editor, "Replace All")->click();
+        QElapsedTimer sinceClick;
+        sinceClick.start();
+        int typed = 0;
+        const double meanwhile = longestStall([&] {
+            if (typed < 8 && sinceClick.elapsed() > (typed + 1) * 250) {
+                ++typed;
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_W, Qt::NoModifier, "w");
+                QCoreApplication::sendEvent(&editor.textView(), &press);
+            }
+            return typed < 8 || editor.isSearching() || editor.textView().buffer().isReplacing() || editor.isLoading();
+        });
+        if (!editor.text().contains("total_spent") || editor.text().count(u'w') != ws + 8)
+            throw Error("Replace All didn't replace in the text with the keys.");
+        report(QString(name).replace("find-", "replace-all-") + "-keys-meanwhile", meanwhile, "ms", 16);
     }
 });
 

@@ -1,6 +1,7 @@
 #include "Tovra/Editor/QueryEditor.h"
 #include "Tovra/Editor/SQLTextView.h"
 #include "Tovra/Library/LibraryActions.h"
+#include "Tovra/Library/QueryLibraryPanel.h"
 #include "Tovra/Model/AppModel.h"
 #include "Tovra/Model/ConnectionSession.h"
 #include "Tovra/Query/AIPanel.h"
@@ -167,6 +168,33 @@ const Benchmark savedScript("saved-script", [] {
             throw Error("The query saved isn't the text as it was.");
         shown.app.shutDown();
         Snippet::store().save({});
+    }
+});
+
+// A long script, just edited in its middle, that a saved query is inserted into from the library's popover: the
+// longest that the window waits from the Return that inserts it until it is in, and for a key typed after that.
+const Benchmark libraryInsert("library-insert", [] {
+    const QString statement = "SELECT o.id, c.email FROM orders o JOIN customers c ON c.id = o.customer_id;\n";
+    for (const auto &[size, length] : sizes) {
+        const QString name = QString("library-insert-") + size;
+        const QString text = statement.repeated(int(length / statement.size()));
+        ShownEditor shown(text);
+        shown.longestKeys(text.size() / 2, {"7"});
+        shown.app.setSnippets({{.name = "Scratch", .sql = "SELECT 42"}});
+        showQueryLibrary(
+            shown.editor, shown.app, shown.document, [](const QString &) {}, LibraryTab::saved);
+        test::type("Scratch");
+        test::settle();
+        int polls = 0;
+        report(name, longestStall([&] {
+                   if (polls++ == 0)
+                       test::press("Return");
+                   return test::topPopover() || shown.editor->isLoading();
+               }),
+               "ms", 100);
+        report(name + "-key-after", milliseconds([] { test::type("8"); }), "ms", 16);
+        if (!shown.document.text().endsWith("\n\nSELECT 428"))
+            throw Error("The saved query wasn't inserted.");
     }
 });
 

@@ -205,6 +205,39 @@ TEST(QueryEditorTest, TheDocumentKeepsTheTextOfAnEditorThatIsGone)
     EXPECT_EQ(QueryEditor(document).text(), "SELECT 1 + 1 \n\nSELECT 2");
 }
 
+TEST(QueryEditorTest, SQLAddedToALongScriptIsOneEditThatWaitsForTheTextToBeIn)
+{
+    ConnectionSession session({});
+    QueryDocument document(session, "", {}, 1);
+    QueryEditor editor(document);
+    showWindow(editor);
+    const QString script = "SELECT 1 FROM t;\r\n" + QString("SELECT 2;\n").repeated(200'000);
+    document.setText(script);
+    ASSERT_TRUE(editor.isLoading());
+    // Added while the script still goes in, it goes in after it, once.
+    document.append("SELECT 3");
+    ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+    EXPECT_EQ(document.text(), script + "\n\nSELECT 3");
+
+    // Once it is in, the SQL goes in at once, as an edit that Undo takes back, with no copy of the script.
+    const GapText &held = editor.textView().buffer().content();
+    document.append("SELECT 4");
+    EXPECT_FALSE(editor.isLoading());
+    EXPECT_TRUE(held.isDetached());
+    EXPECT_EQ(editor.text(), script + "\n\nSELECT 3\n\nSELECT 4");
+    EXPECT_EQ(editor.caret(), editor.text().size());
+    editor.setFocus();
+    press("⌘Z");
+    EXPECT_EQ(document.text(), script + "\n\nSELECT 3");
+
+    // A text of nothing but white space gives way to it.
+    press("⌘A");
+    type(" ");
+    ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+    document.append("SELECT 5");
+    EXPECT_EQ(document.text(), "SELECT 5");
+}
+
 TEST(QueryEditorTest, ALongScriptOpenedInAnEmptyTabLoadsAsInANewOne)
 {
     ConnectionSession session({});
