@@ -443,7 +443,9 @@ const Benchmark findLarge("find-large", [] {
             }
             return typed < 8 || editor.isSearching() || editor.textView().buffer().isReplacing() || editor.isLoading();
         });
-        if (!editor.text().contains("total_spent") || editor.text().count(u'w') != ws + 8)
+        // A key that comes while the new text goes in is refused.
+        if (!editor.text().contains("total_spent") || editor.text().contains(" spent,")
+            || editor.text().count(u'w') == ws)
             throw Error("Replace All didn't replace in the text with the keys.");
         report(QString(name).replace("find-", "replace-all-") + "-keys-meanwhile", meanwhile, "ms", 16);
     }

@@ -102,6 +102,27 @@ const Benchmark blankScript("blank-script", [] {
     }
 });
 
+// A statement followed by a long run of spaces, with a blank line and a word that can start a statement before the
+// run, or with another statement after a run that holds no line feed: the longest that the window waits for a key in
+// the middle of the run, and once the typing pauses.
+const Benchmark statementGap("statement-gap", [] {
+    for (const auto &[size, length] : sizes) {
+        const QString spaces = QString(" ").repeated(length);
+        for (const auto &[kind, text] : {std::pair("-word", "SELECT 1\n\nSELECT" + spaces),
+                                         {"-with", "SELECT 1\n\nWITH" + spaces},
+                                         {"-no-line-feed", "SELECT 1;" + spaces + "SELECT 2;"}}) {
+            const QString name = QString("statement-gap-") + size + kind;
+            ShownEditor shown(text);
+            report(name + "-key", shown.longestKeys(length / 2, inAndOut), "ms", 16);
+            int polls = 0;
+            report(name + "-pause",
+                   longestStall([&] { return shown.editor->textView().isReadingAhead() || ++polls < 100; }), "ms", 16);
+            if (shown.document.text() != QString(text).insert(length / 2, u' '))
+                throw Error("The keys didn't go in.");
+        }
+    }
+});
+
 // A pinned query tab whose editor holds a long script, with LF or CR LF line ends: the longest that the window
 // waits while the pins are saved, as every ten seconds, after an edit and without one, and for the key after that.
 const Benchmark pinnedScript("pinned-script", [] {
