@@ -545,8 +545,7 @@ std::optional<StatementRange> StatementFinder::chosen(qsizetype cursor) const
     if (found == m_known.end() || cursor < found->location)
         return before;
     // Unless a line feed comes between the one before and the cursor.
-    const bool trailsTheOneBefore =
-        cursor < found->codeLocation && (found->lineFeed < 0 || found->lineFeed >= cursor);
+    const bool trailsTheOneBefore = cursor < found->codeLocation && (found->lineFeed < 0 || found->lineFeed >= cursor);
     return trailsTheOneBefore ? before : *found;
 }
 

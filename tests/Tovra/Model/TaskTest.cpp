@@ -46,8 +46,9 @@ TEST(Task, AnAnswerFreedApartLeavesTheMainThreadWhetherDroppedOrTaken)
     const auto answer = [&] {
         Probe probe;
         ends.push_back(probe.ended->get_future());
-        return runInBackground(&owner, [probe = freedApart(std::move(probe))] { return probe; },
-                               [](const Outcome<std::shared_ptr<Probe>> &) {});
+        return runInBackground(
+            &owner, [probe = freedApart(std::move(probe))] { return probe; },
+            [](const Outcome<std::shared_ptr<Probe>> &) {});
     };
     Task dropped = answer();
     dropped = answer();
