@@ -205,30 +205,33 @@ TEST(QueryEditorTest, TheDocumentKeepsTheTextOfAnEditorThatIsGone)
     EXPECT_EQ(QueryEditor(document).text(), "SELECT 1 + 1 \n\nSELECT 2");
 }
 
-TEST(QueryEditorTest, SQLAddedToALongScriptIsOneEditThatWaitsForTheTextToBeIn)
+TEST(QueryEditorTest, SQLAddedToALongScriptIsOneEditThatWaitsForAChangeUnderWay)
 {
+    const QString script = "SELECT 1 FROM t;\r\n" + QString("SELECT 2;\n").repeated(200'000);
     ConnectionSession session({});
-    QueryDocument document(session, "", {}, 1);
+    QueryDocument document(session, script, {}, 1);
     QueryEditor editor(document);
     showWindow(editor);
-    const QString script = "SELECT 1 FROM t;\r\n" + QString("SELECT 2;\n").repeated(200'000);
-    document.setText(script);
-    ASSERT_TRUE(editor.isLoading());
-    // Added while the script still goes in, it goes in after it, once.
-    document.append("SELECT 3");
     ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
-    EXPECT_EQ(document.text(), script + "\n\nSELECT 3");
+    // Added while Format is at work, it goes in after Format's text, once.
+    editor.format();
+    ASSERT_TRUE(editor.isFormatting());
+    document.append("SELECT 3");
+    ASSERT_TRUE(eventually([&] { return !editor.isFormatting() && !editor.isLoading(); }));
+    const QString formatted = document.text();
+    EXPECT_TRUE(formatted.endsWith("\n\nSELECT 3"));
+    EXPECT_EQ(formatted.count("SELECT 3"), 1);
 
-    // Once it is in, the SQL goes in at once, as an edit that Undo takes back, with no copy of the script.
+    // Then the SQL goes in at once, as an edit that Undo takes back, with no copy of the script.
     const GapText &held = editor.textView().buffer().content();
     document.append("SELECT 4");
     EXPECT_FALSE(editor.isLoading());
     EXPECT_TRUE(held.isDetached());
-    EXPECT_EQ(editor.text(), script + "\n\nSELECT 3\n\nSELECT 4");
+    EXPECT_EQ(editor.text(), formatted + "\n\nSELECT 4");
     EXPECT_EQ(editor.caret(), editor.text().size());
     editor.setFocus();
     press("⌘Z");
-    EXPECT_EQ(document.text(), script + "\n\nSELECT 3");
+    EXPECT_EQ(document.text(), formatted);
 
     // A text of nothing but white space gives way to it.
     press("⌘A");
