@@ -60,11 +60,12 @@ void QueryDocument::append(const QString &sql)
 
 void QueryDocument::setText(const QString &text)
 {
-    // The holder's text is compared up to one unit past the new one's length, which is all that can be equal; a
-    // long one is not compared at all, as the holder finds what changed without holding the window.
+    // The holder's text is compared as far as it can equal the new one: a head of twice its length holds more than
+    // it, whatever soft breaks it has, if the holder's is longer. A long one is not compared at all, as the holder
+    // finds what changed without holding the window.
     constexpr qsizetype comparesAtOnce = 1'000'000;
     const bool isSame = m_holder && !m_holderIsBehind
-                            ? text.size() <= comparesAtOnce && m_read.text(text.size() + 1) == text
+                            ? text.size() <= comparesAtOnce && m_read.text(2 * text.size() + 2) == text
                             : m_text == text;
     if (isSame)
         return;

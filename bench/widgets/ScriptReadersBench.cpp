@@ -193,7 +193,8 @@ const Benchmark savedScript("saved-script", [] {
 });
 
 // A long script, just edited in its middle, that a saved query is inserted into from the library's popover: the
-// longest that the window waits from the Return that inserts it until it is in, and for a key typed after that.
+// longest that the window waits from the Return that inserts it until it is in and shown, and for a key typed after
+// that.
 const Benchmark libraryInsert("library-insert", [] {
     const QString statement = "SELECT o.id, c.email FROM orders o JOIN customers c ON c.id = o.customer_id;\n";
     for (const auto &[size, length] : sizes) {
@@ -210,7 +211,8 @@ const Benchmark libraryInsert("library-insert", [] {
         report(name, longestStall([&] {
                    if (polls++ == 0)
                        test::press("Return");
-                   return test::topPopover() || shown.editor->isLoading();
+                   // And while the view catches up with the caret behind it.
+                   return test::topPopover() || shown.editor->isLoading() || polls < 100;
                }),
                "ms", 100);
         report(name + "-key-after", milliseconds([] { test::type("8"); }), "ms", 16);

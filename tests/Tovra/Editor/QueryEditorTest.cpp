@@ -241,6 +241,26 @@ TEST(QueryEditorTest, SQLAddedToALongScriptIsOneEditThatWaitsForAChangeUnderWay)
     EXPECT_EQ(document.text(), "SELECT 5");
 }
 
+TEST(QueryEditorTest, ATextSetGoesInUnlessItIsTheEditorsOwn)
+{
+    // A line long enough to be laid out in pieces, whose soft breaks stand for nothing in the text.
+    const QString line = "SELECT '" + QString("x").repeated(600'000) + "'";
+    ConnectionSession session({});
+    QueryDocument document(session, line + "\r\nSELECT 2", {}, 1);
+    QueryEditor editor(document);
+    showWindow(editor);
+    ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+    const quint64 revision = document.revision();
+    document.setText(line + "\r\nSELECT 2");
+    EXPECT_EQ(document.revision(), revision);
+    for (const QString &text : {line.first(500'000), line.first(500'000) + "\r\n"}) {
+        document.setText(text);
+        EXPECT_GT(document.revision(), revision);
+        ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+        EXPECT_EQ(editor.text(), text);
+    }
+}
+
 TEST(QueryEditorTest, ALongScriptOpenedInAnEmptyTabLoadsAsInANewOne)
 {
     ConnectionSession session({});
