@@ -85,6 +85,14 @@ QString SQLEditor::text() const
     return m_settingText ? *m_settingText : m_view->text();
 }
 
+qsizetype SQLEditor::textLength() const
+{
+    if (m_settingText)
+        return m_settingText->size();
+    const ScriptBuffer &buffer = m_view->buffer();
+    return buffer.offset(buffer.contentLength());
+}
+
 QString SQLEditor::textHead(qsizetype length) const
 {
     if (m_settingText)

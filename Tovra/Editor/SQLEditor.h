@@ -29,6 +29,8 @@ public:
     QString text() const;
     /// The first units of `text`, up to that many, at the cost of those alone.
     QString textHead(qsizetype length) const;
+    /// The length of `text`, without reading it.
+    qsizetype textLength() const;
     /// Changes what differs, as one undo step, and puts the caret behind it. After a mere change of layout the caret
     /// stays with its word. A long text is compared on a worker, and then goes in a slice at a time if it must; the
     /// editor counts as loading until then, with `text` the new one. Set while a change goes in, or while an Undo
