@@ -344,8 +344,7 @@ void AIPanel::changeText(std::function<QString(QString)> change, std::optional<q
     m_document.readApart(
         *this, [this, change = std::move(change), put, again, revision = m_document.revision()](QString script) {
             m_changing = runInBackground(
-                this,
-                [change, script = std::move(script)]() mutable { return freedApart(change(std::move(script))); },
+                this, [change, script = std::move(script)]() mutable { return freedApart(change(std::move(script))); },
                 [this, put, again, revision](const Outcome<std::shared_ptr<QString>> &text) {
                     if (m_document.revision() != revision)
                         again();
