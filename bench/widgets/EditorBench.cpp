@@ -425,7 +425,8 @@ const Benchmark findLarge("find-large", [] {
         report(QString(name).replace("find-", "replace-all-") + "-key", std::max(key, stall), "ms", 16);
 
         // Keys typed now and then while Replace All works, and takes them, each of which has the new text that a worker
-        // may be making dropped and made again: the longest that the window waits, until Replace All is done.
+        // may be making dropped and made again: the longest that the window waits from the click until Replace All is
+        // done, which its own new text going in counts in, as it does in the figure without keys.
         test::fill(test::find(&editor, "findText"), "spent");
         waitWhile([&] { return editor.isSearching(); });
         test::fill(test::find(&editor, "replacementText"), "total_spent");
@@ -449,7 +450,7 @@ const Benchmark findLarge("find-large", [] {
                             .arg(editor.text().count(" spent,"))
                             .arg(editor.text().count(u'w') - ws)
                             .arg(typed));
-        report(QString(name).replace("find-", "replace-all-") + "-keys-meanwhile", meanwhile, "ms", 16);
+        report(QString(name).replace("find-", "replace-all-") + "-keys-meanwhile", meanwhile, "ms", 100);
     }
 });
 
