@@ -380,9 +380,10 @@ std::optional<StatementRange> Splitter::scanSegment(std::chrono::steady_clock::t
     // A parenthesis after a blank line may open the columns of the table just named.
     const auto endsAtBlankLine = [&](const Token *next) {
         const QStringView code = next ? codeOf(*next) : QStringView();
-        const CodeAfter after = [&] { return next ? codeAfter(*next, m_script) : std::array<QStringView, 2>{}; };
-        return segment.firstBlankLine >= 0 && (code.isEmpty() || startsStatement(code))
-               && segment.endsBefore(code, after);
+        if (segment.firstBlankLine < 0 || !(code.isEmpty() || startsStatement(code)))
+            return false;
+        return segment.endsBefore(code,
+                                  [&] { return next ? codeAfter(*next, m_script) : std::array<QStringView, 2>{}; });
     };
     // A reading that goes on reads a token at least before its time can be up, so that it gets on.
     const qsizetype resumesAt = paused ? m_pausedAt : goesOnAt >= 0 ? goesOnAt : m_start;
