@@ -120,6 +120,8 @@ private:
     bool isSettling() const;
     void finishLoading();
     struct Formatted;
+    /// What a worker makes, freed apart since an edit meanwhile may drop it.
+    using Made = std::shared_ptr<Formatted>;
     /// Reads both texts whole, on the worker, and lets go of the old one before the new one goes in.
     static Formatted compared(QString before, const QString &text);
     /// Makes the new text on a worker from the present one, taking no keys meanwhile, and puts it in as one undo step,
