@@ -340,30 +340,31 @@ void FindBar::startReplacingAll()
 void FindBar::replaceAllIn(ScriptBuffer::Snapshot script, bool onWorker)
 {
     const qsizetype caret = m_view.selection().start;
-    const auto put = [this, caret, edits = m_view.buffer().edits()](Replaced replaced) {
+    const auto put = [this, caret, edits = m_view.buffer().edits()](const std::shared_ptr<Replaced> &replaced) {
         // A text edited meanwhile, or about to be, would lose the edit: the new text is worked on again.
         if (m_view.buffer().edits() != edits || m_view.isReadOnly())
             return startReplacingAll();
         m_replacingAll.reset();
-        if (replaced.change)
-            m_view.buffer().replace(replaced.text, *replaced.change);
+        if (replaced->change)
+            m_view.buffer().replace(replaced->text, *replaced->change);
         const qsizetype kept = std::min(caret, m_view.buffer().contentLength());
         m_view.select({kept, kept});
         showCount();
     };
-    // The worker reads the texts whole, and lets go of the old one before the new one goes in.
+    // The worker reads the texts whole, and lets go of the old one before the new one goes in. The new one, should
+    // it be dropped, is freed apart too.
     auto replace = [script = std::move(script), matcher = m_replacingAll->matcher,
                     replacement = m_replacingAll->replacement]() mutable {
         const QString before = std::exchange(script, {}).text();
         Replaced replaced{.text = replacingAll(before, matcher, replacement)};
         replaced.change = ScriptBuffer::difference(before, replaced.text);
-        return replaced;
+        return freedApart(std::move(replaced));
     };
     if (!onWorker)
         return put(replace());
-    m_replacing = runInBackground(this, std::move(replace), [this, put](Outcome<Replaced> replaced) {
+    m_replacing = runInBackground(this, std::move(replace), [this, put](Outcome<std::shared_ptr<Replaced>> replaced) {
         if (replaced)
-            put(std::move(*replaced));
+            put(*replaced);
         else
             m_replacingAll.reset();
     });

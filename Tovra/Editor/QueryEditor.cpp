@@ -20,7 +20,8 @@ QueryEditor::QueryEditor(QueryDocument &document)
         .text = [this](std::optional<qsizetype> head) { return head ? textHead(*head) : text(); },
         // A text still going in is read whole, as the document would read its own.
         .isBlank = [this] { return isLoading() ? QStringView(text()).trimmed().isEmpty() : m_blanks->isBlank(); },
-        .apart = std::bind_front(&QueryEditor::readApart, this)};
+        .apart = std::bind_front(&QueryEditor::readApart, this),
+        .append = std::bind_front(&QueryEditor::append, this)};
     // A long script is the document's own until all of it is in, however it came.
     connect(this, &SQLEditor::loaded, &document, [this, &document, read] { document.holdText(this, read); });
     if (!isLoading())
@@ -70,6 +71,17 @@ void QueryEditor::readApart(const QObject &context, std::function<void(QString)>
         buffer.snapshotAsAsked(context, std::move(exact), true);
     else
         buffer.snapshotApart(context, std::move(exact));
+}
+
+void QueryEditor::append(const QString &sql)
+{
+    // Whether the text is blank is asked once it is all in.
+    whenSettled([this, sql] {
+        // An offset past the text's end stands for its end.
+        constexpr qsizetype end = std::numeric_limits<qsizetype>::max();
+        const bool isBlank = m_blanks->isBlank();
+        replaceSpan(isBlank ? 0 : end, end, isBlank ? sql : "\n\n" + sql);
+    });
 }
 
 QueryEditor::~QueryEditor()

@@ -16,6 +16,10 @@ public:
     explicit QueryEditor(QueryDocument &document);
     ~QueryEditor() override;
 
+    /// Adds the SQL after an empty line, or in place of a blank text, as an edit that Undo takes back, with the caret
+    /// behind it; while a text or a change still goes in, once that is in.
+    void append(const QString &sql);
+
 private:
     /// Hands `taken` the text as `QueryDocument::TextReader::apart` tells.
     void readApart(const QObject &context, std::function<void(QString)> taken, bool asAsked);

@@ -85,6 +85,14 @@ QString SQLEditor::text() const
     return m_settingText ? *m_settingText : m_view->text();
 }
 
+qsizetype SQLEditor::textLength() const
+{
+    if (m_settingText)
+        return m_settingText->size();
+    const ScriptBuffer &buffer = m_view->buffer();
+    return buffer.offset(buffer.contentLength());
+}
+
 QString SQLEditor::textHead(qsizetype length) const
 {
     if (m_settingText)
@@ -104,6 +112,13 @@ bool SQLEditor::replaceSpan(qsizetype from, qsizetype to, const QString &text)
     buffer.insert(cursor, text);
     m_view->setTextCursor(cursor);
     return true;
+}
+
+void SQLEditor::whenSettled(std::function<void()> edit)
+{
+    if (isLoading() || isFormatting())
+        return m_afterLoading.push_back(std::make_shared<const std::function<void()>>(std::move(edit)));
+    edit();
 }
 
 void SQLEditor::load(const QString &text)
@@ -160,8 +175,10 @@ void SQLEditor::carryOutAsked()
             run(*command);
         else if (const auto *step = std::get_if<HistoryStep>(&asked))
             stepHistory(*step);
+        else if (const auto *text = std::get_if<QString>(&asked))
+            setText(*text);
         else
-            setText(std::get<QString>(asked));
+            (*std::get<std::shared_ptr<const std::function<void()>>>(asked))();
     }
     if (m_afterLoading.empty() && !isSettling() && !m_formatting.isRunning())
         m_view->setReadOnly(false);
@@ -190,15 +207,18 @@ void SQLEditor::setText(const QString &text)
     m_settingText = text;
     m_view->setReadOnly(true);
     m_comparing = runInBackground(
-        this, [script = buffer.snapshot(), text]() mutable { return compared(std::exchange(script, {}).text(), text); },
-        [this, edits = buffer.edits()](Outcome<Formatted> replaced) {
+        this,
+        [script = buffer.snapshot(), text]() mutable {
+            return freedApart(compared(std::exchange(script, {}).text(), text));
+        },
+        [this, edits = buffer.edits()](const Outcome<Made> &replaced) {
             // A text set meanwhile waits for this one, and is the text until it is in.
             if (std::ranges::none_of(m_afterLoading,
                                      [](const Asked &asked) { return std::holds_alternative<QString>(asked); }))
                 m_settingText.reset();
             m_view->setReadOnly(false);
-            if (replaced && replaced->change && m_view->buffer().edits() == edits)
-                replaceText(replaced->text, std::move(replaced->carets), replaced->change);
+            if (replaced && (*replaced)->change && m_view->buffer().edits() == edits)
+                replaceText((*replaced)->text, std::move((*replaced)->carets), (*replaced)->change);
             // What was asked meanwhile is carried out once the text is in.
             if (!m_view->buffer().isLoading())
                 finishLoading();
@@ -268,14 +288,13 @@ void SQLEditor::changeOnAWorker(std::function<Formatted(QString before)> change,
     ScriptBuffer &buffer = m_view->buffer();
     m_view->setReadOnly(true);
     const auto work = [script = buffer.snapshot(), change = std::move(change)]() mutable {
-        return change(std::exchange(script, {}).text());
+        return freedApart(change(std::exchange(script, {}).text()));
     };
-    m_formatting = runInBackground(this, work, [this, isFormat, edits = buffer.edits()](Outcome<Formatted> formatted) {
-        m_formattedPutBack = [this, isFormat, edits,
-                              formatted = std::make_shared<Outcome<Formatted>>(std::move(formatted))] {
+    m_formatting = runInBackground(this, work, [this, isFormat, edits = buffer.edits()](Outcome<Made> formatted) {
+        m_formattedPutBack = [this, isFormat, edits, formatted = std::move(formatted)] {
             m_view->setReadOnly(false);
             // Only the document's own commands could have changed it meanwhile, and those win.
-            if (*formatted && (*formatted)->change && m_view->buffer().edits() == edits)
+            if (formatted && (*formatted)->change && m_view->buffer().edits() == edits)
                 replaceText((*formatted)->text, std::move((*formatted)->carets), (*formatted)->change);
             m_formatGoesIn = isFormat && m_view->buffer().isReplacing();
         };

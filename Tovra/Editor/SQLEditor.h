@@ -29,6 +29,8 @@ public:
     QString text() const;
     /// The first units of `text`, up to that many, at the cost of those alone.
     QString textHead(qsizetype length) const;
+    /// The length of `text`, without reading it.
+    qsizetype textLength() const;
     /// Changes what differs, as one undo step, and puts the caret behind it. After a mere change of layout the caret
     /// stays with its word. A long text is compared on a worker, and then goes in a slice at a time if it must; the
     /// editor counts as loading until then, with `text` the new one. Set while a change goes in, or while an Undo
@@ -38,6 +40,9 @@ public:
     /// for the end), as an edit of its own that Undo takes back, with the caret behind it. It costs about the units
     /// changed. Returns false, changing nothing, while a text or a change is still going in.
     bool replaceSpan(qsizetype from, qsizetype to, const QString &text);
+    /// Carries out the edit at once, or, while a text or a change still goes in, once that is in, in turn with what
+    /// else was asked meanwhile. A load drops it, as it drops a text set meanwhile.
+    void whenSettled(std::function<void()> edit);
     /// Starts anew with the text, and with nothing to undo. A long script loads a slice at a time between events,
     /// taking no keys meanwhile; commands given until it is in are carried out then, and a caret put elsewhere
     /// meanwhile stays there.
@@ -115,6 +120,8 @@ private:
     bool isSettling() const;
     void finishLoading();
     struct Formatted;
+    /// What a worker makes, freed apart since an edit meanwhile may drop it.
+    using Made = std::shared_ptr<Formatted>;
     /// Reads both texts whole, on the worker, and lets go of the old one before the new one goes in.
     static Formatted compared(QString before, const QString &text);
     /// Makes the new text on a worker from the present one, taking no keys meanwhile, and puts it in as one undo step,
@@ -130,8 +137,8 @@ private:
     void followCaretWhileLoading();
     using HistoryStep = std::optional<qsizetype> (ScriptBuffer::*)();
     void stepHistory(HistoryStep step);
-    /// What was asked for while the editor was busy: a command, a step of the history, or a text to set.
-    using Asked = std::variant<EditorCommand, HistoryStep, QString>;
+    /// What was asked for while the editor was busy: a command, a step of the history, a text to set, or an edit.
+    using Asked = std::variant<EditorCommand, HistoryStep, QString, std::shared_ptr<const std::function<void()>>>;
     /// Carries out in turn what waits, of which the first that finds the editor busy again waits with the rest.
     void carryOutAsked();
 

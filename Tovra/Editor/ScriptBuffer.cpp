@@ -1365,10 +1365,7 @@ std::optional<SQL::StatementRange> ScriptBuffer::statementAt(qsizetype position)
     // The finder reads its last statement each time, and that can be a dump's whole table.
     if (!m_lastFound || position < m_lastFound->codeLocation || position >= m_lastFound->end()) {
         readStatements(position, std::chrono::steady_clock::time_point::max());
-        m_lastFound = m_statements.chosen(position, [this](qsizetype from, qsizetype to) {
-            const auto [before, after] = m_content.sides(from, to);
-            return before.contains(u'\n') || after.contains(u'\n');
-        });
+        m_lastFound = m_statements.chosen(position);
     }
     return m_lastFound;
 }

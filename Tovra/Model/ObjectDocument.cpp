@@ -27,10 +27,45 @@ ObjectDocument::ObjectDocument(ConnectionSession &session, ObjectKind kind, QStr
         m_text = ObjectDDL::templateSQL(kind, starterTable(session, m_schema));
 }
 
+QString ObjectDocument::text() const
+{
+    return m_holder ? m_read.text() : m_text;
+}
+
 void ObjectDocument::setText(const QString &text)
 {
-    if (assign(m_text, text))
-        emit changed();
+    if (this->text() == text)
+        return;
+    m_holder = nullptr;
+    m_read = {};
+    m_text = text;
+    emit changed();
+}
+
+void ObjectDocument::textEdited(const QObject *holder, TextReader read)
+{
+    m_holder = holder;
+    m_read = std::move(read);
+    m_text.clear();
+    emit changed();
+}
+
+void ObjectDocument::releaseText(const QObject *holder)
+{
+    if (!isHeldBy(holder))
+        return;
+    m_text = m_read.text();
+    m_holder = nullptr;
+    m_read = {};
+}
+
+bool ObjectDocument::isDirty() const
+{
+    const QString original = originalDDL().value_or(QString());
+    // A key changes the length, which the holder tells without reading its text.
+    if (m_holder && m_read.length() != original.size())
+        return true;
+    return text() != original;
 }
 
 std::optional<QString> ObjectDocument::originalDDL() const
@@ -64,6 +99,8 @@ void ObjectDocument::finishLoad(Outcome<std::optional<ObjectDefinition>> definit
         return;
     }
     m_original = definition->value_or(ObjectDefinition{});
+    m_holder = nullptr;
+    m_read = {};
     m_text = m_original->sql;
     m_isLoaded = true;
     m_note.reset();
@@ -99,7 +136,7 @@ bool ObjectDocument::apply(std::function<void(bool saved)> done)
         return false;
     m_isSaving = true;
     emit changed();
-    const ObjectSaveRequest request{m_kind, m_schema, m_name, m_original, m_text};
+    const ObjectSaveRequest request{m_kind, m_schema, m_name, m_original, text()};
     const auto save = [request](MySQLClient &client) { return ObjectSave::save(client, request); };
     // A save is never stopped halfway: between its drop and its creation the object would be gone.
     m_session

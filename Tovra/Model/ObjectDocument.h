@@ -5,6 +5,7 @@
 #include "TovraCore/Schema/ObjectSave.h"
 
 #include <QObject>
+#include <QPointer>
 
 namespace tovra {
 
@@ -28,8 +29,22 @@ public:
     /// On the server; none until a new object is first saved.
     const std::optional<QString> &name() const { return m_name; }
 
-    const QString &text() const { return m_text; }
+    /// Read from the editor that holds the text, if one does.
+    QString text() const;
+    /// Takes the text as its own, in place of an editor's.
     void setText(const QString &text);
+    /// How the document reads the text of an editor that holds it, each at the editor's cost.
+    struct TextReader
+    {
+        std::function<QString()> text;
+        std::function<qsizetype()> length;
+    };
+    /// The holder's text changed: the document keeps no copy, so that a key costs the same in a text of any size, and
+    /// reads the holder's when asked, until the holder lets go.
+    void textEdited(const QObject *holder, TextReader read);
+    /// Takes the holder's text back as the document's own. Call it before the holder is destroyed.
+    void releaseText(const QObject *holder);
+    bool isHeldBy(const QObject *holder) const { return m_holder && m_holder == holder; }
     /// The statement as last read; none until a read succeeds.
     std::optional<QString> originalDDL() const;
     const std::optional<QString> &error() const { return m_error; }
@@ -43,7 +58,7 @@ public:
     qsizetype cursor() const { return m_cursor; }
     void setCursor(qsizetype cursor) { m_cursor = cursor; }
     /// The text differs from the definition read, or, for a new object, is not empty.
-    bool isDirty() const { return m_text != originalDDL().value_or(QString()); }
+    bool isDirty() const;
 
     /// Reads the definition. Nothing for a new object.
     void load();
@@ -68,7 +83,9 @@ private:
     const ObjectKind m_kind;
     const QString m_schema;
     std::optional<QString> m_name;
-    QString m_text;
+    QString m_text; ///< unless a holder reads it
+    QPointer<const QObject> m_holder;
+    TextReader m_read;
     std::optional<ObjectDefinition> m_original;
     std::optional<QString> m_error;
     std::optional<QString> m_readNote; ///< what was said of the definition when it was read

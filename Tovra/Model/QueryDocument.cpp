@@ -51,9 +51,23 @@ QString QueryDocument::textHead(qsizetype length) const
     return m_holder && !m_holderIsBehind ? m_read.text(length) : m_text.left(length);
 }
 
+void QueryDocument::append(const QString &sql)
+{
+    if (m_holder && !m_holderIsBehind && m_read.append)
+        return m_read.append(sql);
+    setText(isBlank() ? sql : m_text + "\n\n" + sql);
+}
+
 void QueryDocument::setText(const QString &text)
 {
-    if (this->text() == text)
+    // The holder's text is compared as far as it can equal the new one: a head of twice its length holds more than
+    // it, whatever soft breaks it has, if the holder's is longer. A long one is not compared at all, as the holder
+    // finds what changed without holding the window.
+    constexpr qsizetype comparesAtOnce = 1'000'000;
+    const bool isSame = m_holder && !m_holderIsBehind
+                            ? text.size() <= comparesAtOnce && m_read.text(2 * text.size() + 2) == text
+                            : m_text == text;
+    if (isSame)
         return;
     m_text = text;
     // The holder takes the text when it hears of it, and tells through `textEdited`.

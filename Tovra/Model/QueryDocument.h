@@ -49,14 +49,15 @@ public:
     /// The first units of the text, up to that many, at the cost of those alone.
     QString textHead(qsizetype length) const;
     bool isBlank() const;
-    /// Adds the SQL after an empty line, or in place of a blank text.
-    void append(const QString &sql) { setText(isBlank() ? sql : text() + "\n\n" + sql); }
+    /// Adds the SQL after an empty line, or in place of a blank text. An editor that holds the text puts it in as an
+    /// edit of its own, at the cost of the SQL alone.
+    void append(const QString &sql);
     /// Refuses to run the text as it is now, for a text that is not what it seems, such as a statement whose
     /// secrets the log masked. Any edit lifts that.
     void holdUntilEdited() { m_isHeld = true; }
     bool isHeld() const { return m_isHeld; }
 
-    /// How the document reads the text of an editor that holds it.
+    /// How the document reads the text of an editor that holds it, and adds to it.
     struct TextReader
     {
         /// The text, or its first units up to the length given.
@@ -66,6 +67,8 @@ public:
         /// Hands the text to `taken` on this thread, unless the context is gone by then, at little cost to this
         /// thread: a long text is copied between events, and edits meanwhile are in it, or, `asAsked`, left out.
         std::function<void(const QObject &context, std::function<void(QString)> taken, bool asAsked)> apart;
+        /// Adds the SQL as `append` tells, as an edit that Undo takes back.
+        std::function<void(const QString &sql)> append;
     };
     /// Lets an editor that shows the text hold it, so that a key costs the same in a script of any size: the
     /// document keeps no copy, and reads the holder's when asked, until the holder lets go.

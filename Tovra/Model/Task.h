@@ -89,6 +89,14 @@ private:
 /// Starts a thread that `waitForBackgroundWork` knows of.
 void startThread(std::function<void()> body);
 
+/// Holds the value so that whoever lets go of it last frees it on such a thread: a long text that the main thread
+/// drops would take longer than a frame to free.
+template <class T>
+std::shared_ptr<T> freedApart(T value)
+{
+    return std::shared_ptr<T>(new T(std::move(value)), [](T *held) { startThread([held] { delete held; }); });
+}
+
 /// For the end of the process: whether every such thread ended in time.
 bool waitForBackgroundWork(std::chrono::milliseconds timeout);
 

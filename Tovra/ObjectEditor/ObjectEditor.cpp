@@ -25,7 +25,8 @@ QString footerText(ObjectKind kind, const QString &serverVersion)
 } // namespace
 
 ObjectEditor::ObjectEditor(AppModel &app, ObjectDocument &document)
-    : m_app(app), m_document(document), m_title(named(new Label({}, TextStyle::headline), "objectTitle")),
+    : m_app(app), m_document(document), m_heldDocument(&document),
+      m_title(named(new Label({}, TextStyle::headline), "objectTitle")),
       m_edited(named(new Label("Edited", TextStyle::caption, Palette::warning), "edited")),
       m_revert(named(new Button("Revert"), "revert")),
       m_drop(named(new Button("Drop", Button::Role::destructive, "trash"), "drop")),
@@ -68,9 +69,11 @@ ObjectEditor::ObjectEditor(AppModel &app, ObjectDocument &document)
     m_editor->setCatalog(document.session().catalog());
     connect(&document.session(), &ConnectionSession::catalogChanged, this,
             [this] { m_editor->setCatalog(m_document.session().catalog()); });
+    // The document reads the text from here, so that a key hands it nothing.
     connect(m_editor, &SQLEditor::textChanged, this, [this] {
         const QScopedValueRollback telling(m_isTelling, true);
-        m_document.setText(m_editor->text());
+        m_document.textEdited(
+            this, {.text = [this] { return m_editor->text(); }, .length = [this] { return m_editor->textLength(); }});
     });
     connect(m_editor, &SQLEditor::cursorMoved, this, [this] { m_document.setCursor(m_editor->caret()); });
     // The run keys save the whole document, whatever statement the caret is in.
@@ -81,6 +84,12 @@ ObjectEditor::ObjectEditor(AppModel &app, ObjectDocument &document)
             save(true);
     });
     refresh();
+}
+
+ObjectEditor::~ObjectEditor()
+{
+    if (m_heldDocument)
+        m_heldDocument->releaseText(this);
 }
 
 void ObjectEditor::showEvent(QShowEvent *event)
@@ -103,7 +112,7 @@ void ObjectEditor::refresh()
     m_apply->setTitle(hasDefinition ? "Apply" : "Create");
     m_apply->setEnabled(!document.isSaving() && (document.isDirty() || !hasDefinition));
     m_apply->tip(hasDefinition ? "Apply (⌘S)" : "Create (⌘S)");
-    if (!m_isTelling && m_editor->text() != document.text())
+    if (!m_isTelling && !document.isHeldBy(this) && m_editor->text() != document.text())
         m_editor->setText(document.text());
     m_footer->setText(footerText(document.kind(), document.session().serverVersion()));
     // A failure outweighs a note.

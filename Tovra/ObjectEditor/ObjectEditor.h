@@ -2,6 +2,8 @@
 
 #include "Tovra/Kit/Surface.h"
 
+#include <QPointer>
+
 class QLabel;
 
 namespace tovra {
@@ -21,6 +23,7 @@ class ObjectEditor : public Surface
 
 public:
     ObjectEditor(AppModel &app, ObjectDocument &document);
+    ~ObjectEditor() override;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -32,6 +35,7 @@ private:
 
     AppModel &m_app;
     ObjectDocument &m_document;
+    QPointer<ObjectDocument> m_heldDocument; ///< which may end before this view
     Label *m_title;
     Label *m_edited;
     Button *m_revert;

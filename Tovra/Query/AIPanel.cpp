@@ -320,17 +320,9 @@ void AIPanel::replaceWith(QString sql)
 
 void AIPanel::insert(const QString &sql)
 {
-    const bool isBlank = m_document.isBlank();
-    // An offset past the text's end stands for its end.
-    constexpr qsizetype end = std::numeric_limits<qsizetype>::max();
-    if (m_editor.replaceSpan(isBlank ? 0 : end, end, isBlank ? sql : "\n\n" + sql)) {
-        m_replacesOnceFound.reset();
-        return m_editor.setFocus();
-    }
-    const auto appended = [sql, isBlank](QString script) {
-        return isBlank ? sql : std::move(script.append(u"\n\n").append(sql));
-    };
-    changeText(appended, std::nullopt, [this, sql] { insert(sql); });
+    m_replacesOnceFound.reset();
+    m_document.append(sql);
+    m_editor.setFocus();
 }
 
 void AIPanel::changeText(std::function<QString(QString)> change, std::optional<qsizetype> caret,
@@ -346,18 +338,18 @@ void AIPanel::changeText(std::function<QString(QString)> change, std::optional<q
     if (m_editor.textHead(readsAtOnce + 1).size() <= readsAtOnce)
         return put(change(m_document.text()));
     // A long text is copied between events and changed on a worker: a copy of it here takes hundreds of
-    // milliseconds. An edit meanwhile has it done again, on the new text. The copy takes the place of one that a
-    // search for the asked statement waits for.
+    // milliseconds. An edit meanwhile has it done again, on the new text, and the text made is freed apart. The copy
+    // takes the place of one that a search for the asked statement waits for.
     m_seeking.reset();
     m_document.readApart(
         *this, [this, change = std::move(change), put, again, revision = m_document.revision()](QString script) {
             m_changing = runInBackground(
-                this, [change, script = std::move(script)]() mutable { return change(std::move(script)); },
-                [this, put, again, revision](Outcome<QString> text) {
+                this, [change, script = std::move(script)]() mutable { return freedApart(change(std::move(script))); },
+                [this, put, again, revision](const Outcome<std::shared_ptr<QString>> &text) {
                     if (m_document.revision() != revision)
                         again();
                     else if (text)
-                        put(*text);
+                        put(**text);
                 });
         });
 }

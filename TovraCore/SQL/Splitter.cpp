@@ -44,7 +44,11 @@ QStringView codeOf(const Token &token)
     return {word, std::find_if_not(word, token.text.end(), SQLScanner::isWordUnit)};
 }
 
-/// The texts of the two tokens of code after this one, or empty ones. Nothing is read inside a code comment.
+/// How far past a word the look for the two tokens of code after it goes.
+constexpr qsizetype lookPast = 1024 * 1024;
+
+/// The texts of the two tokens of code after this one, or empty ones. Nothing is read inside a code comment, nor
+/// past `lookPast` of white space and comments: a cut is worse than none, and without what follows there is none.
 std::array<QStringView, 2> codeAfter(const Token &token, QStringView script)
 {
     std::array<QStringView, 2> texts;
@@ -52,16 +56,19 @@ std::array<QStringView, 2> codeAfter(const Token &token, QStringView script)
         return texts;
     SQLScanner scanner = stretchedScanner(script, true);
     scanner.seek(token.end());
+    const qsizetype reach = token.end() + lookPast;
     for (auto &text : texts) {
         auto next = scanner.next();
-        while (next && next->isTrivia() && !next->isCodeComment())
+        while (next && next->isTrivia() && !next->isCodeComment() && next->end() < reach)
             next = scanner.next();
-        if (!next || next->isCodeComment())
+        if (!next || next->isTrivia())
             break;
         text = next->text;
     }
     return texts;
 }
+
+using CodeAfter = std::function<std::array<QStringView, 2>()>;
 
 bool isCode(const Token &token)
 {
@@ -100,7 +107,19 @@ public:
     qsizetype firstBlankLine = -1;
     qsizetype lastBlankLine = -1;
 
+    /// The first line feed since the statement before, until the code.
+    qsizetype lineFeed = -1;
+
     bool hasCode() const { return codeLocation >= 0; }
+
+    /// Takes any token before the code, which a line feed may be in.
+    void addLeading(const Token &token)
+    {
+        if (lineFeed >= 0 || hasCode())
+            return;
+        if (const qsizetype at = token.text.indexOf(u'\n'); at >= 0)
+            lineFeed = token.location + at;
+    }
 
     /// Takes a token other than white space: a comment, or a quote left open, can end in white space too.
     void addText(const Token &token)
@@ -176,8 +195,9 @@ public:
         }
     }
 
-    /// Whether a blank line ends the statement when `next` follows it, and then the two tokens in `after`.
-    bool endsBefore(QStringView next, const std::array<QStringView, 2> &after) const
+    /// Whether a blank line ends the statement when `next` follows it, and then the two tokens that `after` gives,
+    /// which it looks for only if it must.
+    bool endsBefore(QStringView next, const CodeAfter &after) const
     {
         if (!hasCode())
             return true;
@@ -190,12 +210,15 @@ public:
 
 private:
     /// Whether a word that can begin a statement goes on with this one instead: a wrong cut is worse than none.
-    bool continues(QStringView next, const std::array<QStringView, 2> &after) const
+    bool continues(QStringView next, const CodeAfter &after) const
     {
         // WITH GRANT OPTION, WITH ROLLUP and WITH CHECK OPTION, unlike WITH c AS (…).
-        if (isKeyword(next, "WITH") && !isKeyword(after[0], "RECURSIVE") && !isOneOf(after[1], {"AS", "("}))
-            return true;
-        if (isKeyword(next, "LOCK") && !isOneOf(after[0], {"TABLE", "TABLES"}))
+        if (isKeyword(next, "WITH")) {
+            const auto [first, second] = after();
+            if (!isKeyword(first, "RECURSIVE") && !isOneOf(second, {"AS", "("}))
+                return true;
+        }
+        if (isKeyword(next, "LOCK") && !isOneOf(after()[0], {"TABLE", "TABLES"}))
             return true;
         if (isOneOf(next, {"DESC", "ASC"}) && m_hasBy)
             return true;
@@ -271,6 +294,8 @@ void Splitter::resume(const StatementRange &statement)
     m_delimiter = statement.delimiter;
     m_paused.reset();
     m_goesOnAt = -1;
+    // What lies before the statement isn't read again.
+    m_lineFeedBefore = statement.lineFeed < statement.location ? statement.lineFeed : -1;
 }
 
 void Splitter::holdUpTo(qsizetype pauseAt, qsizetype heldUpTo)
@@ -312,9 +337,18 @@ std::optional<StatementRange> Splitter::cut(const Segment &segment, qsizetype en
                                             qsizetype textEnd)
 {
     const qsizetype start = std::exchange(m_start, nextStart);
-    if (!segment.hasCode())
+    // A stretch without code, such as a DELIMITER line, lies between the statement before and the next.
+    if (!segment.hasCode()) {
+        m_lineFeedBefore = segment.lineFeed;
         return std::nullopt;
-    return StatementRange{start, end - start, segment.codeLocation, textEnd, m_delimiter};
+    }
+    const qsizetype lineFeed = segment.lineFeed < segment.codeLocation ? segment.lineFeed : -1;
+    return StatementRange{.location = start,
+                          .length = end - start,
+                          .codeLocation = segment.codeLocation,
+                          .textEnd = textEnd,
+                          .delimiter = m_delimiter,
+                          .lineFeed = lineFeed};
 }
 
 qsizetype Splitter::findDelimiter(const Token &token) const
@@ -340,12 +374,16 @@ std::optional<StatementRange> Splitter::scanSegment(std::chrono::steady_clock::t
     const std::unique_ptr<Segment> paused = std::move(m_paused);
     const qsizetype goesOnAt = std::exchange(m_goesOnAt, -1);
     Segment segment = paused ? *paused : goesOnAt >= 0 ? Segment::fromBlankLine(m_start) : Segment();
+    if (!paused)
+        segment.lineFeed = std::exchange(m_lineFeedBefore, -1);
     const bool blankLinesSplit = m_delimiter == u';';
     // A parenthesis after a blank line may open the columns of the table just named.
     const auto endsAtBlankLine = [&](const Token *next) {
         const QStringView code = next ? codeOf(*next) : QStringView();
-        return segment.firstBlankLine >= 0 && (code.isEmpty() || startsStatement(code))
-               && segment.endsBefore(code, next ? codeAfter(*next, m_script) : std::array<QStringView, 2>{});
+        if (segment.firstBlankLine < 0 || !(code.isEmpty() || startsStatement(code)))
+            return false;
+        return segment.endsBefore(code,
+                                  [&] { return next ? codeAfter(*next, m_script) : std::array<QStringView, 2>{}; });
     };
     // A reading that goes on reads a token at least before its time can be up, so that it gets on.
     const qsizetype resumesAt = paused ? m_pausedAt : goesOnAt >= 0 ? goesOnAt : m_start;
@@ -365,6 +403,7 @@ std::optional<StatementRange> Splitter::scanSegment(std::chrono::steady_clock::t
             m_pausedOpen = token->continues;
             return std::nullopt;
         }
+        segment.addLeading(*token);
         if (goesOn) {
             segment.addText(*token);
             continue;
@@ -385,6 +424,7 @@ std::optional<StatementRange> Splitter::scanSegment(std::chrono::steady_clock::t
             // that a paused reading goes on in may no longer hold.
             if (segment.hasCode()) {
                 m_goesOnAt = token->location;
+                m_lineFeedBefore = segment.firstBlankLine;
                 return cut(segment, segment.firstBlankLine, segment.lastBlankLine, segment.textEndAtBlankLine);
             }
             m_start = segment.lastBlankLine;
@@ -491,12 +531,10 @@ bool StatementFinder::readTowards(qsizetype cursor, QStringView script, std::chr
 std::optional<StatementRange> StatementFinder::at(qsizetype cursor, QStringView script)
 {
     readTowards(cursor, script, std::chrono::steady_clock::time_point::max());
-    return chosen(cursor,
-                  [script](qsizetype from, qsizetype to) { return script.sliced(from, to - from).contains(u'\n'); });
+    return chosen(cursor);
 }
 
-std::optional<StatementRange>
-StatementFinder::chosen(qsizetype cursor, const std::function<bool(qsizetype, qsizetype)> &hasLineFeed) const
+std::optional<StatementRange> StatementFinder::chosen(qsizetype cursor) const
 {
     if (m_known.empty())
         return std::nullopt;
@@ -507,7 +545,8 @@ StatementFinder::chosen(qsizetype cursor, const std::function<bool(qsizetype, qs
     const StatementRange &before = found[-1];
     if (found == m_known.end() || cursor < found->location)
         return before;
-    const bool trailsTheOneBefore = cursor < found->codeLocation && !hasLineFeed(before.end(), cursor);
+    // Unless a line feed comes between the one before and the cursor.
+    const bool trailsTheOneBefore = cursor < found->codeLocation && (found->lineFeed < 0 || found->lineFeed >= cursor);
     return trailsTheOneBefore ? before : *found;
 }
 

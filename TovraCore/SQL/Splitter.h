@@ -44,6 +44,8 @@ struct StatementRange
     qsizetype textEnd = 0;     ///< where its last unit other than white space ends, in a comment too
     QString delimiter;         ///< the one in force
     bool isTerminated = false; ///< the delimiter follows
+    /// The first line feed after the statement before it, if one comes before its code; else -1.
+    qsizetype lineFeed = -1;
 
     qsizetype end() const { return location + length; }
     Statement in(QStringView script) const;
@@ -91,6 +93,8 @@ private:
     SQLScanner::Open m_pausedOpen = SQLScanner::Open::nothing; ///< the quote or comment that it paused inside
     /// Where the statement after a blank line goes on, from the token after it; none when it starts anew.
     qsizetype m_goesOnAt = -1;
+    /// The first line feed after the statement before the one that is read, when that is known before its start.
+    qsizetype m_lineFeedBefore = -1;
     qsizetype m_pauseAt = std::numeric_limits<qsizetype>::max();
     qsizetype m_heldUpTo = std::numeric_limits<qsizetype>::max();
 };
@@ -123,10 +127,9 @@ public:
     qsizetype readsFrom() const;
     /// Where a reading paused, if it did.
     std::optional<qsizetype> pausedAt() const;
-    /// Chooses among the statements read as `at` does, once they reach the cursor: `hasLineFeed` tells whether the
-    /// text between two positions holds one. Nothing when there are none.
-    std::optional<StatementRange> chosen(qsizetype cursor,
-                                         const std::function<bool(qsizetype from, qsizetype to)> &hasLineFeed) const;
+    /// Chooses among the statements read as `at` does, once they reach the cursor, reading nothing. Nothing when
+    /// there are none.
+    std::optional<StatementRange> chosen(qsizetype cursor) const;
 
 private:
     std::vector<StatementRange> m_known;

@@ -423,6 +423,34 @@ const Benchmark findLarge("find-large", [] {
         if (editor.text().contains("total_spent") || !editor.text().contains('q'))
             throw Error("Replace All didn't replace in the text with the key.");
         report(QString(name).replace("find-", "replace-all-") + "-key", std::max(key, stall), "ms", 16);
+
+        // Keys typed now and then while Replace All works, and takes them, each of which has the new text that a worker
+        // may be making dropped and made again: the longest that the window waits from the click until Replace All is
+        // done, which its own new text going in counts in, as it does in the figure without keys.
+        test::fill(test::find(&editor, "findText"), "spent");
+        waitWhile([&] { return editor.isSearching(); });
+        test::fill(test::find(&editor, "replacementText"), "total_spent");
+        editor.textView().setFocus();
+        const qsizetype ws = editor.text().count(u'w');
+        test::button(&editor, "Replace All")->click();
+        QElapsedTimer sinceKey;
+        sinceKey.start();
+        int typed = 0;
+        const double meanwhile = longestStall([&] {
+            if (typed < 8 && editor.isSearching() && !editor.textView().isReadOnly() && sinceKey.elapsed() > 150) {
+                ++typed;
+                sinceKey.restart();
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_W, Qt::NoModifier, "w");
+                QCoreApplication::sendEvent(&editor.textView(), &press);
+            }
+            return editor.isSearching() || editor.textView().buffer().isReplacing() || editor.isLoading();
+        });
+        if (editor.text().contains(" spent,") || editor.text().count(u'w') != ws + typed)
+            throw Error(QString("Replace All didn't replace in the text with the keys (%1 left, %2 of %3 keys in).")
+                            .arg(editor.text().count(" spent,"))
+                            .arg(editor.text().count(u'w') - ws)
+                            .arg(typed));
+        report(QString(name).replace("find-", "replace-all-") + "-keys-meanwhile", meanwhile, "ms", 100);
     }
 });
 

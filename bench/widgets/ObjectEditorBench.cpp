@@ -64,10 +64,12 @@ void measure(ObjectKind kind, const QString &definition, const QString &name)
     }
 }
 
-// At 1 MB.
+// At 1 MB, and at 10.
 const bench::Benchmark objectEditor("object-editor", [] {
-    for (const ObjectKind kind : {ObjectKind::procedure, ObjectKind::view})
-        measure(kind, longDefinition(kind, 1'000'000), "object-editor-" + rawValue(kind));
+    for (const auto &[size, prefix] : {std::pair(1'000'000, "object-editor-"), {10'000'000, "object-editor-10mb-"}}) {
+        for (const ObjectKind kind : {ObjectKind::procedure, ObjectKind::view})
+            measure(kind, longDefinition(kind, size), prefix + rawValue(kind));
+    }
 });
 
 // A procedure of 10,000 and of 100,000 lines.

@@ -1,6 +1,7 @@
 #include "Tovra/Editor/QueryEditor.h"
 #include "Tovra/Editor/SQLTextView.h"
 #include "Tovra/Library/LibraryActions.h"
+#include "Tovra/Library/QueryLibraryPanel.h"
 #include "Tovra/Model/AppModel.h"
 #include "Tovra/Model/ConnectionSession.h"
 #include "Tovra/Query/AIPanel.h"
@@ -131,6 +132,27 @@ const Benchmark blankScript("blank-script", [] {
     }
 });
 
+// A statement followed by a long run of spaces, with a blank line and a word that can start a statement before the
+// run, or with another statement after a run that holds no line feed: the longest that the window waits for a key in
+// the middle of the run, and once the typing pauses.
+const Benchmark statementGap("statement-gap", [] {
+    for (const auto &[size, length] : sizes) {
+        const QString spaces = QString(" ").repeated(length);
+        for (const auto &[kind, text] : {std::pair("-word", "SELECT 1\n\nSELECT" + spaces),
+                                         {"-with", "SELECT 1\n\nWITH" + spaces},
+                                         {"-no-line-feed", "SELECT 1;" + spaces + "SELECT 2;"}}) {
+            const QString name = QString("statement-gap-") + size + kind;
+            ShownEditor shown(text);
+            report(name + "-key", shown.longestKeys(length / 2, inAndOut), "ms", 16);
+            int polls = 0;
+            report(name + "-pause",
+                   longestStall([&] { return shown.editor->textView().isReadingAhead() || ++polls < 100; }), "ms", 16);
+            if (shown.document.text() != QString(text).insert(length / 2, u' '))
+                throw Error("The keys didn't go in.");
+        }
+    }
+});
+
 // A pinned query tab whose editor holds a long script, with LF or CR LF line ends: the longest that the window
 // waits while the pins are saved, as every ten seconds, after an edit and without one, and for the key after that.
 const Benchmark pinnedScript("pinned-script", [] {
@@ -197,6 +219,35 @@ const Benchmark savedScript("saved-script", [] {
             throw Error("The query saved isn't the text as it was.");
         shown.app.shutDown();
         Snippet::store().save({});
+    }
+});
+
+// A long script, just edited in its middle, that a saved query is inserted into from the library's popover: the
+// longest that the window waits from the Return that inserts it until it is in and shown, and for a key typed after
+// that.
+const Benchmark libraryInsert("library-insert", [] {
+    const QString statement = "SELECT o.id, c.email FROM orders o JOIN customers c ON c.id = o.customer_id;\n";
+    for (const auto &[size, length] : sizes) {
+        const QString name = QString("library-insert-") + size;
+        const QString text = statement.repeated(int(length / statement.size()));
+        ShownEditor shown(text);
+        shown.longestKeys(text.size() / 2, {"7"});
+        shown.app.setSnippets({{.name = "Scratch", .sql = "SELECT 42"}});
+        showQueryLibrary(
+            shown.editor, shown.app, shown.document, [](const QString &) {}, LibraryTab::saved);
+        test::type("Scratch");
+        test::settle();
+        int polls = 0;
+        report(name, longestStall([&] {
+                   if (polls++ == 0)
+                       test::press("Return");
+                   // And while the view catches up with the caret behind it.
+                   return test::topPopover() || shown.editor->isLoading() || polls < 100;
+               }),
+               "ms", 100);
+        report(name + "-key-after", milliseconds([] { test::type("8"); }), "ms", 16);
+        if (!shown.document.text().endsWith("\n\nSELECT 428"))
+            throw Error("The saved query wasn't inserted.");
     }
 });
 

@@ -205,6 +205,62 @@ TEST(QueryEditorTest, TheDocumentKeepsTheTextOfAnEditorThatIsGone)
     EXPECT_EQ(QueryEditor(document).text(), "SELECT 1 + 1 \n\nSELECT 2");
 }
 
+TEST(QueryEditorTest, SQLAddedToALongScriptIsOneEditThatWaitsForAChangeUnderWay)
+{
+    const QString script = "SELECT 1 FROM t;\r\n" + QString("SELECT 2;\n").repeated(200'000);
+    ConnectionSession session({});
+    QueryDocument document(session, script, {}, 1);
+    QueryEditor editor(document);
+    showWindow(editor);
+    ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+    // Added while Format is at work, it goes in after Format's text, once.
+    editor.format();
+    ASSERT_TRUE(editor.isFormatting());
+    document.append("SELECT 3");
+    ASSERT_TRUE(eventually([&] { return !editor.isFormatting() && !editor.isLoading(); }));
+    const QString formatted = document.text();
+    EXPECT_TRUE(formatted.endsWith("\n\nSELECT 3"));
+    EXPECT_EQ(formatted.count("SELECT 3"), 1);
+
+    // Then the SQL goes in at once, as an edit that Undo takes back, with no copy of the script.
+    const GapText &held = editor.textView().buffer().content();
+    document.append("SELECT 4");
+    EXPECT_FALSE(editor.isLoading());
+    EXPECT_TRUE(held.isDetached());
+    EXPECT_EQ(editor.text(), formatted + "\n\nSELECT 4");
+    EXPECT_EQ(editor.caret(), editor.text().size());
+    editor.setFocus();
+    press("⌘Z");
+    EXPECT_EQ(document.text(), formatted);
+
+    // A text of nothing but white space gives way to it.
+    press("⌘A");
+    type(" ");
+    ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+    document.append("SELECT 5");
+    EXPECT_EQ(document.text(), "SELECT 5");
+}
+
+TEST(QueryEditorTest, ATextSetGoesInUnlessItIsTheEditorsOwn)
+{
+    // A line long enough to be laid out in pieces, whose soft breaks stand for nothing in the text.
+    const QString line = "SELECT '" + QString("x").repeated(600'000) + "'";
+    ConnectionSession session({});
+    QueryDocument document(session, line + "\r\nSELECT 2", {}, 1);
+    QueryEditor editor(document);
+    showWindow(editor);
+    ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+    const quint64 revision = document.revision();
+    document.setText(line + "\r\nSELECT 2");
+    EXPECT_EQ(document.revision(), revision);
+    for (const QString &text : {line.first(500'000), line.first(500'000) + "\r\n"}) {
+        document.setText(text);
+        EXPECT_GT(document.revision(), revision);
+        ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+        EXPECT_EQ(editor.text(), text);
+    }
+}
+
 TEST(QueryEditorTest, ALongScriptOpenedInAnEmptyTabLoadsAsInANewOne)
 {
     ConnectionSession session({});

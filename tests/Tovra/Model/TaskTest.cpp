@@ -1,6 +1,7 @@
 #include "Tovra/Model/WorkQueue.h"
 #include "tests/support/Test.h"
 
+#include <future>
 #include <latch>
 
 using namespace tovra;
@@ -24,6 +25,38 @@ TEST(Task, AnAnswerIsDroppedWhenOvertakenOrWhenItsOwnerIsGone)
 
     ASSERT_TRUE(eventually([&] { return !load.isRunning(); }));
     EXPECT_EQ(answers, QStringList{"latest"});
+}
+
+TEST(Task, AnAnswerFreedApartLeavesTheMainThreadWhetherDroppedOrTaken)
+{
+    // Tells the thread it ends on, as a long text would cost that thread its freeing.
+    struct Probe
+    {
+        std::shared_ptr<std::promise<std::thread::id>> ended = std::make_shared<std::promise<std::thread::id>>();
+        Probe() = default;
+        Probe(Probe &&) = default;
+        ~Probe()
+        {
+            if (ended)
+                ended->set_value(std::this_thread::get_id());
+        }
+    };
+    QObject owner;
+    std::vector<std::future<std::thread::id>> ends;
+    const auto answer = [&] {
+        Probe probe;
+        ends.push_back(probe.ended->get_future());
+        return runInBackground(
+            &owner, [probe = freedApart(std::move(probe))] { return probe; },
+            [](const Outcome<std::shared_ptr<Probe>> &) {});
+    };
+    Task dropped = answer();
+    dropped = answer();
+    ASSERT_TRUE(eventually([&] { return !dropped.isRunning(); }));
+    for (auto &end : ends) {
+        ASSERT_EQ(end.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        EXPECT_NE(end.get(), std::this_thread::get_id());
+    }
 }
 
 TEST(WorkQueue, StoppedWorkLeavesTheQueueWithoutWaitingForItsTurn)

@@ -1,6 +1,7 @@
 #include "Tovra/ObjectEditor/ObjectEditor.h"
 
 #include "Tovra/Editor/SQLEditor.h"
+#include "Tovra/Editor/SQLTextView.h"
 #include "Tovra/Model/ObjectDocument.h"
 #include "Tovra/Model/Preferences.h"
 #include "Tovra/Sidebar/Sidebar.h"
@@ -80,6 +81,37 @@ TEST_F(ObjectEditing, AProcedureOfSeveralStatementsSavesAndKeepsAnotherAccountsE
     profile.user = SQL::unquoted(other.section('@', 0, 0));
     EXPECT_EQ(MySQLClient::connect(profile, "pw-2")->scalar("CALL " + SQL::qualified(database.name(), "p") + "(5)"),
               "15");
+}
+
+TEST_F(ObjectEditing, AKeyHandsTheDocumentNoCopyOfTheTextWhichItKeepsOnceTheEditorIsGone)
+{
+    const WorkspaceTab tab = WorkspaceTab::object(ObjectKind::procedure, database.name(), "p");
+    ObjectEditor *editor = open(ObjectKind::procedure, "p");
+    ObjectDocument &document = app->session().objectDoc(tab);
+    const QString original = document.text();
+    auto *text = find<SQLEditor>(editor);
+    text->setFocus();
+    press("⌘End");
+    const GapText &held = text->textView().buffer().content();
+    for (const auto &[key, isDirty] : {std::pair("x", true), {"Backspace", false}, {"y", true}, {"z", true}}) {
+        QString(key).size() == 1 ? type(key) : press(key);
+        // Were the text shared with the document, the next key would copy all of it.
+        EXPECT_TRUE(held.isDetached()) << key;
+        EXPECT_EQ(document.isDirty(), isDirty) << key;
+    }
+    EXPECT_EQ(document.text(), original + "yz");
+    EXPECT_TRUE(find<QWidget>(editor, "edited")->isVisible());
+
+    // Another view on the document ends first, and leaves it the text.
+    {
+        ObjectEditor other(app->model(), document);
+        other.findChild<SQLEditor *>()->setText(original + "w");
+        EXPECT_EQ(document.text(), original + "w");
+    }
+    EXPECT_EQ(document.text(), original + "w");
+    click(editor, "revert");
+    EXPECT_FALSE(document.isDirty());
+    EXPECT_EQ(text->text(), original);
 }
 
 TEST_F(ObjectEditing, BadTextOrADefinerItMayNotUseLeavesTheProcedureCallable)

@@ -126,6 +126,46 @@ TEST(Splitter, TheCursorNeverTakesAStatementFurtherDown)
     }
 }
 
+TEST(StatementFinder, InAGapTakesTheStatementAfterOnlyPastALineFeed)
+{
+    const char *scripts[] = {
+        "SELECT 1;   SELECT 2",
+        "SELECT 1;  \n  SELECT 2;\n",
+        "SELECT 1;  -- note\n  SELECT 2",
+        "SELECT 1; /* a\nb */ SELECT 2",
+        "SELECT 1\n\n  SELECT 2\n \n\n SELECT 3",
+        "SELECT 1;   \n\nSELECT 2",
+        "SELECT 1; -- x\n\n-- y\n\n SELECT 2",
+        "SELECT 1;\nDELIMITER $$\n  SELECT 2$$  SELECT 3$$\n SELECT 4$$",
+        "SELECT 1; 'a\nb'",
+        "SELECT 1;\n; SELECT 2",
+    };
+    for (const QString script : scripts) {
+        std::vector<SQL::StatementRange> ranges;
+        for (SQL::Splitter splitter(script); const auto range = splitter.next();)
+            ranges.push_back(*range);
+        // The one before, unless a line feed lies between its end and the cursor.
+        const auto expected = [&](qsizetype cursor) {
+            const auto found = std::ranges::lower_bound(ranges, cursor, {}, &SQL::StatementRange::end);
+            if (found == ranges.begin() || found == ranges.end() || cursor < found->location)
+                return found == ranges.begin() ? found->location : found[-1].location;
+            const bool hasLineFeed = script.sliced(found[-1].end(), cursor - found[-1].end()).contains(u'\n');
+            return cursor < found->codeLocation && !hasLineFeed ? found[-1].location : found->location;
+        };
+        SQL::StatementFinder finder;
+        for (qsizetype cursor = 0; cursor <= script.size(); ++cursor)
+            EXPECT_EQ(finder.at(cursor, script)->location, expected(cursor)) << script.toStdString() << " " << cursor;
+        // The same once the last statements are read again after an edit, without what lies before them.
+        for (const SQL::StatementRange &edited : ranges) {
+            for (qsizetype cursor = edited.location; cursor <= edited.codeLocation; ++cursor) {
+                finder.invalidate(edited.codeLocation);
+                EXPECT_EQ(finder.at(cursor, script)->location, expected(cursor))
+                    << script.toStdString() << " " << cursor;
+            }
+        }
+    }
+}
+
 TEST(StatementFinder, ReadingInShortSlicesGetsThereThoughEachReadsAStatementAgain)
 {
     // Each slice's time is up before it starts, as when one statement takes longer to read than a slice.
