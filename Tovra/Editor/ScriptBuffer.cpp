@@ -218,14 +218,6 @@ void dispose(QTextDocument *document)
     startThread([document] { delete document; });
 }
 
-/// Lets go of the text on a thread of its own: were it the last to hold a long one, freeing it would take longer
-/// than a frame.
-template <class Text>
-void letGo(Text &text)
-{
-    startThread([old = std::exchange(text, Text())] {});
-}
-
 /// Puts the content into an empty document as the edits that made it did: each break with its mark, and a soft
 /// break as a break.
 void fill(QTextDocument &document, const ScriptBuffer::Snapshot &script, std::stop_token stop)
@@ -774,12 +766,12 @@ void ScriptBuffer::copySlice()
 {
     // Meanwhile the other may have let go, or an edit made a copy.
     if (ownsWithRoom())
-        return letGo(m_copy);
+        return letGoApart(m_copy);
     m_copy.reserve(m_content.size() + typingRoom(m_content.size()));
     if (!copyOn(m_copy, m_content))
         return m_nextSlice.start();
     // The other may have let go of the old content meanwhile too.
-    letGo(m_content);
+    letGoApart(m_content);
     m_content = std::exchange(m_copy, QString());
 }
 

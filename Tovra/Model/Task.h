@@ -97,6 +97,14 @@ std::shared_ptr<T> freedApart(T value)
     return std::shared_ptr<T>(new T(std::move(value)), [](T *held) { startThread([held] { delete held; }); });
 }
 
+/// Empties the value, letting go of what it held on such a thread: were it the last to hold a long text, freeing it
+/// would take longer than a frame.
+template <class T>
+void letGoApart(T &value)
+{
+    startThread([old = std::exchange(value, T())] {});
+}
+
 /// For the end of the process: whether every such thread ended in time.
 bool waitForBackgroundWork(std::chrono::milliseconds timeout);
 
