@@ -69,15 +69,6 @@ BlankTracker::BlankTracker(ScriptBuffer &buffer) : QObject(&buffer), m_buffer(bu
         if (m_isKnown)
             readEdited();
     });
-    m_readAhead.setSingleShot(true);
-    m_readAhead.setInterval(0);
-    connect(&m_readAhead, &QTimer::timeout, this, [this] {
-        const auto until = std::chrono::steady_clock::now() + sliceTime;
-        while (m_isKnown && !readUnread(sliceReading)) {
-            if (std::chrono::steady_clock::now() >= until)
-                return m_readAhead.start();
-        }
-    });
 }
 
 void BlankTracker::listenTo(QTextDocument &document)
@@ -134,6 +125,15 @@ void BlankTracker::follow(qsizetype position, qsizetype removed, qsizetype added
     } else if (added > 0) {
         m_edited = position;
         m_editedEnd = position + added;
+    }
+}
+
+void BlankTracker::readAhead()
+{
+    const auto until = std::chrono::steady_clock::now() + SliceTurn::budget(sliceTime);
+    while (m_isKnown && !readUnread(sliceReading)) {
+        if (std::chrono::steady_clock::now() >= until)
+            return m_readAhead.start();
     }
 }
 

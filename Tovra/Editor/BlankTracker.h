@@ -1,8 +1,9 @@
 #pragma once
 
+#include "Tovra/Editor/SliceTurn.h"
+
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 
 class QTextDocument;
 
@@ -62,7 +63,8 @@ private:
     /// What a load put in and isn't read yet, from `m_unread` up to `m_unreadEnd`, which edits move.
     qsizetype m_unread = 0;
     qsizetype m_unreadEnd = 0;
-    QTimer m_readAhead;
+    void readAhead();
+    SliceTurn m_readAhead{[this] { readAhead(); }};
 };
 
 } // namespace tovra

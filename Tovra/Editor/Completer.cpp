@@ -60,9 +60,6 @@ Completer::Completer(SQLView &view) : QObject(&view), m_view(view)
     connect(&view.buffer(), &ScriptBuffer::changed, this, closeUnlessTyping);
     connect(view.verticalScrollBar(), &QScrollBar::valueChanged, this, closeUnlessTyping);
     view.installEventFilter(this);
-    m_readingAhead.setSingleShot(true);
-    m_readingAhead.setInterval(0);
-    connect(&m_readingAhead, &QTimer::timeout, this, [this] { offer(Reason::asked); });
 }
 
 Completer::~Completer()
@@ -190,7 +187,8 @@ void Completer::offer(Reason reason)
     if (reason == Reason::typing && !buffer.scanTowards(probe, statementReadingBudget))
         return close();
     if (reason == Reason::asked
-        && !(buffer.scanTowards(probe, askedReadingBudget) && buffer.readStatementsTowards(probe, askedReadingBudget)))
+        && !(buffer.scanTowards(probe, SliceTurn::budget(askedReadingBudget))
+             && buffer.readStatementsTowards(probe, SliceTurn::budget(askedReadingBudget))))
         return m_readingAhead.start();
     if (m_view.textCursor().hasSelection() || !expectsCode())
         return close();
@@ -204,7 +202,8 @@ void Completer::offer(Reason reason)
     if (reason == Reason::typing && statement && statement->length > longestCompletedUnasked)
         return close();
     // Of a long statement the engine reads the end too, for the tables named there, from a place to scan from.
-    if (reason == Reason::asked && statement && !buffer.scanTowards(statement->end(), askedReadingBudget))
+    if (reason == Reason::asked && statement
+        && !buffer.scanTowards(statement->end(), SliceTurn::budget(askedReadingBudget)))
         return m_readingAhead.start();
     CompletionResult result = m_engine.complete(
         buffer.contentLength(),

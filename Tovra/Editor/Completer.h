@@ -5,7 +5,6 @@
 #include "TovraCore/Completion/CompletionEngine.h"
 
 #include <QPointer>
-#include <QTimer>
 
 namespace tovra {
 
@@ -47,7 +46,8 @@ private:
     QPointer<CompletionPopup> m_popup;
     TextSpan m_replaced;
     bool m_isFollowing = false;
-    QTimer m_readingAhead; ///< for a list asked for, until the script is read up to the caret
+    /// For a list asked for, until the script is read up to the caret.
+    SliceTurn m_readingAhead{[this] { offer(Reason::asked); }};
 };
 
 } // namespace tovra

@@ -106,8 +106,6 @@ FindBar::FindBar(SQLTextView &view)
     connect(&view.buffer(), &ScriptBuffer::changed, this, recount);
     // What was counted while the script loaded covered only a part of it.
     connect(&view.buffer(), &ScriptBuffer::loaded, this, recount);
-    m_nextSlice.setSingleShot(true);
-    connect(&m_nextSlice, &QTimer::timeout, this, &FindBar::scanSlice);
     m_awaitsEdits.setSingleShot(true);
     m_awaitsEdits.setInterval(50);
     connect(&m_awaitsEdits, &QTimer::timeout, this, &FindBar::startReplacingAll);

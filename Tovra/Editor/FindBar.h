@@ -88,7 +88,7 @@ private:
     QWidget *m_replaceRow;
     QTimer m_recount;
     std::optional<Scan> m_scan;
-    QTimer m_nextSlice;
+    SliceTurn m_nextSlice{[this] { scanSlice(); }};
     std::optional<ReplacingAll> m_replacingAll;
     Task m_replacing;
     QTimer m_awaitsEdits; ///< for an editor that takes none, for Replace All

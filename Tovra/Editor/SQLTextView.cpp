@@ -61,8 +61,9 @@ SQLTextView::SQLTextView() : SQLView(Bare{}), m_gutter(new Gutter(*this)), m_com
     m_flash.setEasingCurve(QEasingCurve::InQuad);
     connect(&m_flash, &QVariantAnimation::valueChanged, viewport(), qOverload<>(&QWidget::update));
 
-    m_readStatements.setSingleShot(true);
-    connect(&m_readStatements, &QTimer::timeout, this, &SQLTextView::readStatements);
+    m_typingPause.setSingleShot(true);
+    m_typingPause.setInterval(typingPause);
+    connect(&m_typingPause, &QTimer::timeout, this, [this] { m_readStatements.start(); });
 
     connect(this, &SQLTextView::blockCountChanged, this, &SQLTextView::fitGutter);
     connect(&buffer(), &ScriptBuffer::loaded, this, [this] {
@@ -70,8 +71,10 @@ SQLTextView::SQLTextView() : SQLView(Bare{}), m_gutter(new Gutter(*this)), m_com
         refreshAll();
     });
     connect(&buffer(), &ScriptBuffer::changed, this, [this] {
-        if (waitsForATypingPause() || !buffer().readStatementsTowards(statementProbe(), typingBudget))
-            m_readStatements.start(typingPause);
+        if (waitsForATypingPause() || !buffer().readStatementsTowards(statementProbe(), typingBudget)) {
+            m_readStatements.stop();
+            m_typingPause.start();
+        }
         refresh();
     });
     connect(this, &SQLTextView::cursorPositionChanged, this, &SQLTextView::refresh);
@@ -84,8 +87,8 @@ void SQLTextView::refresh()
     if (const VisibleRows rows = visibleRows(); !rows.empty())
         showCaretMarks(caretMarks(rows));
     m_gutter->update();
-    if (!buffer().knowsStatementAt(statementProbe()) && !m_readStatements.isActive())
-        m_readStatements.start(0);
+    if (!buffer().knowsStatementAt(statementProbe()) && !waitsForATypingPause())
+        m_readStatements.start();
 }
 
 void SQLTextView::refreshAll()
@@ -96,8 +99,8 @@ void SQLTextView::refreshAll()
 
 void SQLTextView::readStatements()
 {
-    if (!buffer().readStatementsTowards(statementProbe(), statementReadingBudget))
-        return m_readStatements.start(0);
+    if (!buffer().readStatementsTowards(statementProbe(), SliceTurn::budget(statementReadingBudget)))
+        return m_readStatements.start();
     if (std::exchange(m_selectsStatementAt, std::nullopt) == selection().start && !textCursor().hasSelection())
         selectCurrentStatement();
     refresh();
@@ -108,7 +111,8 @@ void SQLTextView::selectCurrentStatement()
     // Not within the click, which lays out and paints the rows it selects.
     if (!buffer().knowsStatementAt(statementProbe())) {
         m_selectsStatementAt = selection().start;
-        m_readStatements.start(0);
+        m_typingPause.stop();
+        m_readStatements.start();
         return;
     }
     m_selectsStatementAt.reset();
@@ -165,7 +169,7 @@ void SQLTextView::paintUnderlay(QPainter &painter, const VisibleRows &rows)
     // A short script is read within the paint, unless a long statement waits for a pause in the typing.
     if (!waitsForATypingPause() && !buffer().knowsStatementAt(statementProbe())
         && !buffer().readStatementsTowards(statementProbe(), paintReadingBudget))
-        m_readStatements.start(0);
+        m_readStatements.start();
     const CaretMarks marks = caretMarks(rows);
     if (marks.statement) {
         const double flash = m_flash.state() == QAbstractAnimation::Running ? m_flash.currentValue().toDouble() : 0;

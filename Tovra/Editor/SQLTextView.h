@@ -32,7 +32,7 @@ public:
     void flashCurrentStatement();
     /// Whether the script up to the caret and the screen is still being read, a slice at a time, for the box and
     /// the colours.
-    bool isReadingAhead() const { return m_readStatements.isActive() || isScanningAhead(); }
+    bool isReadingAhead() const { return waitsForATypingPause() || m_readStatements.isActive() || isScanningAhead(); }
 
     /// Marks every occurrence of the text. An empty one marks nothing.
     void markMatches(const QString &text, Qt::CaseSensitivity sensitivity);
@@ -85,13 +85,14 @@ private:
     /// Selects the statement at the caret, as a triple click does. One that is still to be read is read a slice at a
     /// time between events, and selected then, unless the caret moved meanwhile.
     void selectCurrentStatement();
-    bool waitsForATypingPause() const { return m_readStatements.isActive() && m_readStatements.interval() > 0; }
+    bool waitsForATypingPause() const { return m_typingPause.isActive(); }
     bool editLines(const QKeyEvent &event);
 
     Gutter *m_gutter;
     Completer *m_completer;
     QVariantAnimation m_flash;
-    QTimer m_readStatements;
+    QTimer m_typingPause;
+    SliceTurn m_readStatements{[this] { readStatements(); }};
     CaretMarks m_caretMarks;
     QString m_marked;
     Qt::CaseSensitivity m_markedSensitivity = Qt::CaseInsensitive;

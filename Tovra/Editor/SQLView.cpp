@@ -120,9 +120,6 @@ SQLView::SQLView(Bare) : m_buffer(*new ScriptBuffer(withScriptLayout(*this))), m
     tellWords(static_cast<ScriptLayout &>(*document()->documentLayout()));
     m_buffer.setDocumentMaker([this] { return newDocument(); });
     connect(&m_buffer, &ScriptBuffer::documentReplaced, this, &SQLView::showNewDocument);
-    m_scanAhead.setSingleShot(true);
-    m_scanAhead.setInterval(0);
-    connect(&m_scanAhead, &QTimer::timeout, this, &SQLView::scanAhead);
     listenTo(*document());
     setFrameShape(NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -417,7 +414,7 @@ bool SQLView::event(QEvent *event)
 
 void SQLView::scanAhead()
 {
-    if (m_buffer.scanTowards(firstVisibleBlock().position(), scanBudget))
+    if (m_buffer.scanTowards(firstVisibleBlock().position(), SliceTurn::budget(scanBudget)))
         viewport()->update();
     else
         m_scanAhead.start();

@@ -4,7 +4,6 @@
 
 #include <QPlainTextEdit>
 #include <QTextLine>
-#include <QTimer>
 
 namespace tovra {
 
@@ -113,7 +112,7 @@ private:
     MouseSelection *m_mouse;
     /// Shows each new document first, while it is empty, so that this view takes it without laying out every line.
     QPlainTextEdit *m_firstViewer = nullptr;
-    QTimer m_scanAhead;
+    SliceTurn m_scanAhead{[this] { scanAhead(); }};
     bool m_isInWell = false;
     int m_fitLines = 0;
 };

@@ -267,11 +267,12 @@ void fill(QTextDocument &document, const ScriptBuffer::Snapshot &script, std::st
 /// whether the copy is whole.
 bool copyOn(QString &copy, const GapText &text)
 {
+    const std::chrono::milliseconds budget = SliceTurn::budget(loadBudget);
     QElapsedTimer clock;
     clock.start();
     do {
         text.appendTo(copy, copy.size(), std::min(copy.size() + copySliceLength, text.size()));
-    } while (copy.size() < text.size() && clock.elapsed() < loadBudget.count());
+    } while (copy.size() < text.size() && clock.elapsed() < budget.count());
     return copy.size() == text.size();
 }
 
@@ -281,39 +282,27 @@ ScriptBuffer::ScriptBuffer(QTextDocument &document) : QObject(&document), m_docu
 {
     // The history is kept here, at the cost of the text that each step changed.
     document.setUndoRedoEnabled(false);
-    m_nextSlice.setSingleShot(true);
-    m_nextSlice.setInterval(0);
-    m_nextApartSlice.setSingleShot(true);
-    m_nextApartSlice.setInterval(0);
-    connect(&m_nextApartSlice, &QTimer::timeout, this, &ScriptBuffer::copyApartSlice);
-    m_caretSettles.setSingleShot(true);
-    m_caretSettles.setInterval(0);
-    connect(&m_caretSettles, &QTimer::timeout, this, &ScriptBuffer::settleCaret);
-    m_gapFollows.setSingleShot(true);
-    m_gapFollows.setInterval(0);
-    connect(&m_gapFollows, &QTimer::timeout, this, &ScriptBuffer::moveGapTowardsCaret);
-    m_joinPieces.setSingleShot(true);
-    m_joinPieces.setInterval(0);
-    connect(&m_joinPieces, &QTimer::timeout, this, &ScriptBuffer::joinMisplacedPieces);
     // The slices of a long change are read once it is all in, at its edges too.
-    connect(this, &ScriptBuffer::loaded, &m_joinPieces, qOverload<>(&QTimer::start));
-    connect(&m_nextSlice, &QTimer::timeout, this, [this] {
-        // A change that is all in waits for its new document.
-        if (m_filling)
-            return;
-        // Each slice grows the document's arrays, whose old copies would otherwise stay resident in a heap that
-        // earlier work left with room for them.
-        Memory::giveBackFreePages();
-        if (isReplacing())
-            replaceSlice(loadBudget);
-        else if (isLoading())
-            loadSlice();
-        else
-            copySlice();
-        if (!m_nextSlice.isActive())
-            m_gapFollows.start();
-    });
+    connect(this, &ScriptBuffer::loaded, this, [this] { m_joinPieces.start(); });
     listenTo(document);
+}
+
+void ScriptBuffer::runSlice()
+{
+    // A change that is all in waits for its new document.
+    if (m_filling)
+        return;
+    // Each slice grows the document's arrays, whose old copies would otherwise stay resident in a heap that
+    // earlier work left with room for them.
+    Memory::giveBackFreePages();
+    if (isReplacing())
+        replaceSlice(SliceTurn::budget(loadBudget));
+    else if (isLoading())
+        loadSlice();
+    else
+        copySlice();
+    if (!m_nextSlice.isActive())
+        m_gapFollows.start();
 }
 
 ScriptBuffer::~ScriptBuffer()
@@ -483,7 +472,8 @@ void ScriptBuffer::copyApartSlice()
     renewApart(m_aparts.front());
     QElapsedTimer clock;
     clock.start();
-    if (!copyApartFor(m_aparts.front(), [&] { return std::chrono::nanoseconds(clock.nsecsElapsed()) < apartBudget; }))
+    const std::chrono::nanoseconds budget = SliceTurn::budget(apartBudget);
+    if (!copyApartFor(m_aparts.front(), [&] { return std::chrono::nanoseconds(clock.nsecsElapsed()) < budget; }))
         return m_nextApartSlice.start();
     Apart done = std::move(m_aparts.front());
     m_aparts.erase(m_aparts.begin());
@@ -699,7 +689,7 @@ void ScriptBuffer::loadSlice()
 {
     QElapsedTimer clock;
     clock.start();
-    const auto hasTime = [&clock] { return clock.elapsed() < loadBudget.count(); };
+    const auto hasTime = [&clock, budget = SliceTurn::budget(loadBudget)] { return clock.elapsed() < budget.count(); };
     // The view sizes its line numbers for all the lines at once, since each change of their width would lay out every
     // line; and a text with a CR LF is copied from the start, not once most of it is in.
     while (m_countedLength < m_loading.size() && hasTime())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tovra/Editor/GapText.h"
+#include "Tovra/Editor/SliceTurn.h"
 #include "Tovra/Editor/WordRuns.h"
 #include "Tovra/Model/Task.h"
 #include "TovraCore/SQL/Splitter.h"
@@ -10,7 +11,6 @@
 #include <QStringMatcher>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QTimer>
 
 #include <stop_token>
 #include <variant>
@@ -329,6 +329,7 @@ private:
     /// Of a copy that is to be the text as it is when made: starts it again if an edit came since.
     void renewApart(Apart &apart);
     void copyApartSlice();
+    void runSlice();
     /// Gives the copy to those that wait for it and are still there.
     static void handOver(const Apart &done);
     /// Of the copies that keep the text as asked: what is left to copy follows an edit of the content from the
@@ -375,7 +376,7 @@ private:
     qsizetype m_countedLength = 0; ///< how far the load has read the text for its breaks, before it puts any in
     qsizetype m_loadedLength = 0;
     qsizetype m_loadingLines = 0;
-    QTimer m_nextSlice;
+    SliceTurn m_nextSlice{[this] { runSlice(); }};
     /// Of `snapshotApart`, `snapshotAsAsked` and `textAsAsked`: whether it keeps the text as asked, the text after that
     /// many edits as far as it is copied, what is left to copy, and who takes it. What is left is spans of the content
     /// as it is now, and the texts that edits took out of it. A copy of a span, `exact`, holds its exact text and no
@@ -396,7 +397,7 @@ private:
         std::vector<ApartTaker> takers;
     };
     std::vector<Apart> m_aparts;
-    QTimer m_nextApartSlice;
+    SliceTurn m_nextApartSlice{[this] { copyApartSlice(); }};
     /// Of a change that goes in by slices: the one edit block it stays, where its next slice goes, what it puts in
     /// from `m_loading`, and how much of the old text is left to remove after the slices put in.
     QTextCursor m_replacing;
@@ -411,9 +412,9 @@ private:
     QString m_takenOut;               ///< what that took out so far
     bool m_isStepOpen = false;        ///< whether the next typing may join the last step
     bool m_awaitsCaret = false;       ///< the last step takes the caret's place as its own once the window waits
-    QTimer m_caretSettles;
-    QTimer m_gapFollows;
-    QTimer m_joinPieces;
+    SliceTurn m_caretSettles{[this] { settleCaret(); }};
+    SliceTurn m_gapFollows{[this] { moveGapTowardsCaret(); }};
+    SliceTurn m_joinPieces{[this] { joinMisplacedPieces(); }};
     bool m_isJoining = false; ///< the edit only takes soft breaks out, which the text and its history never held
     int m_caret = 0;
     bool m_hasFollowed = false;   ///< the edit block's closing tells what has been followed already

@@ -27,11 +27,7 @@ bool isLaidOut(const QTextBlock &block, int generation)
 
 ScriptLayout::ScriptLayout(QTextDocument &document)
     : QPlainTextDocumentLayout(&document), m_blockCount(document.blockCount())
-{
-    m_forget.setSingleShot(true);
-    m_forget.setInterval(0);
-    connect(&m_forget, &QTimer::timeout, this, &ScriptLayout::forgetOldWidths);
-}
+{}
 
 void ScriptLayout::setWidth(qreal width)
 {
@@ -63,12 +59,13 @@ void ScriptLayout::forgetOldWidths()
 {
     // Clearing leaves no rows of an older width for the caret to move by, and it creates no layout where there is
     // none. A line that has more than one row has a layout; it counts as one row again until it is laid out.
+    const std::chrono::milliseconds budget = SliceTurn::budget(forgetBudget);
     QElapsedTimer clock;
     clock.start();
     bool hasShrunk = false;
     QTextBlock block = document()->findBlockByNumber(m_forgetFrom);
     for (int count = 1; block.isValid(); block = block.next(), ++count) {
-        if (count % 4096 == 0 && clock.elapsed() >= forgetBudget.count()) {
+        if (count % 4096 == 0 && clock.elapsed() >= budget.count()) {
             m_forgetFrom = block.blockNumber();
             m_forget.start();
             break;

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "Tovra/Editor/SliceTurn.h"
+
 #include <QPlainTextDocumentLayout>
-#include <QTimer>
 
 #include <functional>
 
@@ -65,7 +66,7 @@ private:
     int m_blockCount = 1;
     int m_generation = 0; ///< of the width and the type, which each line laid out keeps as its user state
     int m_forgetFrom = 0; ///< the first line that may still be laid out in an older generation
-    QTimer m_forget;
+    SliceTurn m_forget{[this] { forgetOldWidths(); }};
     bool m_isFilling = false;
     mutable bool m_isTelling = false;
     mutable bool m_hasGrown = false;

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+namespace tovra {
+
+/// A place in the editor's background work on the main thread. The jobs that wait run in turns between events, in
+/// the order they asked, one turn each per pass of the event loop and all of a pass within `passBudget`; a job whose
+/// turn the pass has no time left for runs first in the next one, so each gets its turns. Nothing runs while none
+/// waits. Use it on the main thread only.
+class SliceTurn
+{
+public:
+    /// The time that the turns of one pass share, which a key that comes meanwhile waits for at most.
+    static constexpr std::chrono::milliseconds passBudget{5};
+
+    explicit SliceTurn(std::function<void()> job);
+    ~SliceTurn();
+    SliceTurn(const SliceTurn &) = delete;
+    SliceTurn &operator=(const SliceTurn &) = delete;
+
+    /// Asks for a turn; one that already waits keeps its place.
+    void start();
+    void stop();
+    bool isActive() const { return m_isWaiting; }
+
+    /// Within a turn, a job's own budget cut to what its pass has left, at least a millisecond; elsewhere, as it is.
+    static std::chrono::milliseconds budget(std::chrono::milliseconds own);
+
+private:
+    friend class SliceTurns;
+    std::function<void()> m_job;
+    bool m_isWaiting = false;
+};
+
+} // namespace tovra
