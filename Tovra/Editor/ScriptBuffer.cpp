@@ -770,6 +770,14 @@ void ScriptBuffer::makeRoom()
         m_nextSlice.start();
 }
 
+qsizetype ScriptBuffer::lineBreaksIn(TextSpan span) const
+{
+    // Each break ends one of the document's blocks, as each soft break does.
+    const int blocks =
+        m_document->findBlock(int(span.end)).blockNumber() - m_document->findBlock(int(span.start)).blockNumber();
+    return blocks - marksIn(m_softBreaks, span);
+}
+
 qsizetype ScriptBuffer::lineCount() const
 {
     return std::max<qsizetype>(m_document->blockCount() - qsizetype(m_softBreaks.size()),
@@ -1027,7 +1035,7 @@ void ScriptBuffer::insert(QTextCursor &cursor, const QString &text)
         // Such as a paste of a long script, or a key over a long selection, which would hold the window for as long
         // as it takes.
         ++m_edits;
-        const qsizetype lines = lineCount() + countBreaks(text).lines - breaksIn(m_content, from, from + removed).lines;
+        const qsizetype lines = lineCount() + countBreaks(text).lines - lineBreaksIn({from, from + removed});
         reserveFor(removed, text.size());
         startReplacing(from, removed, text, {0, text.size()}, lines, false);
         // Where the slices go in, the cursor would go along with them and be shown far down at each. A change that

@@ -299,6 +299,8 @@ private:
     /// and its soft breaks.
     void follow(qsizetype position, qsizetype removed, const QString &piece, std::vector<qsizetype> pairs,
                 std::vector<qsizetype> softBreaks = {});
+    /// How many of the breaks that count as lines lie in the span of the document, without reading it.
+    qsizetype lineBreaksIn(TextSpan span) const;
     qsizetype softBreaksBefore(qsizetype position) const
     {
         return std::ranges::lower_bound(m_softBreaks, position) - m_softBreaks.begin();
