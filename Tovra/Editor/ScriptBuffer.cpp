@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <cstring>
+#include <numeric>
 
 namespace tovra {
 
@@ -28,8 +29,10 @@ constexpr std::chrono::milliseconds loadBudget{8};
 constexpr qsizetype countSliceLength = 1024 * 1024, copySliceLength = 1024 * 1024;
 /// How much of an excerpt's text is made between looks at whether it is still wanted.
 constexpr qsizetype excerptSliceLength = 4 * 1024 * 1024;
-/// How far the gap moves towards the caret between events.
-constexpr qsizetype gapStep = 8 * 1024 * 1024;
+/// Undo steps that hold this many units between them are freed on a thread of their own.
+constexpr qsizetype freedApartFrom = 1024 * 1024;
+/// How far the gap moves towards the caret between events: it writes memory that may not have been written yet.
+constexpr qsizetype gapStep = 2 * 1024 * 1024;
 /// A long content keeps room to type into, of this share of its length, and room for its gap: an insertion beyond its
 /// capacity would copy all of it at once.
 constexpr qsizetype typingRoomShare = 64;
@@ -879,6 +882,10 @@ void ScriptBuffer::replaceSlice(std::chrono::milliseconds budget)
 {
     // The document tells of the edits only when the block closes, so the text is followed here slice by slice.
     // Each slice takes out as much of the old text as it puts in, so that the text after it stays where it is.
+    // The gap comes to where the change goes on a stretch at a time, as it follows the caret: a change over a long
+    // selection starts far from where the caret left it, and moving it there at once would move all between.
+    if (budget != std::chrono::milliseconds::max() && !m_content.moveGapTowards(m_replacedUpTo, gapStep))
+        return m_nextSlice.start();
     QElapsedTimer clock;
     clock.start();
     const qsizetype from = m_replacedUpTo;
@@ -1116,9 +1123,24 @@ void ScriptBuffer::endUndoStep()
         m_isStepOpen = false;
 }
 
+void ScriptBuffer::dropStepsFrom(size_t index)
+{
+    // Freeing a long text takes longer than a frame.
+    const auto lengths = m_steps | std::views::drop(index)
+                         | std::views::transform([](const UndoStep &step) { return step.other.size(); });
+    if (std::accumulate(lengths.begin(), lengths.end(), qsizetype(0)) < freedApartFrom) {
+        m_steps.resize(std::min(index, m_steps.size()));
+        return;
+    }
+    std::vector<UndoStep> dropped(std::make_move_iterator(m_steps.begin() + qsizetype(index)),
+                                  std::make_move_iterator(m_steps.end()));
+    m_steps.resize(index);
+    startThread([dropped = std::move(dropped)] {});
+}
+
 void ScriptBuffer::clearHistory()
 {
-    m_steps.clear();
+    dropStepsFrom(0);
     m_done = 0;
     m_swapping.reset();
     m_takenOut = QString();
@@ -1157,7 +1179,7 @@ void ScriptBuffer::record(qsizetype position, qsizetype added, qsizetype removed
 {
     using Kind = UndoStep::Kind;
     // What was taken back can't be put back once the text goes another way.
-    m_steps.resize(m_done);
+    dropStepsFrom(m_done);
     const Kind kind = isReplacing()  ? Kind::other
                       : removed == 0 ? Kind::typing
                       : added == 0   ? Kind::deleting

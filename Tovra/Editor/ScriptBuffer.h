@@ -284,6 +284,8 @@ private:
     std::optional<qsizetype> swap(size_t index);
     /// Keeps what the swap took out as the step's other side, and the side put in, that long, as its own.
     void finishSwap(qsizetype length);
+    /// Lets go of the steps from the index on.
+    void dropStepsFrom(size_t index);
     void clearHistory();
     /// Keeps where the caret is as the last step's own, once the edit is over.
     void settleCaret();
