@@ -5,7 +5,6 @@
 #include "Tovra/Editor/WordRuns.h"
 #include "Tovra/Kit/Menu.h"
 #include "Tovra/Kit/Painting.h"
-#include "Tovra/Model/Task.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
@@ -15,8 +14,6 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
-
-#include <future>
 
 namespace tovra {
 
@@ -90,30 +87,29 @@ private:
     bool m_isKept = false;
 };
 
-/// The text of a long selection, for the clipboard and a drag. A worker makes it from an excerpt of the script as it
-/// was when copied, so that Copy costs the main thread little; asked for sooner, it waits for the worker. Once it is
-/// replaced, its worker stops.
+/// The text of a long selection, for the clipboard and a drag. The buffer makes it of the selection as it was when
+/// copied, a slice at a time between events, and hands it over as it ends; asked for sooner, it is made at once. Once
+/// it is replaced, what is left to make is dropped.
 class CopiedText : public TextWhenAsked
 {
 public:
-    explicit CopiedText(ScriptBuffer::Excerpt excerpt)
+    CopiedText(ScriptBuffer &buffer, TextSpan selected) : m_buffer(&buffer)
     {
-        auto made = std::make_shared<std::promise<QString>>();
-        m_text = made->get_future().share();
-        startThread([made, excerpt = std::move(excerpt), stop = m_stop.get_token()]() mutable {
-            // An edit of the script would copy all of it while the excerpt holds it.
-            QString text = std::exchange(excerpt, {}).text(stop);
-            made->set_value(std::move(text));
-        });
+        buffer.textAsAsked(
+            selected, *this, [this](QString text) { m_text = std::move(text); }, true);
     }
-    ~CopiedText() override { m_stop.request_stop(); }
 
 protected:
-    QString plainText() const override { return m_text.get(); }
+    QString plainText() const override
+    {
+        if (m_text.isNull() && m_buffer)
+            m_buffer->finishApart(*this);
+        return m_text;
+    }
 
 private:
-    std::stop_source m_stop;
-    std::shared_future<QString> m_text;
+    QPointer<ScriptBuffer> m_buffer;
+    QString m_text;
 };
 
 } // namespace
@@ -642,8 +638,8 @@ void SQLView::contextMenuEvent(QContextMenuEvent *event)
 QMimeData *SQLView::createMimeDataFromSelection() const
 {
     const TextSpan selected = selection();
-    if (ScriptBuffer::goesInBySlices(selected.length()) && !m_buffer.isLoading())
-        return new CopiedText(m_buffer.excerpt(selected));
+    if (ScriptBuffer::goesInBySlices(selected.length()))
+        return new CopiedText(m_buffer, selected);
     auto *data = new QMimeData;
     data->setText(m_buffer.text(selected));
     return data;

@@ -24,11 +24,11 @@ constexpr qsizetype scannerLookahead = 3;
 /// A long text is loaded for a few milliseconds at a time between events; of this much first, to be shown.
 constexpr qsizetype firstSliceLength = 8 * 1024;
 constexpr std::chrono::milliseconds loadBudget{8};
+/// A copy apart is made for less at a time, since a key typed on at once waits for the slice under way.
+constexpr std::chrono::milliseconds apartBudget{2};
 /// How much of a loading text is read for its breaks at a time, and how much of a text shared with another is copied
 /// at a time to make it this buffer's own.
 constexpr qsizetype countSliceLength = 1024 * 1024, copySliceLength = 1024 * 1024;
-/// How much of an excerpt's text is made between looks at whether it is still wanted.
-constexpr qsizetype excerptSliceLength = 4 * 1024 * 1024;
 /// Undo steps that hold this many units between them are freed on a thread of their own.
 constexpr qsizetype freedApartFrom = 1024 * 1024;
 /// How far the gap moves towards the caret between events: it writes memory that may not have been written yet.
@@ -329,10 +329,7 @@ ScriptBuffer::~ScriptBuffer()
         if (apart.takers.empty() || !apart.keepsAsked)
             continue;
         copyApartFor(apart, [] { return true; });
-        for (const ApartTaker &taker : apart.takers) {
-            if (taker.context)
-                taker.taken(apart.copy);
-        }
+        handOver(apart);
     }
 }
 
@@ -386,29 +383,6 @@ QString ScriptBuffer::Snapshot::text(TextSpan span) const
     return exactText(content, pairs, softBreaks, span);
 }
 
-ScriptBuffer::Excerpt ScriptBuffer::excerpt(TextSpan span) const
-{
-    Q_ASSERT(!isLoading());
-    const auto within = [&span](const std::vector<qsizetype> &marks) {
-        return std::vector(std::ranges::lower_bound(marks, span.start), std::ranges::lower_bound(marks, span.end));
-    };
-    return {m_content, within(m_pairs), within(m_softBreaks), span};
-}
-
-QString ScriptBuffer::Excerpt::text(std::stop_token stop) const
-{
-    QString text;
-    text.reserve(span.length() + qsizetype(pairs.size()));
-    // Most of the time it takes would go to faults of its new pages.
-    Memory::preferLargePages(text.constData(), size_t(text.capacity()) * sizeof(QChar));
-    for (qsizetype start = span.start; start < span.end; start += excerptSliceLength) {
-        if (stop.stop_requested())
-            return {};
-        appendExactText(text, content, pairs, softBreaks, {start, std::min(start + excerptSliceLength, span.end)});
-    }
-    return text;
-}
-
 void ScriptBuffer::snapshotApart(const QObject &context, std::function<void(Snapshot)> taken)
 {
     copyApart(context, std::move(taken), false);
@@ -419,18 +393,30 @@ void ScriptBuffer::snapshotAsAsked(const QObject &context, std::function<void(Sn
     copyApart(context, std::move(taken), true, outlivesBuffer);
 }
 
+void ScriptBuffer::textAsAsked(TextSpan span, const QObject &context, std::function<void(QString)> taken,
+                               bool outlivesBuffer)
+{
+    copyApart(
+        context, [taken = std::move(taken)](Snapshot copy) { taken(std::move(copy.content)); }, true, outlivesBuffer,
+        span);
+}
+
 void ScriptBuffer::copyApart(const QObject &context, std::function<void(Snapshot)> taken, bool keepsAsked,
-                             bool outlivesBuffer)
+                             bool outlivesBuffer, std::optional<TextSpan> exact)
 {
     dropApart(context);
-    // A load's text is never edited, and a short one costs little to copy.
-    if (isLoading() || !goesInBySlices(m_content.size()))
+    // A short one costs little to copy, and a whole text that still loads is the loading text, shared. A long span's
+    // copy is made between events even then, which only a load in its place can edit.
+    if (exact && !goesInBySlices(exact->length()))
+        return taken({text(*exact), {}, {}});
+    if (!exact && (isLoading() || !goesInBySlices(m_content.size())))
         return taken(snapshot());
     // A copy under way serves each that asks for the same.
     const auto same = std::ranges::find_if(m_aparts, [&](const Apart &apart) {
-        return apart.keepsAsked == keepsAsked && (!keepsAsked || apart.edits == m_edits);
+        return apart.keepsAsked == keepsAsked && apart.exact == exact && (!keepsAsked || apart.edits == m_edits);
     });
-    Apart &apart = same != m_aparts.end() ? *same : m_aparts.emplace_back(Apart{.keepsAsked = keepsAsked});
+    Apart &apart =
+        same != m_aparts.end() ? *same : m_aparts.emplace_back(Apart{.keepsAsked = keepsAsked, .exact = exact});
     if (apart.takers.empty())
         startApart(apart);
     apart.takers.push_back({&context, std::move(taken), outlivesBuffer});
@@ -440,17 +426,54 @@ void ScriptBuffer::copyApart(const QObject &context, std::function<void(Snapshot
 void ScriptBuffer::startApart(Apart &apart)
 {
     apart.edits = m_edits;
-    apart.copy.content.resize(0);
-    apart.copy.content.reserve(m_content.size());
-    apart.copy.pairs = m_pairs;
-    apart.copy.softBreaks = m_softBreaks;
-    apart.rest = {TextSpan{0, m_content.size()}};
+    const TextSpan span = apart.exact.value_or(TextSpan{0, m_content.size()});
+    QString &copy = apart.copy.content;
+    copy.resize(0);
+    if (apart.exact) {
+        copy.reserve(span.length() + marksIn(m_pairs, span) - marksIn(m_softBreaks, span));
+        apart.copy.pairs.clear();
+        apart.copy.softBreaks.clear();
+    } else {
+        copy.reserve(span.length());
+        apart.copy.pairs = m_pairs;
+        apart.copy.softBreaks = m_softBreaks;
+    }
+    // Most of the time that a long copy takes would go to faults of its new pages.
+    Memory::preferLargePages(copy.constData(), size_t(copy.capacity()) * sizeof(QChar));
+    apart.rest = {span};
+}
+
+void ScriptBuffer::renewApart(Apart &apart)
+{
+    if (apart.keepsAsked || apart.edits == m_edits)
+        return;
+    // Of the text as it is when it is made: an edit meanwhile starts it again, in the memory it has.
+    if (isLoading() || !goesInBySlices(m_content.size())) {
+        apart.copy = snapshot();
+        apart.rest.clear();
+    } else {
+        startApart(apart);
+    }
 }
 
 void ScriptBuffer::dropApart(const QObject &context)
 {
     for (Apart &apart : m_aparts)
         std::erase_if(apart.takers, [&](const ApartTaker &taker) { return taker.context == &context; });
+}
+
+void ScriptBuffer::finishApart(const QObject &context)
+{
+    const auto waiting = std::ranges::find_if(m_aparts, [&](const Apart &apart) {
+        return std::ranges::any_of(apart.takers, [&](const ApartTaker &taker) { return taker.context == &context; });
+    });
+    if (waiting == m_aparts.end())
+        return;
+    Apart done = std::move(*waiting);
+    m_aparts.erase(waiting);
+    renewApart(done);
+    copyApartFor(done, [] { return true; });
+    handOver(done);
 }
 
 void ScriptBuffer::copyApartSlice()
@@ -460,24 +483,20 @@ void ScriptBuffer::copyApartSlice()
     std::erase_if(m_aparts, [](const Apart &apart) { return apart.takers.empty(); });
     if (m_aparts.empty())
         return;
-    Apart *apart = &m_aparts.front();
-    if (!apart->keepsAsked && apart->edits != m_edits) {
-        // Of the text as it is when it is made: an edit meanwhile starts it again, in the memory it has.
-        if (isLoading() || !goesInBySlices(m_content.size())) {
-            apart->copy = snapshot();
-            apart->rest.clear();
-        } else {
-            startApart(*apart);
-        }
-    }
+    renewApart(m_aparts.front());
     QElapsedTimer clock;
     clock.start();
-    if (!copyApartFor(*apart, [&] { return clock.elapsed() < loadBudget.count(); }))
+    if (!copyApartFor(m_aparts.front(), [&] { return std::chrono::nanoseconds(clock.nsecsElapsed()) < apartBudget; }))
         return m_nextApartSlice.start();
     Apart done = std::move(m_aparts.front());
     m_aparts.erase(m_aparts.begin());
     if (!m_aparts.empty())
         m_nextApartSlice.start();
+    handOver(done);
+}
+
+void ScriptBuffer::handOver(const Apart &done)
+{
     // A taker may ask for another copy, or end this buffer.
     for (const ApartTaker &taker : done.takers) {
         if (taker.context)
@@ -492,7 +511,10 @@ bool ScriptBuffer::copyApartFor(Apart &apart, const std::function<bool()> &goesO
     while (!rest.empty() && goesOn()) {
         if (auto *span = std::get_if<TextSpan>(&rest.front())) {
             const qsizetype end = std::min(span->end, span->start + copySliceLength);
-            m_content.appendTo(copy, span->start, end);
+            if (apart.exact)
+                appendExactText(copy, m_content, m_pairs, m_softBreaks, {span->start, end});
+            else
+                m_content.appendTo(copy, span->start, end);
             if ((span->start = end) < span->end)
                 continue;
         } else {
@@ -519,7 +541,8 @@ void ScriptBuffer::followApart(qsizetype position, qsizetype removed, qsizetype 
                 if (span->start < position)
                     rest.push_back(TextSpan{span->start, position});
                 if (const qsizetype from = std::max(span->start, position), to = std::min(span->end, cut); to > from)
-                    rest.push_back(m_content.mid(from, to - from));
+                    rest.push_back(apart.exact ? exactText(m_content, m_pairs, m_softBreaks, {from, to})
+                                               : m_content.mid(from, to - from));
                 if (span->end > cut)
                     rest.push_back(TextSpan{position + added, span->end + shift});
             }
@@ -644,9 +667,11 @@ void ScriptBuffer::load(const QString &text)
         m_replacing = QTextCursor();
     }
     clearHistory();
-    // The text of a load under way goes, so what reads it goes first.
-    if (std::exchange(m_isSharing, false))
+    // The text of a load under way goes, so what reads it goes first, and the copies as asked keep what they need.
+    if (std::exchange(m_isSharing, false)) {
+        followApart(0, m_content.size(), 0);
         m_content = QString();
+    }
     m_copy = QString();
     m_loading = goesInBySlices(text.size()) ? text : QString();
     QTextCursor everything(m_document);

@@ -112,20 +112,13 @@ public:
     void snapshotAsAsked(const QObject &context, std::function<void(Snapshot)> taken, bool outlivesBuffer = false);
     /// The call of that context that waits for its copy gets none.
     void dropApart(const QObject &context);
-    /// The text of a span as it is now, to be made on another thread: it shares the content, gap and all, so taking
-    /// one costs a copy of the marks in the span. An edit of a content that it still holds copies all of it, so make
-    /// the text at once and let it go. Not during a load, whose content may be the loading text's units unowned.
-    struct Excerpt
-    {
-        GapText content;
-        std::vector<qsizetype> pairs;
-        std::vector<qsizetype> softBreaks;
-        TextSpan span;
-
-        /// A slice at a time; nothing once the stop is asked for.
-        QString text(std::stop_token stop) const;
-    };
-    Excerpt excerpt(TextSpan span) const;
+    /// The exact text of the span as it is at the call, such as a long selection that was copied: made as that copy
+    /// is, also while a text is loaded, with its CR LFs and soft breaks resolved a slice at a time. A short span is
+    /// read at once.
+    void textAsAsked(TextSpan span, const QObject &context, std::function<void(QString)> taken,
+                     bool outlivesBuffer = false);
+    /// Makes what the context waits for at once and hands it over, to all that wait for the same copy.
+    void finishApart(const QObject &context);
     /// The document's position for an offset into `text`, and the reverse. Both sides of a soft break have the same
     /// offset, whose position is the start of the piece after it.
     int position(qsizetype offset) const;
@@ -332,12 +325,16 @@ private:
     SQLScanner scannerFrom(ScanStart start) const;
     struct Apart;
     void copyApart(const QObject &context, std::function<void(Snapshot)> taken, bool keepsAsked,
-                   bool outlivesBuffer = false);
+                   bool outlivesBuffer = false, std::optional<TextSpan> exact = std::nullopt);
     /// Copies what is left of the copy while `goesOn` says so, and tells whether all of it is in.
     bool copyApartFor(Apart &apart, const std::function<bool()> &goesOn) const;
     /// Starts the copy again, of the text as it is now.
     void startApart(Apart &apart);
+    /// Of a copy that is to be the text as it is when made: starts it again if an edit came since.
+    void renewApart(Apart &apart);
     void copyApartSlice();
+    /// Gives the copy to those that wait for it and are still there.
+    static void handOver(const Apart &done);
     /// Of the copies that keep the text as asked: what is left to copy follows an edit of the content from the
     /// position that takes out and puts in that much, before the content changes.
     void followApart(qsizetype position, qsizetype removed, qsizetype added);
@@ -383,9 +380,10 @@ private:
     qsizetype m_loadedLength = 0;
     qsizetype m_loadingLines = 0;
     QTimer m_nextSlice;
-    /// Of `snapshotApart` and `snapshotAsAsked`: whether it keeps the text as asked, the text after that many edits
-    /// as far as it is copied, what is left to copy, and who takes it. What is left is spans of the content as it is
-    /// now, and the texts that edits took out of it.
+    /// Of `snapshotApart`, `snapshotAsAsked` and `textAsAsked`: whether it keeps the text as asked, the text after that
+    /// many edits as far as it is copied, what is left to copy, and who takes it. What is left is spans of the content
+    /// as it is now, and the texts that edits took out of it. A copy of a span, `exact`, holds its exact text and no
+    /// marks, and what an edit takes out of it is kept as exact text too.
     struct ApartTaker
     {
         QPointer<const QObject> context;
@@ -395,6 +393,7 @@ private:
     struct Apart
     {
         bool keepsAsked = false;
+        std::optional<TextSpan> exact;
         quint64 edits = 0;
         Snapshot copy;
         std::vector<std::variant<TextSpan, QString>> rest;

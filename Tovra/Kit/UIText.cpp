@@ -21,11 +21,20 @@ bool showCutText(QWidget *control, QEvent *event, const QString &text, const std
 
 namespace {
 
-/// Adds up the widths of characters, each measured once.
+/// Adds up the widths of characters, each measured once for as long as the font stays.
 class Advances
 {
 public:
-    explicit Advances(const QFont &font) : m_metrics(font) {}
+    explicit Advances(const QFont &font) : m_font(font), m_metrics(font) {}
+
+    /// Those of the font, kept from one tip to the next: a window's many tips share most of their characters.
+    static Advances &of(const QFont &font)
+    {
+        thread_local std::optional<Advances> known;
+        if (!known || known->m_font != font)
+            known.emplace(font);
+        return *known;
+    }
 
     qreal of(QStringView text)
     {
@@ -45,6 +54,7 @@ public:
     }
 
 private:
+    QFont m_font;
     QFontMetricsF m_metrics;
     QHash<char32_t, qreal> m_known;
 };
@@ -54,7 +64,7 @@ private:
 /// wraps itself lays a long text out again for every size that it tries.
 QString wrappedForToolTip(const QString &text)
 {
-    Advances advances(QToolTip::font());
+    Advances &advances = Advances::of(QToolTip::font());
     const qreal width = 80 * advances.of(u"x");
     QString wrapped;
     qsizetype rowStart = 0;

@@ -88,7 +88,9 @@ void TabButton::refresh(bool showsConnection)
         updateGeometry();
         update();
     }
-    setToolTip(plainToolTip(toolTipText()));
+    // Wrapping a tip measures its text, and a switch refreshes every tab.
+    if (QString tip = toolTipText(); assign(m_toolTip, std::move(tip)))
+        setToolTip(plainToolTip(m_toolTip));
 }
 
 QString TabButton::toolTipText() const

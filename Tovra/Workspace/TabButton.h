@@ -64,6 +64,7 @@ private:
     AppModel &m_app;
     const OpenTab m_tab;
     Look m_look;
+    QString m_toolTip; ///< unwrapped
     Button *m_close;
     TextField *m_nameField = nullptr;
     QPointer<QWidget> m_focusBeforeRename;

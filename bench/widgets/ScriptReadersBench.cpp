@@ -22,13 +22,15 @@ constexpr std::pair<const char *, qsizetype> sizes[] = {
 /// A query tab's editor on screen beside its assistant, which is on.
 struct ShownEditor
 {
-    explicit ShownEditor(const QString &text) : document(session.newQuery(text))
+    /// Once the text is in, unless it is to be shown while it still goes in.
+    explicit ShownEditor(const QString &text, bool awaitsLoad = true) : document(session.newQuery(text))
     {
         app.setAI(provider.config());
         window.setStretchFactor(0, 1);
         test::showWindow(window, {1280, 800});
         editor->setFocus();
-        await([&] { return !editor->isLoading(); });
+        if (awaitsLoad)
+            await([&] { return !editor->isLoading(); });
     }
 
     static void await(const std::function<bool()> &condition)
@@ -312,6 +314,39 @@ const Benchmark longStatementClicks("long-statement-clicks", [] {
         report(name + "-select-all-copy-key", ShownEditor::longestKeys({"8"}), "ms", 16);
         if (QGuiApplication::clipboard()->text() != copied)
             throw Error("The clipboard didn't keep the script as copied.");
+    }
+});
+
+// A script of short lines, copied whole while half of it is in: the longest that the window waits for Select All then
+// Copy, and for the first key once all of it is in.
+const Benchmark copyWhileLoading("copy-while-loading", [] {
+    const QString statement = "SELECT o.id, c.email FROM orders o JOIN customers c ON c.id = o.customer_id;\n";
+    for (const auto &[size, length] : sizes) {
+        const QString name = QString("copy-while-loading-") + size;
+        const int count = int(length / statement.size());
+        // The tab has the only hold on its text, as on a file that it opened.
+        ShownEditor shown(statement.repeated(count), false);
+        SQLTextView &view = shown.editor->textView();
+        ShownEditor::await([&] { return view.buffer().contentLength() >= count * statement.size() / 2; });
+        if (!shown.editor->isLoading())
+            throw Error("The script was in before it was copied.");
+        // What the selection holds as it is copied: the lines that go in later join it.
+        qsizetype copied = 0;
+        int polls = 0;
+        const double copying = longestStall([&] {
+            if (polls++ > 0)
+                return false;
+            test::press("⌘A");
+            copied = view.selection().length();
+            view.copy();
+            return true;
+        });
+        ShownEditor::await([&] { return !shown.editor->isLoading(); });
+        shown.editor->setCaret(length / 2);
+        report(name + "-copy", copying, "ms", 100);
+        report(name + "-key", ShownEditor::longestKeys({"8"}), "ms", 16);
+        if (QGuiApplication::clipboard()->text() != statement.repeated(count).first(copied))
+            throw Error("The clipboard didn't keep what was in when it was copied.");
     }
 });
 

@@ -199,15 +199,21 @@ TEST(LongCopy, PutsTheTextAsCopiedOnTheClipboardWhateverComesBeforeItIsRead)
     const qsizetype keyAt = script.size() / 2;
     const QString typed = QString(script).insert(keyAt, u'7');
     const QString copied = typed.sliced(selected.start, selected.length());
+    // A key that comes at once copies none of the script, which nothing else holds.
+    const auto typeAt = [](SQLEditor &editor, qsizetype at) {
+        const QChar *units = editor.textView().buffer().content().constData();
+        editor.setCaret(at);
+        type("x");
+        EXPECT_EQ(editor.textView().buffer().content().constData(), units) << "the key copied the script";
+    };
     // What comes between the Copy and the first read of the clipboard: the text is made meanwhile.
     const std::pair<const char *, std::function<void(std::unique_ptr<SQLEditor> &)>> meanwhile[] = {
         {"nothing", [](auto &) {}},
-        {"a key in the copied text",
-         [&](auto &editor) {
-             editor->setCaret(keyAt);
-             type("x");
-         }},
+        {"a key in the copied text", [&](auto &editor) { typeAt(*editor, keyAt); }},
+        {"a key before it", [&](auto &editor) { typeAt(*editor, selected.start - 3); }},
+        {"a key after it", [&](auto &editor) { typeAt(*editor, selected.end + 3); }},
         {"a key over the selection", [](auto &) { type("x"); }},
+        {"the events of a moment", [](auto &) { QTest::qWait(200); }},
         {"a load", [](auto &editor) { editor->load("SELECT 1;"); }},
         {"the editor closing", [](auto &editor) { editor.reset(); }},
     };
@@ -224,6 +230,41 @@ TEST(LongCopy, PutsTheTextAsCopiedOnTheClipboardWhateverComesBeforeItIsRead)
         QTest::keySequence(&editor->textView(), QKeySequence::Copy);
         then(editor);
         EXPECT_TRUE(QApplication::clipboard()->text() == copied) << name;
+    }
+
+    // A newer Copy takes the place of one whose text is still being made.
+    {
+        SQLEditor editor;
+        showWindow(editor, {760, 420});
+        editor.setFocus();
+        editor.load(script);
+        ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+        ScriptBuffer &buffer = editor.textView().buffer();
+        editor.textView().select({buffer.position(selected.start), buffer.position(selected.end)});
+        QTest::keySequence(&editor.textView(), QKeySequence::Copy);
+        const qsizetype from = script.size() / 16, to = script.size() / 3;
+        editor.textView().select({buffer.position(from), buffer.position(to)});
+        QTest::keySequence(&editor.textView(), QKeySequence::Copy);
+        typeAt(editor, keyAt);
+        QTest::qWait(200);
+        EXPECT_TRUE(QApplication::clipboard()->text() == script.sliced(from, to - from));
+    }
+
+    // While the script still goes in, of what is in so far, with a key once all of it is.
+    {
+        SQLEditor editor;
+        showWindow(editor, {760, 420});
+        editor.setFocus();
+        editor.load(script);
+        ScriptBuffer &buffer = editor.textView().buffer();
+        ASSERT_TRUE(eventually([&] { return buffer.contentLength() > script.size() / 2; }));
+        ASSERT_TRUE(editor.isLoading());
+        editor.textView().selectAll();
+        const QString inSoFar = buffer.text(editor.textView().selection());
+        QTest::keySequence(&editor.textView(), QKeySequence::Copy);
+        ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+        typeAt(editor, keyAt);
+        EXPECT_TRUE(QApplication::clipboard()->text() == inSoFar);
     }
 
     // Pasted in the editor itself.

@@ -285,6 +285,111 @@ TEST_F(ScriptBufferTest, ACopyAsAskedIsTheTextAsItWasAtTheCallWhateverEditsComeW
     expectReadsAsAPlainText("after the copies");
 }
 
+TEST_F(ScriptBufferTest, ASpansTextAsAskedIsItsExactTextAtTheCallWhateverEditsComeBeforeInsideOrAfterIt)
+{
+    ScriptBuffer &buffer = view.buffer();
+    const auto length = [&] { return buffer.contentLength(); };
+    // From among the lines with CR LFs, through the long line's pieces, to among them again.
+    const auto copied = [&] { return TextSpan{length() / 8, length() * 3 / 4}; };
+    // What comes after the call, before the copy's first slice.
+    const std::tuple<const char *, std::function<TextSpan()>, QString> edits[] = {
+        {"a key inside it",
+         [&] {
+             return TextSpan{length() / 2, length() / 2};
+         },
+         "7"},
+        {"a line with a CR LF before it",
+         [] {
+             return TextSpan{0, 0};
+         },
+         "-- a\r\n"},
+        {"a key after it",
+         [&] {
+             return TextSpan{length(), length()};
+         },
+         "x"},
+        {"taking out across its start",
+         [&] {
+             return TextSpan{copied().start - 200, copied().start + 200};
+         },
+         ""},
+        {"a CR LF across its end",
+         [&] {
+             return TextSpan{copied().end - 200, copied().end + 200};
+         },
+         "'q\r\n'"},
+        {"taking out the comma before a soft break, which joins the pieces",
+         [&] {
+             const int piece = view.document()->findBlock(int(length() / 2 + 1000)).position();
+             EXPECT_TRUE(buffer.isSoftBreak(piece - 1) && buffer.contentAt(piece - 2) == u',');
+             return TextSpan{piece - 2, piece - 1};
+         },
+         ""},
+        {"taking out all of it, by slices",
+         [&] {
+             return TextSpan{copied().start - 10, copied().end + 10};
+         },
+         ""},
+    };
+    for (const bool isReadAtOnce : {true, false}) {
+        for (const auto &[name, span, text] : edits) {
+            SCOPED_TRACE(std::string(name) + (isReadAtOnce ? ", read at once" : ", made between events"));
+            load(mixedScript());
+            const TextSpan asked = copied();
+            const QString exact = buffer.text(asked);
+            const QObject asker;
+            QString made;
+            buffer.textAsAsked(asked, asker, [&made](QString text) { made = std::move(text); });
+            const QChar *units = buffer.content().constData();
+            const TextSpan at = span();
+            QTextCursor cursor(view.document());
+            cursor.setPosition(int(at.start));
+            cursor.setPosition(int(at.end), QTextCursor::KeepAnchor);
+            buffer.insert(cursor, text);
+            if (!buffer.isReplacing()) {
+                EXPECT_EQ(buffer.content().constData(), units) << "the edit copied the script";
+            }
+            if (isReadAtOnce) {
+                buffer.finishApart(asker);
+                EXPECT_FALSE(made.isNull());
+            } else {
+                EXPECT_TRUE(made.isNull());
+            }
+            ASSERT_TRUE(eventually([&] { return !made.isNull() && !buffer.isReplacing(); }));
+            EXPECT_TRUE(made == exact) << made.size() << " units for " << exact.size();
+        }
+    }
+}
+
+TEST_F(ScriptBufferTest, ASpansTextAsAskedWhileTheScriptLoadsIsWhatWasInWhateverComesNext)
+{
+    ScriptBuffer &buffer = view.buffer();
+    // One that the buffer copies as it goes in, and one of short lines that it reads where the loaded text is.
+    const QString scripts[] = {mixedScript(),
+                               QString("SELECT id, name FROM customers WHERE id = 7;\n").repeated(100'000)};
+    const std::pair<const char *, std::function<void(const QObject &)>> next[] = {
+        {"the rest of the load", [](const QObject &) {}},
+        {"another load in its place", [&](const QObject &) { editor.load("SELECT 1;"); }},
+        {"a read at once", [&](const QObject &asker) { buffer.finishApart(asker); }},
+    };
+    for (const QString &script : scripts) {
+        for (const auto &[name, then] : next) {
+            SCOPED_TRACE(std::string(name) + (script.contains(u'\r') ? " of CR LFs and pieces" : " of short lines"));
+            editor.load(script);
+            ASSERT_TRUE(eventually([&] { return buffer.contentLength() > 300'000; }));
+            ASSERT_TRUE(buffer.isLoading());
+            const TextSpan asked{1000, buffer.contentLength() - 1000};
+            const QString exact = buffer.text(asked);
+            const QObject asker;
+            QString made;
+            buffer.textAsAsked(asked, asker, [&made](QString text) { made = std::move(text); });
+            then(asker);
+            ASSERT_TRUE(eventually([&] { return !made.isNull() && !buffer.isLoading(); }));
+            EXPECT_TRUE(made == exact) << made.size() << " units for " << exact.size();
+        }
+    }
+}
+
 TEST_F(ScriptBufferTest, AStatementReadInSlicesGoesOnRightWhileEditsMoveTheGapAndItsTextTakesNewMemory)
 {
     // One statement of megabytes, whose reading pauses between events, and one after it.
