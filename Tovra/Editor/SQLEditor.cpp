@@ -160,6 +160,8 @@ void SQLEditor::finishLoading()
     m_formatGoesIn = false;
     if (const auto caret = std::exchange(m_caretAfterLoading, std::nullopt))
         setCaret(*caret);
+    // The text that went in may have moved the caret along with it, which tells no one.
+    m_view->buffer().followCaret(int(m_view->selection().start));
     emit loaded();
     if (const auto putBack = std::exchange(m_formattedPutBack, {}))
         putBack();

@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <cstring>
+#include <numeric>
 
 namespace tovra {
 
@@ -28,8 +29,10 @@ constexpr std::chrono::milliseconds apartBudget{2};
 /// How much of a loading text is read for its breaks at a time, and how much of a text shared with another is copied
 /// at a time to make it this buffer's own.
 constexpr qsizetype countSliceLength = 1024 * 1024, copySliceLength = 1024 * 1024;
-/// How far the gap moves towards the caret between events.
-constexpr qsizetype gapStep = 8 * 1024 * 1024;
+/// Undo steps that hold this many units between them are freed on a thread of their own.
+constexpr qsizetype freedApartFrom = 1024 * 1024;
+/// How far the gap moves towards the caret between events: it writes memory that may not have been written yet.
+constexpr qsizetype gapStep = 2 * 1024 * 1024;
 /// A long content keeps room to type into, of this share of its length, and room for its gap: an insertion beyond its
 /// capacity would copy all of it at once.
 constexpr qsizetype typingRoomShare = 64;
@@ -785,6 +788,14 @@ void ScriptBuffer::makeRoom()
         m_nextSlice.start();
 }
 
+qsizetype ScriptBuffer::lineBreaksIn(TextSpan span) const
+{
+    // Each break ends one of the document's blocks, as each soft break does.
+    const int blocks =
+        m_document->findBlock(int(span.end)).blockNumber() - m_document->findBlock(int(span.start)).blockNumber();
+    return blocks - marksIn(m_softBreaks, span);
+}
+
 qsizetype ScriptBuffer::lineCount() const
 {
     return std::max<qsizetype>(m_document->blockCount() - qsizetype(m_softBreaks.size()),
@@ -886,6 +897,10 @@ void ScriptBuffer::replaceSlice(std::chrono::milliseconds budget)
 {
     // The document tells of the edits only when the block closes, so the text is followed here slice by slice.
     // Each slice takes out as much of the old text as it puts in, so that the text after it stays where it is.
+    // The gap comes to where the change goes on a stretch at a time, as it follows the caret: a change over a long
+    // selection starts far from where the caret left it, and moving it there at once would move all between.
+    if (budget != std::chrono::milliseconds::max() && !m_content.moveGapTowards(m_replacedUpTo, gapStep))
+        return m_nextSlice.start();
     QElapsedTimer clock;
     clock.start();
     const qsizetype from = m_replacedUpTo;
@@ -1042,7 +1057,7 @@ void ScriptBuffer::insert(QTextCursor &cursor, const QString &text)
         // Such as a paste of a long script, or a key over a long selection, which would hold the window for as long
         // as it takes.
         ++m_edits;
-        const qsizetype lines = lineCount() + countBreaks(text).lines - breaksIn(m_content, from, from + removed).lines;
+        const qsizetype lines = lineCount() + countBreaks(text).lines - lineBreaksIn({from, from + removed});
         reserveFor(removed, text.size());
         startReplacing(from, removed, text, {0, text.size()}, lines, false);
         // Where the slices go in, the cursor would go along with them and be shown far down at each. A change that
@@ -1123,9 +1138,24 @@ void ScriptBuffer::endUndoStep()
         m_isStepOpen = false;
 }
 
+void ScriptBuffer::dropStepsFrom(size_t index)
+{
+    // Freeing a long text takes longer than a frame.
+    const auto lengths = m_steps | std::views::drop(index)
+                         | std::views::transform([](const UndoStep &step) { return step.other.size(); });
+    if (std::accumulate(lengths.begin(), lengths.end(), qsizetype(0)) < freedApartFrom) {
+        m_steps.resize(std::min(index, m_steps.size()));
+        return;
+    }
+    std::vector<UndoStep> dropped(std::make_move_iterator(m_steps.begin() + qsizetype(index)),
+                                  std::make_move_iterator(m_steps.end()));
+    m_steps.resize(index);
+    letGoApart(dropped);
+}
+
 void ScriptBuffer::clearHistory()
 {
-    m_steps.clear();
+    dropStepsFrom(0);
     m_done = 0;
     m_swapping.reset();
     m_takenOut = QString();
@@ -1164,7 +1194,7 @@ void ScriptBuffer::record(qsizetype position, qsizetype added, qsizetype removed
 {
     using Kind = UndoStep::Kind;
     // What was taken back can't be put back once the text goes another way.
-    m_steps.resize(m_done);
+    dropStepsFrom(m_done);
     const Kind kind = isReplacing()  ? Kind::other
                       : removed == 0 ? Kind::typing
                       : added == 0   ? Kind::deleting

@@ -277,6 +277,8 @@ private:
     std::optional<qsizetype> swap(size_t index);
     /// Keeps what the swap took out as the step's other side, and the side put in, that long, as its own.
     void finishSwap(qsizetype length);
+    /// Lets go of the steps from the index on.
+    void dropStepsFrom(size_t index);
     void clearHistory();
     /// Keeps where the caret is as the last step's own, once the edit is over.
     void settleCaret();
@@ -292,6 +294,8 @@ private:
     /// and its soft breaks.
     void follow(qsizetype position, qsizetype removed, const QString &piece, std::vector<qsizetype> pairs,
                 std::vector<qsizetype> softBreaks = {});
+    /// How many of the breaks that count as lines lie in the span of the document, without reading it.
+    qsizetype lineBreaksIn(TextSpan span) const;
     qsizetype softBreaksBefore(qsizetype position) const
     {
         return std::ranges::lower_bound(m_softBreaks, position) - m_softBreaks.begin();

@@ -3,6 +3,7 @@
 #include "TovraCore/SQL/Scanner.h"
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -132,7 +133,8 @@ public:
     std::optional<StatementRange> chosen(qsizetype cursor) const;
 
 private:
-    std::vector<StatementRange> m_known;
+    /// A long script has millions: growing by blocks, they are never all moved at once.
+    std::deque<StatementRange> m_known;
     std::optional<Splitter> m_reading; ///< of a statement after those, paused in the middle
     bool m_backslashEscapes;
     bool m_isLastRead = false; ///< whether the last one is read since the last change, which needn't be read again

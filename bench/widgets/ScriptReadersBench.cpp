@@ -445,6 +445,58 @@ const Benchmark scriptClick("script-click", [] {
     }
 });
 
+// Select All in one long statement and in a script of short lines, then a key: a character typed over it, Backspace,
+// and the arrows that leave the selection at either end. The longest that the window waits for each, from the key
+// until the text is all in and the view is done reading ahead.
+const Benchmark selectAllKeys("select-all-keys", [] {
+    const QString row = "1024, 'Ada', ";
+    const QString statement = "SELECT o.id, c.email FROM orders o JOIN customers c ON c.id = o.customer_id;\n";
+    for (const auto &[size, length] : sizes) {
+        for (const auto &[kind, text] :
+             {std::pair("statement", "SELECT 1 FROM t WHERE n IN (" + row.repeated(int(length / row.size())) + "0);\n"),
+              {"lines", statement.repeated(int(length / statement.size()))}}) {
+            const QString name = QString("select-all-keys-") + size + "-" + kind;
+            // The tab has the only hold on its text, as on a file that it opened.
+            ShownEditor shown(QString(text.constData(), text.size()));
+            QueryEditor &editor = *shown.editor;
+            const auto settled = [&] { return !editor.isLoading() && !editor.textView().isReadingAhead(); };
+            // A first edit, taken back, so that the measures start from a text that was edited.
+            const auto undoUntil = [&](const QString &expected) {
+                test::press("⌘Z");
+                ShownEditor::await([&] { return settled() && editor.text().size() == expected.size(); });
+                if (editor.text() != expected)
+                    throw Error("Undo didn't put the script back.");
+            };
+            editor.setCaret(length / 2);
+            test::type("7");
+            undoUntil(text);
+            const auto afterSelectAll = [&](const char *key, const QString &typed) {
+                test::press("⌘A");
+                test::settle();
+                ShownEditor::await(settled);
+                int polls = 0;
+                return longestStall([&] {
+                    if (polls++ == 0)
+                        typed.isEmpty() ? test::press(key) : test::type(typed);
+                    return !settled() || polls < 20;
+                });
+            };
+            for (const auto &[key, end] : {std::pair("Right", text.size()), {"Left", qsizetype(0)}}) {
+                report(name + "-" + QString(key).toLower(), afterSelectAll(key, {}), "ms", 16);
+                if (editor.caret() != end || editor.textView().selection().length() != 0)
+                    throw Error(QString("The arrow didn't leave the selection at its end: ") + key);
+            }
+            for (const auto &[key, typed, left] :
+                 {std::tuple("type", QString("x"), QString("x")), {"backspace", QString(), QString()}}) {
+                report(name + "-" + key, afterSelectAll("Backspace", typed), "ms", 16);
+                if (editor.text() != left)
+                    throw Error(QString("The key didn't take the place of all: ") + key);
+                undoUntil(text);
+            }
+        }
+    }
+});
+
 } // namespace
 
 } // namespace tovra::bench

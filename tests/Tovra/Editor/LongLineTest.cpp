@@ -237,6 +237,26 @@ TEST_F(LongLineTest, KeysAtAPieceEdgeEditAndMoveByCharactersOfTheText)
     EXPECT_TRUE(editor.text() == script);
 }
 
+TEST_F(LongLineTest, APasteOverALongSelectionCountsTheLinesOfTheTextItLeavesWhileItGoesIn)
+{
+    // Lines that end each way, and long ones that soft breaks part, inside the selection and on both sides of it.
+    const QString line = insertLine(300);
+    const QString script = ("SELECT 1;\r\n" + line + "\n" + line + "\rSELECT 2;\n").repeated(20);
+    const QString pasted = QString("SELECT 3;\n").repeated(50'000);
+    load(script);
+    const qsizetype from = script.indexOf("Ada", script.size() / 4), to = script.indexOf("Ada", script.size() * 3 / 4);
+    view.select({view.buffer().position(from), view.buffer().position(to)});
+    QApplication::clipboard()->setText(pasted);
+    press("⌘V");
+    const QString expected = script.first(from) + pasted + script.sliced(to);
+    const qsizetype lines = expected.count(u'\n') + expected.count(u'\r') - expected.count(u"\r\n") + 1;
+    ASSERT_TRUE(view.buffer().isReplacing());
+    EXPECT_EQ(view.buffer().lineCount(), lines);
+    settle();
+    EXPECT_TRUE(editor.text() == expected);
+    EXPECT_EQ(view.buffer().lineCount(), lines);
+}
+
 TEST_F(LongLineTest, LineKeysAndTheGutterTakeALongLineAsOneLine)
 {
     const QString line = "  " + insertLine(300);
