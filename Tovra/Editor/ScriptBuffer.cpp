@@ -886,6 +886,7 @@ void ScriptBuffer::startReplacing(qsizetype from, qsizetype removed, const QStri
     m_replacedUpTo = from;
     m_replacedLeft = removed;
     m_replacedShift = 0;
+    m_hasReplacedSlice = false;
     m_replacement = span;
     m_replacing = QTextCursor(m_document);
     m_replacing.beginEditBlock();
@@ -925,6 +926,7 @@ void ScriptBuffer::replaceSlice(std::chrono::milliseconds budget)
         while (removed < m_replacedLeft && m_content[m_replacedUpTo + removed].isLowSurrogate())
             ++removed;
 
+        m_hasReplacedSlice = true;
         m_replacing.setPosition(int(m_replacedUpTo));
         m_replacing.setPosition(int(m_replacedUpTo + removed), QTextCursor::KeepAnchor);
         insert(m_replacing, slice.toString());
@@ -1228,6 +1230,9 @@ void ScriptBuffer::record(qsizetype position, qsizetype added, qsizetype removed
 
 QString ScriptBuffer::takenOut() const
 {
+    // Until its first slice is in, a change has no step of its own: the gap may still be on its way there.
+    if (isReplacing() && !m_swapping && !m_hasReplacedSlice)
+        return text({m_replacedUpTo, m_replacedUpTo + m_replacedLeft});
     if (m_done == 0 && !m_swapping)
         return {};
     const QString &taken = m_swapping ? m_takenOut : m_steps[m_done - 1].other;

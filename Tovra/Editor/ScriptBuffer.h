@@ -409,7 +409,8 @@ private:
     TextSpan m_replacement;
     qsizetype m_replacedLeft = 0;
     qsizetype m_replacedShift = 0;
-    bool m_replacesWhole = false; ///< whether `m_loading` is the whole new text, or only what goes in
+    bool m_hasReplacedSlice = false; ///< whether a slice of the change is in, and its undo step with it
+    bool m_replacesWhole = false;    ///< whether `m_loading` is the whole new text, or only what goes in
     std::vector<UndoStep> m_steps;
     size_t m_done = 0;                ///< how many of the steps are in the text
     std::optional<size_t> m_swapping; ///< the step whose other side goes in
