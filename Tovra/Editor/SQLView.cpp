@@ -6,6 +6,7 @@
 #include "Tovra/Editor/WordRuns.h"
 #include "Tovra/Kit/Menu.h"
 #include "Tovra/Kit/Painting.h"
+#include "TovraCore/Platform/Memory.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
@@ -716,12 +717,14 @@ void SQLView::moveText(TextSpan span, qsizetype to)
 {
     const bool isForwards = to > span.end;
     const TextSpan passed = isForwards ? TextSpan{span.end, to} : TextSpan{to, span.start};
+    const qsizetype start = m_buffer.offset(std::min(span.start, to));
     const qsizetype length = m_buffer.offset(span.end) - m_buffer.offset(span.start);
     QString changed;
     changed.reserve(length + m_buffer.offset(passed.end) - m_buffer.offset(passed.start));
+    // Most of the time that a long text takes to make would go to faults of its new pages.
+    Memory::preferLargePages(changed.constData(), size_t(changed.capacity()) * sizeof(QChar));
     for (const TextSpan &part : isForwards ? std::array{passed, span} : std::array{span, passed})
-        changed.append(m_buffer.text(part));
-    const qsizetype start = m_buffer.offset(std::min(span.start, passed.start));
+        m_buffer.appendText(changed, part);
     QTextCursor cursor(document());
     cursor.setPosition(int(std::min(span.start, to)));
     cursor.setPosition(int(std::max(span.end, to)), QTextCursor::KeepAnchor);
