@@ -701,8 +701,13 @@ void SQLView::dropEvent(QDropEvent *event)
         return event->ignore();
     const bool moves =
         isOwn && event->possibleActions() & Qt::MoveAction && !(event->modifiers() & Qt::ControlModifier);
-    event->setDropAction(moves ? Qt::MoveAction : Qt::CopyAction);
-    event->accept();
+    // From elsewhere, it is what the drag proposes: a move takes the text out of where it came from.
+    if (isOwn) {
+        event->setDropAction(moves ? Qt::MoveAction : Qt::CopyAction);
+        event->accept();
+    } else {
+        event->acceptProposedAction();
+    }
     if (moves)
         return moveText(selected, at);
     const QString text = data.text();
