@@ -368,6 +368,11 @@ QString ScriptBuffer::text(TextSpan span) const
     return exactText(m_content, m_pairs, m_softBreaks, span);
 }
 
+void ScriptBuffer::appendText(QString &text, TextSpan span) const
+{
+    appendExactText(text, m_content, m_pairs, m_softBreaks, span);
+}
+
 QString ScriptBuffer::unbrokenContent(TextSpan span) const
 {
     return exactText(m_content, {}, m_softBreaks, span);
