@@ -722,6 +722,9 @@ void SQLView::moveText(TextSpan span, qsizetype to)
 {
     const bool isForwards = to > span.end;
     const TextSpan passed = isForwards ? TextSpan{span.end, to} : TextSpan{to, span.start};
+    // A short text dropped far off goes out and in as two edits, since one edit would rewrite all that lies between.
+    if (!ScriptBuffer::goesInBySlices(span.length()) && ScriptBuffer::goesInBySlices(passed.length()))
+        return moveFarOff(span, to);
     const qsizetype start = m_buffer.offset(std::min(span.start, to));
     const qsizetype length = m_buffer.offset(span.end) - m_buffer.offset(span.start);
     QString changed;
@@ -736,6 +739,30 @@ void SQLView::moveText(TextSpan span, qsizetype to)
     m_buffer.insert(cursor, changed);
     const qsizetype dropped = isForwards ? start + changed.size() - length : start;
     selectOnceIn(dropped, dropped + length);
+}
+
+void SQLView::moveFarOff(TextSpan span, qsizetype to)
+{
+    const QString text = m_buffer.text(span);
+    const qsizetype dropped = m_buffer.offset(to);
+    const auto edit = [this](TextSpan at, const QString &with) {
+        m_buffer.endUndoStep();
+        QTextCursor cursor(document());
+        cursor.setPosition(int(at.start));
+        cursor.setPosition(int(at.end), QTextCursor::KeepAnchor);
+        m_buffer.insert(cursor, with);
+    };
+    // The edit further on goes first, so that the other's positions still hold.
+    if (to > span.end) {
+        edit({to, to}, text);
+        edit(span, {});
+    } else {
+        edit(span, {});
+        edit({to, to}, text);
+    }
+    m_buffer.endUndoStep();
+    const qsizetype start = to > span.end ? dropped - text.size() : dropped;
+    selectOnceIn(start, start + text.size());
 }
 
 void SQLView::selectOnceIn(qsizetype start, qsizetype end)

@@ -101,6 +101,8 @@ private:
     void putOverSelection(const QString &text);
     /// Moves the span's text to the position as one edit: the text between them and the span change places.
     void moveText(TextSpan span, qsizetype to);
+    /// The same as two edits, for a short span far from the position.
+    void moveFarOff(TextSpan span, qsizetype to);
     /// Selects from one offset into `text` to another once the change under way is in, or at once.
     void selectOnceIn(qsizetype start, qsizetype end);
     /// Cut, which takes a long selection out by slices.

@@ -1176,6 +1176,42 @@ TEST_F(SQLEditorTest, ADropOfTheSelectionMovesItOrWithCtrlCopiesItAndSelectsWhat
     }
 }
 
+/// A short text dropped far off goes out and in as two edits, without rewriting the long stretch between as a change
+/// by slices, and two steps of Undo take it back.
+TEST_F(SQLEditorTest, AShortSelectionDroppedFarOffMovesWithoutRewritingWhatLiesBetween)
+{
+    const QString filler = QString("SELECT 1;\r\n").repeated(200'000);
+    const QString script = "SELECT first;\r\n" + filler + "SELECT last;";
+    for (const bool isForwards : {true, false}) {
+        editor.load(script);
+        ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+        ScriptBuffer &buffer = view.buffer();
+        const QString word = isForwards ? "first" : "last";
+        const qsizetype start = script.indexOf(word);
+        view.select({buffer.position(start), buffer.position(start + word.size())});
+        const std::unique_ptr<QMimeData> data(view.dragData());
+        const QString target = isForwards ? "last" : "first";
+        // The drop point is on screen, the selection far off.
+        QScrollBar &scroll = *view.verticalScrollBar();
+        scroll.setValue(isForwards ? scroll.maximum() : 0);
+        settle();
+        QTextCursor onTarget(view.document());
+        onTarget.setPosition(buffer.position(script.indexOf(target) + 1));
+        const QPoint point = view.cursorRect(onTarget).center();
+        const qsizetype at = buffer.offset(view.cursorForPosition(point).position());
+        ASSERT_LE(std::abs(at - script.indexOf(target)), target.size()) << isForwards;
+        ASSERT_EQ(dropInto(view, *data, point), Qt::MoveAction) << isForwards;
+        EXPECT_FALSE(buffer.isReplacing()) << isForwards;
+        const QString after = moved(script, {start, start + word.size()}, at);
+        EXPECT_EQ(editor.text(), after) << isForwards;
+        EXPECT_EQ(selected(), word) << isForwards;
+        EXPECT_TRUE(followsTheDocument(view)) << isForwards;
+        press("⌘Z");
+        press("⌘Z");
+        EXPECT_EQ(editor.text(), script) << isForwards;
+    }
+}
+
 TEST_F(SQLEditorTest, ADropIntoAReadOnlyViewIsRefused)
 {
     SQLView well("SELECT 1;");
