@@ -886,8 +886,10 @@ std::optional<int> ScriptBuffer::replace(const QString &text, const TextChange &
 
 void ScriptBuffer::reserveFor(qsizetype removed, qsizetype added)
 {
-    // With room for the soft breaks it may need.
-    m_content.reserve(m_content.size() - removed + added + added / shortestPiece);
+    // With room for the soft breaks it may need, and the room to type into that a long content keeps, with its gap:
+    // growing the content near the change's end would copy all that lies after it.
+    const qsizetype length = m_content.size() - removed + added;
+    m_content.reserve(length + added / shortestPiece + typingRoom(length));
 }
 
 void ScriptBuffer::startReplacing(qsizetype from, qsizetype removed, const QString &source, TextSpan span,
