@@ -542,14 +542,14 @@ const Benchmark selectAllKeys("select-all-keys", [] {
                 report(name + "-" + key, afterSelectAll("Backspace", typed), "ms", 16);
                 if (editor.text() != left)
                     throw Error(QString("The key didn't take the place of all: ") + key);
-                // Undo puts all of it back.
+                // Undo puts all of it back: an action, as the other measures of Undo have it.
                 int polls = 0;
                 report(name + "-" + key + "-undo", longestStall([&] {
                            if (polls++ == 0)
                                test::press("⌘Z");
                            return !settled() || polls < 20;
                        }),
-                       "ms", 16);
+                       "ms", 100);
                 if (editor.text() != text)
                     throw Error("Undo didn't put the script back.");
             }
