@@ -92,7 +92,17 @@ void GapText::close()
 void GapText::replace(qsizetype position, qsizetype removed, const QString &piece)
 {
     if (removed == m_size) {
-        *this = piece;
+        // A long change that starts by taking all of the text out puts the rest in after it, in the room reserved for
+        // it: a short piece goes into that room, and only a long one is shared.
+        if (!m_units.isDetached() || piece.size() >= gapFrom) {
+            *this = piece;
+            return;
+        }
+        m_units.resize(0);
+        m_size = m_gap = m_gapLength = m_mirrored = 0;
+        reserve(capacity());
+        m_units.append(piece);
+        m_size = m_gap = m_units.size();
         return;
     }
     const qsizetype added = piece.size(), length = m_size - removed + added;

@@ -205,7 +205,7 @@ void SQLView::MouseSelection::startDrag()
 {
     const QPointer<SQLView> view = &m_view;
     auto *drag = new QDrag(m_view.viewport());
-    drag->setMimeData(m_view.createMimeDataFromSelection());
+    drag->setMimeData(m_view.dragData());
     // A drop into this view moves the text itself; one elsewhere that moves it takes it out here.
     const bool moves = !m_view.isReadOnly();
     const Qt::DropAction done =

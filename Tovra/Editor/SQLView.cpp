@@ -6,9 +6,11 @@
 #include "Tovra/Editor/WordRuns.h"
 #include "Tovra/Kit/Menu.h"
 #include "Tovra/Kit/Painting.h"
+#include "TovraCore/Platform/Memory.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QResizeEvent>
@@ -671,6 +673,108 @@ QMimeData *SQLView::createMimeDataFromSelection() const
     auto *data = new QMimeData;
     data->setText(m_buffer.text(selected));
     return data;
+}
+
+QMimeData *SQLView::dragData()
+{
+    QMimeData *data = createMimeDataFromSelection();
+    m_dragged = {data, selection(), m_buffer.edits()};
+    return data;
+}
+
+void SQLView::dropEvent(QDropEvent *event)
+{
+    // The drag's caret and its scrolling end here. The base class's drop would take a moved text out at once.
+    QDragLeaveEvent left;
+    QPlainTextEdit::dragLeaveEvent(&left);
+    const QMimeData &data = *event->mimeData();
+    if (isReadOnly() || !data.hasText())
+        return event->ignore();
+    const qsizetype at = cursorForPosition(event->position().toPoint()).position();
+    const TextSpan selected = selection();
+    const bool isOwn = &data == m_dragged.data && m_dragged.span == selected && m_dragged.edits == m_buffer.edits();
+    // Dropped onto itself, the selection stays as it is.
+    if (isOwn && at >= selected.start && at <= selected.end)
+        return event->ignore();
+    const bool moves =
+        isOwn && event->possibleActions() & Qt::MoveAction && !(event->modifiers() & Qt::ControlModifier);
+    // From elsewhere, it is what the drag proposes: a move takes the text out of where it came from.
+    if (isOwn) {
+        event->setDropAction(moves ? Qt::MoveAction : Qt::CopyAction);
+        event->accept();
+    } else {
+        event->acceptProposedAction();
+    }
+    if (moves)
+        return moveText(selected, at);
+    const QString text = data.text();
+    const qsizetype start = m_buffer.offset(at);
+    QTextCursor cursor(document());
+    cursor.setPosition(int(at));
+    m_buffer.insert(cursor, text);
+    selectOnceIn(start, start + text.size());
+}
+
+void SQLView::moveText(TextSpan span, qsizetype to)
+{
+    const bool isForwards = to > span.end;
+    const TextSpan passed = isForwards ? TextSpan{span.end, to} : TextSpan{to, span.start};
+    // A short text dropped far off goes out and in as two edits, since one edit would rewrite all that lies between.
+    if (!ScriptBuffer::goesInBySlices(span.length()) && ScriptBuffer::goesInBySlices(passed.length()))
+        return moveFarOff(span, to);
+    const qsizetype start = m_buffer.offset(std::min(span.start, to));
+    const qsizetype length = m_buffer.offset(span.end) - m_buffer.offset(span.start);
+    QString changed;
+    changed.reserve(length + m_buffer.offset(passed.end) - m_buffer.offset(passed.start));
+    // Most of the time that a long text takes to make would go to faults of its new pages.
+    Memory::preferLargePages(changed.constData(), size_t(changed.capacity()) * sizeof(QChar));
+    for (const TextSpan &part : isForwards ? std::array{passed, span} : std::array{span, passed})
+        m_buffer.appendText(changed, part);
+    QTextCursor cursor(document());
+    cursor.setPosition(int(std::min(span.start, to)));
+    cursor.setPosition(int(std::max(span.end, to)), QTextCursor::KeepAnchor);
+    m_buffer.insert(cursor, changed);
+    const qsizetype dropped = isForwards ? start + changed.size() - length : start;
+    selectOnceIn(dropped, dropped + length);
+}
+
+void SQLView::moveFarOff(TextSpan span, qsizetype to)
+{
+    const QString text = m_buffer.text(span);
+    const qsizetype dropped = m_buffer.offset(to);
+    const auto edit = [this](TextSpan at, const QString &with) {
+        m_buffer.endUndoStep();
+        QTextCursor cursor(document());
+        cursor.setPosition(int(at.start));
+        cursor.setPosition(int(at.end), QTextCursor::KeepAnchor);
+        m_buffer.insert(cursor, with);
+    };
+    // The edit further on goes first, so that the other's positions still hold.
+    if (to > span.end) {
+        edit({to, to}, text);
+        edit(span, {});
+    } else {
+        edit(span, {});
+        edit({to, to}, text);
+    }
+    m_buffer.endUndoStep();
+    const qsizetype start = to > span.end ? dropped - text.size() : dropped;
+    selectOnceIn(start, start + text.size());
+}
+
+void SQLView::selectOnceIn(qsizetype start, qsizetype end)
+{
+    disconnect(m_selectsOnceIn);
+    const auto selectText = [this, start, end] { select({m_buffer.position(start), m_buffer.position(end)}); };
+    if (!m_buffer.isReplacing())
+        return selectText();
+    // Connected after the editor, which puts the caret behind the change first. A change dropped for another edit
+    // leaves the caret where that one puts it.
+    m_selectsOnceIn = connect(&m_buffer, &ScriptBuffer::loaded, this, [this, selectText, edits = m_buffer.edits()] {
+        disconnect(m_selectsOnceIn);
+        if (m_buffer.edits() == edits)
+            selectText();
+    });
 }
 
 void SQLView::insertFromMimeData(const QMimeData *source)

@@ -32,6 +32,9 @@ public:
     TextSpan lineAround(qsizetype position) const;
     /// The word that a double click there selects, whole where soft breaks part it; empty where there is none.
     TextSpan wordAround(qsizetype position) const;
+    /// What a drag of the selection carries. Dropped back into this view while the text and the selection stay as
+    /// they are, it moves the selection to the drop point, unless Ctrl asks for a copy; the caller owns it.
+    QMimeData *dragData();
 
 protected:
     /// One row of text on screen; a wrapped line has several.
@@ -70,6 +73,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    /// Puts the dropped text in through the buffer, which takes a long one in by slices, and selects it.
+    void dropEvent(QDropEvent *event) override;
     QMimeData *createMimeDataFromSelection() const override;
     void insertFromMimeData(const QMimeData *source) override;
 
@@ -93,6 +98,12 @@ private:
     bool hasLongSelection() const;
     /// Puts the text in place of the selection, as an undo step of its own, and the caret behind it.
     void putOverSelection(const QString &text);
+    /// Moves the span's text to the position as one edit: the text between them and the span change places.
+    void moveText(TextSpan span, qsizetype to);
+    /// The same as two edits, for a short span far from the position.
+    void moveFarOff(TextSpan span, qsizetype to);
+    /// Selects from one offset into `text` to another once the change under way is in, or at once.
+    void selectOnceIn(qsizetype start, qsizetype end);
     /// Cut, which takes a long selection out by slices.
     void cutSelection();
     /// Deletes to the edge of a word that soft breaks part, for a key that deletes a word; returns whether it did.
@@ -113,6 +124,15 @@ private:
     /// Shows each new document first, while it is empty, so that this view takes it without laying out every line.
     QPlainTextEdit *m_firstViewer = nullptr;
     SliceTurn m_scanAhead{[this] { scanAhead(); }};
+    /// The selection that a drag carries, and the edits of the text it was made of.
+    struct Dragged
+    {
+        QPointer<const QMimeData> data;
+        TextSpan span;
+        quint64 edits = 0;
+    };
+    Dragged m_dragged;
+    QMetaObject::Connection m_selectsOnceIn;
     bool m_isInWell = false;
     int m_fitLines = 0;
 };

@@ -357,6 +357,11 @@ QString ScriptBuffer::text(TextSpan span) const
     return exactText(m_content, m_pairs, m_softBreaks, span);
 }
 
+void ScriptBuffer::appendText(QString &text, TextSpan span) const
+{
+    appendExactText(text, m_content, m_pairs, m_softBreaks, span);
+}
+
 QString ScriptBuffer::unbrokenContent(TextSpan span) const
 {
     return exactText(m_content, {}, m_softBreaks, span);
@@ -871,8 +876,10 @@ std::optional<int> ScriptBuffer::replace(const QString &text, const TextChange &
 
 void ScriptBuffer::reserveFor(qsizetype removed, qsizetype added)
 {
-    // With room for the soft breaks it may need.
-    m_content.reserve(m_content.size() - removed + added + added / shortestPiece);
+    // With room for the soft breaks it may need, and the room to type into that a long content keeps, with its gap:
+    // growing the content near the change's end would copy all that lies after it.
+    const qsizetype length = m_content.size() - removed + added;
+    m_content.reserve(length + added / shortestPiece + typingRoom(length));
 }
 
 void ScriptBuffer::startReplacing(qsizetype from, qsizetype removed, const QString &source, TextSpan span,

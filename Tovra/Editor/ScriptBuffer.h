@@ -84,6 +84,8 @@ public:
     /// The whole text, also while it is still being loaded, and the one that a change going in by slices ends with.
     QString text() const;
     QString text(TextSpan span) const;
+    /// Puts the exact text of the span onto the end of the text, as `text(span)` makes it, with no copy between.
+    void appendText(QString &text, TextSpan span) const;
     /// The whole text, to be read on another thread: taking one costs a copy of where the CR LFs are, at most. It
     /// shares the content, so an edit while another thread holds it copies all of it: it is for a text that takes
     /// no edits meanwhile, such as one that Format reads.

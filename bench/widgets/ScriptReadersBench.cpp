@@ -10,8 +10,10 @@
 #include "tests/support/widgets/Driver.h"
 
 #include <QClipboard>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QTest>
 
 namespace tovra::bench {
@@ -426,6 +428,55 @@ const Benchmark copyWhileLoading("copy-while-loading", [] {
     }
 });
 
+// A script of short lines, some ending in CR LF, half of which is dragged a line further on within the editor: the
+// longest that the window waits from the start of the drag until the moved text is all in, and for the keys right
+// after it.
+const Benchmark dropMove("drop-move", [] {
+    const QString statements = "SELECT o.id, c.email FROM orders o JOIN customers c ON c.id = o.customer_id;\n"
+                               "SELECT 'a\r\nb' AS quoted, `x` FROM t WHERE id = 1;\r\n";
+    for (const auto &[size, length] : sizes) {
+        const QString name = QString("drop-move-") + size;
+        const QString script = statements.repeated(int(length / statements.size()));
+        ShownEditor shown(script);
+        SQLTextView &view = shown.editor->textView();
+        ScriptBuffer &buffer = view.buffer();
+        const TextSpan moved{buffer.position(script.indexOf(u'\n', length / 4) + 1),
+                             buffer.position(script.indexOf(u'\n', length * 3 / 4) + 1)};
+        const QString dragged = buffer.text(moved);
+        // The selection ends on screen, with the drop point on the line below it.
+        view.select(moved);
+        test::settle();
+        const QPoint point = view.cursorRect().center() + QPoint(0, view.fontMetrics().lineSpacing());
+        const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+        // The drag starts, the pointer moves on for half a second, as a quick hand does, and lets go.
+        std::unique_ptr<QMimeData> data;
+        QElapsedTimer dragging;
+        bool isDropped = false;
+        const double dropping = longestStall([&] {
+            if (!data) {
+                data.reset(view.dragData());
+                dragging.start();
+                QDragEnterEvent enter(point, actions, data.get(), Qt::LeftButton, {});
+                QApplication::sendEvent(view.viewport(), &enter);
+            } else if (!dragging.hasExpired(500)) {
+                QDragMoveEvent move(point, actions, data.get(), Qt::LeftButton, {});
+                QApplication::sendEvent(view.viewport(), &move);
+            } else if (!std::exchange(isDropped, true)) {
+                QDropEvent drop(point, actions, data.get(), Qt::LeftButton, {});
+                QApplication::sendEvent(view.viewport(), &drop);
+            } else {
+                return shown.editor->isLoading();
+            }
+            return true;
+        });
+        if (buffer.text(view.selection()) != dragged)
+            throw Error("The moved text isn't selected where it was dropped.");
+        report(name + "-drop", dropping, "ms", 100);
+        // The caret goes behind the dropped text, and a character is typed there.
+        report(name + "-key", ShownEditor::longestKeys({"→", "8"}), "ms", 16);
+    }
+});
+
 // A script of short lines: the longest that the window waits for a click that puts the caret on a line.
 const Benchmark scriptClick("script-click", [] {
     const QString statement = "SELECT o.id, c.email FROM orders o JOIN customers c ON c.id = o.customer_id;\n";
@@ -491,7 +542,16 @@ const Benchmark selectAllKeys("select-all-keys", [] {
                 report(name + "-" + key, afterSelectAll("Backspace", typed), "ms", 16);
                 if (editor.text() != left)
                     throw Error(QString("The key didn't take the place of all: ") + key);
-                undoUntil(text);
+                // Undo puts all of it back: an action, as the other measures of Undo have it.
+                int polls = 0;
+                report(name + "-" + key + "-undo", longestStall([&] {
+                           if (polls++ == 0)
+                               test::press("⌘Z");
+                           return !settled() || polls < 20;
+                       }),
+                       "ms", 100);
+                if (editor.text() != text)
+                    throw Error("Undo didn't put the script back.");
             }
         }
     }

@@ -116,6 +116,26 @@ TEST(GapTextTest, AnEditLeavesAStringThatSharesTheTextAsItWas)
     EXPECT_EQ(before, varied(2 * GapText::gapFrom));
 }
 
+// A long change that starts by taking all of the text out, as a key typed over everything or the Undo of one, puts the
+// rest in a piece at a time into the room reserved for it; taking new memory meanwhile copies all that is in so far.
+TEST(GapTextTest, TakingAllOutKeepsTheRoomReservedForWhatGoesInAfter)
+{
+    const QString rest = varied(2 * GapText::gapFrom + 4096);
+    constexpr qsizetype piece = 32 * 1024;
+    for (const qsizetype first : {qsizetype(0), piece}) {
+        GapText text;
+        text = QString("x").repeated(3);
+        // With the room that the gap keeps for a view before it to read across.
+        text.reserve(rest.size() + GapText::reach + piece);
+        text.replace(0, text.size(), rest.first(first));
+        const QChar *units = text.constData();
+        for (qsizetype at = first; at < rest.size(); at += piece)
+            text.replace(at, 0, rest.sliced(at, std::min(piece, rest.size() - at)));
+        EXPECT_EQ(text.constData(), units) << first;
+        expectHolds(text, rest, first == 0 ? "after an empty first piece" : "after a first piece of the rest");
+    }
+}
+
 } // namespace
 
 } // namespace tovra::test

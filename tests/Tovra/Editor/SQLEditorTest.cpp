@@ -1110,6 +1110,157 @@ TEST_F(SQLEditorTest, ALongTextDroppedInGoesInBySlicesAsOneUndoStep)
     delete data;
 }
 
+/// Sends a drag over the viewport to the point and drops it there; returns the drop's action, none when refused.
+Qt::DropAction dropInto(SQLView &view, const QMimeData &data, QPoint point, Qt::KeyboardModifiers modifiers = {})
+{
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(point, actions, &data, Qt::LeftButton, modifiers);
+    QApplication::sendEvent(view.viewport(), &enter);
+    QDragMoveEvent move(point, actions, &data, Qt::LeftButton, modifiers);
+    QApplication::sendEvent(view.viewport(), &move);
+    QDropEvent drop(point, actions, &data, Qt::LeftButton, modifiers);
+    QApplication::sendEvent(view.viewport(), &drop);
+    return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+}
+
+/// The text with the span moved to the offset, as a drop of it there leaves it.
+QString moved(QString text, TextSpan span, qsizetype to)
+{
+    const QString taken = text.sliced(span.start, span.length());
+    return text.remove(span.start, span.length()).insert(to > span.end ? to - span.length() : to, taken);
+}
+
+TEST_F(SQLEditorTest, ADropOfTheSelectionMovesItOrWithCtrlCopiesItAndSelectsWhatWasDropped)
+{
+    const QString script = "SELECT a;\r\nSELECT bb;\r\nSELECT ccc;";
+    const qsizetype b = script.indexOf("bb;");
+    const struct
+    {
+        const char *name;
+        TextSpan selected; ///< offsets
+        const char *dropOn;
+        Qt::KeyboardModifiers modifiers;
+    } cases[] = {
+        {"a move forwards, across a CR LF", {b, b + 5}, "ccc", Qt::NoModifier},
+        {"a move backwards", {b, b + 5}, "a;", Qt::NoModifier},
+        {"a move of the whole first line", {0, b - 7}, "ccc", Qt::NoModifier},
+        {"a copy", {b, b + 3}, "ccc", Qt::ControlModifier},
+        {"onto the selection itself", {b, b + 5}, "b;", Qt::NoModifier},
+    };
+    for (const auto &each : cases) {
+        editor.load(script);
+        ScriptBuffer &buffer = view.buffer();
+        view.select({buffer.position(each.selected.start), buffer.position(each.selected.end)});
+        const std::unique_ptr<QMimeData> data(view.dragData());
+        const QPoint point = pointOf(each.dropOn);
+        const qsizetype at = buffer.offset(view.cursorForPosition(point).position());
+        const bool isOnSelection = at >= each.selected.start && at <= each.selected.end;
+        const bool copies = each.modifiers & Qt::ControlModifier;
+        const QString dragged = script.sliced(each.selected.start, each.selected.length());
+        const Qt::DropAction action = dropInto(view, *data, point, each.modifiers);
+        if (isOnSelection) {
+            EXPECT_EQ(action, Qt::IgnoreAction) << each.name;
+            EXPECT_EQ(editor.text(), script) << each.name;
+            EXPECT_EQ(selected(), dragged) << each.name;
+            EXPECT_FALSE(buffer.canUndo()) << each.name;
+            continue;
+        }
+        EXPECT_EQ(action, copies ? Qt::CopyAction : Qt::MoveAction) << each.name;
+        const QString after = copies ? QString(script).insert(at, dragged) : moved(script, each.selected, at);
+        EXPECT_EQ(editor.text(), after) << each.name;
+        EXPECT_EQ(selected(), dragged) << each.name;
+        const qsizetype droppedAt = !copies && at > each.selected.end ? at - dragged.size() : at;
+        EXPECT_EQ(buffer.offset(view.selection().start), droppedAt) << each.name;
+        EXPECT_TRUE(followsTheDocument(view)) << each.name;
+        expectOneUndoStep(script, after, each.name);
+    }
+}
+
+/// A short text dropped far off goes out and in as two edits, without rewriting the long stretch between as a change
+/// by slices, and two steps of Undo take it back.
+TEST_F(SQLEditorTest, AShortSelectionDroppedFarOffMovesWithoutRewritingWhatLiesBetween)
+{
+    const QString filler = QString("SELECT 1;\r\n").repeated(200'000);
+    const QString script = "SELECT first;\r\n" + filler + "SELECT last;";
+    for (const bool isForwards : {true, false}) {
+        editor.load(script);
+        ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+        ScriptBuffer &buffer = view.buffer();
+        const QString word = isForwards ? "first" : "last";
+        const qsizetype start = script.indexOf(word);
+        view.select({buffer.position(start), buffer.position(start + word.size())});
+        const std::unique_ptr<QMimeData> data(view.dragData());
+        const QString target = isForwards ? "last" : "first";
+        // The drop point is on screen, the selection far off.
+        QScrollBar &scroll = *view.verticalScrollBar();
+        scroll.setValue(isForwards ? scroll.maximum() : 0);
+        settle();
+        QTextCursor onTarget(view.document());
+        onTarget.setPosition(buffer.position(script.indexOf(target) + 1));
+        const QPoint point = view.cursorRect(onTarget).center();
+        const qsizetype at = buffer.offset(view.cursorForPosition(point).position());
+        ASSERT_LE(std::abs(at - script.indexOf(target)), target.size()) << isForwards;
+        ASSERT_EQ(dropInto(view, *data, point), Qt::MoveAction) << isForwards;
+        EXPECT_FALSE(buffer.isReplacing()) << isForwards;
+        const QString after = moved(script, {start, start + word.size()}, at);
+        EXPECT_EQ(editor.text(), after) << isForwards;
+        EXPECT_EQ(selected(), word) << isForwards;
+        EXPECT_TRUE(followsTheDocument(view)) << isForwards;
+        press("⌘Z");
+        press("⌘Z");
+        EXPECT_EQ(editor.text(), script) << isForwards;
+    }
+}
+
+TEST_F(SQLEditorTest, ADropIntoAReadOnlyViewIsRefused)
+{
+    SQLView well("SELECT 1;");
+    showWindow(well, {400, 100});
+    QMimeData data;
+    data.setText("DROP TABLE t;");
+    QTextCursor cursor(well.document());
+    cursor.setPosition(3);
+    EXPECT_EQ(dropInto(well, data, well.cursorRect(cursor).center()), Qt::IgnoreAction);
+    EXPECT_EQ(well.text(), "SELECT 1;");
+}
+
+TEST_F(SQLEditorTest, ALongSelectionDroppedElsewhereMovesBySlicesAsOneUndoStepKeepingItsBreaks)
+{
+    // A long line, which soft breaks part, and CR LFs within a quote and between the lines.
+    const QString script = "SELECT 1;\r\nSELECT " + QString("x, ").repeated(30'000) + "y;\r\n"
+                           + QString("SELECT 'a\r\nb';\r\n").repeated(3'000) + "SELECT 9;";
+    const qsizetype quoted = script.indexOf("SELECT 'a");
+    const struct
+    {
+        const char *name;
+        TextSpan selected;
+        const char *dropOn;
+    } cases[] = {
+        {"forwards", {30'011, script.indexOf("SELECT 'a", quoted + 20'000)}, "9;"},
+        {"backwards", {60'001, script.size() - 20}, "1;"},
+    };
+    for (const auto &each : cases) {
+        editor.load(script);
+        ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+        ScriptBuffer &buffer = view.buffer();
+        view.select({buffer.position(each.selected.start), buffer.position(each.selected.end)});
+        const std::unique_ptr<QMimeData> data(view.dragData());
+        QScrollBar &scroll = *view.verticalScrollBar();
+        scroll.setValue(QString(each.dropOn) == "9;" ? scroll.maximum() : 0);
+        const QPoint point = pointOf(each.dropOn);
+        const qsizetype at = buffer.offset(view.cursorForPosition(point).position());
+        QSignalSpy slices(&buffer, &ScriptBuffer::replacingStarted);
+        EXPECT_EQ(dropInto(view, *data, point), Qt::MoveAction) << each.name;
+        EXPECT_EQ(slices.count(), 1) << each.name;
+        ASSERT_TRUE(eventually([&] { return !editor.isLoading(); })) << each.name;
+        const QString after = moved(script, each.selected, at);
+        EXPECT_EQ(editor.text(), after) << each.name;
+        EXPECT_EQ(selected(), script.sliced(each.selected.start, each.selected.length())) << each.name;
+        EXPECT_TRUE(followsTheDocument(view)) << each.name;
+        expectOneUndoStep(script, after, each.name);
+    }
+}
+
 TEST_F(SQLEditorTest, FormatAskedForWhileALongChangeGoesInFollowsItOnce)
 {
     const LongChanges changes;
