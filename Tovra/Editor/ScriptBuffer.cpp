@@ -31,7 +31,8 @@ constexpr std::chrono::milliseconds apartBudget{2};
 constexpr qsizetype countSliceLength = 1024 * 1024, copySliceLength = 1024 * 1024;
 /// Undo steps that hold this many units between them are freed on a thread of their own.
 constexpr qsizetype freedApartFrom = 1024 * 1024;
-/// How far the gap moves towards the caret between events: it writes memory that may not have been written yet.
+/// How far the gap moves towards the caret at a time, for as long as its turn lasts: it writes memory that may not have
+/// been written yet. A caret put far away, as by a click, is then reached in a few turns, before a key typed there.
 constexpr qsizetype gapStep = 2 * 1024 * 1024;
 /// A long content keeps room to type into, of this share of its length, and room for its gap: an insertion beyond its
 /// capacity would copy all of it at once.
@@ -686,6 +687,12 @@ void ScriptBuffer::load(const QString &text)
     m_loadingLines = 1;
     m_loadedLength = 0;
     m_isSharing = true;
+    // The content will be this text's memory. Moving the gap across it costs about half as much in large pages, and
+    // their copy takes less than the load.
+    if (text.size() >= GapText::gapFrom)
+        startThread([units = text.constData(), size = size_t(text.size()) * sizeof(QChar)] {
+            Memory::collapseIntoLargePages(units, size);
+        });
     // A screenful goes in at once, to be shown, while the rest waits for the whole text to be read for its breaks. A
     // text that takes no more than one reading has its line numbers' width from the start.
     countSlice();
@@ -1184,8 +1191,18 @@ void ScriptBuffer::moveGapTowardsCaret()
     // Nothing holds a view of the content between events. The slices of a long change move the gap themselves.
     if (isLoading() || m_nextSlice.isActive())
         return;
-    if (!m_content.moveGapTowards(std::min<qsizetype>(m_caret, m_content.size()), gapStep))
-        m_gapFollows.start();
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 budget = std::chrono::nanoseconds(SliceTurn::budget(loadBudget)).count();
+    const qsizetype caret = std::min<qsizetype>(m_caret, m_content.size()), from = m_content.gap();
+    // Each step ends with a copy of what follows the gap, so the steps after the first are as long as the pace of
+    // the first lets the turn's time allow.
+    for (qsizetype step = gapStep; !m_content.moveGapTowards(caret, step);) {
+        const qint64 spent = std::max<qint64>(clock.nsecsElapsed(), 1);
+        if (spent >= budget)
+            return m_gapFollows.start();
+        step = std::max(gapStep, qsizetype(double(std::abs(m_content.gap() - from)) * double(budget - spent) / spent));
+    }
 }
 
 void ScriptBuffer::settleCaret()

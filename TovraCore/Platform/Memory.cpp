@@ -20,13 +20,30 @@ void giveBackFreePages()
     malloc_trim(0);
 }
 
-void preferLargePages(const void *start, size_t length)
+namespace {
+
+/// Gives the whole large pages within the range that advice.
+void adviseLargePages(const void *start, size_t length, int advice)
 {
     constexpr uintptr_t largePage = 2 * 1024 * 1024;
     const auto from = (reinterpret_cast<uintptr_t>(start) + largePage - 1) & ~(largePage - 1);
     const auto to = (reinterpret_cast<uintptr_t>(start) + length) & ~(largePage - 1);
     if (from < to)
-        madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+        madvise(reinterpret_cast<void *>(from), to - from, advice);
+}
+
+} // namespace
+
+void preferLargePages(const void *start, size_t length)
+{
+    adviseLargePages(start, length, MADV_HUGEPAGE);
+}
+
+void collapseIntoLargePages(const void *start, size_t length)
+{
+    // The C library's headers may not name it yet; a system that doesn't know it refuses it.
+    constexpr int collapse = 25;
+    adviseLargePages(start, length, collapse);
 }
 
 } // namespace tovra::Memory

@@ -19,4 +19,10 @@ void giveBackFreePages();
 /// megabytes written through once then costs a fraction of the page faults. A hint only; any range may be given.
 void preferLargePages(const void *start, size_t length);
 
+/// Backs the whole large pages within the range with large pages now, copying what they hold, where the system can: a
+/// move across memory that was written already then costs about half. Blocks for about two milliseconds per
+/// megabyte, so call it from a worker. A hint only, which changes no byte: any range may be given, also one freed
+/// meanwhile.
+void collapseIntoLargePages(const void *start, size_t length);
+
 } // namespace tovra::Memory

@@ -83,3 +83,19 @@ TEST(Memory, ArrayGrowingInRoomsThatTheHeapHadLeavesNoCopiesResident)
     // Each step's old copy stays resident unless given back: twice the array, against the array and its last copy.
     EXPECT_LT(growthPerArray(), 1.75);
 }
+
+TEST(Memory, CollapseIntoLargePagesKeepsEveryByte)
+{
+    // Whole large pages inside a block that starts anywhere, a range shorter than one, and one of none.
+    constexpr size_t size = 12 * MiB;
+    auto *const block = static_cast<unsigned char *>(malloc(size));
+    for (size_t i = 0; i < size; ++i)
+        block[i] = static_cast<unsigned char>(i * 7 + i / 4096);
+    for (const auto &[from, length] : {std::pair<size_t, size_t>{0, size}, {4097, size - 8 * 1024}, {3, MiB}, {5, 0}})
+        Memory::collapseIntoLargePages(block + from, length);
+    size_t wrong = 0;
+    for (size_t i = 0; i < size; ++i)
+        wrong += block[i] != static_cast<unsigned char>(i * 7 + i / 4096);
+    EXPECT_EQ(wrong, 0u);
+    free(block);
+}
