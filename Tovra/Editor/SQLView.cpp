@@ -675,6 +675,12 @@ QMimeData *SQLView::createMimeDataFromSelection() const
     return data;
 }
 
+bool SQLView::canInsertFromMimeData(const QMimeData *source) const
+{
+    // The text of a long selection or Cut is never empty, and reading it here would make all of it at once.
+    return dynamic_cast<const TextWhenAsked *>(source) || QPlainTextEdit::canInsertFromMimeData(source);
+}
+
 QMimeData *SQLView::dragData()
 {
     QMimeData *data = createMimeDataFromSelection();
@@ -705,9 +711,10 @@ void SQLView::dropEvent(QDropEvent *event)
     } else {
         event->acceptProposedAction();
     }
-    if (moves)
-        return moveText(selected, at);
+    // A long selection's text was made a slice at a time while it was dragged.
     const QString text = data.text();
+    if (moves)
+        return moveText(selected, at, text);
     const qsizetype start = m_buffer.offset(at);
     QTextCursor cursor(document());
     cursor.setPosition(int(at));
@@ -715,7 +722,7 @@ void SQLView::dropEvent(QDropEvent *event)
     selectOnceIn(start, start + text.size());
 }
 
-void SQLView::moveText(TextSpan span, qsizetype to)
+void SQLView::moveText(TextSpan span, qsizetype to, const QString &text)
 {
     const bool isForwards = to > span.end;
     const TextSpan passed = isForwards ? TextSpan{span.end, to} : TextSpan{to, span.start};
@@ -723,18 +730,24 @@ void SQLView::moveText(TextSpan span, qsizetype to)
     if (!ScriptBuffer::goesInBySlices(span.length()) && ScriptBuffer::goesInBySlices(passed.length()))
         return moveFarOff(span, to);
     const qsizetype start = m_buffer.offset(std::min(span.start, to));
-    const qsizetype length = m_buffer.offset(span.end) - m_buffer.offset(span.start);
+    const qsizetype length = text.size();
+    const qsizetype dropped = isForwards ? m_buffer.offset(to) - length : start;
+    if (m_buffer.move(span, to, text))
+        return selectOnceIn(dropped, dropped + length);
     QString changed;
     changed.reserve(length + m_buffer.offset(passed.end) - m_buffer.offset(passed.start));
     // Most of the time that a long text takes to make would go to faults of its new pages.
     Memory::preferLargePages(changed.constData(), size_t(changed.capacity()) * sizeof(QChar));
-    for (const TextSpan &part : isForwards ? std::array{passed, span} : std::array{span, passed})
-        m_buffer.appendText(changed, part);
+    // The moved text goes in as one piece, rather than line by line from the content.
+    if (!isForwards)
+        changed.append(text);
+    m_buffer.appendText(changed, passed);
+    if (isForwards)
+        changed.append(text);
     QTextCursor cursor(document());
     cursor.setPosition(int(std::min(span.start, to)));
     cursor.setPosition(int(std::max(span.end, to)), QTextCursor::KeepAnchor);
     m_buffer.insert(cursor, changed);
-    const qsizetype dropped = isForwards ? start + changed.size() - length : start;
     selectOnceIn(dropped, dropped + length);
 }
 

@@ -75,6 +75,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     /// Puts the dropped text in through the buffer, which takes a long one in by slices, and selects it.
     void dropEvent(QDropEvent *event) override;
+    /// Takes a drag of text without reading it, as the text of a long selection is made while the drag goes on.
+    bool canInsertFromMimeData(const QMimeData *source) const override;
     QMimeData *createMimeDataFromSelection() const override;
     void insertFromMimeData(const QMimeData *source) override;
 
@@ -98,8 +100,9 @@ private:
     bool hasLongSelection() const;
     /// Puts the text in place of the selection, as an undo step of its own, and the caret behind it.
     void putOverSelection(const QString &text);
-    /// Moves the span's text to the position as one edit: the text between them and the span change places.
-    void moveText(TextSpan span, qsizetype to);
+    /// Moves the span, whose exact text is given, to the position as one edit: the text between them and the span
+    /// change places.
+    void moveText(TextSpan span, qsizetype to, const QString &text);
     /// The same as two edits, for a short span far from the position.
     void moveFarOff(TextSpan span, qsizetype to);
     /// Selects from one offset into `text` to another once the change under way is in, or at once.

@@ -341,7 +341,9 @@ QString ScriptBuffer::text() const
     if (isReplacing() && !m_replacesWhole) {
         const qsizetype rest = m_replacedUpTo + m_replacedLeft;
         return text({0, m_replacedUpTo})
+            .append(m_replacingHead)
             .append(QStringView(m_loading).sliced(m_replacement.start, m_replacement.length()))
+            .append(m_replacingTail)
             .append(text({rest, m_content.size()}));
     }
     return isLoading() ? m_loading : text({0, m_content.size()});
@@ -426,6 +428,8 @@ void ScriptBuffer::startApart(Apart &apart)
     copy.resize(0);
     if (apart.exact) {
         copy.reserve(span.length() + marksIn(m_pairs, span) - marksIn(m_softBreaks, span));
+        // Most of the time that a long copy takes would go to faults of its new pages.
+        Memory::preferLargePages(copy.constData(), size_t(copy.capacity()) * sizeof(QChar));
         apart.copy.pairs.clear();
         apart.copy.softBreaks.clear();
     } else {
@@ -661,6 +665,7 @@ void ScriptBuffer::load(const QString &text)
         m_replacing.endEditBlock();
         m_hasFollowed = false;
         m_replacing = QTextCursor();
+        m_replacingHead = m_replacingTail = QString();
     }
     clearHistory();
     // The text of a load under way goes, so what reads it goes first, and the copies as asked keep what they need.
@@ -904,7 +909,7 @@ void ScriptBuffer::startReplacing(qsizetype from, qsizetype removed, const QStri
     m_replacement = span;
     m_replacing = QTextCursor(m_document);
     m_replacing.beginEditBlock();
-    emit replacingStarted(offset(from) + span.length());
+    emit replacingStarted(offset(from) + m_replacingHead.size() + span.length() + m_replacingTail.size());
     replaceSlice(loadBudget);
 }
 
@@ -919,12 +924,23 @@ void ScriptBuffer::replaceSlice(std::chrono::milliseconds budget)
     QElapsedTimer clock;
     clock.start();
     const qsizetype from = m_replacedUpTo;
+    const auto hasMoreToPutIn = [this] {
+        return m_replacement.length() > 0 || !m_replacingHead.isEmpty() || !m_replacingTail.isEmpty();
+    };
     do {
-        qsizetype next = std::min(m_replacement.end, m_replacement.start + loadSliceLength);
-        while (next > m_replacement.start && partsAPair(m_loading, next))
-            --next;
-        const QStringView slice = QStringView(m_loading).sliced(m_replacement.start, next - m_replacement.start);
-        m_replacement.start = next;
+        // A short text that goes in before or after the span goes in whole, as a slice of its own.
+        QString part;
+        QStringView slice;
+        if (!m_replacingHead.isEmpty() || (m_replacement.length() == 0 && !m_replacingTail.isEmpty())) {
+            part = std::exchange(m_replacingHead.isEmpty() ? m_replacingTail : m_replacingHead, QString());
+            slice = part;
+        } else {
+            qsizetype next = std::min(m_replacement.end, m_replacement.start + loadSliceLength);
+            while (next > m_replacement.start && partsAPair(m_loading, next))
+                --next;
+            slice = QStringView(m_loading).sliced(m_replacement.start, next - m_replacement.start);
+            m_replacement.start = next;
+        }
         // The same soft breaks as `insert` puts in.
         const qsizetype column = m_replacedUpTo - m_document->findBlock(int(m_replacedUpTo)).position();
         auto [piece, pairs, breaks] = contentOf(slice, softBreaks(slice, column), m_replacedUpTo);
@@ -950,10 +966,10 @@ void ScriptBuffer::replaceSlice(std::chrono::milliseconds budget)
         follow(m_replacedUpTo, removed, piece, std::move(pairs), std::move(breaks));
         m_replacedUpTo += piece.size();
         m_replacedLeft -= removed;
-    } while ((m_replacement.length() > 0 || m_replacedLeft > 0) && clock.elapsed() < budget.count());
+    } while ((hasMoreToPutIn() || m_replacedLeft > 0) && clock.elapsed() < budget.count());
     // The layout hears of these lines now, rather than of all of them when the block closes.
     m_document->markContentsDirty(int(from), int(m_replacedUpTo - from));
-    if (m_replacement.length() > 0 || m_replacedLeft > 0)
+    if (hasMoreToPutIn() || m_replacedLeft > 0)
         return m_nextSlice.start();
     m_nextSlice.stop();
     if (refills())
@@ -1105,6 +1121,29 @@ void ScriptBuffer::insert(QTextCursor &cursor, const QString &text)
     cursor.endEditBlock();
     if (isCommand)
         endUndoStep();
+}
+
+bool ScriptBuffer::move(TextSpan span, qsizetype to, const QString &text)
+{
+    const bool isForwards = to > span.end;
+    const TextSpan passed = isForwards ? TextSpan{span.end, to} : TextSpan{to, span.start};
+    if (isLoading() || isReplacing() || m_swapping || !goesInBySlices(span.length()) || goesInBySlices(passed.length()))
+        return false;
+    const QString between = this->text(passed);
+    const QStringView first = isForwards ? QStringView(between) : text, second = isForwards ? text : between;
+    // Where the two meet, they would read as one CR LF, or one character, that neither holds alone.
+    if (!first.isEmpty() && !second.isEmpty()
+        && ((first.back() == u'\r' && second.front() == u'\n') || second.front().isLowSurrogate()))
+        return false;
+    endUndoStep();
+    ++m_edits;
+    const TextSpan region{std::min(span.start, to), std::max(span.end, to)};
+    // The moved text keeps its lines, whose breaks the document holds already.
+    const qsizetype lines = lineCount() + lineBreaksIn(span) + countBreaks(between).lines - lineBreaksIn(region);
+    reserveFor(region.length(), text.size() + between.size());
+    (isForwards ? m_replacingHead : m_replacingTail) = between;
+    startReplacing(region.start, region.length(), text, {0, text.size()}, lines, false);
+    return true;
 }
 
 void ScriptBuffer::insertSoftBreak(QTextCursor &cursor)

@@ -178,6 +178,10 @@ public:
     /// long selection, goes in a slice at a time as a long change does, with the cursor before it until it is in;
     /// `replacingStarted` tells where it ends.
     void insert(QTextCursor &cursor, const QString &text);
+    /// Moves a long span, whose exact text is given, to a position a short way off, as `insert` would put the text
+    /// between them and the span in place of both, swapped, without making that text first. Returns false, changing
+    /// nothing, where it can't: the span is short, or far off, or a change or a load goes in.
+    bool move(TextSpan span, qsizetype to, const QString &text);
     /// Counts the changes of `text`, from any source.
     quint64 edits() const { return m_edits; }
     /// Keeps the next edit out of the undo step before it. Typed characters join one step, as do deleted ones, until
@@ -409,6 +413,8 @@ private:
     QTextCursor m_replacing;
     qsizetype m_replacedUpTo = 0;
     TextSpan m_replacement;
+    QString m_replacingHead; ///< a short text that goes in before that span, and one after it
+    QString m_replacingTail;
     qsizetype m_replacedLeft = 0;
     qsizetype m_replacedShift = 0;
     bool m_hasReplacedSlice = false; ///< whether a slice of the change is in, and its undo step with it

@@ -473,7 +473,7 @@ const Benchmark dropMove("drop-move", [] {
             throw Error("The moved text isn't selected where it was dropped.");
         report(name + "-drop", dropping, "ms", 100);
         // The caret goes behind the dropped text, and a character is typed there.
-        report(name + "-key", ShownEditor::longestKeys({"→", "8"}), "ms", 16);
+        report(name + "-key", ShownEditor::longestKeys({"Right", "8"}), "ms", 16);
     }
 });
 

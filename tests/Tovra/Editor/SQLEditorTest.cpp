@@ -1212,6 +1212,67 @@ TEST_F(SQLEditorTest, AShortSelectionDroppedFarOffMovesWithoutRewritingWhatLiesB
     }
 }
 
+/// A long selection dropped a line off goes in by slices as one change, reading as its end text all along, with
+/// the lines that its ends make where they meet the text between: a CR and an LF that meet there are one break.
+TEST_F(SQLEditorTest, ALongSelectionDroppedALineOffMovesBySlicesWithTheLinesItsEndsMake)
+{
+    const QString lines =
+        "SELECT " + QString("x, ").repeated(20'000) + "y;\r\n" + QString("SELECT 'a\r\nb' AS q;\r\n").repeated(3'000);
+    const QString before = "SELECT 1;\r\n", after = "SELECT 3;";
+    const struct
+    {
+        const char *name;
+        QString moved;
+        QString passed;
+        bool isForwards;
+    } cases[] = {
+        {"forwards", lines, "SELECT 2;\r\n", true},
+        {"backwards", lines, "SELECT 2;\r\n", false},
+        {"forwards, behind a CR that meets the moved LF", "\n" + lines, "SELECT 2;\r", true},
+        {"backwards, before an LF that meets the moved CR", lines + "SELECT 4;\r", "\nSELECT 2;\n", false},
+    };
+    const auto linesOf = [](const QString &text) {
+        return 1 + text.count(u'\n') + text.count(u'\r') - text.count(QString("\r\n"));
+    };
+    for (const auto &each : cases) {
+        const QString script =
+            each.isForwards ? before + each.moved + each.passed + after : before + each.passed + each.moved + after;
+        const QString expected =
+            before + (each.isForwards ? each.passed + each.moved : each.moved + each.passed) + after;
+        const qsizetype start = before.size() + (each.isForwards ? 0 : each.passed.size());
+        const qsizetype to = each.isForwards ? start + each.moved.size() + each.passed.size() : before.size();
+        editor.load(script);
+        ASSERT_TRUE(eventually([&] { return !editor.isLoading(); })) << each.name;
+        ScriptBuffer &buffer = view.buffer();
+        view.select({buffer.position(start), buffer.position(start + each.moved.size())});
+        const std::unique_ptr<QMimeData> data(view.dragData());
+        QScrollBar &scroll = *view.verticalScrollBar();
+        scroll.setValue(each.isForwards ? scroll.maximum() : 0);
+        settle();
+        QTextCursor onTarget(view.document());
+        onTarget.setPosition(buffer.position(to));
+        const QPoint point = view.cursorRect(onTarget).center();
+        ASSERT_EQ(buffer.offset(view.cursorForPosition(point).position()), to) << each.name;
+        QSignalSpy slices(&buffer, &ScriptBuffer::replacingStarted);
+        ASSERT_EQ(dropInto(view, *data, point), Qt::MoveAction) << each.name;
+        ASSERT_EQ(slices.count(), 1) << each.name;
+        EXPECT_EQ(slices.front().front().toLongLong(), before.size() + each.moved.size() + each.passed.size())
+            << each.name;
+        EXPECT_TRUE(buffer.isReplacing()) << each.name;
+        EXPECT_TRUE(editor.text() == expected) << each.name;
+        ASSERT_TRUE(eventually([&] { return !editor.isLoading(); })) << each.name;
+        EXPECT_TRUE(editor.text() == expected) << each.name;
+        // Where a CR LF forms at an end, the selection can't part it.
+        const bool endsMeet = linesOf(expected) < linesOf(script);
+        EXPECT_TRUE(endsMeet ? std::abs(selected().size() - each.moved.size()) == 1 : selected() == each.moved)
+            << each.name;
+        EXPECT_EQ(buffer.lineCount(), linesOf(expected)) << each.name;
+        EXPECT_TRUE(followsTheDocument(view)) << each.name;
+        expectOneUndoStep(script, expected, each.name);
+        EXPECT_EQ(buffer.lineCount(), linesOf(expected)) << each.name;
+    }
+}
+
 TEST_F(SQLEditorTest, ADropIntoAReadOnlyViewIsRefused)
 {
     SQLView well("SELECT 1;");
