@@ -30,6 +30,10 @@ constexpr QMargins wellMargins{6, 4, 6, 4};
 /// How long the tokens ahead are read for between events, and within a paint.
 constexpr std::chrono::milliseconds scanBudget{4}, paintScanBudget{2};
 
+/// How often the screen shows a change that goes in by slices. A repaint costs about as much as a slice, and the two
+/// in one pass of the event loop would hold a key that comes meanwhile for longer than a frame.
+constexpr std::chrono::milliseconds changeShownEvery{100};
+
 /// Wider than any view: the view that first shows a document lays it out, as long as no later one is wider.
 constexpr int firstViewerWidth = 1 << 20;
 
@@ -122,6 +126,13 @@ SQLView::SQLView(Bare) : m_buffer(*new ScriptBuffer(withScriptLayout(*this))), m
     tellWords(static_cast<ScriptLayout &>(*document()->documentLayout()));
     m_buffer.setDocumentMaker([this] { return newDocument(); });
     connect(&m_buffer, &ScriptBuffer::documentReplaced, this, &SQLView::showNewDocument);
+    m_showsChange.setSingleShot(true);
+    m_showsChange.setInterval(changeShownEvery);
+    connect(&m_showsChange, &QTimer::timeout, this, [this] { viewport()->setUpdatesEnabled(true); });
+    // The buffer outlives this view's own part, and drops its change as it goes.
+    connect(&m_buffer, &ScriptBuffer::replacingStarted, &m_showsChange, [this] { holdPaintsOfChange(); });
+    for (const auto ends : {&ScriptBuffer::loaded, &ScriptBuffer::changeDropped})
+        connect(&m_buffer, ends, &m_showsChange, [this] { releasePaintsOfChange(); });
     listenTo(*document());
     setFrameShape(NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -276,6 +287,20 @@ void SQLView::listenTo(QTextDocument &document)
     });
     if (m_fitLines > 0)
         connect(&document, &QTextDocument::contentsChanged, this, &SQLView::fit);
+}
+
+void SQLView::holdPaintsOfChange()
+{
+    // Each slice would repaint the whole screen, or the part below where it goes in.
+    viewport()->setUpdatesEnabled(false);
+    m_showsChange.start();
+}
+
+void SQLView::releasePaintsOfChange()
+{
+    m_showsChange.stop();
+    if (!viewport()->updatesEnabled())
+        viewport()->setUpdatesEnabled(true);
 }
 
 void SQLView::showAtTop(int position)
@@ -438,6 +463,9 @@ void SQLView::paintEvent(QPaintEvent *event)
     }
     QPainter painter(viewport());
     paintText(painter, event->rect());
+    // Showing the change as it stands now, the screen waits again for the next showing.
+    if (m_buffer.isReplacing() && !m_showsChange.isActive())
+        holdPaintsOfChange();
 }
 
 void SQLView::paintSelection(QPainter &painter, const VisibleRows &rows) const

@@ -4,6 +4,7 @@
 
 #include <QPlainTextEdit>
 #include <QTextLine>
+#include <QTimer>
 
 namespace tovra {
 
@@ -121,12 +122,16 @@ private:
     void showNewDocument();
     /// Follows the document's edits, for what the document itself doesn't repaint or resize.
     void listenTo(QTextDocument &document);
+    /// While a change goes in by slices, the screen shows it a few times a second rather than after each slice.
+    void holdPaintsOfChange();
+    void releasePaintsOfChange();
 
     ScriptBuffer &m_buffer;
     MouseSelection *m_mouse;
     /// Shows each new document first, while it is empty, so that this view takes it without laying out every line.
     QPlainTextEdit *m_firstViewer = nullptr;
     SliceTurn m_scanAhead{[this] { scanAhead(); }};
+    QTimer m_showsChange;
     /// The selection that a drag carries, and the edits of the text it was made of.
     struct Dragged
     {

@@ -297,8 +297,10 @@ void ScriptBuffer::runSlice()
     if (m_filling)
         return;
     // Each slice grows the document's arrays, whose old copies would otherwise stay resident in a heap that
-    // earlier work left with room for them.
-    Memory::giveBackFreePages();
+    // earlier work left with room for them. A slice that only takes text out grows nothing, and giving back what an
+    // earlier change freed, such as a document that another thread frees meanwhile, can take longer than a frame.
+    if (!isReplacing() || m_replacement.length() > 0)
+        Memory::giveBackFreePages();
     if (isReplacing())
         replaceSlice(SliceTurn::budget(loadBudget));
     else if (isLoading())

@@ -1040,6 +1040,45 @@ TEST_F(SQLEditorTest, AnEditOfALongSelectionGoesInBySlicesAsOneUndoStep)
     }
 }
 
+TEST_F(SQLEditorTest, ALongChangeIsShownAFewTimesWhileItGoesInNotAfterEachSliceAndAllOnceItIsIn)
+{
+    const QString script =
+        QString("SELECT o.id, c.email FROM orders o JOIN customers c ON c.id = o.id;\n").repeated(150'000);
+    // A key over all of it, and its Undo, which puts it all back.
+    const std::pair<const char *, QString> changes[] = {{"Backspace", QString()}, {"⌘Z", script}};
+    editor.load(script);
+    ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+    press("⌘A");
+    for (const auto &[keys, after] : changes) {
+        Repaints repaints(*view.viewport());
+        // A slice puts some in, or takes some out.
+        int slices = 0;
+        const auto state = [&] { return std::pair(view.buffer().contentLength(), view.buffer().replacingProgress()); };
+        press(keys);
+        ASSERT_TRUE(view.buffer().isReplacing()) << keys;
+        const int paintsAtKey = repaints.count;
+        for (auto last = state(); view.buffer().isReplacing();) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            const auto now = state();
+            slices +=
+                now.first != last.first || (now.second && last.second && now.second->newUpTo != last.second->newUpTo);
+            last = now;
+        }
+        const int paintsWhileGoingIn = repaints.count - paintsAtKey;
+        ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+        // Many slices, and a showing for a few of them at most: each slice would repaint the screen.
+        EXPECT_GT(slices, 10) << keys;
+        EXPECT_LE(paintsWhileGoingIn * 4, slices) << keys;
+        EXPECT_EQ(editor.text(), after) << keys;
+        // Once it is in, the screen shows what a fresh paint of the text shows.
+        settle();
+        const QImage shown = editor.screen()->grabWindow(editor.winId()).toImage();
+        EXPECT_TRUE(shown.convertToFormat(QImage::Format_RGB32)
+                    == editor.grab().toImage().convertToFormat(QImage::Format_RGB32))
+            << keys;
+    }
+}
+
 TEST_F(SQLEditorTest, ALineKeyOverALongSelectionEditsAsOverAShortOneInOneUndoStep)
 {
     // Lines of each kind that the keys tell apart, one of them long enough to go in as pieces; the second script's
