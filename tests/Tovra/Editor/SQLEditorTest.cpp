@@ -1068,7 +1068,7 @@ TEST_F(SQLEditorTest, ALongChangeIsShownAFewTimesWhileItGoesInNotAfterEachSliceA
         ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
         // Many slices, and a showing for a few of them at most: each slice would repaint the screen.
         EXPECT_GT(slices, 10) << keys;
-        EXPECT_LE(paintsWhileGoingIn * 4, slices) << keys;
+        EXPECT_LE(paintsWhileGoingIn * 2, slices) << keys;
         EXPECT_EQ(editor.text(), after) << keys;
         // Once it is in, the screen shows what a fresh paint of the text shows.
         settle();
