@@ -12,8 +12,10 @@ namespace tovra {
 class SliceTurn
 {
 public:
-    /// The time that the turns of one pass share, which a key that comes meanwhile waits for at most.
-    static constexpr std::chrono::milliseconds passBudget{5};
+    /// The time that the turns of one pass share, which a key that comes meanwhile waits for at most. It holds one
+    /// turn of each of an editor's jobs: were a pass to run out sooner, the caret's gap and the reading ahead would
+    /// fall behind the keys, which then do that work themselves.
+    static constexpr std::chrono::milliseconds passBudget{30};
 
     explicit SliceTurn(std::function<void()> job);
     ~SliceTurn();

@@ -46,7 +46,8 @@ bool allDone(const std::vector<std::unique_ptr<Job>> &jobs)
 TEST(SliceTurn, JobsPendingTogetherShareOnePassBudget)
 {
     std::vector<std::unique_ptr<Job>> jobs;
-    for (const milliseconds own : {milliseconds(8), milliseconds(6), SliceTurn::passBudget, milliseconds(8)})
+    for (const milliseconds own : {SliceTurn::passBudget + milliseconds(3), SliceTurn::passBudget + milliseconds(1),
+                                   SliceTurn::passBudget, SliceTurn::passBudget + milliseconds(3)})
         jobs.push_back(std::make_unique<Job>(own, 3));
     for (const auto &job : jobs)
         job->turn.start();
