@@ -289,7 +289,12 @@ std::optional<SQL::StatementRange> AIPanel::askedStatement()
 bool AIPanel::canReplaceWith(const QString &sql)
 {
     const SQLAssistant::Task &task = m_document.ai().task().value();
-    return (task.kind == Kind::fix || SQL::leadingKeyword(sql) == SQL::leadingKeyword(task.text)) && askedStatement();
+    if (task.kind != Kind::fix && SQL::leadingKeyword(sql) != SQL::leadingKeyword(task.text))
+        return false;
+    if (askedStatement())
+        return true;
+    // While a worker looks for it again, after the caret moved, the button stays as it was; a click waits for it.
+    return m_seeking && m_asked && m_asked->second;
 }
 
 void AIPanel::replaceWith(QString sql)

@@ -139,6 +139,8 @@ TEST_F(AIPanelTest, FindsTheStatementAskedAboutInALongScript)
             AIConfig config = provider->config();
             config.model += " again";
             app.setAI(config);
+            // The answer shows again at once; a worker looks for the statement meanwhile, and Replace stays.
+            EXPECT_TRUE(visibleText(panel).contains("Replace Query")) << movedTo;
             ASSERT_TRUE(shows(panel, "Replace Query"));
         }
         click(panel, "Replace Query");
