@@ -415,7 +415,6 @@ TEST_F(Monitor, TheDashboardPollsItsOwnConnectionAndSaysWhyDigestsAreMissing)
     DashboardState &state = page->state();
     ASSERT_TRUE(eventually([&] { return state.rates().has_value(); }));
     EXPECT_EQ(state.history().size(), 1u);
-    EXPECT_TRUE(state.longRunning().empty());
     EXPECT_EQ(state.digestState(), DashboardState::DigestState::switchedOff);
     EXPECT_TRUE(shows(page, "performance_schema is off on this server"));
     EXPECT_TRUE(shows(page, "Live · every 2 s"));
@@ -434,30 +433,41 @@ TEST_F(Monitor, TheDashboardPollsItsOwnConnectionAndSaysWhyDigestsAreMissing)
             isRunning = false;
         });
     };
+    // Other tests share the server, and their long statements show as well: only these two are this test's.
+    const QString longOne = "SELECT SLEEP(30) AS long_one", otherOne = "SELECT SLEEP(30) AS other_one";
+    // Hidden while nothing runs long.
+    auto *list = page->findChild<RowList *>("longRunning");
+    ASSERT_TRUE(list);
+    const auto ownRows = [&] {
+        QStringList titles = rowTitles(list);
+        titles.removeIf([&](const QString &title) { return title != longOne && title != otherOne; });
+        return titles;
+    };
     std::atomic<bool> isSleeping = true;
-    std::jthread sleeper = runElsewhere("SELECT SLEEP(30) AS long_one", isSleeping);
-    ASSERT_TRUE(
-        eventually([&] { return !state.longRunning().empty() && !state.tables().empty(); }, std::chrono::seconds(30)));
-    auto *list = find<RowList>(page, "longRunning");
-    clickRow(list, rowTitles(list).front());
+    std::jthread sleeper = runElsewhere(longOne, isSleeping);
+    ASSERT_TRUE(eventually([&] { return ownRows() == QStringList{longOne} && !state.tables().empty(); },
+                           std::chrono::seconds(30)));
+    clickRow(list, longOne);
     snapshot(app.window(), "dashboard-long");
 
-    // A second statement takes the first row when the chosen one ends elsewhere: Kill is not moved onto it.
+    // A second statement moves up when the chosen one ends elsewhere: Kill is not moved onto it.
     std::atomic<bool> isWaiting = true;
-    std::jthread waiter = runElsewhere("SELECT SLEEP(30) AS other_one", isWaiting);
-    ASSERT_TRUE(eventually([&] { return rowTitles(list).size() == 2; }, std::chrono::seconds(30)));
-    ASSERT_EQ(list->row(list->currentRow()).title, "SELECT SLEEP(30) AS long_one");
+    std::jthread waiter = runElsewhere(otherOne, isWaiting);
+    ASSERT_TRUE(eventually([&] { return ownRows().size() == 2; }, std::chrono::seconds(30)));
+    ASSERT_GE(list->currentRow(), 0);
+    ASSERT_EQ(list->row(list->currentRow()).title, longOne);
     MySQLClient::connect(database.profile())
         ->query("KILL QUERY " + tovra::field(state.longRunning()[size_t(list->currentRow())], 0));
-    ASSERT_TRUE(eventually([&] { return !isSleeping && rowTitles(list).size() == 1; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(
+        eventually([&] { return !isSleeping && ownRows() == QStringList{otherOne}; }, std::chrono::seconds(20)));
     EXPECT_EQ(list->currentRow(), -1);
     EXPECT_FALSE(find<Button>(page, "kill")->isEnabled());
 
-    clickRow(list, "SELECT SLEEP(30) AS other_one");
+    clickRow(list, otherOne);
     click(page, "kill");
     click(awaitSheet(), "confirm");
     ASSERT_TRUE(eventually([&] { return !isWaiting; }, std::chrono::seconds(20)));
-    EXPECT_TRUE(eventually([&] { return state.longRunning().empty(); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(eventually([&] { return ownRows().isEmpty(); }, std::chrono::seconds(10)));
 
     click(page, "pause");
     EXPECT_TRUE(shows(page, "Paused"));
