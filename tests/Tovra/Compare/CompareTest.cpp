@@ -516,7 +516,9 @@ TEST_F(Compare, AStoppedCopyShowsNoSuccessAndTheRailMarksTheCopyWhileItRuns)
     TransferRun *run = app.session().transfer();
     ASSERT_TRUE(run && run->isRunning());
     settle();
-    EXPECT_EQ(find(page, "runCard")->visibleRegion().boundingRect(), find(page, "runCard")->rect());
+    // Read at one moment: finding a widget lets events in, and progress arriving between two reads resizes the card.
+    const QWidget *card = find(page, "runCard");
+    EXPECT_EQ(card->visibleRegion().boundingRect(), card->rect());
     EXPECT_TRUE(find(page, "stopTransfer")->isVisible());
     auto *rail = find(app.window(), "rail");
     const auto railEntry = [&] {
