@@ -32,10 +32,17 @@ protected:
         EXPECT_TRUE(eventually([&] { return session.catalog().table("people"); }));
     }
 
-    void answerWith(std::vector<Answer> answers) { app.setAI(provider.emplace(std::move(answers)).config()); }
+    void answerWith(std::vector<Answer> answers)
+    {
+        app.setAI(provider.emplace(std::move(answers)).config());
+        m_chatsAwaited = 0;
+    }
+    /// Until the answer to a question sent since the last call is in. With a long script the statement at the caret
+    /// may be read on a worker, and the question goes out only after the click.
     void awaitReply()
     {
-        ASSERT_TRUE(eventually([&] { return !document.ai().running(); }));
+        ASSERT_TRUE(eventually([&] { return provider->chats().size() > m_chatsAwaited && !document.ai().running(); }));
+        m_chatsAwaited = provider->chats().size();
     }
 
     TestDatabase database{"CREATE TABLE people (id INT PRIMARY KEY, email VARCHAR(80) UNIQUE); "
@@ -47,6 +54,9 @@ protected:
     QueryEditor *editor = new QueryEditor(document);
     AIPanel *panel = new AIPanel(app, document, *editor);
     Splitter window{Qt::Horizontal, {editor, panel}};
+
+private:
+    size_t m_chatsAwaited = 0;
 };
 
 TEST_F(AIPanelTest, RepairsAQueryAndLeavesTheEditorAloneUntilTold)
