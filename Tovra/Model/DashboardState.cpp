@@ -31,8 +31,10 @@ void DashboardState::setPaused(bool paused)
     if (!assign(m_paused, paused))
         return;
     if (paused) {
-        // A sample under way still publishes; then the run is over and its connection closes.
+        // What shows holds still from here: the answer of a sample under way is dropped, and once that sample is
+        // over the run's connection closes.
         m_timer.stop();
+        ++m_run;
         m_sample.detach();
         m_polling.reset();
     } else {

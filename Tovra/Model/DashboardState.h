@@ -47,6 +47,7 @@ public:
     const std::optional<QMap<QString, QString>> &replica() const { return m_replica; }
     const std::optional<QString> &error() const { return m_error; }
     bool isPaused() const { return m_paused; }
+    /// Once paused, nothing that shows changes: not even a sample that was under way at the press.
     void setPaused(bool paused);
     /// The thread ids of Tovra's own connections to this server, as of the last sample.
     const std::set<qint64> &ownIDs() const { return m_ownIDs; }

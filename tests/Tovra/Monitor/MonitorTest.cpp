@@ -8,6 +8,7 @@
 #include "Tovra/Workspace/Hub.h"
 #include "TovraCore/Platform/Settings.h"
 #include "TovraCore/SQL/Quoting.h"
+#include "tests/support/PrivateServer.h"
 #include "tests/support/widgets/GridDriver.h"
 
 #include <QHeaderView>
@@ -23,17 +24,23 @@ namespace {
 
 using Kind = WorkspaceTab::Kind;
 
+template <class Page>
+Page *showSection(AppWindow &app, ServerSection section)
+{
+    HubSections sections = app.session().sections();
+    sections.server = section;
+    app.session().setSections(sections);
+    app.session().open({.kind = Kind::server}, true);
+    return find<Page>(app.page<Hub>());
+}
+
 class Monitor : public testing::Test
 {
 protected:
     template <class Page>
     Page *show(ServerSection section)
     {
-        HubSections sections = app.session().sections();
-        sections.server = section;
-        app.session().setSections(sections);
-        app.session().open({.kind = Kind::server}, true);
-        return find<Page>(app.page<Hub>());
+        return showSection<Page>(app, section);
     }
 
     /// The shown row whose column holds the text.
@@ -476,6 +483,22 @@ TEST_F(Monitor, TheDashboardPollsItsOwnConnectionAndSaysWhyDigestsAreMissing)
     EXPECT_EQ(state.history().size(), points);
     click(page, "pause");
     EXPECT_TRUE(shows(page, "Live · every 2 s"));
+}
+
+TEST(DashboardPause, HoldsWhatShowsStillThoughASampleWasUnderWay)
+{
+    PrivateServer server;
+    AppWindow app(server.profile(), {960, 600});
+    DashboardState &state = showSection<DashboardPage>(app, ServerSection::dashboard)->state();
+    ASSERT_TRUE(eventually([&] { return state.history().size() == 1; }));
+    // A server that answers nothing holds the next sample under way.
+    server.freeze();
+    QTest::qWait(DashboardState::interval + 500);
+    state.setPaused(true);
+    server.thaw();
+    QTest::qWait(1000);
+    EXPECT_EQ(state.history().size(), 1u);
+    EXPECT_FALSE(state.error());
 }
 
 TEST(DashboardFormats, FollowTheirRules)
