@@ -1,6 +1,7 @@
 #include "Tovra/Kit/RowList.h"
 
 #include "Tovra/Kit/Painting.h"
+#include "TovraCore/Base/Error.h"
 
 #include <QHelpEvent>
 #include <QScopedValueRollback>
@@ -188,6 +189,8 @@ int RowList::count() const
 
 ListRow RowList::row(int index) const
 {
+    if (index < 0 || index >= m_model->count)
+        throw Error(QString("There is no row %1 among %2.").arg(index).arg(m_model->count));
     return m_model->rowAt(index);
 }
 

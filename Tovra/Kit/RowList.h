@@ -62,6 +62,7 @@ public:
     /// The same, but a row is made only when it is needed. `rowAt` must stay valid until the next call.
     void setRows(int count, std::function<ListRow(int)> rowAt);
     int count() const;
+    /// Throws for an index out of range, such as the -1 of no current row.
     ListRow row(int index) const;
     /// The row at a point of the viewport, or -1.
     int rowAt(const QPoint &point) const { return indexAt(point).row(); }

@@ -245,6 +245,12 @@ TEST(RowList, IsWalkedFromItsSearchFieldPastHeadings)
     clickRow(list, "Views");
     press("↩");
     EXPECT_EQ(picked, (QList<int>{1, 3, 1, 1}));
+
+    // No row is read past either end, as that of no current row would be.
+    list->setCurrentRow(-1);
+    EXPECT_THROW(list->row(list->currentRow()), Error);
+    EXPECT_THROW(list->row(4), Error);
+    EXPECT_EQ(list->row(3).title, "b");
 }
 
 TEST(Sheet, ReturnNeverConfirmsWhatDestroysOrWrites)
