@@ -1307,6 +1307,8 @@ TEST_F(SQLEditorTest, ALongSelectionDroppedALineOffMovesBySlicesWithTheLinesItsE
             << each.name;
         EXPECT_EQ(buffer.lineCount(), linesOf(expected)) << each.name;
         EXPECT_TRUE(followsTheDocument(view)) << each.name;
+        // The drop didn't wait for the drag's text, which is still what was dragged.
+        EXPECT_TRUE(data->text() == each.moved) << each.name;
         expectOneUndoStep(script, expected, each.name);
         EXPECT_EQ(buffer.lineCount(), linesOf(expected)) << each.name;
     }
