@@ -452,7 +452,8 @@ void SQLView::paintEvent(QPaintEvent *event)
     // Far into a long script the colours wait for the tokens before them to be read.
     // A short script is read within the paint.
     // Colouring lays a line out anew, so the lines are coloured before they are laid out: as many as fit on screen.
-    if (const QTextBlock first = firstVisibleBlock(); !m_buffer.scanTowards(first.position(), paintScanBudget))
+    if (const QTextBlock first = firstVisibleBlock();
+        !m_buffer.scansNear(first.position()) || !m_buffer.scanTowards(first.position(), paintScanBudget))
         m_scanAhead.start();
     else
         colorLines(first.blockNumber() + 1, lastShownBlock(first).blockNumber() + 1, event->region());

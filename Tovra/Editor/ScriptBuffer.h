@@ -212,6 +212,19 @@ public:
     }
     /// Reads the tokens up to the position for about the time given, and returns whether it got there.
     bool scanTowards(qsizetype position, std::chrono::milliseconds budget);
+    /// How far past what has been read a key or a paint reads on towards its place. Farther, the few milliseconds it
+    /// has would not get there, and it leaves the reading to the turns between events.
+    static constexpr qsizetype keyReadingReach = 256 * 1024;
+    /// Whether the tokens up to the position are read, or lie within that reach.
+    bool scansNear(qsizetype position) const
+    {
+        return m_hasScannedAll || position - m_scanStarts.back().position <= keyReadingReach;
+    }
+    /// The same of the statements, which take about four times as long to read.
+    bool readsStatementsNear(qsizetype position) const
+    {
+        return position - m_statements.knownUpTo() <= keyReadingReach / 4;
+    }
     /// Chooses as `SQL::statement` does.
     std::optional<SQL::StatementRange> statementAt(qsizetype position);
     /// Whether `statementAt` answers without reading: neither the statements before the position, nor again the last
