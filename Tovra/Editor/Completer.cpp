@@ -184,7 +184,7 @@ void Completer::offer(Reason reason)
     const qsizetype probe = std::max(m_view.selection().end - 1, qsizetype(0));
     // Far into a long script the tokens up to the caret may not be read yet, and a key reads them only so long. A
     // list asked for shows once they are read, a slice at a time between events.
-    if (reason == Reason::typing && !buffer.scanTowards(probe, statementReadingBudget))
+    if (reason == Reason::typing && (!buffer.scansNear(probe) || !buffer.scanTowards(probe, statementReadingBudget)))
         return close();
     if (reason == Reason::asked
         && !(buffer.scanTowards(probe, SliceTurn::budget(askedReadingBudget))

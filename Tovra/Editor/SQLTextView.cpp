@@ -71,7 +71,8 @@ SQLTextView::SQLTextView() : SQLView(Bare{}), m_gutter(new Gutter(*this)), m_com
         refreshAll();
     });
     connect(&buffer(), &ScriptBuffer::changed, this, [this] {
-        if (waitsForATypingPause() || !buffer().readStatementsTowards(statementProbe(), typingBudget)) {
+        if (waitsForATypingPause() || !buffer().readsStatementsNear(statementProbe())
+            || !buffer().readStatementsTowards(statementProbe(), typingBudget)) {
             m_readStatements.stop();
             m_typingPause.start();
         }
@@ -168,7 +169,8 @@ void SQLTextView::paintUnderlay(QPainter &painter, const VisibleRows &rows)
 {
     // A short script is read within the paint, unless a long statement waits for a pause in the typing.
     if (!waitsForATypingPause() && !buffer().knowsStatementAt(statementProbe())
-        && !buffer().readStatementsTowards(statementProbe(), paintReadingBudget))
+        && (!buffer().readsStatementsNear(statementProbe())
+            || !buffer().readStatementsTowards(statementProbe(), paintReadingBudget)))
         m_readStatements.start();
     const CaretMarks marks = caretMarks(rows);
     if (marks.statement) {

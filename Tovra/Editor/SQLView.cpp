@@ -452,7 +452,8 @@ void SQLView::paintEvent(QPaintEvent *event)
     // Far into a long script the colours wait for the tokens before them to be read.
     // A short script is read within the paint.
     // Colouring lays a line out anew, so the lines are coloured before they are laid out: as many as fit on screen.
-    if (const QTextBlock first = firstVisibleBlock(); !m_buffer.scanTowards(first.position(), paintScanBudget))
+    if (const QTextBlock first = firstVisibleBlock();
+        !m_buffer.scansNear(first.position()) || !m_buffer.scanTowards(first.position(), paintScanBudget))
         m_scanAhead.start();
     else
         colorLines(first.blockNumber() + 1, lastShownBlock(first).blockNumber() + 1, event->region());
@@ -739,10 +740,10 @@ void SQLView::dropEvent(QDropEvent *event)
     } else {
         event->acceptProposedAction();
     }
+    if (moves)
+        return moveText(selected, at, data);
     // A long selection's text was made a slice at a time while it was dragged.
     const QString text = data.text();
-    if (moves)
-        return moveText(selected, at, text);
     const qsizetype start = m_buffer.offset(at);
     QTextCursor cursor(document());
     cursor.setPosition(int(at));
@@ -750,7 +751,7 @@ void SQLView::dropEvent(QDropEvent *event)
     selectOnceIn(start, start + text.size());
 }
 
-void SQLView::moveText(TextSpan span, qsizetype to, const QString &text)
+void SQLView::moveText(TextSpan span, qsizetype to, const QMimeData &dragged)
 {
     const bool isForwards = to > span.end;
     const TextSpan passed = isForwards ? TextSpan{span.end, to} : TextSpan{to, span.start};
@@ -758,10 +759,13 @@ void SQLView::moveText(TextSpan span, qsizetype to, const QString &text)
     if (!ScriptBuffer::goesInBySlices(span.length()) && ScriptBuffer::goesInBySlices(passed.length()))
         return moveFarOff(span, to);
     const qsizetype start = m_buffer.offset(std::min(span.start, to));
-    const qsizetype length = text.size();
+    const qsizetype length = m_buffer.offset(span.end) - m_buffer.offset(span.start);
     const qsizetype dropped = isForwards ? m_buffer.offset(to) - length : start;
-    if (m_buffer.move(span, to, text))
+    // A move a short way off reads the moved text from the buffer, without waiting for the drag's copy of it.
+    if (m_buffer.move(span, to))
         return selectOnceIn(dropped, dropped + length);
+    // A long selection's text was made a slice at a time while it was dragged.
+    const QString text = dragged.text();
     QString changed;
     changed.reserve(length + m_buffer.offset(passed.end) - m_buffer.offset(passed.start));
     // Most of the time that a long text takes to make would go to faults of its new pages.

@@ -101,9 +101,9 @@ private:
     bool hasLongSelection() const;
     /// Puts the text in place of the selection, as an undo step of its own, and the caret behind it.
     void putOverSelection(const QString &text);
-    /// Moves the span, whose exact text is given, to the position as one edit: the text between them and the span
-    /// change places.
-    void moveText(TextSpan span, qsizetype to, const QString &text);
+    /// Moves the span, whose exact text the drag carries, to the position as one edit: the text between them and the
+    /// span change places.
+    void moveText(TextSpan span, qsizetype to, const QMimeData &dragged);
     /// The same as two edits, for a short span far from the position.
     void moveFarOff(TextSpan span, qsizetype to);
     /// Selects from one offset into `text` to another once the change under way is in, or at once.

@@ -342,11 +342,12 @@ QString ScriptBuffer::text() const
 {
     if (isReplacing() && !m_replacesWhole) {
         const qsizetype rest = m_replacedUpTo + m_replacedLeft;
-        return text({0, m_replacedUpTo})
-            .append(m_replacingHead)
-            .append(QStringView(m_loading).sliced(m_replacement.start, m_replacement.length()))
-            .append(m_replacingTail)
-            .append(text({rest, m_content.size()}));
+        QString whole = text({0, m_replacedUpTo}).append(m_replacingHead);
+        if (m_isMove)
+            appendMovedText(whole, m_replacement);
+        else
+            whole.append(QStringView(m_loading).sliced(m_replacement.start, m_replacement.length()));
+        return whole.append(m_replacingTail).append(text({rest, m_content.size()}));
     }
     return isLoading() ? m_loading : text({0, m_content.size()});
 }
@@ -365,6 +366,19 @@ QString ScriptBuffer::text(TextSpan span) const
 void ScriptBuffer::appendText(QString &text, TextSpan span) const
 {
     appendExactText(text, m_content, m_pairs, m_softBreaks, span);
+}
+
+void ScriptBuffer::appendMovedText(QString &text, TextSpan span) const
+{
+    // The slices take the old text out in order, into the change's undo step, and the rest of it follows them in the
+    // document.
+    const QString &taken = m_hasReplacedSlice ? m_steps[m_done - 1].other : QString();
+    if (span.start < taken.size())
+        text.append(QStringView(taken).sliced(span.start, std::min(span.end, taken.size()) - span.start));
+    if (span.end <= taken.size())
+        return;
+    const qsizetype ahead = offset(m_replacedUpTo) - taken.size();
+    appendText(text, {position(ahead + std::max(span.start, taken.size())), position(ahead + span.end)});
 }
 
 QString ScriptBuffer::unbrokenContent(TextSpan span) const
@@ -897,12 +911,13 @@ void ScriptBuffer::reserveFor(qsizetype removed, qsizetype added)
 }
 
 void ScriptBuffer::startReplacing(qsizetype from, qsizetype removed, const QString &source, TextSpan span,
-                                  qsizetype lines, bool isWhole)
+                                  qsizetype lines, bool isWhole, bool isMove)
 {
     // Removing or inserting a long text at once would hold the window for as long as it takes. A removal puts in
     // an empty text that isn't null, since a null one tells that nothing goes in.
     m_loading = source.isNull() ? QString("") : source;
     m_replacesWhole = isWhole;
+    m_isMove = isMove;
     m_loadingLines = lines;
     m_replacedUpTo = from;
     m_replacedLeft = removed;
@@ -938,9 +953,18 @@ void ScriptBuffer::replaceSlice(std::chrono::milliseconds budget)
             slice = part;
         } else {
             qsizetype next = std::min(m_replacement.end, m_replacement.start + loadSliceLength);
-            while (next > m_replacement.start && partsAPair(m_loading, next))
-                --next;
-            slice = QStringView(m_loading).sliced(m_replacement.start, next - m_replacement.start);
+            if (m_isMove) {
+                // With the unit after it, to see whether the slice would part a pair.
+                appendMovedText(part, {m_replacement.start, std::min(m_replacement.end, next + 1)});
+                while (next > m_replacement.start && partsAPair(part, next - m_replacement.start))
+                    --next;
+                part.truncate(next - m_replacement.start);
+                slice = part;
+            } else {
+                while (next > m_replacement.start && partsAPair(m_loading, next))
+                    --next;
+                slice = QStringView(m_loading).sliced(m_replacement.start, next - m_replacement.start);
+            }
             m_replacement.start = next;
         }
         // The same soft breaks as `insert` puts in.
@@ -1125,14 +1149,16 @@ void ScriptBuffer::insert(QTextCursor &cursor, const QString &text)
         endUndoStep();
 }
 
-bool ScriptBuffer::move(TextSpan span, qsizetype to, const QString &text)
+bool ScriptBuffer::move(TextSpan span, qsizetype to)
 {
     const bool isForwards = to > span.end;
     const TextSpan passed = isForwards ? TextSpan{span.end, to} : TextSpan{to, span.start};
     if (isLoading() || isReplacing() || m_swapping || !goesInBySlices(span.length()) || goesInBySlices(passed.length()))
         return false;
     const QString between = this->text(passed);
-    const QStringView first = isForwards ? QStringView(between) : text, second = isForwards ? text : between;
+    // The moved text's ends, of two units since one may be a soft break, which the text doesn't hold.
+    const QString front = text({span.start, span.start + 2}), back = text({span.end - 2, span.end});
+    const QStringView first = isForwards ? QStringView(between) : back, second = isForwards ? front : between;
     // Where the two meet, they would read as one CR LF, or one character, that neither holds alone.
     if (!first.isEmpty() && !second.isEmpty()
         && ((first.back() == u'\r' && second.front() == u'\n') || second.front().isLowSurrogate()))
@@ -1142,9 +1168,12 @@ bool ScriptBuffer::move(TextSpan span, qsizetype to, const QString &text)
     const TextSpan region{std::min(span.start, to), std::max(span.end, to)};
     // The moved text keeps its lines, whose breaks the document holds already.
     const qsizetype lines = lineCount() + lineBreaksIn(span) + countBreaks(between).lines - lineBreaksIn(region);
-    reserveFor(region.length(), text.size() + between.size());
+    const qsizetype moved = offset(span.end) - offset(span.start);
+    reserveFor(region.length(), moved + between.size());
     (isForwards ? m_replacingHead : m_replacingTail) = between;
-    startReplacing(region.start, region.length(), text, {0, text.size()}, lines, false);
+    // The region's old text is the text between and the span, in their order, which its slices take out.
+    const qsizetype from = isForwards ? 0 : between.size();
+    startReplacing(region.start, region.length(), {}, {from, from + moved}, lines, false, true);
     return true;
 }
 

@@ -178,10 +178,10 @@ public:
     /// long selection, goes in a slice at a time as a long change does, with the cursor before it until it is in;
     /// `replacingStarted` tells where it ends.
     void insert(QTextCursor &cursor, const QString &text);
-    /// Moves a long span, whose exact text is given, to a position a short way off, as `insert` would put the text
-    /// between them and the span in place of both, swapped, without making that text first. Returns false, changing
-    /// nothing, where it can't: the span is short, or far off, or a change or a load goes in.
-    bool move(TextSpan span, qsizetype to, const QString &text);
+    /// Moves a long span to a position a short way off, as `insert` would put the text between them and the span in
+    /// place of both, swapped, without making that text first: its slices read the span from what they take out.
+    /// Returns false, changing nothing, where it can't: the span is short, or far off, or a change or a load goes in.
+    bool move(TextSpan span, qsizetype to);
     /// Counts the changes of `text`, from any source.
     quint64 edits() const { return m_edits; }
     /// Keeps the next edit out of the undo step before it. Typed characters join one step, as do deleted ones, until
@@ -212,6 +212,19 @@ public:
     }
     /// Reads the tokens up to the position for about the time given, and returns whether it got there.
     bool scanTowards(qsizetype position, std::chrono::milliseconds budget);
+    /// How far past what has been read a key or a paint reads on towards its place. Farther, the few milliseconds it
+    /// has would not get there, and it leaves the reading to the turns between events.
+    static constexpr qsizetype keyReadingReach = 256 * 1024;
+    /// Whether the tokens up to the position are read, or lie within that reach.
+    bool scansNear(qsizetype position) const
+    {
+        return m_hasScannedAll || position - m_scanStarts.back().position <= keyReadingReach;
+    }
+    /// The same of the statements, which take about four times as long to read.
+    bool readsStatementsNear(qsizetype position) const
+    {
+        return position - m_statements.knownUpTo() <= keyReadingReach / 4;
+    }
     /// Chooses as `SQL::statement` does.
     std::optional<SQL::StatementRange> statementAt(qsizetype position);
     /// Whether `statementAt` answers without reading: neither the statements before the position, nor again the last
@@ -272,9 +285,13 @@ private:
     /// Gives the content room for a change that goes in by slices, that takes out and puts in that much: growing
     /// by doubling, one of the slices would copy all of it.
     void reserveFor(qsizetype removed, qsizetype added);
-    /// Puts a long text in place of the positions from `from`, a slice at a time: all of `source`, or the span of it.
+    /// Puts a long text in place of the positions from `from`, a slice at a time: all of `source`, or the span of it;
+    /// of a move, the span of the text that the change takes out, and `source` is not read.
     void startReplacing(qsizetype from, qsizetype removed, const QString &source, TextSpan span, qsizetype lines,
-                        bool isWhole);
+                        bool isWhole, bool isMove = false);
+    /// Of a move that goes in: puts the span of the text that it takes out onto the end of the text, from what its
+    /// slices took out so far and from what the document still holds of it.
+    void appendMovedText(QString &text, TextSpan span) const;
     /// Keeps the edit in the history: what it took out of the document, how many lines more it left, and where the
     /// caret was before it.
     void record(qsizetype position, qsizetype added, qsizetype removed, QString taken, qsizetype addedLines,
@@ -419,6 +436,7 @@ private:
     qsizetype m_replacedShift = 0;
     bool m_hasReplacedSlice = false; ///< whether a slice of the change is in, and its undo step with it
     bool m_replacesWhole = false;    ///< whether `m_loading` is the whole new text, or only what goes in
+    bool m_isMove = false;           ///< whether the span that goes in is of what the change takes out instead
     std::vector<UndoStep> m_steps;
     size_t m_done = 0;                ///< how many of the steps are in the text
     std::optional<size_t> m_swapping; ///< the step whose other side goes in

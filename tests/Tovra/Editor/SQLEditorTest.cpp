@@ -320,6 +320,34 @@ TEST_F(SQLEditorTest, ColoursFollowEditsFarAboveAndTheTheme)
     EXPECT_EQ(view.font().pixelSize(), 17);
 }
 
+/// A key far past what is read of a long script reads none of the way there, which it couldn't go within a key, and
+/// leaves it to the reading between events; one a short way past reads up to itself.
+TEST_F(SQLEditorTest, AKeyFarPastWhatIsReadLeavesTheReadingToTheTurnsBetweenEvents)
+{
+    const QString script =
+        QString("SELECT o.id, c.email FROM orders o JOIN customers c ON c.id = o.customer_id;\n").repeated(40'000);
+    ScriptBuffer &buffer = view.buffer();
+    for (const bool isFar : {true, false}) {
+        editor.load(script);
+        ASSERT_TRUE(eventually([&] { return !editor.isLoading() && !view.isReadingAhead(); })) << isFar;
+        // What is read reaches the caret at the start, and the key comes with no event between.
+        const qsizetype caret = script.indexOf(u'\n', isFar ? 2'000'000 : 30'000);
+        ASSERT_FALSE(buffer.scansReach(20'000)) << isFar;
+        editor.setCaret(caret);
+        QTest::keyClick(&view, Qt::Key_8);
+        ASSERT_EQ(editor.text(), QString(script).insert(caret, u'8')) << isFar;
+        if (isFar) {
+            EXPECT_FALSE(buffer.scansReach(20'000));
+            EXPECT_LT(buffer.statements().knownUpTo(), 20'000);
+        } else {
+            EXPECT_TRUE(buffer.scansReach(caret));
+        }
+        ASSERT_TRUE(eventually([&] { return !view.isReadingAhead(); })) << isFar;
+        EXPECT_TRUE(buffer.scansReach(view.cursorForPosition({}).position())) << isFar;
+        EXPECT_TRUE(buffer.knowsStatementAt(view.statementProbe())) << isFar;
+    }
+}
+
 TEST_F(SQLEditorTest, AKeyInALongQuoteReadsItsTokensNoFurtherThanTheScreen)
 {
     // What lies inside reads as code, and an escape or a doubled quote falls at every offset. Its last word is in
@@ -1307,6 +1335,8 @@ TEST_F(SQLEditorTest, ALongSelectionDroppedALineOffMovesBySlicesWithTheLinesItsE
             << each.name;
         EXPECT_EQ(buffer.lineCount(), linesOf(expected)) << each.name;
         EXPECT_TRUE(followsTheDocument(view)) << each.name;
+        // The drop didn't wait for the drag's text, which is still what was dragged.
+        EXPECT_TRUE(data->text() == each.moved) << each.name;
         expectOneUndoStep(script, expected, each.name);
         EXPECT_EQ(buffer.lineCount(), linesOf(expected)) << each.name;
     }

@@ -361,6 +361,42 @@ TEST_F(ScriptBufferTest, ASpansTextAsAskedIsItsExactTextAtTheCallWhateverEditsCo
     }
 }
 
+/// A long span moved a line off goes in by slices that read it from what the move takes out: between events the text
+/// is the moved one, with the pairs of units, the CR LFs and the soft breaks that fall at the slices' edges.
+TEST_F(ScriptBufferTest, ALongSpanMovedALineOffReadsAsMovedAfterEachSliceAndUndoPutsItBack)
+{
+    // Lines of seven units, so that the slices' edges fall at each place in one, and a long line in pieces.
+    const QString moved = QString("ab\U0001F600c\r\n").repeated(30'000) + "SELECT "
+                          + QString("x\U0001F600, ").repeated(20'000) + "y;\r\n";
+    const QString passed = "SELECT 2;\r\n", before = "SELECT 1;\r\n", after = "SELECT 3;";
+    for (const bool isForwards : {true, false}) {
+        const char *step = isForwards ? "forwards" : "backwards";
+        const QString script = before + (isForwards ? moved + passed : passed + moved) + after;
+        const QString movedScript = before + (isForwards ? passed + moved : moved + passed) + after;
+        load(script);
+        ScriptBuffer &buffer = view.buffer();
+        const qsizetype start = before.size() + (isForwards ? 0 : passed.size());
+        const qsizetype to = isForwards ? start + moved.size() + passed.size() : before.size();
+        ASSERT_TRUE(buffer.move({buffer.position(start), buffer.position(start + moved.size())}, buffer.position(to)))
+            << step;
+        int slices = 0;
+        for (; buffer.isReplacing(); ++slices) {
+            ASSERT_TRUE(buffer.text() == movedScript) << step << " after " << slices << " slices";
+            QCoreApplication::processEvents();
+        }
+        EXPECT_GE(slices, 2) << step;
+        expected = movedScript;
+        expectReadsAsAPlainText(step);
+        // The undo step holds what the move took out, in its order.
+        buffer.undo();
+        ASSERT_TRUE(eventually([&] { return !buffer.isLoading(); })) << step;
+        EXPECT_TRUE(buffer.text() == script) << step;
+        buffer.redo();
+        ASSERT_TRUE(eventually([&] { return !buffer.isLoading(); })) << step;
+        EXPECT_TRUE(buffer.text() == movedScript) << step;
+    }
+}
+
 TEST_F(ScriptBufferTest, ASpansTextAsAskedWhileTheScriptLoadsIsWhatWasInWhateverComesNext)
 {
     ScriptBuffer &buffer = view.buffer();
