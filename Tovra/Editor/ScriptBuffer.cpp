@@ -29,8 +29,10 @@ constexpr std::chrono::milliseconds apartBudget{2};
 /// How much of a loading text is read for its breaks at a time, and how much of a text shared with another is copied
 /// at a time to make it this buffer's own.
 constexpr qsizetype countSliceLength = 1024 * 1024, copySliceLength = 1024 * 1024;
-/// Undo steps that hold this many units between them are freed on a thread of their own.
+/// Undo steps that hold this many units between them are freed on a thread of their own, as are this many statements
+/// that an edit makes the buffer forget.
 constexpr qsizetype freedApartFrom = 1024 * 1024;
+constexpr size_t forgottenApartFrom = 10'000;
 /// How far the gap moves towards the caret at a time, for as long as its turn lasts: it writes memory that may not have
 /// been written yet. A caret put far away, as by a click, is then reached in a few turns, before a key typed there.
 constexpr qsizetype gapStep = 2 * 1024 * 1024;
@@ -1438,7 +1440,10 @@ void ScriptBuffer::forgetFrom(qsizetype position)
     while (m_scanStarts.size() > 1 && m_scanStarts.back().position + scannerLookahead > position)
         m_scanStarts.pop_back();
     m_hasScannedAll = false;
-    m_statements.invalidate(position);
+    // Freeing those of a long script read to its end would take longer than a frame.
+    if (std::deque<SQL::StatementRange> forgotten = m_statements.invalidate(position);
+        forgotten.size() > forgottenApartFrom)
+        letGoApart(forgotten);
     m_lastFound.reset();
 }
 
