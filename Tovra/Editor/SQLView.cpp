@@ -460,10 +460,14 @@ void SQLView::paintEvent(QPaintEvent *event)
     // Far into a long script the colours wait for the tokens before them to be read.
     // A short script is read within the paint.
     // Colouring lays a line out anew, so the lines are coloured before they are laid out: as many as fit on screen.
-    if (const QTextBlock first = firstVisibleBlock(); !m_buffer.scanTowards(first.position(), paintScanBudget))
-        m_scanAhead.start();
-    else
-        colorLines(first.blockNumber() + 1, lastShownBlock(first).blockNumber() + 1, event->region());
+    // A change that goes in by slices shows other lines at each showing, and their colours would cost more than the
+    // rest of the showing: they are coloured once it is in.
+    if (const QTextBlock first = firstVisibleBlock(); !m_buffer.isReplacing()) {
+        if (!m_buffer.scanTowards(first.position(), paintScanBudget))
+            m_scanAhead.start();
+        else
+            colorLines(first.blockNumber() + 1, lastShownBlock(first).blockNumber() + 1, event->region());
+    }
     if (const VisibleRows rows = visibleRows(); !rows.empty()) {
         QPainter painter(viewport());
         paintUnderlay(painter, rows);
