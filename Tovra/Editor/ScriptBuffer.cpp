@@ -983,12 +983,20 @@ void ScriptBuffer::replaceSlice(std::chrono::milliseconds budget)
 
 void ScriptBuffer::closeChange()
 {
-    m_loading = QString();
+    letGoOfLoading();
     QTextCursor replacing = std::exchange(m_replacing, QTextCursor());
     m_hasFollowed = true;
     replacing.endEditBlock();
     m_hasFollowed = false;
     finishChange();
+}
+
+void ScriptBuffer::letGoOfLoading()
+{
+    // Such as the text of an Undo that put all of a long script back, which the history holds no more.
+    if (m_loading.size() >= freedApartFrom)
+        letGoApart(m_loading);
+    m_loading = QString();
 }
 
 void ScriptBuffer::finishChange()
@@ -1049,7 +1057,7 @@ void ScriptBuffer::adoptFilled()
     m_document = document;
     listenTo(*document);
     m_takenOutOfDocument = 0;
-    m_loading = QString();
+    letGoOfLoading();
     // The old document's edit block is never closed, so it never copies its text.
     m_replacing = QTextCursor();
     emit documentReplaced();
