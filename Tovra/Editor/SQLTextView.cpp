@@ -78,6 +78,9 @@ SQLTextView::SQLTextView() : SQLView(Bare{}), m_gutter(new Gutter(*this)), m_com
         }
         refresh();
     });
+    // A change that goes in by slices would make each slice read again from where it goes in, which in a long
+    // statement is all that was read: the reading goes on once it is in.
+    connect(&buffer(), &ScriptBuffer::replacingStarted, this, [this] { m_readStatements.stop(); });
     connect(this, &SQLTextView::cursorPositionChanged, this, &SQLTextView::refresh);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &SQLTextView::refreshAll);
 }
@@ -88,7 +91,7 @@ void SQLTextView::refresh()
     if (const VisibleRows rows = visibleRows(); !rows.empty())
         showCaretMarks(caretMarks(rows));
     m_gutter->update();
-    if (!buffer().knowsStatementAt(statementProbe()) && !waitsForATypingPause())
+    if (!buffer().knowsStatementAt(statementProbe()) && !waitsForATypingPause() && !buffer().isReplacing())
         m_readStatements.start();
 }
 
@@ -100,6 +103,8 @@ void SQLTextView::refreshAll()
 
 void SQLTextView::readStatements()
 {
+    if (buffer().isReplacing())
+        return;
     if (!buffer().readStatementsTowards(statementProbe(), SliceTurn::budget(statementReadingBudget)))
         return m_readStatements.start();
     if (std::exchange(m_selectsStatementAt, std::nullopt) == selection().start && !textCursor().hasSelection())
@@ -167,8 +172,9 @@ void SQLTextView::markMatches(const QString &text, Qt::CaseSensitivity sensitivi
 
 void SQLTextView::paintUnderlay(QPainter &painter, const VisibleRows &rows)
 {
-    // A short script is read within the paint, unless a long statement waits for a pause in the typing.
-    if (!waitsForATypingPause() && !buffer().knowsStatementAt(statementProbe())
+    // A short script is read within the paint, unless a long statement waits for a pause in the typing, or a change
+    // still goes in.
+    if (!waitsForATypingPause() && !buffer().isReplacing() && !buffer().knowsStatementAt(statementProbe())
         && (!buffer().readsStatementsNear(statementProbe())
             || !buffer().readStatementsTowards(statementProbe(), paintReadingBudget)))
         m_readStatements.start();

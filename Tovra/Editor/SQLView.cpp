@@ -31,7 +31,8 @@ constexpr QMargins wellMargins{6, 4, 6, 4};
 constexpr std::chrono::milliseconds scanBudget{4}, paintScanBudget{2};
 
 /// How often the screen shows a change that goes in by slices. A repaint costs about as much as a slice, and the two
-/// in one pass of the event loop would hold a key that comes meanwhile for longer than a frame.
+/// in one pass of the event loop would hold a key that comes meanwhile for longer than a frame: so the screen is
+/// shown in a pass of the editor's background turns of its own.
 constexpr std::chrono::milliseconds changeShownEvery{100};
 
 /// Wider than any view: the view that first shows a document lays it out, as long as no later one is wider.
@@ -128,7 +129,7 @@ SQLView::SQLView(Bare) : m_buffer(*new ScriptBuffer(withScriptLayout(*this))), m
     connect(&m_buffer, &ScriptBuffer::documentReplaced, this, &SQLView::showNewDocument);
     m_showsChange.setSingleShot(true);
     m_showsChange.setInterval(changeShownEvery);
-    connect(&m_showsChange, &QTimer::timeout, this, [this] { viewport()->setUpdatesEnabled(true); });
+    connect(&m_showsChange, &QTimer::timeout, this, [this] { m_showChange.start(); });
     // The buffer outlives this view's own part, and drops its change as it goes.
     connect(&m_buffer, &ScriptBuffer::replacingStarted, &m_showsChange, [this] { holdPaintsOfChange(); });
     for (const auto ends : {&ScriptBuffer::loaded, &ScriptBuffer::changeDropped})
@@ -293,6 +294,7 @@ void SQLView::holdPaintsOfChange()
 {
     // Each slice would repaint the whole screen, or the part below where it goes in.
     viewport()->setUpdatesEnabled(false);
+    m_showChange.stop();
     m_showsChange.start();
 }
 
@@ -300,7 +302,13 @@ void SQLView::releasePaintsOfChange()
 {
     m_showsChange.stop();
     if (!viewport()->updatesEnabled())
-        viewport()->setUpdatesEnabled(true);
+        m_showChange.start();
+}
+
+void SQLView::showChange()
+{
+    viewport()->setUpdatesEnabled(true);
+    viewport()->repaint();
 }
 
 void SQLView::showAtTop(int position)
@@ -452,11 +460,14 @@ void SQLView::paintEvent(QPaintEvent *event)
     // Far into a long script the colours wait for the tokens before them to be read.
     // A short script is read within the paint.
     // Colouring lays a line out anew, so the lines are coloured before they are laid out: as many as fit on screen.
-    if (const QTextBlock first = firstVisibleBlock();
-        !m_buffer.scansNear(first.position()) || !m_buffer.scanTowards(first.position(), paintScanBudget))
-        m_scanAhead.start();
-    else
-        colorLines(first.blockNumber() + 1, lastShownBlock(first).blockNumber() + 1, event->region());
+    // A change that goes in by slices shows other lines at each showing, and their colours would cost more than the
+    // rest of the showing: they are coloured once it is in.
+    if (const QTextBlock first = firstVisibleBlock(); !m_buffer.isReplacing()) {
+        if (!m_buffer.scansNear(first.position()) || !m_buffer.scanTowards(first.position(), paintScanBudget))
+            m_scanAhead.start();
+        else
+            colorLines(first.blockNumber() + 1, lastShownBlock(first).blockNumber() + 1, event->region());
+    }
     if (const VisibleRows rows = visibleRows(); !rows.empty()) {
         QPainter painter(viewport());
         paintUnderlay(painter, rows);

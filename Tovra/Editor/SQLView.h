@@ -125,6 +125,8 @@ private:
     /// While a change goes in by slices, the screen shows it a few times a second rather than after each slice.
     void holdPaintsOfChange();
     void releasePaintsOfChange();
+    /// Shows the text as it stands, in a pass of the background turns of its own.
+    void showChange();
 
     ScriptBuffer &m_buffer;
     MouseSelection *m_mouse;
@@ -132,6 +134,7 @@ private:
     QPlainTextEdit *m_firstViewer = nullptr;
     SliceTurn m_scanAhead{[this] { scanAhead(); }};
     QTimer m_showsChange;
+    SliceTurn m_showChange{[this] { showChange(); }, SliceTurn::Pass::own};
     /// The selection that a drag carries, and the edits of the text it was made of.
     struct Dragged
     {

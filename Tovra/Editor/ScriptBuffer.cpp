@@ -29,8 +29,10 @@ constexpr std::chrono::milliseconds apartBudget{2};
 /// How much of a loading text is read for its breaks at a time, and how much of a text shared with another is copied
 /// at a time to make it this buffer's own.
 constexpr qsizetype countSliceLength = 1024 * 1024, copySliceLength = 1024 * 1024;
-/// Undo steps that hold this many units between them are freed on a thread of their own.
+/// Undo steps that hold this many units between them are freed on a thread of their own, as are this many statements
+/// that an edit makes the buffer forget.
 constexpr qsizetype freedApartFrom = 1024 * 1024;
+constexpr size_t forgottenApartFrom = 10'000;
 /// How far the gap moves towards the caret at a time, for as long as its turn lasts: it writes memory that may not have
 /// been written yet. A caret put far away, as by a click, is then reached in a few turns, before a key typed there.
 constexpr qsizetype gapStep = 2 * 1024 * 1024;
@@ -1005,12 +1007,20 @@ void ScriptBuffer::replaceSlice(std::chrono::milliseconds budget)
 
 void ScriptBuffer::closeChange()
 {
-    m_loading = QString();
+    letGoOfLoading();
     QTextCursor replacing = std::exchange(m_replacing, QTextCursor());
     m_hasFollowed = true;
     replacing.endEditBlock();
     m_hasFollowed = false;
     finishChange();
+}
+
+void ScriptBuffer::letGoOfLoading()
+{
+    // Such as the text of an Undo that put all of a long script back, which the history holds no more.
+    if (m_loading.size() >= freedApartFrom)
+        letGoApart(m_loading);
+    m_loading = QString();
 }
 
 void ScriptBuffer::finishChange()
@@ -1071,7 +1081,7 @@ void ScriptBuffer::adoptFilled()
     m_document = document;
     listenTo(*document);
     m_takenOutOfDocument = 0;
-    m_loading = QString();
+    letGoOfLoading();
     // The old document's edit block is never closed, so it never copies its text.
     m_replacing = QTextCursor();
     emit documentReplaced();
@@ -1467,7 +1477,10 @@ void ScriptBuffer::forgetFrom(qsizetype position)
     while (m_scanStarts.size() > 1 && m_scanStarts.back().position + scannerLookahead > position)
         m_scanStarts.pop_back();
     m_hasScannedAll = false;
-    m_statements.invalidate(position);
+    // Freeing those of a long script read to its end would take longer than a frame.
+    if (std::deque<SQL::StatementRange> forgotten = m_statements.invalidate(position);
+        forgotten.size() > forgottenApartFrom)
+        letGoApart(forgotten);
     m_lastFound.reset();
 }
 

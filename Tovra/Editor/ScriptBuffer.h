@@ -364,6 +364,8 @@ private:
     void followApart(qsizetype position, qsizetype removed, qsizetype added);
     /// Ends the change in the present document, closing its edit block.
     void closeChange();
+    /// Lets go of the text that a change put in, freeing a long one on a thread of its own.
+    void letGoOfLoading();
     void finishChange();
     /// Whether a change that is all in ends in a new document: the document would copy its text as it ends.
     bool refills() const;

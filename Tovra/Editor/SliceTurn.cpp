@@ -59,14 +59,20 @@ private:
         clock.start();
         pass = &clock;
         // Those that ask again during the pass wait for the next one.
-        for (auto turns = m_waiting.size(); turns > 0 && !m_waiting.empty(); --turns) {
+        for (auto turns = m_waiting.size(), ran = decltype(turns)(0); turns > 0 && !m_waiting.empty(); --turns, ++ran) {
             if (clock.elapsed() >= SliceTurn::passBudget.count())
                 break;
             SliceTurn *turn = m_waiting.front();
+            // A job with a pass of its own runs first in the next one, and ends it.
+            const bool isAlone = turn->m_pass == SliceTurn::Pass::own;
+            if (isAlone && ran > 0)
+                break;
             m_waiting.pop_front();
             turn->m_isWaiting = false;
             // The job may end its owner, and the turn with it.
             turn->m_job();
+            if (isAlone)
+                break;
         }
         pass = nullptr;
         if (!m_waiting.empty())
@@ -77,7 +83,7 @@ private:
     std::deque<SliceTurn *> m_waiting;
 };
 
-SliceTurn::SliceTurn(std::function<void()> job) : m_job(std::move(job)) {}
+SliceTurn::SliceTurn(std::function<void()> job, Pass pass) : m_job(std::move(job)), m_pass(pass) {}
 
 SliceTurn::~SliceTurn()
 {

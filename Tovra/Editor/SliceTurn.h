@@ -17,7 +17,11 @@ public:
     /// fall behind the keys, which then do that work themselves.
     static constexpr std::chrono::milliseconds passBudget{30};
 
-    explicit SliceTurn(std::function<void()> job);
+    /// Whether a job shares its pass with the others, or has a pass of its own, as a repaint does: a repaint beside
+    /// the others' turns would hold a key for about as long as a whole pass already does.
+    enum class Pass { shared, own };
+
+    explicit SliceTurn(std::function<void()> job, Pass pass = Pass::shared);
     ~SliceTurn();
     SliceTurn(const SliceTurn &) = delete;
     SliceTurn &operator=(const SliceTurn &) = delete;
@@ -33,6 +37,7 @@ public:
 private:
     friend class SliceTurns;
     std::function<void()> m_job;
+    Pass m_pass;
     bool m_isWaiting = false;
 };
 

@@ -457,17 +457,27 @@ Statement StatementRange::in(QStringView script) const
     return {script.sliced(location, length).trimmed().toString(), location, length};
 }
 
-void StatementFinder::invalidate(qsizetype position)
+std::deque<StatementRange> StatementFinder::invalidate(qsizetype position)
 {
     // The last one is always read again, since where it ends can depend on what follows it.
-    while (!m_known.empty() && m_known.back().end() + m_known.back().delimiter.size() >= position)
-        m_known.pop_back();
+    const auto kept = std::ranges::partition_point(
+        m_known, [&](const StatementRange &known) { return known.end() + known.delimiter.size() < position; });
+    std::deque<StatementRange> dropped;
+    if (kept - m_known.begin() < m_known.end() - kept) {
+        // The few that stay move to a deque of their own.
+        std::deque<StatementRange> staying(std::make_move_iterator(m_known.begin()), std::make_move_iterator(kept));
+        dropped = std::exchange(m_known, std::move(staying));
+    } else {
+        dropped.assign(std::make_move_iterator(kept), std::make_move_iterator(m_known.end()));
+        m_known.erase(kept, m_known.end());
+    }
     // The token before where the reading paused can reach up to there.
     constexpr qsizetype lookahead = 3;
     if (m_reading && position < m_reading->readUpTo() + lookahead)
         m_reading.reset();
     m_hasReadAll = false;
     m_isLastRead = false;
+    return dropped;
 }
 
 bool StatementFinder::reaches(qsizetype cursor) const

@@ -107,8 +107,10 @@ class StatementFinder
 public:
     explicit StatementFinder(bool backslashEscapes = true) : m_backslashEscapes(backslashEscapes) {}
 
-    /// Call it for every change of the script, with the first position that changed.
-    void invalidate(qsizetype position);
+    /// Call it for every change of the script, with the first position that changed. Returns the statements it
+    /// forgets, for the caller to free: a long script's can be a million, which take longer than a frame to free.
+    /// Before them it may hold the emptied husks of those it keeps. It costs about the fewer of the two.
+    std::deque<StatementRange> invalidate(qsizetype position);
     /// Chooses as `SQL::statement` does.
     std::optional<StatementRange> at(qsizetype cursor, QStringView script);
     /// Where the statements that it knows end: a statement at a cursor beyond starts there or later.

@@ -1107,6 +1107,30 @@ TEST_F(SQLEditorTest, ALongChangeIsShownAFewTimesWhileItGoesInNotAfterEachSliceA
     }
 }
 
+// Each slice of a long change changes the statement at the caret from where it goes in, so reading it meanwhile would
+// read again all of a long statement that was read before, each pass. It is read once the change is in.
+TEST_F(SQLEditorTest, TheStatementAtTheCaretIsReadOnceALongChangeIsInNotWhileItGoesIn)
+{
+    const QString row = "1024, 'Ada', ";
+    const QString script = "SELECT 1 FROM t WHERE n IN (" + row.repeated(1'500'000) + "0);\n";
+    for (const QString &typed : {QString("x"), QString()}) {
+        editor.load(script);
+        ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+        press("⌘A");
+        typed.isEmpty() ? press("Backspace") : type(typed);
+        ASSERT_TRUE(view.buffer().isReplacing()) << typed;
+        int readings = 0;
+        while (view.buffer().isReplacing()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            readings += view.buffer().isReplacing() && view.isReadingAhead();
+        }
+        EXPECT_EQ(readings, 0) << typed;
+        ASSERT_TRUE(eventually([&] { return !editor.isLoading() && !view.isReadingAhead(); }));
+        EXPECT_TRUE(view.buffer().knowsStatementAt(view.statementProbe())) << typed;
+        EXPECT_EQ(editor.text(), typed);
+    }
+}
+
 TEST_F(SQLEditorTest, ALineKeyOverALongSelectionEditsAsOverAShortOneInOneUndoStep)
 {
     // Lines of each kind that the keys tell apart, one of them long enough to go in as pieces; the second script's

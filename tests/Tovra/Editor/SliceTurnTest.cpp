@@ -3,6 +3,7 @@
 #include "tests/support/widgets/Driver.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 
 namespace tovra::test {
 
@@ -83,6 +84,40 @@ TEST(SliceTurn, EachWaitingJobGetsItsTurnsBesideOneThatNeverEnds)
     const size_t stopped = endless.given.size();
     settle();
     EXPECT_EQ(endless.given.size(), stopped);
+}
+
+// A job with a pass of its own, such as a repaint, shares it with none of the others: a key that comes meanwhile
+// would wait for all of them. The others still get each of their turns.
+TEST(SliceTurn, AJobWithAPassOfItsOwnRunsBetweenTheOthersPasses)
+{
+    // A timer of no interval fires once in each round of the event loop.
+    int round = 0;
+    QTimer rounds;
+    rounds.setInterval(0);
+    QObject::connect(&rounds, &QTimer::timeout, [&] { ++round; });
+    rounds.start();
+    std::vector<std::pair<char, int>> ran;
+    const auto job = [&](char name, int turns) {
+        return [&ran, &round, name, turns](SliceTurn &self) {
+            ran.emplace_back(name, round);
+            if (std::ranges::count(ran, name, &std::pair<char, int>::first) < turns)
+                self.start();
+        };
+    };
+    SliceTurn *first = nullptr, *second = nullptr, *alone = nullptr;
+    SliceTurn a{[&, run = job('a', 12)] { run(*first); }}, b{[&, run = job('b', 12)] { run(*second); }};
+    SliceTurn own{[&, run = job('o', 4)] { run(*alone); }, SliceTurn::Pass::own};
+    first = &a, second = &b, alone = &own;
+    a.start();
+    own.start();
+    b.start();
+    ASSERT_TRUE(
+        drive::waitFor([&] { return !a.isActive() && !b.isActive() && !own.isActive(); }, std::chrono::seconds(30)));
+    for (const char name : {'a', 'b'})
+        EXPECT_EQ(std::ranges::count(ran, name, &std::pair<char, int>::first), 12) << name;
+    ASSERT_EQ(std::ranges::count(ran, 'o', &std::pair<char, int>::first), 4);
+    for (const auto &[name, when] : ran | std::views::filter([](const auto &each) { return each.first == 'o'; }))
+        EXPECT_EQ(std::ranges::count(ran, when, &std::pair<char, int>::second), 1) << "round " << when;
 }
 
 // Outside a turn, as within a key, a job reads for its own budget.

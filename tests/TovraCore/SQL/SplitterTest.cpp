@@ -166,6 +166,29 @@ TEST(StatementFinder, InAGapTakesTheStatementAfterOnlyPastALineFeed)
     }
 }
 
+// A long script read to its end holds a million statements, which an edit near its start would free one by one.
+TEST(StatementFinder, HandsOverTheStatementsThatAnEditForgetsNearEitherEnd)
+{
+    const QString script = QString("SELECT 1;\n").repeated(100);
+    std::vector<SQL::StatementRange> ranges;
+    for (SQL::Splitter splitter(script); const auto range = splitter.next();)
+        ranges.push_back(*range);
+    for (const qsizetype edited : {qsizetype(15), script.size() - 15}) {
+        SQL::StatementFinder finder;
+        ASSERT_TRUE(finder.readTowards(script.size(), script, std::chrono::steady_clock::time_point::max()));
+        const std::deque<SQL::StatementRange> forgotten = finder.invalidate(edited);
+        // Past the emptied husks of those it keeps, each that the edit reaches or ends just before.
+        std::vector<SQL::StatementRange> handed, expected, kept;
+        std::ranges::copy_if(forgotten, std::back_inserter(handed),
+                             [](const auto &each) { return !each.delimiter.isEmpty(); });
+        for (const SQL::StatementRange &range : ranges)
+            (range.end() + range.delimiter.size() >= edited ? expected : kept).push_back(range);
+        EXPECT_EQ(handed, expected) << edited;
+        EXPECT_EQ(finder.knownUpTo(), kept.back().end()) << edited;
+        EXPECT_EQ(finder.at(edited, script)->location, expected.front().location) << edited;
+    }
+}
+
 TEST(StatementFinder, ReadingInShortSlicesGetsThereThoughEachReadsAStatementAgain)
 {
     // Each slice's time is up before it starts, as when one statement takes longer to read than a slice.
