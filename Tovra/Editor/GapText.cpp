@@ -120,8 +120,7 @@ void GapText::replace(qsizetype position, qsizetype removed, const QString &piec
     // What is left of the gap after the edit holds what a view before it reads on across it.
     const qsizetype needed = added - removed + reach;
     if (m_gapLength == 0 && m_units.capacity() - m_size >= needed) {
-        m_units.resize(m_units.capacity());
-        m_gapLength = m_units.size() - m_size;
+        open(needed);
     } else if (m_gapLength < needed) {
         widen(needed);
     }
@@ -140,8 +139,7 @@ bool GapText::moveGapTowards(qsizetype position, qsizetype most)
     if (m_gapLength == 0) {
         if (m_units.capacity() - m_size < reach)
             return true;
-        m_units.resize(m_units.capacity());
-        m_gapLength = m_units.size() - m_size;
+        open(reach);
     }
     moveGap(std::clamp(position, m_gap - most, m_gap + most));
     mirror();
@@ -174,6 +172,15 @@ void GapText::moveGap(qsizetype position)
         std::memmove(units + m_gap, units + m_gap + m_gapLength, (position - m_gap) * sizeof(QChar));
     m_gap = position;
     m_mirrored = 0;
+}
+
+void GapText::open(qsizetype length)
+{
+    // The memory that the string has spare can be as long as the text itself. Memory that was never written takes a
+    // page fault at the first write to each of its pages, which moving the gap across the text would then pay for all
+    // of it: the gap takes only as much as a widened one would have.
+    m_units.resize(std::min(m_units.capacity(), m_size + length + m_size / roomShare));
+    m_gapLength = m_units.size() - m_size;
 }
 
 void GapText::widen(qsizetype length)

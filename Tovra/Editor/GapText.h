@@ -68,6 +68,9 @@ private:
     /// Takes the gap to the end, where the text holds none.
     void close();
     void moveGap(qsizetype position);
+    /// Makes a gap at the end, where the text holds none, of that length at least, out of the memory that the string
+    /// has spare, which must hold it.
+    void open(qsizetype length);
     /// Makes the gap that long at least, and more, copying the text into new memory.
     void widen(qsizetype length);
     /// Copies the start of what follows the gap into it.

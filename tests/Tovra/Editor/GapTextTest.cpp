@@ -1,7 +1,11 @@
 #include "Tovra/Editor/GapText.h"
 
+#include "TovraCore/Platform/Memory.h"
+
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace tovra::test {
 
@@ -133,6 +137,55 @@ TEST(GapTextTest, TakingAllOutKeepsTheRoomReservedForWhatGoesInAfter)
             text.replace(at, 0, rest.sliced(at, std::min(piece, rest.size() - at)));
         EXPECT_EQ(text.constData(), units) << first;
         expectHolds(text, rest, first == 0 ? "after an empty first piece" : "after a first piece of the rest");
+    }
+}
+
+/// How many bytes of the memory from `start` on, that long, are resident, a page at a time: of memory that came fresh
+/// from the system, those written.
+qsizetype residentBytes(const void *start, qsizetype length)
+{
+    const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t first = uintptr_t(start) & ~(page - 1), end = uintptr_t(start) + uintptr_t(length);
+    std::vector<unsigned char> resident((end - first + page - 1) / page);
+    EXPECT_EQ(mincore(reinterpret_cast<void *>(first), end - first, resident.data()), 0);
+    return qsizetype(std::ranges::count_if(resident, [](unsigned char flags) { return flags & 1; }) * page);
+}
+
+// A text whose string has as much memory spare as it holds, as one grown by appending can have. The gap takes only
+// room to type into: moving a gap as long as the spare memory across the text would write all of that memory for the
+// first time, a page fault at a time, which costs more than the move itself.
+TEST(GapTextTest, AGapTakesRoomToTypeIntoNotAllTheMemorySpare)
+{
+    // Memory this long comes fresh from the system, none of it written.
+    Memory::useAllocationPolicy();
+    constexpr qsizetype length = 4 * GapText::gapFrom;
+    const QString expected = varied(length);
+    // Writing the text and the room that the gap may take, a large page more for a system that backs memory with those.
+    const qsizetype most = (length + length / 64 + 2 * GapText::reach) * qsizetype(sizeof(QChar)) + 2 * 1024 * 1024;
+    struct Opening
+    {
+        const char *step;
+        std::function<void(GapText &)> open;
+        qsizetype gap;
+    };
+    const Opening openings[] = {
+        {"moving towards the start", [](GapText &text) { text.moveGapTowards(0, length); }, 0},
+        {"an edit at the start", [&](GapText &text) { text.replace(0, 1, expected.first(1)); }, 1},
+    };
+    for (const auto &[opening, open, gap] : openings) {
+        QString units;
+        units.reserve(2 * length);
+        units.append(expected);
+        GapText text;
+        text = std::exchange(units, QString());
+        open(text);
+        expectHolds(text, expected, opening);
+        EXPECT_EQ(text.gap(), gap) << opening;
+        EXPECT_LE(residentBytes(text.constData(), 2 * length * qsizetype(sizeof(QChar))), most) << opening;
+        // A piece longer than the gap's room still goes in, and the text then holds it.
+        const QString piece = varied(length / 32, u'A');
+        text.replace(length / 2, 0, piece);
+        expectHolds(text, QString(expected).insert(length / 2, piece), opening);
     }
 }
 
