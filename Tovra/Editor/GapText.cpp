@@ -137,9 +137,11 @@ bool GapText::moveGapTowards(qsizetype position, qsizetype most)
 {
     if (m_size < gapFrom || !m_units.isDetached() || position == gap())
         return true;
+    // A text without room grows where it is, as its memory is a mapping of its own: opened by the edit instead, the
+    // gap would move all the way there at once.
+    if (m_gapLength == 0 && m_units.capacity() - m_size < reach)
+        widen(reach);
     if (m_gapLength == 0) {
-        if (m_units.capacity() - m_size < reach)
-            return true;
         m_units.resize(m_units.capacity());
         m_gapLength = m_units.size() - m_size;
     }
