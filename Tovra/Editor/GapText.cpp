@@ -136,11 +136,12 @@ bool GapText::moveGapTowards(qsizetype position, qsizetype most)
 {
     if (m_size < gapFrom || !m_units.isDetached() || position == gap())
         return true;
-    if (m_gapLength == 0) {
-        if (m_units.capacity() - m_size < reach)
-            return true;
+    // A text without room grows where it is, as its memory is a mapping of its own: opened by the edit instead, the
+    // gap would move all the way there at once.
+    if (m_gapLength == 0 && m_units.capacity() - m_size < reach)
+        widen(reach);
+    if (m_gapLength == 0)
         open(reach);
-    }
     moveGap(std::clamp(position, m_gap - most, m_gap + most));
     mirror();
     return m_gap == position;

@@ -54,7 +54,8 @@ public:
     void replace(qsizetype position, qsizetype removed, const QString &piece);
 
     /// Moves the gap that many units at most towards the position, where the next edit is likely, and returns whether
-    /// it is there. A text that another holds too, or one too short for a gap, stays as it is.
+    /// it is there; a text without room for a gap gets it first. A text that another holds too, or one too short for a
+    /// gap, stays as it is.
     bool moveGapTowards(qsizetype position, qsizetype most);
 
     /// The length that the text can reach without taking new memory.

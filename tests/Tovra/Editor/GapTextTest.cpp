@@ -106,6 +106,26 @@ TEST(GapTextTest, EditsAtBeforeAfterAndAcrossTheGapLeaveTheTextAPlainStringWould
     expectHolds(text, expected.insert(5, u'w'), "an edit after the gap closed");
 }
 
+// A text held whole, with no room to spare, such as a long script just loaded or one that an edit shortened: the gap
+// still goes a stretch at a time, or the edit there would move all that lies between at once.
+TEST(GapTextTest, TheGapOfATextWithoutRoomGoesAStretchAtATime)
+{
+    QString expected = varied(3 * GapText::gapFrom);
+    GapText text;
+    text = QString(expected.constData(), expected.size());
+    ASSERT_LT(text.capacity() - text.size(), GapText::reach);
+    const qsizetype stretch = GapText::gapFrom / 2;
+    EXPECT_FALSE(text.moveGapTowards(0, stretch));
+    EXPECT_EQ(text.gap(), expected.size() - stretch);
+    expectHolds(text, expected, "a stretch of the gap's way");
+    int steps = 1;
+    while (!text.moveGapTowards(0, stretch))
+        ASSERT_LT(++steps, 6);
+    EXPECT_EQ(text.gap(), 0);
+    text.replace(0, 1, "z");
+    expectHolds(text, expected.replace(0, 1, u'z'), "an edit where the gap came");
+}
+
 TEST(GapTextTest, AnEditLeavesAStringThatSharesTheTextAsItWas)
 {
     const QString before = varied(2 * GapText::gapFrom);
