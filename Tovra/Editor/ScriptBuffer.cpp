@@ -446,8 +446,6 @@ void ScriptBuffer::startApart(Apart &apart)
     copy.resize(0);
     if (apart.exact) {
         copy.reserve(span.length() + marksIn(m_pairs, span) - marksIn(m_softBreaks, span));
-        // Most of the time that a long copy takes would go to faults of its new pages.
-        Memory::preferLargePages(copy.constData(), size_t(copy.capacity()) * sizeof(QChar));
         apart.copy.pairs.clear();
         apart.copy.softBreaks.clear();
     } else {
