@@ -170,7 +170,7 @@ void SQLTextView::markMatches(const QString &text, Qt::CaseSensitivity sensitivi
     viewport()->update();
 }
 
-void SQLTextView::paintUnderlay(QPainter &painter, const VisibleRows &rows)
+void SQLTextView::paintUnderlay(QPainter &painter, const VisibleRows &rows, const QRegion &painted)
 {
     // A short script is read within the paint, unless a long statement waits for a pause in the typing, or a change
     // still goes in.
@@ -186,8 +186,9 @@ void SQLTextView::paintUnderlay(QPainter &painter, const VisibleRows &rows)
     }
     for (const QRect &area : marks.parentheses)
         Painting::box(painter, area, 2, Palette::fill(), Palette::border());
-    // Marks that this paint found moved, such as a box whose statement it read, are shown whole.
-    showCaretMarks(marks);
+    // Marks that this paint found moved, such as a box whose statement it read, are shown whole: this paint shows
+    // them where it reaches.
+    showCaretMarks(marks, painted);
 
     const TextSpan visible{rows.front().span.start, rows.back().span.end};
     const QStringMatcher marked(m_marked, m_markedSensitivity);
@@ -221,7 +222,7 @@ SQLTextView::CaretMarks SQLTextView::caretMarks(const VisibleRows &rows) const
     return marks;
 }
 
-void SQLTextView::showCaretMarks(const CaretMarks &marks)
+void SQLTextView::showCaretMarks(const CaretMarks &marks, const QRegion &painted)
 {
     if (marks == m_caretMarks) {
         m_caretMarks.boxed = marks.boxed;
@@ -240,7 +241,7 @@ void SQLTextView::showCaretMarks(const CaretMarks &marks)
         std::ranges::for_each(marks.parentheses, add);
         std::ranges::for_each(m_caretMarks.parentheses, add);
     }
-    viewport()->update(changed);
+    viewport()->update(changed - painted);
     m_caretMarks = marks;
 }
 

@@ -50,7 +50,7 @@ signals:
     void linesEditAsked(LineEdits::Command command);
 
 protected:
-    void paintUnderlay(QPainter &painter, const VisibleRows &rows) override;
+    void paintUnderlay(QPainter &painter, const VisibleRows &rows, const QRegion &painted) override;
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     /// Selects the statement there.
@@ -73,8 +73,9 @@ private:
         }
     };
     CaretMarks caretMarks(const VisibleRows &rows) const;
-    /// Repaints the marks that differ from those shown, where they were and where they are.
-    void showCaretMarks(const CaretMarks &marks);
+    /// Repaints the marks that differ from those shown, where they were and where they are, but for what a paint
+    /// under way covers.
+    void showCaretMarks(const CaretMarks &marks, const QRegion &painted = {});
     std::optional<QRect> statementBox(TextSpan span, const VisibleRows &rows) const;
     void paintLineNumbers(QPainter &painter) const;
     void fitGutter();

@@ -1,5 +1,6 @@
 #include "Tovra/Editor/SQLView.h"
 
+#include "Tovra/Editor/ColoredLine.h"
 #include "Tovra/Editor/Highlighting.h"
 #include "Tovra/Editor/MouseSelection.h"
 #include "Tovra/Editor/ScriptLayout.h"
@@ -22,8 +23,8 @@ namespace tovra {
 
 namespace {
 
-/// The rest of a longer line stays plain, since a line is laid out as a whole. A line longer than the second stays
-/// plain all through: colouring it would lay all of it out once more, for every change of its colours.
+/// The colours of the lines on screen are found at each paint, a line at a time, and the rest of a longer line stays
+/// plain. A line longer than the second stays plain all through.
 constexpr int coloredLineLength = 10'000;
 constexpr int longestColoredLine = 50'000;
 constexpr QMargins wellMargins{6, 4, 6, 4};
@@ -45,6 +46,21 @@ QTextDocument &withScriptLayout(QPlainTextEdit &view)
     document->setDocumentLayout(new ScriptLayout(*document));
     view.setDocument(document);
     return *document;
+}
+
+/// The colours of a line, as last painted, which stay with the line as formats of its layout would. They are drawn
+/// over glyphs shaped without them, so that colouring a line lays none of it out.
+class LineColors : public QTextBlockUserData
+{
+public:
+    ColorRuns runs;
+};
+
+const ColorRuns &colorsOf(const QTextBlock &line)
+{
+    static const ColorRuns none;
+    const auto *colors = static_cast<const LineColors *>(line.userData());
+    return colors ? colors->runs : none;
 }
 
 /// Plain text that is found when it is asked for, not when it goes on the clipboard.
@@ -319,6 +335,17 @@ void SQLView::showAtTop(int position)
     verticalScrollBar()->setValue(line.firstLineNumber() + (row.isValid() ? row.lineNumber() : 0));
 }
 
+QColor SQLView::colorAt(qsizetype position) const
+{
+    const QTextBlock line = document()->findBlock(int(position));
+    const int column = int(position) - line.position();
+    for (const ColorRun &run : colorsOf(line)) {
+        if (column >= run.start && column < run.start + run.length)
+            return run.color;
+    }
+    return {};
+}
+
 TextSpan SQLView::selection() const
 {
     return {textCursor().selectionStart(), textCursor().selectionEnd()};
@@ -394,8 +421,6 @@ QTextBlock SQLView::lastShownBlock(const QTextBlock &first) const
 
 void SQLView::colorLines(int first, int last, const QRegion &painted)
 {
-    // To everyone but the layout, the document has not changed.
-    const QSignalBlocker quiet(document());
     const auto isLong = [](const QTextBlock &line) { return line.length() - 1 > longestColoredLine; };
     const auto spanOf = [&](const QTextBlock &line) {
         return TextSpan{line.position(),
@@ -413,26 +438,23 @@ void SQLView::colorLines(int first, int last, const QRegion &painted)
                               : Highlighting::runs(m_buffer, {stretch->position(), spanOf(stretchEnd[-1]).end});
         for (; stretch != stretchEnd; ++stretch) {
             const TextSpan line = spanOf(*stretch);
-            QList<QTextLayout::FormatRange> formats;
+            ColorRuns colors;
             auto run = std::ranges::upper_bound(runs, line.start, {}, [](const auto &each) { return each.span.end; });
             for (; run != runs.end() && run->span.start < line.end; ++run) {
                 const qsizetype start = std::max(run->span.start, line.start);
-                formats.append({int(start - line.start), int(std::min(run->span.end, line.end) - start), {}});
-                formats.last().format.setForeground(run->color);
+                colors.push_back({int(start - line.start), int(std::min(run->span.end, line.end) - start), run->color});
             }
-            // An input method has formats of its own in the line while it composes.
-            QTextLayout &layout = *stretch->layout();
-            if (formats != layout.formats() && layout.preeditAreaText().isEmpty()) {
-                // A line whose rows on screen lie within the paint is laid out and shown anew by it; any other is
-                // repainted.
-                const auto shown = [&] {
-                    return blockBoundingGeometry(*stretch).translated(contentOffset()).toAlignedRect()
-                           & viewport()->rect();
-                };
-                const bool isPainted = layout.lineCount() > 0 && (QRegion(shown()) - painted).isEmpty();
-                layout.setFormats(formats);
-                const QSignalBlocker unshown(isPainted ? document()->documentLayout() : nullptr);
-                document()->markContentsDirty(stretch->position(), stretch->length());
+            // An input method has formats of its own in the line while it composes, which the layout draws.
+            if (colors != colorsOf(*stretch) && stretch->layout()->preeditAreaText().isEmpty()) {
+                auto *kept = static_cast<LineColors *>(stretch->userData());
+                if (!kept)
+                    QTextBlock(*stretch).setUserData(kept = new LineColors);
+                kept->runs = std::move(colors);
+                // A line whose rows on screen lie within the paint is shown anew by it; any other is repainted.
+                const QRect shown =
+                    blockBoundingGeometry(*stretch).translated(contentOffset()).toAlignedRect() & viewport()->rect();
+                if (!(QRegion(shown) - painted).isEmpty())
+                    viewport()->update(shown);
             }
         }
     }
@@ -459,7 +481,7 @@ void SQLView::paintEvent(QPaintEvent *event)
 {
     // Far into a long script the colours wait for the tokens before them to be read.
     // A short script is read within the paint.
-    // Colouring lays a line out anew, so the lines are coloured before they are laid out: as many as fit on screen.
+    // The lines are coloured before they are painted: as many as fit on screen.
     // A change that goes in by slices shows other lines at each showing, and their colours would cost more than the
     // rest of the showing: they are coloured once it is in.
     if (const QTextBlock first = firstVisibleBlock(); !m_buffer.isReplacing()) {
@@ -470,7 +492,7 @@ void SQLView::paintEvent(QPaintEvent *event)
     }
     if (const VisibleRows rows = visibleRows(); !rows.empty()) {
         QPainter painter(viewport());
-        paintUnderlay(painter, rows);
+        paintUnderlay(painter, rows, event->region());
         paintSelection(painter, rows);
     }
     QPainter painter(viewport());
@@ -518,7 +540,10 @@ void SQLView::paintText(QPainter &painter, QRect exposed)
                                  Qt::AlignTop | Qt::TextWordWrap, placeholderText());
                 painter.setPen(context.palette.text().color());
             }
-            layout.draw(&painter, offset, {}, exposed);
+            if (layout.preeditAreaText().isEmpty())
+                drawColored(painter, layout, block.text(), offset, colorsOf(block), exposed);
+            else
+                layout.draw(&painter, offset, {}, exposed);
             // While an input method composes, the caret stands in what it composes.
             const int caret = context.cursorPosition;
             if (caret < -1 && !isReadOnly() && !layout.preeditAreaText().isEmpty())

@@ -27,6 +27,8 @@ public:
     ScriptBuffer &buffer() const { return m_buffer; }
     /// Whether it is still reading the script up to what is on screen, a slice at a time, to colour it.
     bool isScanningAhead() const { return m_scanAhead.isActive(); }
+    /// The colour that the text at the position shows in, as its line was last painted; invalid for plain text.
+    QColor colorAt(qsizetype position) const;
     TextSpan selection() const;
     void select(TextSpan span);
     /// The line of the script that holds the position, across the soft breaks that part it, with its line break.
@@ -58,8 +60,8 @@ protected:
     /// Where the span lies on screen, row by row.
     static std::vector<QRectF> areasOf(TextSpan span, const VisibleRows &rows);
     static std::optional<QRectF> areaOf(TextSpan span, const VisibleRow &row);
-    /// What lies behind the text. There is at least one row.
-    virtual void paintUnderlay(QPainter &, const VisibleRows &) {}
+    /// What lies behind the text, within a paint of the region. There is at least one row.
+    virtual void paintUnderlay(QPainter &, const VisibleRows &, const QRegion &) {}
     /// Selects what a triple click at the position takes: its line.
     virtual void selectForTripleClick(qsizetype position) { select(lineAround(position)); }
 

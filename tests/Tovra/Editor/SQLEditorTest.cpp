@@ -63,13 +63,7 @@ protected:
     QColor colorOf(const QString &word) const
     {
         view.grab();
-        const int position = int(view.buffer().content().mid(0, view.buffer().contentLength()).lastIndexOf(word));
-        const QTextBlock line = view.document()->findBlock(position);
-        for (const QTextLayout::FormatRange &range : line.layout()->formats()) {
-            if (const int into = position - line.position() - range.start; into >= 0 && into < range.length)
-                return range.format.foreground().color();
-        }
-        return {};
+        return view.colorAt(view.buffer().content().mid(0, view.buffer().contentLength()).lastIndexOf(word));
     }
 
     SQLEditor editor;
