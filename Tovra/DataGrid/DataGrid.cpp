@@ -134,13 +134,25 @@ void DataGrid::refresh()
 
 void DataGrid::fitColumns(Fit fit)
 {
+    const int count = m_model->columnCount();
+    m_fittedWidths.resize(count);
+    // A section resized, even to the width it had, makes the view repaint all of its cells once more after this
+    // paint: so the header is left alone unless a width changes.
+    std::vector<int> wanted(count);
+    bool changes = false;
+    for (int column = 0; column < count; ++column) {
+        const int fitted = m_fittedWidths[column];
+        wanted[column] = std::clamp(std::max(sizeHintForColumn(column), fit == Fit::widenOnly ? fitted : 0), 96, 360);
+        changes = changes || wanted[column] != fitted;
+    }
+    if (!changes)
+        return;
     m_header->setStretchLastSection(false);
-    m_fittedWidths.resize(m_model->columnCount());
-    for (int column = 0; column < m_model->columnCount(); ++column) {
+    for (int column = 0; column < count; ++column) {
         int &fitted = m_fittedWidths[column];
         if (const bool isSizedByUser = fitted != 0 && fitted != columnWidth(column); isSizedByUser)
             continue;
-        fitted = std::clamp(std::max(sizeHintForColumn(column), fit == Fit::widenOnly ? fitted : 0), 96, 360);
+        fitted = wanted[column];
         m_header->resizeSection(column, fitted);
     }
     m_header->setStretchLastSection(true);

@@ -30,6 +30,65 @@ QFont pillFont()
 constexpr int pillPadding = 6;
 constexpr int pillGap = 3;
 
+/// A box of twice `side` on each side, fill and outline, drawn once for each radius and pair of colours, and kept with
+/// the few last ones: its quarters are a larger box's corners.
+const QImage &cornerTiles(int side, double radius, const QColor &fill, const QColor &outline)
+{
+    struct Drawn
+    {
+        double radius;
+        QRgba64 fill, outline;
+        QImage image;
+    };
+    thread_local std::deque<Drawn> kept;
+    auto found = std::ranges::find_if(kept, [&](const Drawn &drawn) {
+        return drawn.radius == radius && drawn.fill == fill.rgba64() && drawn.outline == outline.rgba64();
+    });
+    if (found == kept.end()) {
+        QImage image(2 * side, 2 * side, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter into(&image);
+        Painting::fillRounded(into, image.rect(), radius, fill);
+        Painting::strokeRounded(into, image.rect(), radius, outline);
+        into.end();
+        if (kept.size() == 16)
+            kept.pop_back();
+        kept.push_front({radius, fill.rgba64(), outline.rgba64(), std::move(image)});
+        found = kept.begin();
+    }
+    return found->image;
+}
+
+/// Draws a box that lies on whole pixels of the device as straight runs and four corners drawn before, which looks as
+/// the outlined path does (give or take one step of a colour where the two blend) at a small part of its cost: the
+/// outline of a card that fills a page takes milliseconds. Returns false, having drawn nothing, for any other box.
+bool boxInPieces(QPainter &painter, const QRectF &area, double radius, const QColor &fill, const QColor &outline)
+{
+    const QTransform device = painter.deviceTransform();
+    const QRect box = area.toRect();
+    const int side = int(std::ceil(radius)) + 1;
+    const bool onPixels = device.type() <= QTransform::TxTranslate && device.dx() == std::round(device.dx())
+                          && device.dy() == std::round(device.dy()) && QRectF(box) == area;
+    if (!onPixels || box.width() < 2 * side || box.height() < 2 * side || painter.opacity() != 1
+        || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    const QImage &corners = cornerTiles(side, radius, fill, outline);
+    const int left = box.x(), top = box.y(), right = box.x() + box.width() - side,
+              bottom = box.y() + box.height() - side, across = box.width() - 2 * side, down = box.height() - 2 * side;
+    painter.fillRect(left + side, top, across, box.height(), fill);
+    painter.fillRect(left, top + side, side, down, fill);
+    painter.fillRect(right, top + side, side, down, fill);
+    painter.fillRect(left + side, top, across, 1, outline);
+    painter.fillRect(left + side, box.bottom(), across, 1, outline);
+    painter.fillRect(left, top + side, 1, down, outline);
+    painter.fillRect(box.right(), top + side, 1, down, outline);
+    painter.drawImage(QPoint(left, top), corners, QRect(0, 0, side, side));
+    painter.drawImage(QPoint(right, top), corners, QRect(side, 0, side, side));
+    painter.drawImage(QPoint(left, bottom), corners, QRect(0, side, side, side));
+    painter.drawImage(QPoint(right, bottom), corners, QRect(side, side, side, side));
+    return true;
+}
+
 } // namespace
 
 void Painting::fillRounded(QPainter &painter, const QRectF &area, double radius, const QColor &color)
@@ -46,6 +105,8 @@ void Painting::strokeRounded(QPainter &painter, const QRectF &area, double radiu
 
 void Painting::box(QPainter &painter, const QRectF &area, double radius, const QColor &fill, const QColor &outline)
 {
+    if (boxInPieces(painter, area, radius, fill, outline))
+        return;
     fillRounded(painter, area, radius, fill);
     strokeRounded(painter, area, radius, outline);
 }

@@ -62,10 +62,15 @@ private:
 /// The text with a line break wherever a tip's line is full: where a line may end, or, in a word wider than a line,
 /// between two characters. Measured by the widths of its characters, the text is not laid out here at all; a tip that
 /// wraps itself lays a long text out again for every size that it tries.
+qreal rowWidth(Advances &advances)
+{
+    return 80 * advances.of(u"x");
+}
+
 QString wrappedForToolTip(const QString &text)
 {
     Advances &advances = Advances::of(QToolTip::font());
-    const qreal width = 80 * advances.of(u"x");
+    const qreal width = rowWidth(advances);
     QString wrapped;
     qsizetype rowStart = 0;
     const auto endRow = [&](QStringView line, qsizetype end) {
@@ -115,16 +120,33 @@ QString wrappedForToolTip(const QString &text)
     return wrapped;
 }
 
+/// Ends the last row of a cut tip in an ellipsis, within the row's width: its last characters give way if need be.
+void endWithEllipsis(QString &shown)
+{
+    Advances &advances = Advances::of(QToolTip::font());
+    const qreal room = rowWidth(advances) - advances.of(u"…");
+    const qsizetype rowStart = shown.lastIndexOf(u'\n') + 1;
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, shown);
+    characters.toEnd();
+    while (shown.size() > rowStart && advances.of(QStringView(shown).sliced(rowStart)) > room)
+        shown.truncate(std::max(rowStart, characters.toPreviousBoundary()));
+    while (shown.endsWith(u' '))
+        shown.chop(1);
+    shown += u'…';
+}
+
 } // namespace
 
 QString plainToolTip(const QString &text)
 {
-    constexpr qsizetype longest = 2000;
-    constexpr int tallest = 30;
+    // A tip is read at a glance, and Qt lays it out and shapes all of its text twice on its way to the screen, at a
+    // cost that grows with each character (and with each change of script, as in Japanese): so a tip holds a few
+    // rows, and what lies past them is cut.
+    constexpr qsizetype longest = 1000;
+    constexpr int tallest = 10;
 
     QString shown =
         wrappedForToolTip(text.size() > longest ? firstCharacters(text.left(2 * longest), longest) + "…" : text);
-    // A tip no taller than a screen, which also keeps the cost of a script of wide characters at that of others.
     qsizetype end = -1;
     for (int rows = 0; rows < tallest; ++rows) {
         if ((end = shown.indexOf(u'\n', end + 1)) < 0)
@@ -133,7 +155,7 @@ QString plainToolTip(const QString &text)
     if (end >= 0) {
         shown.truncate(end);
         if (!shown.endsWith(u'…'))
-            shown += u'…';
+            endWithEllipsis(shown);
     }
     // Qt reads a tip as markup when its first line holds what looks like a tag or an entity, and then lays it out as
     // a document, several times over. An invisible joiner after each '<' and '&' of that line keeps it plain text.

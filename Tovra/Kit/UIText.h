@@ -19,7 +19,8 @@ public:
     UIText(QString verbatim) : QString(std::move(verbatim)) {}
 };
 
-/// What to hand to Qt as a tooltip, so that it shows `text` as it is and wraps it when it is long.
+/// What to hand to Qt as a tooltip, so that it shows `text` as it is and wraps it when it is long. Past ten rows or a
+/// thousand characters, it is cut and ends in an ellipsis.
 QString plainToolTip(const QString &text);
 /// For a control's `event`: when `event` asks for a tooltip, the control has none of its own and its text is cut
 /// (it would need `neededWidth`, which is asked only then), shows the whole text and returns true.

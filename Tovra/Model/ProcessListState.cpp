@@ -184,7 +184,7 @@ void ProcessListState::showShown(QueryResult shown, size_t hash)
 {
     const auto id = column("Id");
     RowSet selection;
-    if (id) {
+    if (id && !m_selectedIDs.isEmpty()) {
         const QSet<QString> ids(m_selectedIDs.begin(), m_selectedIDs.end());
         for (qsizetype row = 0; row < shown.rowCount(); ++row) {
             if (ids.contains(shown.text(row, *id + 1).value_or(QString())))
@@ -225,6 +225,8 @@ bool ProcessListState::isSystemThread(const QString &user, const QString &comman
 ProcessListState::KillPlan ProcessListState::plan(bool query) const
 {
     KillPlan plan{query};
+    if (m_selectedIDs.isEmpty())
+        return plan;
     const QueryResult &shown = m_grid.rows().result;
     const QSet<QString> ids(m_selectedIDs.begin(), m_selectedIDs.end());
     // A statement may be megabytes long: only its start is read.

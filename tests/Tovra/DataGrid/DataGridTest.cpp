@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QSignalSpy>
 
 using namespace tovra;
 using namespace tovra::test;
@@ -194,6 +195,19 @@ TEST_F(DataGridTest, ColumnsWidenForNewRowsUnlessTheUserSizedThem)
     setRows({{"1", QString(30, 'a'), QString(30, 'b'), "c"}});
     EXPECT_GT(grid.columnWidth(1), fitted);
     EXPECT_EQ(grid.columnWidth(2), 50);
+}
+
+/// Resizing a section, even to the width it had, repaints all of the cells once more after the next paint, which a
+/// list refreshed every few seconds would pay each time: rows that fit the same widths leave the header alone.
+TEST_F(DataGridTest, RowsThatFitTheSameWidthsLeaveTheColumnsAlone)
+{
+    QSignalSpy resized(grid.horizontalHeader(), &QHeaderView::sectionResized);
+    const int last = grid.columnWidth(3);
+    setRows({{"4", "four", "d", "w"}, {"5", "five", std::nullopt, "v"}});
+    settle();
+    EXPECT_EQ(resized.count(), 0);
+    EXPECT_EQ(grid.columnWidth(3), last);
+    EXPECT_TRUE(grid.horizontalHeader()->stretchLastSection());
 }
 
 TEST_F(DataGridTest, ThePendingChangesShrinkToIconsWhenRoomIsShort)

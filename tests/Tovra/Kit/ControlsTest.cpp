@@ -53,7 +53,8 @@ TEST(PlainText, OutsideTextIsNeitherMarkupNorMnemonicNorReworded)
 }
 
 /// A long tip comes as plain text already broken into rows of a tip's width, so that Qt neither reads it as markup
-/// nor lays it out again for each size it tries; it shows every character, with no space at a row's end.
+/// nor lays it out again for each size it tries; it shows every character up to its last row, with no space at a
+/// row's end, and an ellipsis where it is cut.
 TEST(PlainText, ALongToolTipComesInPlainRowsOfATipsWidth)
 {
     const QString words = QString("item number 7 of the long line, ").repeated(40);
@@ -64,9 +65,13 @@ TEST(PlainText, ALongToolTipComesInPlainRowsOfATipsWidth)
                                 QString::fromUtf8("👍🏽").repeated(300), "SELECT 1\n\n" + words}) {
         const QString tip = plainToolTip(text);
         EXPECT_FALSE(Qt::mightBeRichText(tip)) << text;
-        EXPECT_EQ(QString(shownTip(tip)).remove('\n').remove(' '), QString(text).remove('\n').remove(' ')) << text;
+        QString shown = QString(shownTip(tip)).remove('\n').remove(' ');
+        const QString all = QString(text).remove('\n').remove(' ');
+        EXPECT_TRUE(shown.endsWith(u'…')) << text;
+        shown.chop(1);
+        EXPECT_TRUE(all.startsWith(shown)) << text;
         const QStringList rows = tip.split('\n');
-        EXPECT_GT(rows.size(), 3) << text;
+        EXPECT_EQ(rows.size(), 10) << text;
         for (const QString &row : rows) {
             EXPECT_LE(metrics.horizontalAdvance(row), width + 1) << row;
             EXPECT_TRUE(!row.endsWith(' ') || &row == &rows.back()) << row;
@@ -74,8 +79,10 @@ TEST(PlainText, ALongToolTipComesInPlainRowsOfATipsWidth)
         }
     }
     EXPECT_EQ(plainToolTip("SELECT 1\nFROM t"), "SELECT 1\nFROM t");
-    EXPECT_EQ(plainToolTip(QString("SELECT 1\n").repeated(100)), QString("SELECT 1\n").repeated(30).chopped(1) + "…");
-    EXPECT_EQ(plainToolTip(QString(5000, 'y')).remove('\n'), QString(2000, 'y') + "…");
+    const QString sentence = "Tables that hold rows of the last year, and their indexes.";
+    EXPECT_EQ(plainToolTip(sentence), sentence);
+    EXPECT_EQ(plainToolTip(QString("SELECT 1\n").repeated(100)), QString("SELECT 1\n").repeated(10).chopped(1) + "…");
+    EXPECT_EQ(plainToolTip(QString(5000, 'i')).remove('\n'), QString(1000, 'i') + "…");
 }
 
 /// Says each of where a connection leads and what it is for once.

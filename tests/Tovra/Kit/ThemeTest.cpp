@@ -170,5 +170,52 @@ TEST(Symbols, AreTintedAndDrawnAtTheScreensDensity)
     EXPECT_EQ(image.pixelColor(2, 12), QColor(Qt::white));
 }
 
+/// A box on whole pixels is drawn in pieces, which must look as the outlined path does wherever it lies, whatever lies
+/// under it: at most one step of a colour apart where the corners blend.
+TEST(Painting, ABoxLooksAsItsPathDoes)
+{
+    QImage under(160, 90, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < under.height(); ++y) {
+        for (int x = 0; x < under.width(); ++x)
+            under.setPixel(x, y, qRgb(x * 37 % 256, y * 53 % 256, (x * y) % 256));
+    }
+    const struct
+    {
+        QRectF area;
+        double radius;
+        QColor fill, outline;
+        QPoint shift;
+    } boxes[] = {
+        {{4, 3, 150, 80}, Metrics::cardRadius, Qt::white, QColor(0, 0, 0, 23), {}},
+        {{0, 0, 30, 26}, Metrics::controlRadius, QColor(0, 0, 0, 18), QColor(0, 0, 0, 38), {7, 5}},
+        {{9, 11, 14, 12}, 5.5, QColor(0x25, 0x25, 0x25), QColor(255, 255, 255, 18), {}},
+        {{2, 2, 60, 40}, 0, Qt::darkBlue, QColor(255, 255, 255, 100), {}},
+        // Those that are not on whole pixels, or too small for their corners, are drawn as a path.
+        {{2.5, 2, 60, 40}, 8, Qt::white, Qt::black, {}},
+        {{2, 2, 16, 60}, 8, Qt::white, Qt::black, {}},
+    };
+    for (const auto &[area, radius, fill, outline, shift] : boxes) {
+        QImage drawn = under.copy(), expected = under.copy();
+        QPainter painter(&drawn);
+        painter.translate(shift);
+        Painting::box(painter, area, radius, fill, outline);
+        painter.end();
+        painter.begin(&expected);
+        painter.translate(shift);
+        Painting::fillRounded(painter, area, radius, fill);
+        Painting::strokeRounded(painter, area, radius, outline);
+        painter.end();
+        int furthest = 0;
+        for (int y = 0; y < under.height(); ++y) {
+            for (int x = 0; x < under.width(); ++x) {
+                const QRgb a = drawn.pixel(x, y), b = expected.pixel(x, y);
+                furthest = std::max({furthest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                     std::abs(qBlue(a) - qBlue(b))});
+            }
+        }
+        EXPECT_LE(furthest, 1) << area.x() << ' ' << area.width() << ' ' << radius;
+    }
+}
+
 } // namespace
 } // namespace tovra::test
