@@ -102,20 +102,12 @@ private:
     std::optional<QString> m_createSQL;
 };
 
-QMap<QString, TableDesign> loadDesigns(MySQLClient &client, const QString &schema, const std::optional<QString> &table)
-{
-    QMap<QString, TableDesign> designs =
-        InformationSchemaRows::load(client, schema, table).build(schema, client.flavor());
-    for (TableDesign &design : designs)
-        Recovery(client, design).run();
-    return designs;
-}
-
 } // namespace
 
 TableDesign TableDesign::load(MySQLClient &client, const QString &schema, const QString &table)
 {
-    const QMap<QString, TableDesign> designs = loadDesigns(client, schema, table);
+    const QMap<QString, TableDesign> designs =
+        loadAll(client, InformationSchemaRows::load(client, schema, table), schema);
     if (designs.isEmpty())
         return {.schema = schema, .originalName = table, .name = table, .flavor = client.flavor()};
     return designs.value(table, designs.first());
@@ -123,7 +115,16 @@ TableDesign TableDesign::load(MySQLClient &client, const QString &schema, const 
 
 QMap<QString, TableDesign> TableDesign::loadAll(MySQLClient &client, const QString &schema)
 {
-    return loadDesigns(client, schema, std::nullopt);
+    return loadAll(client, InformationSchemaRows::load(client, schema, std::nullopt), schema);
+}
+
+QMap<QString, TableDesign> TableDesign::loadAll(MySQLClient &client, const InformationSchemaRows &rows,
+                                                const QString &schema)
+{
+    QMap<QString, TableDesign> designs = rows.build(schema, client.flavor());
+    for (TableDesign &design : designs)
+        Recovery(client, design).run();
+    return designs;
 }
 
 } // namespace tovra

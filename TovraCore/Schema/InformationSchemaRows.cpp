@@ -184,19 +184,27 @@ void addCheck(TableDesign &design, const Record &row)
 InformationSchemaRows InformationSchemaRows::load(MySQLClient &client, const QString &schema,
                                                   const std::optional<QString> &table)
 {
+    InformationSchemaRows rows;
+    for (const auto &read : reads(rows, schema, table, client.flavor()))
+        read(client);
+    return rows;
+}
+
+std::vector<std::function<void(MySQLClient &)>> InformationSchemaRows::reads(InformationSchemaRows &rows,
+                                                                             const QString &schema,
+                                                                             const std::optional<QString> &table,
+                                                                             const ServerFlavor &flavor)
+{
     // Each reads the one database, and the one table, by the columns by which the server finds them without
     // opening every table it has.
     const auto statement = [&](const QString &select, const QString &schemaColumn, const QString &rest = {}) {
         return "SELECT " + select + " WHERE " + schemaColumn + " = " + SQL::literal(schema)
                + (table ? " AND TABLE_NAME = " + SQL::literal(table) : QString()) + rest;
     };
-    InformationSchemaRows rows{
-        .tables = client.query(
-            statement("TABLE_NAME, TABLE_TYPE, ENGINE, TABLE_COLLATION, TABLE_COMMENT FROM information_schema.TABLES",
-                      "TABLE_SCHEMA", table ? "" : " AND TABLE_TYPE IN ('BASE TABLE', 'SYSTEM VERSIONED')"),
-            std::numeric_limits<qsizetype>::max()),
-    };
-    std::vector<std::pair<QueryResult InformationSchemaRows::*, QString>> reads{
+    std::vector<std::pair<QueryResult InformationSchemaRows::*, QString>> selects{
+        {&InformationSchemaRows::tables,
+         statement("TABLE_NAME, TABLE_TYPE, ENGINE, TABLE_COLLATION, TABLE_COMMENT FROM information_schema.TABLES",
+                   "TABLE_SCHEMA", table ? "" : " AND TABLE_TYPE IN ('BASE TABLE', 'SYSTEM VERSIONED')")},
         {&InformationSchemaRows::indexes,
          statement("* FROM information_schema.STATISTICS", "TABLE_SCHEMA",
                    " ORDER BY TABLE_NAME, INDEX_NAME = 'PRIMARY' DESC, INDEX_NAME, SEQ_IN_INDEX")},
@@ -208,12 +216,11 @@ InformationSchemaRows InformationSchemaRows::load(MySQLClient &client, const QSt
         {&InformationSchemaRows::columns,
          statement("* FROM information_schema.COLUMNS", "TABLE_SCHEMA", " ORDER BY TABLE_NAME, ORDINAL_POSITION")},
     };
-    const ServerFlavor &flavor = client.flavor();
     if (flavor.isMariaDB && flavor.version >= QVersionNumber(10, 3, 10)) {
-        reads.emplace_back(&InformationSchemaRows::checks,
-                           statement("* FROM information_schema.CHECK_CONSTRAINTS", "CONSTRAINT_SCHEMA"));
+        selects.emplace_back(&InformationSchemaRows::checks,
+                             statement("* FROM information_schema.CHECK_CONSTRAINTS", "CONSTRAINT_SCHEMA"));
     } else if (!flavor.isMariaDB && flavor.version >= QVersionNumber(8, 0, 16)) {
-        reads.emplace_back(
+        selects.emplace_back(
             &InformationSchemaRows::checks,
             statement("TABLE_NAME, CONSTRAINT_NAME, CHECK_CLAUSE, ENFORCED FROM information_schema.TABLE_CONSTRAINTS "
                       "JOIN information_schema.CHECK_CONSTRAINTS USING (CONSTRAINT_SCHEMA, CONSTRAINT_NAME)",
@@ -221,9 +228,14 @@ InformationSchemaRows InformationSchemaRows::load(MySQLClient &client, const QSt
                       " AND CONSTRAINT_SCHEMA = " + SQL::literal(schema)
                           + " AND CONSTRAINT_TYPE = 'CHECK' ORDER BY CONSTRAINT_NAME"));
     }
-    for (const auto &[field, select] : reads)
-        rows.*field = client.query(select, std::numeric_limits<qsizetype>::max());
-    return rows;
+    // The server opens every table that each of them reads, so they are worth running at once.
+    std::vector<std::function<void(MySQLClient &)>> reads;
+    for (const auto &[field, select] : selects) {
+        reads.push_back([&rows, field, select](MySQLClient &client) {
+            rows.*field = client.query(select, std::numeric_limits<qsizetype>::max());
+        });
+    }
+    return reads;
 }
 
 QMap<QString, TableDesign> InformationSchemaRows::build(const QString &schema, const ServerFlavor &flavor) const

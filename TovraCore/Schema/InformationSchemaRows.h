@@ -18,6 +18,10 @@ struct InformationSchemaRows
 
     /// About one table or view, or else all tables. Blocks.
     static InformationSchemaRows load(MySQLClient &client, const QString &schema, const std::optional<QString> &table);
+    /// The reads that `load` runs, each filling its part of `rows`, for a ReaderPool to run with others.
+    static std::vector<std::function<void(MySQLClient &)>> reads(InformationSchemaRows &rows, const QString &schema,
+                                                                 const std::optional<QString> &table,
+                                                                 const ServerFlavor &flavor);
 
     /// Pure. A foreign key without a row in `keyRules` gets empty actions.
     QMap<QString, TableDesign> build(const QString &schema, const ServerFlavor &flavor) const;

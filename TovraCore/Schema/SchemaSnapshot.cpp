@@ -3,9 +3,11 @@
 #include "TovraCore/SQL/Lexer.h"
 #include "TovraCore/SQL/Quoting.h"
 #include "TovraCore/Schema/DBObject.h"
+#include "TovraCore/Schema/InformationSchemaRows.h"
 #include "TovraCore/Schema/LossyText.h"
 #include "TovraCore/Schema/ObjectSave.h"
 #include "TovraCore/Server/MySQLClient.h"
+#include "TovraCore/Server/ReaderPool.h"
 
 #include <QRegularExpression>
 
@@ -76,48 +78,91 @@ QString selectOf(const QString &createSQL)
     return createSQL.mid(tokens[at].end()).trimmed().remove(check);
 }
 
-QMap<QString, SchemaSnapshot::View> loadViews(MySQLClient &client, const QString &schema)
+/// SHOW CREATE VIEW; nothing for an account without SHOW VIEW.
+std::optional<QString> exactView(MySQLClient &client, const QString &schema, const QString &name)
 {
-    QMap<QString, SchemaSnapshot::View> views;
-    for (const TextRow &row :
-         client.strings("SELECT TABLE_NAME, VIEW_DEFINITION, SECURITY_TYPE, CHECK_OPTION, CHARACTER_SET_CLIENT, "
-                        "COLLATION_CONNECTION FROM information_schema.VIEWS WHERE TABLE_SCHEMA = "
-                        + SQL::literal(schema))) {
-        const QString name = field(row, 0);
-        QString definition = field(row, 1);
-        std::optional<QString> exact;
-        try {
-            exact = DBObject{ObjectKind::view, schema, name}.loadCreateSQL(client);
-        } catch (const ServerError &error) { // an account without SHOW VIEW
-            if (!error.isRefusal())
-                throw;
-        }
-        if (const QString select = selectOf(exact.value_or("")); !select.isEmpty())
-            definition = select;
-        else if (LossyText::isSuspect(definition))
-            definition = LossyText::restored(definition, exact.value_or("")).value_or("");
-        views[name] = {definition,
-                       row[2].value_or("DEFINER"),
-                       row[3].value_or("NONE"),
-                       {.characterSetClient = row[4], .collationConnection = row[5]}};
+    try {
+        return DBObject{ObjectKind::view, schema, name}.loadCreateSQL(client);
+    } catch (const ServerError &error) {
+        if (!error.isRefusal())
+            throw;
+        return std::nullopt;
     }
-    return views;
 }
+
+/// From a row of information_schema.VIEWS and what SHOW CREATE VIEW gave.
+SchemaSnapshot::View viewFrom(const TextRow &row, const std::optional<QString> &exact)
+{
+    QString definition = field(row, 1);
+    if (const QString select = selectOf(exact.value_or("")); !select.isEmpty())
+        definition = select;
+    else if (LossyText::isSuspect(definition))
+        definition = LossyText::restored(definition, exact.value_or("")).value_or("");
+    return {definition,
+            row[2].value_or("DEFINER"),
+            row[3].value_or("NONE"),
+            {.characterSetClient = row[4], .collationConnection = row[5]}};
+}
+
+/// A database of this many tables and views costs the server more to read, table by table, than further
+/// connections cost to open; below it the reads stay on the one connection.
+constexpr qint64 manyTables = 500;
+constexpr int furtherReaders = 5;
 
 } // namespace
 
 SchemaSnapshot SchemaSnapshot::load(MySQLClient &client, const QString &schema)
 {
-    SchemaSnapshot snapshot{.schema = schema,
-                            .collation = client
-                                             .scalar("SELECT DEFAULT_COLLATION_NAME FROM information_schema.SCHEMATA "
-                                                     "WHERE SCHEMA_NAME = "
-                                                     + SQL::literal(schema))
-                                             .value_or(QString()),
-                            .tables = TableDesign::loadAll(client, schema),
-                            .views = loadViews(client, schema),
-                            .flavor = client.flavor()};
-    const std::vector<DBObject> objects = DBObject::list(client, schema);
+    // Counting the names opens no table.
+    const qint64 count =
+        client.scalar("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = " + SQL::literal(schema))
+            .value_or("0")
+            .toLongLong();
+    ReaderPool readers(client, count >= manyTables ? furtherReaders : 0);
+    return load(readers, schema);
+}
+
+SchemaSnapshot SchemaSnapshot::load(ReaderPool &readers, const QString &schema)
+{
+    MySQLClient &client = readers.client();
+    SchemaSnapshot snapshot{.schema = schema, .flavor = client.flavor()};
+    InformationSchemaRows rows;
+    std::vector<TextRow> viewRows;
+    std::vector<DBObject> objects;
+    std::vector<ReaderPool::Read> lists = InformationSchemaRows::reads(rows, schema, std::nullopt, client.flavor());
+    lists.push_back([&](MySQLClient &reader) {
+        viewRows = reader.strings("SELECT TABLE_NAME, VIEW_DEFINITION, SECURITY_TYPE, CHECK_OPTION, "
+                                  "CHARACTER_SET_CLIENT, COLLATION_CONNECTION FROM information_schema.VIEWS WHERE "
+                                  "TABLE_SCHEMA = "
+                                  + SQL::literal(schema));
+    });
+    lists.push_back([&](MySQLClient &reader) { objects = DBObject::list(reader, schema); });
+    lists.push_back([&](MySQLClient &reader) {
+        snapshot.collation = reader
+                                 .scalar("SELECT DEFAULT_COLLATION_NAME FROM information_schema.SCHEMATA WHERE "
+                                         "SCHEMA_NAME = "
+                                         + SQL::literal(schema))
+                                 .value_or(QString());
+    });
+    readers.run(lists);
+
+    // The tables are made from the rows while the other connections read each object with a statement of its own.
+    std::vector<std::optional<QString>> exactViews(viewRows.size());
+    std::vector<std::optional<ObjectDefinition>> definitions(objects.size());
+    std::vector<ReaderPool::Read> reads{
+        [&](MySQLClient &reader) { snapshot.tables = TableDesign::loadAll(reader, rows, schema); }};
+    for (size_t at = 0; at < viewRows.size(); ++at) {
+        reads.push_back(
+            [&, at](MySQLClient &reader) { exactViews[at] = exactView(reader, schema, field(viewRows[at], 0)); });
+    }
+    for (size_t at = 0; at < objects.size(); ++at) {
+        reads.push_back([&, at](MySQLClient &reader) {
+            definitions[at] = ObjectSave::read(reader, objects[at].kind, schema, objects[at].name);
+        });
+    }
+    readers.run(reads);
+    for (size_t at = 0; at < viewRows.size(); ++at)
+        snapshot.views[field(viewRows[at], 0)] = viewFrom(viewRows[at], exactViews[at]);
 
     Unqualifier unqualified{schema, client.foldsNameCase() ? Qt::CaseInsensitive : Qt::CaseSensitive};
     for (const QString &name : snapshot.tables.keys() + snapshot.views.keys())
@@ -127,9 +172,10 @@ SchemaSnapshot SchemaSnapshot::load(MySQLClient &client, const QString &schema)
 
     for (View &view : snapshot.views)
         view.definition = unqualified(view.definition, ObjectKind::view);
-    for (const DBObject &object : objects) {
+    for (size_t at = 0; at < objects.size(); ++at) {
+        const DBObject &object = objects[at];
         const std::pair key{object.kind, object.name};
-        const std::optional<ObjectDefinition> definition = ObjectSave::read(client, object.kind, schema, object.name);
+        const std::optional<ObjectDefinition> &definition = definitions[at];
         snapshot.routines[key] = unqualified(withoutDefiner(definition ? definition->sql : QString()), object.kind);
         if (definition)
             snapshot.routineSettings[key] = definition->settings;

@@ -6,6 +6,8 @@
 
 namespace tovra {
 
+class ReaderPool;
+
 /// The structure of one database, without its own name and its definers, so that copies of it compare equal.
 struct SchemaSnapshot
 {
@@ -29,8 +31,11 @@ struct SchemaSnapshot
     QMap<std::pair<ObjectKind, QString>, ObjectSettings> routineSettings;
     ServerFlavor flavor;
 
-    /// Only reads. Blocks; a StopScope on the client stops it.
+    /// Only reads. Blocks; a StopScope on the client stops it. A database of many tables is read over further
+    /// connections at once, which end with the call.
     static SchemaSnapshot load(MySQLClient &client, const QString &schema);
+    /// The same, its reads spread over the pool's connections.
+    static SchemaSnapshot load(ReaderPool &readers, const QString &schema);
 };
 
 } // namespace tovra

@@ -8,6 +8,7 @@
 namespace tovra {
 
 class MySQLClient;
+struct InformationSchemaRows;
 
 struct IndexDef
 {
@@ -97,6 +98,9 @@ struct TableDesign
     static TableDesign load(MySQLClient &client, const QString &schema, const QString &table);
     /// Every table of the database, without the views. Blocks.
     static QMap<QString, TableDesign> loadAll(MySQLClient &client, const QString &schema);
+    /// The tables that the rows describe, asking the client for what information_schema hides. Blocks.
+    static QMap<QString, TableDesign> loadAll(MySQLClient &client, const InformationSchemaRows &rows,
+                                              const QString &schema);
 
     QString options() const;
 

@@ -320,6 +320,11 @@ std::unique_ptr<MySQLClient> MySQLClient::connectReadOnly(std::stop_token stop) 
     return connect(login.profile, login.password, login.sshSecret, std::move(stop));
 }
 
+std::stop_token MySQLClient::stopToken() const
+{
+    return m_state->stop;
+}
+
 const ConnectionProfile &MySQLClient::profile() const
 {
     return m_state->login.profile;

@@ -51,6 +51,8 @@ public:
                                                 std::stop_token stop = {});
     /// A further connection with the same login, in the current database, that refuses to write.
     std::unique_ptr<MySQLClient> connectReadOnly(std::stop_token stop = {}) const;
+    /// That of the innermost StopScope, for further connections that share its work.
+    std::stop_token stopToken() const;
     ~MySQLClient();
 
     const ConnectionProfile &profile() const;

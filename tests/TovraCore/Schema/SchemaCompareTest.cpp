@@ -2,6 +2,7 @@
 
 #include "TovraCore/SQL/Splitter.h"
 #include "TovraCore/Schema/ScriptText.h"
+#include "TovraCore/Server/ReaderPool.h"
 #include "tests/support/HostileTable.h"
 #include "tests/support/Test.h"
 
@@ -175,6 +176,36 @@ TEST(SchemaCompare, ALargeDatabaseReadsAsEachOfItsTablesReadsAlone)
         EXPECT_EQ(alone.foreignKeys.size(), 1u) << name;
         EXPECT_EQ(alone.indexes.size(), 3u) << name; // the key, label and the foreign key's own
     }
+}
+
+TEST(SchemaCompare, ReadOverFurtherConnectionsEachObjectReadsTheSame)
+{
+    TestDatabase db;
+    HostileTable::create(db);
+    db.run(R"(
+        CREATE TABLE parent (id INT PRIMARY KEY, name VARCHAR(50), CHECK (id > 0), KEY (name(4)));
+        CREATE TABLE child (id INT, FOREIGN KEY (id) REFERENCES parent (id) ON DELETE CASCADE);
+        CREATE FUNCTION twice(n INT) RETURNS INT DETERMINISTIC RETURN n * 2;
+        CREATE VIEW z AS SELECT id, _latin1'é' AS a FROM parent WITH LOCAL CHECK OPTION;
+        CREATE SQL SECURITY INVOKER VIEW a AS SELECT twice(id) AS n FROM z;
+        CREATE EVENT nightly ON SCHEDULE EVERY 1 DAY DISABLE DO DELETE FROM child;
+        CREATE TRIGGER adopt AFTER INSERT ON parent FOR EACH ROW INSERT INTO child VALUES (NEW.id);
+        -- The session's mode shapes what the server shows, on every connection that reads.
+        SET SESSION sql_mode = 'ANSI_QUOTES';
+        CREATE PROCEDURE report() SELECT "id" FROM parent;
+    )");
+    const SchemaSnapshot alone = snapshot(db);
+    ReaderPool readers(db.client(), 3);
+    // Its connections open while these wait, so that they take part in the reads.
+    const auto wait = [](MySQLClient &client) { client.query("SELECT SLEEP(0.5)"); };
+    readers.run({wait, wait, wait, wait});
+    const SchemaSnapshot shared = SchemaSnapshot::load(readers, db.name());
+    EXPECT_EQ(summary(SchemaCompare::diff(alone, shared)), QStringList());
+    EXPECT_EQ(shared.tables.keys(), alone.tables.keys());
+    EXPECT_EQ(shared.views, alone.views);
+    EXPECT_EQ(shared.routines, alone.routines);
+    EXPECT_EQ(shared.routineSettings, alone.routineSettings);
+    EXPECT_EQ(shared.routines.size(), 4);
 }
 
 TEST(ScriptText, ANameCannotBreakOutOfAComment)
