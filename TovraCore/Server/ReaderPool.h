@@ -39,9 +39,8 @@ public:
 private:
     MySQLClient &m_client;
     std::vector<std::unique_ptr<MySQLClient>> m_further; ///< null where none was opened yet, or none could be
-    std::vector<char> m_tried;
-    QString m_settings; ///< the SET statement that gives a further connection the client's settings ///< whether each
-                        ///< was tried; a char each, as threads set them at once
+    std::vector<char> m_tried; ///< whether each was tried; a char each, as threads set them at once
+    QString m_settings;        ///< the SET statement that gives a further connection the client's settings
 };
 
 } // namespace tovra
