@@ -11,6 +11,7 @@
 #include <QTextDocument>
 #include <QThread>
 
+#include <atomic>
 #include <cstring>
 #include <numeric>
 
@@ -212,8 +213,31 @@ void followMarks(std::vector<qsizetype> &marks, qsizetype position, qsizetype re
         marks.insert(marks.erase(first, last), inserted.begin(), inserted.end());
 }
 
-/// Deletes the document on a thread of its own, since freeing a long one takes longer than a frame. It must be
-/// this thread's, or no thread's.
+/// How many threads free what a buffer let go of. Such a thread unmaps memory for a while, and meanwhile the system
+/// holds up each mapping that another thread asks for: a slice that takes new memory then waits for as long.
+std::atomic<int> freeing = 0;
+
+/// Runs the freeing on a thread of its own, which then gives the heap's free pages back: given back on the main
+/// thread, the pages of a document just freed take longer than a frame.
+void freeOnAThreadOfItsOwn(std::function<void()> free)
+{
+    ++freeing;
+    startThread([free = std::move(free)] {
+        free();
+        Memory::giveBackFreePages();
+        --freeing;
+    });
+}
+
+/// Empties the value, freeing what it held in that way.
+template <class T>
+void freeApart(T &value)
+{
+    freeOnAThreadOfItsOwn([held = std::make_shared<T>(std::exchange(value, T()))] { *held = T(); });
+}
+
+/// Deletes the document in that way, since freeing a long one takes longer than a frame. It must be this thread's, or
+/// no thread's.
 void dispose(QTextDocument *document)
 {
     if (document->thread() == QThread::currentThread()) {
@@ -221,14 +245,23 @@ void dispose(QTextDocument *document)
         document->setParent(nullptr);
         document->moveToThread(nullptr);
     }
-    startThread([document] { delete document; });
+    freeOnAThreadOfItsOwn([document] { delete document; });
 }
+
+/// What a worker puts into a new document: the content as it stands, with its gap, which it shares, and where its
+/// CR LFs and soft breaks are. Closing the gap first would move what follows it on the main thread.
+struct Refilled
+{
+    GapText content;
+    std::vector<qsizetype> pairs;
+    std::vector<qsizetype> softBreaks;
+};
 
 /// Puts the content into an empty document as the edits that made it did: each break with its mark, and a soft
 /// break as a break.
-void fill(QTextDocument &document, const ScriptBuffer::Snapshot &script, std::stop_token stop)
+void fill(QTextDocument &document, const Refilled &script, std::stop_token stop)
 {
-    const QString &content = script.content;
+    const GapText &content = script.content;
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
     auto pair = script.pairs.begin(), soft = script.softBreaks.begin();
@@ -256,7 +289,7 @@ void fill(QTextDocument &document, const ScriptBuffer::Snapshot &script, std::st
         if (mark != runMark && !run.isEmpty())
             putIn();
         runMark = mark;
-        run.append(QStringView(content).sliced(from, i - from));
+        content.appendTo(run, from, i);
         // A document keeps its frame marks as they are, and any other break as a paragraph's end.
         const bool isFrameMark = (content[i].unicode() | 1) == 0xFDD1;
         run.append(isFrameMark ? content[i] : QChar(QChar::ParagraphSeparator));
@@ -264,7 +297,7 @@ void fill(QTextDocument &document, const ScriptBuffer::Snapshot &script, std::st
         if (run.size() >= 64 * 1024)
             putIn();
     }
-    run.append(QStringView(content).sliced(from));
+    content.appendTo(run, from, content.size());
     putIn();
     cursor.endEditBlock();
 }
@@ -299,12 +332,16 @@ void ScriptBuffer::runSlice()
     if (m_filling)
         return;
     // Each slice grows the document's arrays, whose old copies would otherwise stay resident in a heap that
-    // earlier work left with room for them. A slice that only takes text out grows nothing, and giving back what an
-    // earlier change freed, such as a document that another thread frees meanwhile, can take longer than a frame.
-    if (!isReplacing() || m_replacement.length() > 0)
+    // earlier work left with room for them. A slice that only takes text out grows nothing; the thread that frees
+    // what an earlier change let go of gives back its pages itself, and giving them back here meanwhile would wait
+    // for it. What this takes comes out of the slice's time.
+    QElapsedTimer clock;
+    clock.start();
+    if ((!isReplacing() || m_replacement.length() > 0) && freeing == 0)
         Memory::giveBackFreePages();
     if (isReplacing())
-        replaceSlice(SliceTurn::budget(loadBudget));
+        replaceSlice(std::max(SliceTurn::budget(loadBudget) - std::chrono::milliseconds(clock.elapsed()),
+                              std::chrono::milliseconds(1)));
     else if (isLoading())
         loadSlice();
     else
@@ -359,8 +396,10 @@ QString ScriptBuffer::text(TextSpan span) const
     // A copy of a content that a load shares would not keep the text alive.
     if (m_isSharing && m_pairs.empty())
         return m_content.mid(span.start, span.length());
-    // All of a text without marks is shared, once its gap is closed.
-    if (span == TextSpan{0, m_content.size()} && m_pairs.empty() && m_softBreaks.empty())
+    // All of a long text without marks is shared, once its gap is closed. A short one is copied: shared, the memory
+    // reserved for a long change that starts from it would go to the copy instead.
+    if (span == TextSpan{0, m_content.size()} && goesInBySlices(span.length()) && m_pairs.empty()
+        && m_softBreaks.empty())
         return m_content.whole();
     return exactText(m_content, m_pairs, m_softBreaks, span);
 }
@@ -682,6 +721,7 @@ void ScriptBuffer::load(const QString &text)
         m_hasFollowed = false;
         m_replacing = QTextCursor();
         m_replacingHead = m_replacingTail = QString();
+        m_room = 0;
     }
     clearHistory();
     // The text of a load under way goes, so what reads it goes first, and the copies as asked keep what they need.
@@ -792,12 +832,12 @@ void ScriptBuffer::copySlice()
 {
     // Meanwhile the other may have let go, or an edit made a copy.
     if (ownsWithRoom())
-        return letGoApart(m_copy);
+        return freeApart(m_copy);
     m_copy.reserve(m_content.size() + typingRoom(m_content.size()));
     if (!copyOn(m_copy, m_content))
         return m_nextSlice.start();
     // The other may have let go of the old content meanwhile too.
-    letGoApart(m_content);
+    freeApart(m_content);
     m_content = std::exchange(m_copy, QString());
 }
 
@@ -905,9 +945,9 @@ std::optional<int> ScriptBuffer::replace(const QString &text, const TextChange &
 void ScriptBuffer::reserveFor(qsizetype removed, qsizetype added)
 {
     // With room for the soft breaks it may need, and the room to type into that a long content keeps, with its gap:
-    // growing the content near the change's end would copy all that lies after it.
+    // growing the content near the change's end would copy all that lies after it. It is taken by the first slice.
     const qsizetype length = m_content.size() - removed + added;
-    m_content.reserve(length + added / shortestPiece + typingRoom(length));
+    m_room = length + added / shortestPiece + typingRoom(length);
 }
 
 void ScriptBuffer::startReplacing(qsizetype from, qsizetype removed, const QString &source, TextSpan span,
@@ -936,7 +976,14 @@ void ScriptBuffer::replaceSlice(std::chrono::milliseconds budget)
     // Each slice takes out as much of the old text as it puts in, so that the text after it stays where it is.
     // The gap comes to where the change goes on a stretch at a time, as it follows the caret: a change over a long
     // selection starts far from where the caret left it, and moving it there at once would move all between.
-    if (budget != std::chrono::milliseconds::max() && !m_content.moveGapTowards(m_replacedUpTo, gapStep))
+    const bool isTimed = budget != std::chrono::milliseconds::max();
+    // A slice takes new memory, for the room of the change and for its undo step, and the system holds that up for
+    // as long as another thread unmaps memory. So the slice waits until that is done, unless all is to go in now.
+    if (isTimed && freeing > 0)
+        return m_nextSlice.start();
+    if (m_room > 0)
+        m_content.reserve(std::exchange(m_room, 0));
+    if (isTimed && !m_content.moveGapTowards(m_replacedUpTo, gapStep))
         return m_nextSlice.start();
     QElapsedTimer clock;
     clock.start();
@@ -1017,7 +1064,7 @@ void ScriptBuffer::letGoOfLoading()
 {
     // Such as the text of an Undo that put all of a long script back, which the history holds no more.
     if (m_loading.size() >= freedApartFrom)
-        letGoApart(m_loading);
+        freeApart(m_loading);
     m_loading = QString();
 }
 
@@ -1049,8 +1096,7 @@ void ScriptBuffer::refill()
     m_filling = std::make_shared<Filling>(document);
     m_refilling = runInBackground(
         this,
-        [filling = m_filling,
-         script = Snapshot{m_content.whole(), m_pairs, m_softBreaks}](const TaskContext &task) mutable {
+        [filling = m_filling, script = Refilled{m_content, m_pairs, m_softBreaks}](const TaskContext &task) mutable {
             // The content is let go of before the answer arrives, so that the next edit needn't copy it.
             fill(*filling->document, std::exchange(script, {}), task.stopToken());
             filling.reset();
@@ -1244,7 +1290,7 @@ void ScriptBuffer::dropStepsFrom(size_t index)
     std::vector<UndoStep> dropped(std::make_move_iterator(m_steps.begin() + qsizetype(index)),
                                   std::make_move_iterator(m_steps.end()));
     m_steps.resize(index);
-    letGoApart(dropped);
+    freeApart(dropped);
 }
 
 void ScriptBuffer::clearHistory()
@@ -1478,7 +1524,7 @@ void ScriptBuffer::forgetFrom(qsizetype position)
     // Freeing those of a long script read to its end would take longer than a frame.
     if (std::deque<SQL::StatementRange> forgotten = m_statements.invalidate(position);
         forgotten.size() > forgottenApartFrom)
-        letGoApart(forgotten);
+        freeApart(forgotten);
     m_lastFound.reset();
 }
 

@@ -282,8 +282,8 @@ private:
         Kind kind = Kind::other;
     };
 
-    /// Gives the content room for a change that goes in by slices, that takes out and puts in that much: growing
-    /// by doubling, one of the slices would copy all of it.
+    /// Gives the content room for a change that goes in by slices, that takes out and puts in that much, before its
+    /// first slice: growing by doubling, one of the slices would copy all of it.
     void reserveFor(qsizetype removed, qsizetype added);
     /// Puts a long text in place of the positions from `from`, a slice at a time: all of `source`, or the span of it;
     /// of a move, the span of the text that the change takes out, and `source` is not read.
@@ -436,6 +436,7 @@ private:
     QString m_replacingTail;
     qsizetype m_replacedLeft = 0;
     qsizetype m_replacedShift = 0;
+    qsizetype m_room = 0;            ///< the length that the content is to make room for before the next slice
     bool m_hasReplacedSlice = false; ///< whether a slice of the change is in, and its undo step with it
     bool m_replacesWhole = false;    ///< whether `m_loading` is the whole new text, or only what goes in
     bool m_isMove = false;           ///< whether the span that goes in is of what the change takes out instead

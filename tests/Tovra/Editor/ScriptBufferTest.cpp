@@ -459,6 +459,25 @@ TEST_F(ScriptBufferTest, AStatementReadInSlicesGoesOnRightWhileEditsMoveTheGapAn
     expectReadsAsAPlainText("once the reading is done");
 }
 
+TEST_F(ScriptBufferTest, AnUndoThatPutsALongTextBackInPlaceOfAShortOneGoesIntoTheRoomItReserved)
+{
+    // Grown a slice at a time past the room it has, the content would copy all of itself again and again.
+    const QString script = QString("SELECT id, name FROM customers WHERE id = 7;\n").repeated(70'000);
+    for (const QString &typed : {QString("x"), QString()}) {
+        const char *step = typed.isEmpty() ? "deleted" : "typed over";
+        load(script);
+        ScriptBuffer &buffer = view.buffer();
+        edit({0, buffer.contentLength()}, typed);
+        ASSERT_EQ(buffer.text(), typed) << step;
+        buffer.undo();
+        ASSERT_TRUE(buffer.isReplacing()) << step;
+        ASSERT_TRUE(eventually([&] { return buffer.contentLength() > typed.size(); })) << step;
+        EXPECT_GE(buffer.content().capacity(), script.size()) << step << " after the first slices";
+        ASSERT_TRUE(eventually([&] { return !buffer.isLoading(); })) << step;
+        EXPECT_TRUE(buffer.text() == script) << step;
+    }
+}
+
 TEST_F(ScriptBufferTest, KeysInLongRunsOfWhiteSpaceReadAsAPlainText)
 {
     // Blank lines, a run of tabs and blank CR LF lines between statements, and a line of spaces inside one that goes
