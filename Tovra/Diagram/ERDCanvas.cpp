@@ -5,6 +5,7 @@
 #include "Tovra/Model/ERDPositions.h"
 #include "TovraCore/Schema/ERDLayout.h"
 
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QScrollBar>
@@ -17,6 +18,8 @@ namespace {
 constexpr int margin = 24;
 /// Around a cached card, for its shadow.
 constexpr double cardBleed = 10;
+/// How long a paint may spend drawing cards that it has no picture of yet.
+constexpr qint64 drawingBudget = 8;
 
 } // namespace
 
@@ -36,6 +39,9 @@ ERDCanvas::ERDCanvas(Actions actions) : m_actions(std::move(actions)), m_style(E
         if (!m_unlit.isEmpty())
             m_warmUp.start();
     });
+    m_drawRest.setSingleShot(true);
+    m_drawRest.setInterval(0);
+    connect(&m_drawRest, &QTimer::timeout, viewport(), qOverload<>(&QWidget::update));
     Theme::follow(this, [this] { restyle(); });
 }
 
@@ -285,19 +291,41 @@ void ERDCanvas::paintEvent(QPaintEvent *event)
     const QRectF visible = painter.transform().inverted().mapRect(QRectF(event->rect()));
     ERDDrawing::drawEdges(painter, m_edgeShapes, m_hovered ? m_byName.value(*m_hovered) : nullptr, m_style, visible);
     const QRectF reach = visible.adjusted(-cardBleed, -cardBleed, cardBleed, cardBleed + 2);
+    // A screen can hold hundreds of cards that are yet to be drawn, at first or at another zoom: a paint draws them
+    // for a share of a frame, shows the faces of the others, and paints again for them.
+    QElapsedTimer drawing;
+    drawing.start();
+    bool drewAny = false, leftSome = false;
     for (size_t index = 0; index < m_cardAreas.size(); ++index) {
         if (!reach.intersects(m_cardAreas[index]))
             continue;
         const TableInfo &table = m_model->tables[index];
         const QPointF topLeft = m_cardAreas[index].topLeft();
         const bool emphasized = isEmphasized(table);
-        const QImage &image = cardImage(table, emphasized);
+        painter.setOpacity(m_hovered && !m_related.contains(table.name) ? 0.35 : 1);
+        const QImage *image = nullptr;
+        if (const auto drawn = m_cards.constFind({table.name, emphasized}); drawn != m_cards.cend()) {
+            image = &*drawn;
+        } else if (!drewAny || drawing.elapsed() < drawingBudget) {
+            image = &cardImage(table, emphasized);
+            drewAny = true;
+        } else if (const auto other = m_cards.constFind({table.name, !emphasized}); other != m_cards.cend()) {
+            image = &*other;
+            leftSome = true;
+        }
         if (!emphasized && !m_cards.contains({table.name, true}))
             m_unlit << table.name;
-        painter.setOpacity(m_hovered && !m_related.contains(table.name) ? 0.35 : 1);
-        painter.drawImage(QRectF(topLeft - QPointF(cardBleed, cardBleed), image.deviceIndependentSize()), image);
+        if (image) {
+            painter.drawImage(QRectF(topLeft - QPointF(cardBleed, cardBleed), image->deviceIndependentSize()), *image);
+        } else {
+            ERDDrawing::drawCardFace(painter, table, topLeft, m_style);
+            leftSome = true;
+        }
     }
-    if (!m_unlit.isEmpty())
+    m_cardsLeft = leftSome;
+    if (leftSome)
+        m_drawRest.start();
+    else if (!m_unlit.isEmpty())
         m_warmUp.start();
 }
 
