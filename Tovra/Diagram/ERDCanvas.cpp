@@ -18,7 +18,7 @@ namespace {
 constexpr int margin = 24;
 /// Around a cached card, for its shadow.
 constexpr double cardBleed = 10;
-/// How long a paint may spend drawing cards that it has no picture of yet.
+/// How long a turn may spend drawing the cards on screen that have no picture yet.
 constexpr qint64 drawingBudget = 8;
 
 } // namespace
@@ -40,8 +40,17 @@ ERDCanvas::ERDCanvas(Actions actions) : m_actions(std::move(actions)), m_style(E
             m_warmUp.start();
     });
     m_drawRest.setSingleShot(true);
-    m_drawRest.setInterval(0);
-    connect(&m_drawRest, &QTimer::timeout, viewport(), qOverload<>(&QWidget::update));
+    connect(&m_drawRest, &QTimer::timeout, this, [this] {
+        QElapsedTimer drawing;
+        drawing.start();
+        // At least one, however long it takes.
+        do {
+            const auto [name, emphasized] = m_undrawn.takeFirst();
+            if (const TableInfo *table = m_byName.value(name))
+                cardImage(*table, emphasized);
+        } while (!m_undrawn.isEmpty() && drawing.elapsed() < drawingBudget);
+        viewport()->update();
+    });
     Theme::follow(this, [this] { restyle(); });
 }
 
@@ -291,11 +300,9 @@ void ERDCanvas::paintEvent(QPaintEvent *event)
     const QRectF visible = painter.transform().inverted().mapRect(QRectF(event->rect()));
     ERDDrawing::drawEdges(painter, m_edgeShapes, m_hovered ? m_byName.value(*m_hovered) : nullptr, m_style, visible);
     const QRectF reach = visible.adjusted(-cardBleed, -cardBleed, cardBleed, cardBleed + 2);
-    // A screen can hold hundreds of cards that are yet to be drawn, at first or at another zoom: a paint draws them
-    // for a share of a frame, shows the faces of the others, and paints again for them.
-    QElapsedTimer drawing;
-    drawing.start();
-    bool drewAny = false, leftSome = false;
+    // A screen can hold hundreds of cards that are yet to be drawn, at first or at another zoom: a paint shows their
+    // faces, or the card in its other look, and turns of their own draw them a share of a frame at a time.
+    m_undrawn.clear();
     for (size_t index = 0; index < m_cardAreas.size(); ++index) {
         if (!reach.intersects(m_cardAreas[index]))
             continue;
@@ -303,27 +310,19 @@ void ERDCanvas::paintEvent(QPaintEvent *event)
         const QPointF topLeft = m_cardAreas[index].topLeft();
         const bool emphasized = isEmphasized(table);
         painter.setOpacity(m_hovered && !m_related.contains(table.name) ? 0.35 : 1);
-        const QImage *image = nullptr;
-        if (const auto drawn = m_cards.constFind({table.name, emphasized}); drawn != m_cards.cend()) {
-            image = &*drawn;
-        } else if (!drewAny || drawing.elapsed() < drawingBudget) {
-            image = &cardImage(table, emphasized);
-            drewAny = true;
-        } else if (const auto other = m_cards.constFind({table.name, !emphasized}); other != m_cards.cend()) {
-            image = &*other;
-            leftSome = true;
+        auto image = m_cards.constFind({table.name, emphasized});
+        if (image == m_cards.cend()) {
+            m_undrawn.push_back({table.name, emphasized});
+            image = m_cards.constFind({table.name, !emphasized});
         }
         if (!emphasized && !m_cards.contains({table.name, true}))
             m_unlit << table.name;
-        if (image) {
+        if (image != m_cards.cend())
             painter.drawImage(QRectF(topLeft - QPointF(cardBleed, cardBleed), image->deviceIndependentSize()), *image);
-        } else {
+        else
             ERDDrawing::drawCardFace(painter, table, topLeft, m_style);
-            leftSome = true;
-        }
     }
-    m_cardsLeft = leftSome;
-    if (leftSome)
+    if (!m_undrawn.isEmpty())
         m_drawRest.start();
     else if (!m_unlit.isEmpty())
         m_warmUp.start();

@@ -42,7 +42,7 @@ public:
     /// Whether a model, style or positions wait to be arranged.
     bool isArranging() const { return m_arranging.isRunning(); }
     /// Whether cards on screen are still to be drawn, which the next paints do.
-    bool isDrawingCards() const { return m_cardsLeft; }
+    bool isDrawingCards() const { return !m_undrawn.isEmpty(); }
     /// Where positions are kept: with none, they last as long as the canvas. `coversAll` says whether the model
     /// holds all tables of the database, so that a save may drop those that are gone.
     void setStorage(std::optional<std::pair<QUuid, QString>> storage, bool coversAll);
@@ -154,9 +154,9 @@ private:
     /// Cards on screen whose lit look isn't drawn yet, drawn while the canvas idles so that hovering is quick.
     QStringList m_unlit;
     QTimer m_warmUp;
-    /// Paints again for the cards that a paint had no time to draw.
+    /// Cards on screen, by name and look, that the last paint had no picture of, and the turn that draws them.
+    QList<std::pair<QString, bool>> m_undrawn;
     QTimer m_drawRest;
-    bool m_cardsLeft = false;
 };
 
 } // namespace tovra
