@@ -41,15 +41,18 @@ ERDCanvas::ERDCanvas(Actions actions) : m_actions(std::move(actions)), m_style(E
     });
     m_drawRest.setSingleShot(true);
     connect(&m_drawRest, &QTimer::timeout, this, [this] {
+        // At least one, however long it takes. A paint since may have found none left.
         QElapsedTimer drawing;
         drawing.start();
-        // At least one, however long it takes.
-        do {
+        bool drew = false;
+        while (!m_undrawn.isEmpty() && (!drew || drawing.elapsed() < drawingBudget)) {
             const auto [name, emphasized] = m_undrawn.takeFirst();
             if (const TableInfo *table = m_byName.value(name))
                 cardImage(*table, emphasized);
-        } while (!m_undrawn.isEmpty() && drawing.elapsed() < drawingBudget);
-        viewport()->update();
+            drew = true;
+        }
+        if (drew)
+            viewport()->update();
     });
     Theme::follow(this, [this] { restyle(); });
 }

@@ -41,7 +41,7 @@ public:
     void setModel(std::function<ERDModel()> build);
     /// Whether a model, style or positions wait to be arranged.
     bool isArranging() const { return m_arranging.isRunning(); }
-    /// Whether cards on screen are still to be drawn, which the next paints do.
+    /// Whether cards on screen are still to be drawn, which turns of their own do.
     bool isDrawingCards() const { return !m_undrawn.isEmpty(); }
     /// Where positions are kept: with none, they last as long as the canvas. `coversAll` says whether the model
     /// holds all tables of the database, so that a save may drop those that are gone.
