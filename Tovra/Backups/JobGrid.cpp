@@ -12,7 +12,7 @@ namespace {
 
 constexpr int minimumCardWidth = 340;
 constexpr int spacing = 14;
-constexpr size_t cardsPerTurn = 2;
+constexpr int cardsPerTurn = 2;
 
 } // namespace
 
@@ -86,7 +86,9 @@ void JobGrid::queuePlace()
     m_placeQueued = true;
     QTimer::singleShot(0, this, [this] {
         m_placeQueued = false;
+        m_toMake = cardsPerTurn;
         place();
+        m_toMake = 0;
     });
 }
 
@@ -94,6 +96,13 @@ void JobGrid::place()
 {
     if (!isVisible())
         return;
+    // Making a card takes a while, and so does measuring one: only a turn of their own makes them, a few at a time,
+    // so that opening the page or a page full of them never holds the window up.
+    if (!m_cardHeight) {
+        if (m_toMake == 0)
+            return queuePlace();
+        --m_toMake;
+    }
     const int count = int(m_jobs.size());
     const int perRow = columns();
     const int gap = scaled(spacing);
@@ -107,17 +116,16 @@ void JobGrid::place()
     const int lastRow = std::min(rows - 1, (top + viewport()->height()) / (height + gap));
     const int cardWidth = (width - (perRow - 1) * gap) / perRow;
 
-    // Making a card takes a while, so a page full of them is made a few at a time, never holding the window up.
-    size_t made = 0;
     size_t used = 0;
     bool more = false;
     for (int row = firstRow; row <= lastRow && !more; ++row) {
         for (int column = 0; column < perRow && row * perRow + column < count; ++column, ++used) {
-            if (used == m_cards.size() && made++ == cardsPerTurn) {
+            if (used == m_cards.size() && m_toMake == 0) {
                 more = true;
                 break;
             }
             if (used == m_cards.size()) {
+                --m_toMake;
                 m_cards.push_back(new JobCard(m_app, m_onEdit));
                 m_cards.back()->setParent(m_content);
                 m_shown.push_back(-1);

@@ -42,6 +42,8 @@ private:
     std::vector<int> m_shown; ///< the job that each card shows, or -1
     mutable int m_cardHeight = 0;
     bool m_placeQueued = false;
+    /// How many more cards the turn that places them may make, or measure.
+    int m_toMake = 0;
 };
 
 } // namespace tovra

@@ -5,6 +5,7 @@
 #include "Tovra/Model/ERDPositions.h"
 #include "TovraCore/Schema/ERDLayout.h"
 
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QScrollBar>
@@ -17,6 +18,8 @@ namespace {
 constexpr int margin = 24;
 /// Around a cached card, for its shadow.
 constexpr double cardBleed = 10;
+/// How long a turn may spend drawing the cards on screen that have no picture yet.
+constexpr qint64 drawingBudget = 8;
 
 } // namespace
 
@@ -35,6 +38,21 @@ ERDCanvas::ERDCanvas(Actions actions) : m_actions(std::move(actions)), m_style(E
         }
         if (!m_unlit.isEmpty())
             m_warmUp.start();
+    });
+    m_drawRest.setSingleShot(true);
+    connect(&m_drawRest, &QTimer::timeout, this, [this] {
+        // At least one, however long it takes. A paint since may have found none left.
+        QElapsedTimer drawing;
+        drawing.start();
+        bool drew = false;
+        while (!m_undrawn.isEmpty() && (!drew || drawing.elapsed() < drawingBudget)) {
+            const auto [name, emphasized] = m_undrawn.takeFirst();
+            if (const TableInfo *table = m_byName.value(name))
+                cardImage(*table, emphasized);
+            drew = true;
+        }
+        if (drew)
+            viewport()->update();
     });
     Theme::follow(this, [this] { restyle(); });
 }
@@ -285,19 +303,31 @@ void ERDCanvas::paintEvent(QPaintEvent *event)
     const QRectF visible = painter.transform().inverted().mapRect(QRectF(event->rect()));
     ERDDrawing::drawEdges(painter, m_edgeShapes, m_hovered ? m_byName.value(*m_hovered) : nullptr, m_style, visible);
     const QRectF reach = visible.adjusted(-cardBleed, -cardBleed, cardBleed, cardBleed + 2);
+    // A screen can hold hundreds of cards that are yet to be drawn, at first or at another zoom: a paint shows their
+    // faces, or the card in its other look, and turns of their own draw them a share of a frame at a time.
+    m_undrawn.clear();
     for (size_t index = 0; index < m_cardAreas.size(); ++index) {
         if (!reach.intersects(m_cardAreas[index]))
             continue;
         const TableInfo &table = m_model->tables[index];
         const QPointF topLeft = m_cardAreas[index].topLeft();
         const bool emphasized = isEmphasized(table);
-        const QImage &image = cardImage(table, emphasized);
+        painter.setOpacity(m_hovered && !m_related.contains(table.name) ? 0.35 : 1);
+        auto image = m_cards.constFind({table.name, emphasized});
+        if (image == m_cards.cend()) {
+            m_undrawn.push_back({table.name, emphasized});
+            image = m_cards.constFind({table.name, !emphasized});
+        }
         if (!emphasized && !m_cards.contains({table.name, true}))
             m_unlit << table.name;
-        painter.setOpacity(m_hovered && !m_related.contains(table.name) ? 0.35 : 1);
-        painter.drawImage(QRectF(topLeft - QPointF(cardBleed, cardBleed), image.deviceIndependentSize()), image);
+        if (image != m_cards.cend())
+            painter.drawImage(QRectF(topLeft - QPointF(cardBleed, cardBleed), image->deviceIndependentSize()), *image);
+        else
+            ERDDrawing::drawCardFace(painter, table, topLeft, m_style);
     }
-    if (!m_unlit.isEmpty())
+    if (!m_undrawn.isEmpty())
+        m_drawRest.start();
+    else if (!m_unlit.isEmpty())
         m_warmUp.start();
 }
 

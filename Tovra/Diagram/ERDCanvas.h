@@ -41,6 +41,8 @@ public:
     void setModel(std::function<ERDModel()> build);
     /// Whether a model, style or positions wait to be arranged.
     bool isArranging() const { return m_arranging.isRunning(); }
+    /// Whether cards on screen are still to be drawn, which turns of their own do.
+    bool isDrawingCards() const { return !m_undrawn.isEmpty(); }
     /// Where positions are kept: with none, they last as long as the canvas. `coversAll` says whether the model
     /// holds all tables of the database, so that a save may drop those that are gone.
     void setStorage(std::optional<std::pair<QUuid, QString>> storage, bool coversAll);
@@ -152,6 +154,9 @@ private:
     /// Cards on screen whose lit look isn't drawn yet, drawn while the canvas idles so that hovering is quick.
     QStringList m_unlit;
     QTimer m_warmUp;
+    /// Cards on screen, by name and look, that the last paint had no picture of, and the turn that draws them.
+    QList<std::pair<QString, bool>> m_undrawn;
+    QTimer m_drawRest;
 };
 
 } // namespace tovra

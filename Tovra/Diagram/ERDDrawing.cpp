@@ -402,6 +402,17 @@ void drawCard(QPainter &painter, const TableInfo &table, QPointF topLeft, bool e
     painter.restore();
 }
 
+void drawCardFace(QPainter &painter, const TableInfo &table, QPointF topLeft, const ERDStyle &style)
+{
+    const QRectF card(topLeft, QSizeF(style.width(table), cardHeight(table)));
+    painter.save();
+    painter.setPen(QPen(style.line, 0));
+    painter.setBrush(style.elevated);
+    painter.drawRect(card);
+    painter.fillRect(QRectF(card.topLeft(), QSizeF(card.width(), headerHeight)), faded(style.accent, 0.75));
+    painter.restore();
+}
+
 QSizeF imageSize(const ERDModel &model, const QHash<QString, QPointF> &positions, const ERDStyle &style)
 {
     return contentSize(model, positions, style) + QSizeF(40, 40);

@@ -88,6 +88,9 @@ void drawEdges(QPainter &painter, const EdgeShapes &shapes, const TableInfo *hov
                const QRectF &visible = {});
 void drawCard(QPainter &painter, const TableInfo &table, QPointF topLeft, bool emphasized, bool dimmed,
               const ERDStyle &style);
+/// The card's surface and header, without its shadow, border or text: what shows of a card for the moment until it
+/// is drawn. It costs next to nothing.
+void drawCardFace(QPainter &painter, const TableInfo &table, QPointF topLeft, const ERDStyle &style);
 
 /// The whole diagram with a margin of 20, on the base colour: what an export writes.
 QSizeF imageSize(const ERDModel &model, const QHash<QString, QPointF> &positions, const ERDStyle &style);

@@ -102,8 +102,9 @@ void ListRow::paint(QPainter &painter, const QRect &area, bool selected, bool ho
     painter.restore();
 }
 
-RowDelegate::RowDelegate(QObject *parent, std::function<ListRow(const QModelIndex &)> rowAt)
-    : QStyledItemDelegate(parent), m_rowAt(std::move(rowAt))
+RowDelegate::RowDelegate(QObject *parent, std::function<ListRow(const QModelIndex &)> rowAt,
+                         std::function<int(const QModelIndex &)> heightAt)
+    : QStyledItemDelegate(parent), m_rowAt(std::move(rowAt)), m_heightAt(std::move(heightAt))
 {}
 
 void RowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -116,7 +117,7 @@ void RowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, c
 
 QSize RowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
 {
-    return {1, m_rowAt(index).height()};
+    return {1, m_heightAt ? m_heightAt(index) : m_rowAt(index).height()};
 }
 
 bool RowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
@@ -132,11 +133,12 @@ class RowList::Model : public QAbstractListModel
 public:
     using QAbstractListModel::QAbstractListModel;
 
-    void reset(int newCount, std::function<ListRow(int)> newRowAt)
+    void reset(int newCount, std::function<ListRow(int)> newRowAt, std::function<int(int)> newHeightAt)
     {
         beginResetModel();
         count = newCount;
         rowAt = std::move(newRowAt);
+        heightAt = std::move(newHeightAt);
         endResetModel();
     }
 
@@ -149,12 +151,17 @@ public:
 
     int count = 0;
     std::function<ListRow(int)> rowAt;
+    std::function<int(int)> heightAt;
 };
 
 RowList::RowList() : m_model(new Model(this))
 {
     setModel(m_model);
-    setItemDelegate(new RowDelegate(this, [this](const QModelIndex &index) { return row(index.row()); }));
+    setItemDelegate(new RowDelegate(
+        this, [this](const QModelIndex &index) { return row(index.row()); },
+        [this](const QModelIndex &index) {
+            return m_model->heightAt ? m_model->heightAt(index.row()) : row(index.row()).height();
+        }));
     setFrameShape(NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollMode(ScrollPerPixel);
@@ -176,9 +183,9 @@ void RowList::setRows(std::vector<ListRow> rows)
     setRows(count, [rows = std::move(rows)](int index) { return rows[size_t(index)]; });
 }
 
-void RowList::setRows(int count, std::function<ListRow(int)> rowAt)
+void RowList::setRows(int count, std::function<ListRow(int)> rowAt, std::function<int(int)> heightAt)
 {
-    m_model->reset(count, std::move(rowAt));
+    m_model->reset(count, std::move(rowAt), std::move(heightAt));
     updateGeometry();
 }
 

@@ -37,7 +37,9 @@ struct ListRow
 class RowDelegate : public QStyledItemDelegate
 {
 public:
-    RowDelegate(QObject *parent, std::function<ListRow(const QModelIndex &)> rowAt);
+    /// Without `heightAt`, a row's height is that of the row that `rowAt` makes.
+    RowDelegate(QObject *parent, std::function<ListRow(const QModelIndex &)> rowAt,
+                std::function<int(const QModelIndex &)> heightAt = {});
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -46,6 +48,7 @@ public:
 
 private:
     std::function<ListRow(const QModelIndex &)> m_rowAt;
+    std::function<int(const QModelIndex &)> m_heightAt;
 };
 
 /// A list of `ListRow`s with one current row, over whatever surface lies behind it. Rows are known by their index.
@@ -59,8 +62,9 @@ public:
 
     /// Keeps the scroll position, and leaves no row current.
     void setRows(std::vector<ListRow> rows);
-    /// The same, but a row is made only when it is needed. `rowAt` must stay valid until the next call.
-    void setRows(int count, std::function<ListRow(int)> rowAt);
+    /// The same, but a row is made only when it is needed. `rowAt` must stay valid until the next call, and so must
+    /// `heightAt`, which gives a row's height without making all of it, when rows are many and of different heights.
+    void setRows(int count, std::function<ListRow(int)> rowAt, std::function<int(int)> heightAt = {});
     int count() const;
     /// Throws for an index out of range, such as the -1 of no current row.
     ListRow row(int index) const;

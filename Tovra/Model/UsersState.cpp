@@ -85,8 +85,16 @@ void UsersState::setShowSystem(bool show)
 std::vector<AccountDetails> UsersState::filtered(bool roles) const
 {
     std::vector<AccountDetails> accounts;
+    for (const size_t index : filteredIndices(roles))
+        accounts.push_back(m_snapshot->accounts[index]);
+    return accounts;
+}
+
+std::vector<size_t> UsersState::filteredIndices(bool roles) const
+{
+    std::vector<size_t> indices;
     if (!m_snapshot)
-        return accounts;
+        return indices;
     // A search without "@" is found in the shown name only within the user or the host, so that thousands of
     // accounts are searched without making their names.
     const bool spansAt = m_search.contains(u'@');
@@ -99,13 +107,14 @@ std::vector<AccountDetails> UsersState::filtered(bool roles) const
         return name.user.contains(m_search, Qt::CaseInsensitive)
                || (!name.isHostless && name.host.contains(m_search, Qt::CaseInsensitive));
     };
-    for (const AccountDetails &account : m_snapshot->accounts) {
+    for (size_t index = 0; index < m_snapshot->accounts.size(); ++index) {
+        const AccountDetails &account = m_snapshot->accounts[index];
         if (account.isRole != roles || (!m_showSystem && account.name.isSystem()))
             continue;
         if (matches(account))
-            accounts.push_back(account);
+            indices.push_back(index);
     }
-    return accounts;
+    return indices;
 }
 
 std::vector<AccountDetails> UsersState::roles() const
@@ -234,30 +243,31 @@ Task UsersState::startLoad(std::function<void()> then)
         return loaded;
     };
     return m_session.run(this, Job{}, read, [this, then](Outcome<Loaded> loaded) {
+        // The list hears of the load's end once, whatever it brought: thousands of accounts take a while to show.
+        m_loading = false;
+        const bool adopted = loaded && loaded->snapshot;
         if (!loaded) {
             if (!loaded.wasStopped())
-                setError(loaded.error());
+                m_error = loaded.error();
         } else {
-            const bool capsChanged = assign(m_caps, loaded->caps);
-            if (capsChanged)
+            if (assign(m_caps, loaded->caps))
                 replan();
-            if (!loaded->snapshot) {
-                setError(loaded->error);
-                if (capsChanged)
-                    emit listChanged();
-            } else {
+            if (adopted) {
+                // Freeing thousands of accounts would hold the window up.
+                letGoApart(m_snapshot);
                 m_snapshot = std::move(loaded->snapshot);
                 m_error.reset();
-                emit listChanged();
-                if (m_selected && !(m_draft && m_draft->isNew)) {
-                    if (const auto account = find(m_snapshot, *m_selected))
-                        openAccount(*account, Keep::edits, {});
-                    else if (!hasEdits())
-                        closeAccount();
-                }
+            } else {
+                m_error = loaded->error;
             }
         }
-        setLoading(false);
+        emit listChanged();
+        if (adopted && m_selected && !(m_draft && m_draft->isNew)) {
+            if (const auto account = find(m_snapshot, *m_selected))
+                openAccount(*account, Keep::edits, {});
+            else if (!hasEdits())
+                closeAccount();
+        }
         if (then)
             then();
     });

@@ -60,6 +60,8 @@ public:
 
     /// Users or roles that pass the search and the system filter, in the snapshot's order.
     std::vector<AccountDetails> filtered(bool roles) const;
+    /// Where those stand in the snapshot's accounts, for a list of thousands that copies none of them.
+    std::vector<size_t> filteredIndices(bool roles) const;
     /// Every role of the snapshot.
     std::vector<AccountDetails> roles() const;
     /// The users that are no role and not the server's own, whatever the filter.

@@ -69,8 +69,8 @@ AccountList::AccountList(ConnectionSession &session)
     m_search->setText(m_users.search());
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) { m_users.setSearch(text); });
     connect(m_list, &RowList::chosen, this, [this](int index) {
-        if (const auto &account = m_entries.at(size_t(index)).account)
-            m_users.open(*account);
+        if (const AccountDetails *chosen = account(m_entries.at(size_t(index))))
+            m_users.open(*chosen);
     });
     connect(&m_users, &UsersState::listChanged, this, &AccountList::refresh);
     connect(&m_users, &UsersState::accountChanged, this, &AccountList::mark);
@@ -89,16 +89,26 @@ void AccountList::refresh()
     m_search->showText(m_users.search());
 
     m_entries.clear();
-    addGroup("Users", m_users.filtered(false));
+    addGroup("Users", m_users.filteredIndices(false));
     if (m_users.caps().roles)
-        addGroup("Roles", m_users.filtered(true));
+        addGroup("Roles", m_users.filteredIndices(true));
 
     const std::optional<AccountName> you = m_users.snapshot() ? m_users.snapshot()->currentUser : std::nullopt;
-    m_list->setRows(int(m_entries.size()), [this, you](int index) {
+    const auto heading = [](const Entry &entry) {
+        return ListRow{.title = entry.heading, .heading = true, .isNote = entry.note};
+    };
+    // Laying out thousands of rows asks each for its height, which needs no more than its lines.
+    const auto height = [this, heading](int index) {
         const Entry &entry = m_entries[size_t(index)];
-        if (!entry.account)
-            return ListRow{.title = entry.heading, .heading = true, .isNote = entry.note};
-        const AccountDetails &account = *entry.account;
+        const AccountDetails *shown = account(entry);
+        return (shown ? ListRow{.subtitle = hostLine(*shown)} : heading(entry)).height();
+    };
+    const auto rowAt = [this, you, heading](int index) {
+        const Entry &entry = m_entries[size_t(index)];
+        const AccountDetails *shown = account(entry);
+        if (!shown)
+            return heading(entry);
+        const AccountDetails &account = *shown;
         const bool locked = !account.isRole && account.locked, expired = !account.isRole && account.passwordExpired;
         const Ink tint = account.isRole ? Ink(roleTint) : Ink(Palette::accent);
         return ListRow{
@@ -116,7 +126,8 @@ void AccountList::refresh()
                        : expired ? "Password expired"
                                  : account.name.display(),
         };
-    });
+    };
+    m_list->setRows(int(m_entries.size()), rowAt, height);
     mark();
 }
 
@@ -126,21 +137,31 @@ void AccountList::mark()
     const std::optional<AccountName> marked = draft && draft->isNew ? std::nullopt : m_users.selected();
     int current = -1;
     for (size_t i = 0; i < m_entries.size() && marked; ++i) {
-        if (m_entries[i].account && m_entries[i].account->name == *marked)
+        if (const AccountDetails *shown = account(m_entries[i]); shown && shown->name == *marked)
             current = int(i);
     }
     if (m_list->currentRow() != current)
         m_list->setCurrentRow(current);
 }
 
-void AccountList::addGroup(const QString &title, std::vector<AccountDetails> accounts)
+void AccountList::addGroup(const QString &title, const std::vector<size_t> &accounts)
 {
     m_entries.push_back({title.toUpper() + "  " + QString::number(accounts.size())});
     if (accounts.empty())
         m_entries.push_back({m_users.search().isEmpty() ? "None" : "No matches", true});
     m_entries.reserve(m_entries.size() + accounts.size());
-    for (AccountDetails &account : accounts)
-        m_entries.push_back({{}, false, std::move(account)});
+    for (const size_t account : accounts)
+        m_entries.push_back({{}, false, account});
+}
+
+const AccountDetails *AccountList::account(const Entry &entry) const
+{
+    // A new snapshot is announced before anything else reads the entries, which are then made again; one that went
+    // without a new one leaves none to point into.
+    const auto &snapshot = m_users.snapshot();
+    if (!entry.account || !snapshot || *entry.account >= snapshot->accounts.size())
+        return nullptr;
+    return &snapshot->accounts[*entry.account];
 }
 
 } // namespace tovra

@@ -26,13 +26,15 @@ private:
     {
         QString heading; ///< with no account: a group's header, or its note when `note` is set
         bool note = false;
-        std::optional<AccountDetails> account;
+        std::optional<size_t> account; ///< where it stands in the snapshot's accounts
     };
 
     void refresh();
     /// Marks the open account's row.
     void mark();
-    void addGroup(const QString &title, std::vector<AccountDetails> accounts);
+    void addGroup(const QString &title, const std::vector<size_t> &accounts);
+    /// The entry's account, while the snapshot that the entries were made from is shown.
+    const AccountDetails *account(const Entry &entry) const;
 
     ConnectionSession &m_session;
     UsersState &m_users;

@@ -14,6 +14,9 @@ namespace tovra {
 
 namespace {
 
+/// More statements than this are masked on a thread of their own: thousands take longer than the window may wait.
+constexpr qsizetype maskedInPlace = 200;
+
 QString terminated(QStringList lines)
 {
     for (QString &line : lines)
@@ -33,6 +36,15 @@ QWidget *block(const QString &name, const UIText &title, const QString &sql)
     return Column{Row{new Label(title, TextStyle::headline), stretch, copy, open}, view}.spacing(8).widget();
 }
 
+QString maskedScript(const QStringList &statements)
+{
+    QStringList masked;
+    masked.reserve(statements.size());
+    for (const QString &statement : statements)
+        masked << SQL::redactingSecrets(statement);
+    return terminated(masked);
+}
+
 } // namespace
 
 SQLPane::SQLPane(ConnectionSession &session) : m_users(session.users())
@@ -47,18 +59,43 @@ void SQLPane::refresh()
     if (shown == m_shown)
         return;
     m_shown = shown;
-    QStringList pending;
-    for (const QString &statement : shown.pending)
-        pending << SQL::redactingSecrets(statement);
+    m_masking = {};
+    if (shown.pending.size() <= maskedInPlace) {
+        m_pending = Outcome<QString>::of([&] { return maskedScript(shown.pending); });
+    } else {
+        m_pending.reset();
+        m_masking = runInBackground(
+            this, [statements = shown.pending] { return maskedScript(statements); },
+            [this](Outcome<QString> script) {
+                m_pending = std::move(script);
+                build();
+            });
+    }
+    build();
+}
 
+void SQLPane::build()
+{
+    const Shown &shown = *m_shown;
     Column content;
-    if (!pending.isEmpty())
-        content.add(block("pendingSQL", "Pending changes", terminated(pending)));
-    if (m_users.createSQL())
-        content.add(block("createSQL", "CREATE USER", terminated({*m_users.createSQL()})));
-    if (!m_users.grantLines().isEmpty())
-        content.add(block("grantsSQL", "SHOW GRANTS", terminated(m_users.grantLines())));
-    if (isNew && pending.isEmpty())
+    if (!m_pending) {
+        content.add(named(Row{new Label("Pending changes", TextStyle::headline), stretch, new Spinner(12),
+                              new Label("Preparing " + QString::number(shown.pending.size()) + " statements…",
+                                        TextStyle::callout, Palette::secondary)}
+                              .spacing(8)
+                              .widget(),
+                          "pendingSQLLoading"));
+    } else if (!*m_pending) {
+        content.add(
+            named((new Label(m_pending->error(), TextStyle::callout, Palette::danger))->wrapping(), "pendingSQLError"));
+    } else if (!shown.pending.isEmpty()) {
+        content.add(block("pendingSQL", "Pending changes", **m_pending));
+    }
+    if (shown.createSQL)
+        content.add(block("createSQL", "CREATE USER", terminated({*shown.createSQL})));
+    if (!shown.grantLines.isEmpty())
+        content.add(block("grantsSQL", "SHOW GRANTS", terminated(shown.grantLines)));
+    if (shown.isNew && shown.pending.isEmpty())
         content.add(
             (new Label("The statements appear here as you fill in the account.", TextStyle::body, Palette::secondary))
                 ->wrapping());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tovra/Model/Task.h"
 #include "Tovra/Users/SectionForm.h"
 
 namespace tovra {
@@ -25,8 +26,13 @@ private:
         bool operator==(const Shown &) const = default;
     };
 
+    void build();
+
     UsersState &m_users;
     std::optional<Shown> m_shown;
+    /// The pending statements as shown, masked and ended; nothing while a long plan is masked apart.
+    std::optional<Outcome<QString>> m_pending;
+    Task m_masking;
 };
 
 } // namespace tovra

@@ -359,6 +359,30 @@ TEST_F(Backups, ACardTellsTheStateOfItsJob)
     EXPECT_EQ(BackupCatalog::dumps(weekly.jobFolder()).size(), 1u);
 }
 
+TEST_F(Backups, ThePageShowsBeforeItsCardsAreMadeAndThenShowsThemAll)
+{
+    launch();
+    constexpr int jobs = 5;
+    for (int number = 1; number <= jobs; ++number)
+        addJob("Tenant " + QString::number(number));
+    BackupsView all(model(), std::nullopt);
+    all.resize(1280, 800);
+    // Without a turn of the event loop: measuring and making cards would hold up the page's first frame.
+    all.show();
+    EXPECT_THAT(all.findChildren<JobCard *>(), testing::IsEmpty());
+    const auto shown = [&] {
+        QStringList names;
+        for (JobCard *card : all.findChildren<JobCard *>()) {
+            if (card->isVisible())
+                names << card->job().name;
+        }
+        names.sort();
+        return names.join(", ");
+    };
+    EXPECT_TRUE(eventually([&] { return shown() == "Tenant 1, Tenant 2, Tenant 3, Tenant 4, Tenant 5"; }))
+        << shown().toStdString();
+}
+
 TEST_F(Backups, AJobWhoseConnectionIsGoneCanOnlyBeEditedRestoredOrDeleted)
 {
     launch();

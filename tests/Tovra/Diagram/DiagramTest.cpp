@@ -259,6 +259,42 @@ TEST_F(DiagramTest, ExportingFiveHundredTablesWritesAnImageWithinTheCap)
     ASSERT_TRUE(eventually([&] { return app->toast().startsWith("Couldn't export"); })) << app->toast();
 }
 
+TEST(ERDCanvas, AScreenOfCardsNotYetDrawnIsDrawnOverSeveralPaintsToTheSameEnd)
+{
+    ERDModel model;
+    for (int i = 0; i < 500; ++i) {
+        TableInfo table{.schema = "shop", .name = QString("t%1").arg(i, 3, 10, QChar('0'))};
+        for (const char *column : {"id", "parent", "label"})
+            table.columns.push_back({.name = column, .type = "int"});
+        model.tables.push_back(table);
+    }
+    ERDCanvas canvas({});
+    showWindow(canvas, {1280, 800});
+    canvas.setModel(model);
+    const auto drawn = [&] {
+        QImage picture;
+        EXPECT_TRUE(eventually([&] {
+            picture = canvas.viewport()->grab().toImage();
+            return !canvas.isArranging() && !canvas.isDrawingCards();
+        }));
+        return picture;
+    };
+    const QImage shown = drawn();
+
+    // Another zoom draws every card again, hundreds of them on screen.
+    for (const double zoom : {ERDCanvas::minZoom, 1.0}) {
+        canvas.setZoom(zoom);
+        const QImage first = canvas.viewport()->grab().toImage();
+        EXPECT_TRUE(canvas.isDrawingCards()) << zoom;
+        const QImage done = drawn();
+        EXPECT_NE(first, done) << "a first paint that drew every card at " << zoom;
+        EXPECT_EQ(canvas.viewport()->grab().toImage(), done) << "a paint with nothing left to draw at " << zoom;
+        if (zoom == 1.0) {
+            EXPECT_EQ(done, shown);
+        }
+    }
+}
+
 TEST(ERDDrawing, AnEdgeIsDrawnWhereverItsCurveOrMarksPassAndSkippedWhereOnlyItsBoxDoes)
 {
     // Long edges across the diagram, whose boxes cover far more than their curves, in both directions.

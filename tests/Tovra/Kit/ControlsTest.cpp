@@ -260,6 +260,39 @@ TEST(RowList, IsWalkedFromItsSearchFieldPastHeadings)
     EXPECT_EQ(list->row(3).title, "b");
 }
 
+TEST(RowList, LaysOutThousandsOfRowsOfTwoHeightsMakingOnlyThoseShown)
+{
+    QWidget window;
+    auto *list = new RowList;
+    Column{list}.attachTo(&window);
+    showWindow(window, {320, 400});
+    constexpr int count = 10'000;
+    const auto rowAt = [](int index) {
+        return index % 100 == 0 ? ListRow{.title = "Group", .heading = true}
+                                : ListRow{.title = "row " + QString::number(index), .subtitle = "detail"};
+    };
+    int made = 0;
+    list->setRows(
+        count,
+        [&](int index) {
+            ++made;
+            return rowAt(index);
+        },
+        [&](int index) { return rowAt(index).height(); });
+    list->setCurrentRow(count - 1);
+    list->scrollTo(list->model()->index(count - 1, 0));
+    settle();
+    EXPECT_LT(made, 100) << "the rows that were painted, not every row";
+    // Each row stands where the heights before it put it.
+    for (const int index : {1, 100, 101, count - 1}) {
+        int top = 0;
+        for (int before = 0; before < index; ++before)
+            top += rowAt(before).height();
+        EXPECT_EQ(list->visualRect(list->model()->index(index, 0)).top() + list->verticalScrollBar()->value(), top)
+            << index;
+    }
+}
+
 TEST(Sheet, ReturnNeverConfirmsWhatDestroysOrWrites)
 {
     QWidget window;

@@ -231,6 +231,15 @@ TEST_F(UsersStateTest, ANewAccountWhoseGrantFailsBecomesTheOpenAccountWithTheGra
     EXPECT_THAT(users.plan().statements, ElementsAre(Has("GRANT INSERT")));
 }
 
+TEST_F(UsersStateTest, AReloadTellsTheListOnceWhenItEnds)
+{
+    // Thousands of accounts take a while to list, so each time counts.
+    std::vector<bool> loading;
+    QObject::connect(&users, &UsersState::listChanged, [&] { loading.push_back(users.loading()); });
+    reload();
+    EXPECT_THAT(loading, ElementsAre(true, false));
+}
+
 TEST_F(UsersStateTest, ReloadsFollowTheServerWithoutDroppingEditsOrANewDraft)
 {
     const AccountName name = makeUser("followed");

@@ -258,6 +258,36 @@ TEST_F(UsersViewTest, ANewUserIsFilledInAndCreatedByKeysInReadingOrder)
         << focused()->objectName().toStdString() << " " << focused()->metaObject()->className();
 }
 
+TEST_F(UsersViewTest, ALongPlanIsMaskedApartAndThenShownWhole)
+{
+    click(page(), "newUser");
+    fill(find<TextField>(editor(), "userName"), uniqueName("long"));
+    fill(find<TextField>(editor(), "password"), password);
+    constexpr int databases = 400;
+    users().editDraft([&](AccountDraft &draft) {
+        for (int number = 1; number <= databases; ++number)
+            draft.update(GrantScope::database(QString("long_%1").arg(number, 3, 10, QChar('0'))),
+                         [](ScopeGrant &grant) { grant.privileges = {"SELECT"}; });
+    });
+    ASSERT_EQ(users().plan().statements.size(), databases + 1);
+
+    // Without a turn of the event loop: the section shows at once, and its statements once they are masked.
+    AccountEditor *shown = editor();
+    users().setSection(UserSection::sql);
+    EXPECT_TRUE(shown->findChild<QWidget *>("pendingSQLLoading"));
+    EXPECT_FALSE(shown->findChild<QWidget *>("pendingSQL"));
+    snapshot(app.window(), "users-sql-masking");
+    ASSERT_TRUE(eventually([&] { return findVisible(editor(), "pendingSQL"); }));
+    EXPECT_FALSE(editor()->findChild<QWidget *>("pendingSQLLoading"));
+    const QStringList lines = find<SQLView>(editor(), "pendingSQL")->text().split('\n');
+    ASSERT_EQ(lines.size(), databases + 1);
+    EXPECT_THAT(lines.front(), Has("IDENTIFIED BY '••••••';"));
+    EXPECT_THAT(lines.join('\n'), Not(Has(password)));
+    EXPECT_THAT(lines.back(), Has("`long\\_400`.*"));
+    for (const QString &line : lines)
+        EXPECT_TRUE(line.endsWith(';')) << line;
+}
+
 TEST_F(UsersViewTest, AHalfFailedPlanShowsWhereItStoppedAndARetryFinishesIt)
 {
     const QString user = uniqueName("half");
