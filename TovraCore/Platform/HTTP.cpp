@@ -3,7 +3,9 @@
 #include "TovraCore/Base/Version.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <memory>
+#include <variant>
 
 namespace tovra::HTTP {
 
@@ -13,8 +15,74 @@ using Clock = std::chrono::steady_clock;
 
 constexpr qsizetype longestFailureBody = 16'000;
 
+/// libcurl's functions, found when the first request is sent. A program that sends none, such as a command that
+/// only lists, doesn't pay at start for loading it and the many libraries it brings.
+struct Curl
+{
+    decltype(&curl_global_init) globalInit;
+    decltype(&curl_easy_init) easyInit;
+    decltype(&curl_easy_setopt) easySetopt;
+    decltype(&curl_easy_getinfo) easyGetinfo;
+    decltype(&curl_easy_strerror) easyStrerror;
+    decltype(&curl_easy_cleanup) easyCleanup;
+    decltype(&curl_multi_init) multiInit;
+    decltype(&curl_multi_add_handle) multiAddHandle;
+    decltype(&curl_multi_remove_handle) multiRemoveHandle;
+    decltype(&curl_multi_perform) multiPerform;
+    decltype(&curl_multi_poll) multiPoll;
+    decltype(&curl_multi_wakeup) multiWakeup;
+    decltype(&curl_multi_info_read) multiInfoRead;
+    decltype(&curl_multi_cleanup) multiCleanup;
+    decltype(&curl_slist_append) slistAppend;
+    decltype(&curl_slist_free_all) slistFreeAll;
+};
+
+/// The library, or why it can't be used. Stays loaded for the life of the process.
+std::variant<Curl, QString> loadCurl()
+{
+    void *library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!library)
+        return "The HTTP library can't be loaded: " + QString::fromLocal8Bit(dlerror()) + '.';
+    Curl functions;
+    bool complete = true;
+    const auto find = [&](auto &function, const char *name) {
+        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
+        complete = complete && function;
+    };
+    find(functions.globalInit, "curl_global_init");
+    find(functions.easyInit, "curl_easy_init");
+    find(functions.easySetopt, "curl_easy_setopt");
+    find(functions.easyGetinfo, "curl_easy_getinfo");
+    find(functions.easyStrerror, "curl_easy_strerror");
+    find(functions.easyCleanup, "curl_easy_cleanup");
+    find(functions.multiInit, "curl_multi_init");
+    find(functions.multiAddHandle, "curl_multi_add_handle");
+    find(functions.multiRemoveHandle, "curl_multi_remove_handle");
+    find(functions.multiPerform, "curl_multi_perform");
+    find(functions.multiPoll, "curl_multi_poll");
+    find(functions.multiWakeup, "curl_multi_wakeup");
+    find(functions.multiInfoRead, "curl_multi_info_read");
+    find(functions.multiCleanup, "curl_multi_cleanup");
+    find(functions.slistAppend, "curl_slist_append");
+    find(functions.slistFreeAll, "curl_slist_free_all");
+    if (!complete)
+        return QString("The HTTP library is too old for this program.");
+    if (functions.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+        return QString("The HTTP library can't start.");
+    return functions;
+}
+
+/// Loads the library once, on the first call from any thread.
+const Curl &curl()
+{
+    static const std::variant<Curl, QString> loaded = loadCurl();
+    if (const QString *error = std::get_if<QString>(&loaded))
+        throw TransportError(TransportError::Kind::other, *error);
+    return std::get<Curl>(loaded);
+}
+
 template <class T, auto release>
-using Handle = std::unique_ptr<T, decltype([](T *handle) { release(handle); })>;
+using Handle = std::unique_ptr<T, decltype([](T *handle) { (curl().*release)(handle); })>;
 
 TransportError transportError(CURLcode code)
 {
@@ -23,7 +91,7 @@ TransportError transportError(CURLcode code)
     return {noContact                          ? unreachable
             : code == CURLE_OPERATION_TIMEDOUT ? timedOut
                                                : other,
-            QString(curl_easy_strerror(code)) + '.'};
+            QString(curl().easyStrerror(code)) + '.'};
 }
 
 class Transfer
@@ -49,28 +117,28 @@ public:
             set(CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
             set(CURLOPT_POSTFIELDS, request.body.constData());
         }
-        curl_multi_add_handle(m_multi.get(), m_easy.get());
+        curl().multiAddHandle(m_multi.get(), m_easy.get());
     }
 
-    ~Transfer() { curl_multi_remove_handle(m_multi.get(), m_easy.get()); }
+    ~Transfer() { curl().multiRemoveHandle(m_multi.get(), m_easy.get()); }
 
     Response run(std::stop_token stop)
     {
-        const std::stop_callback wake(stop, [this] { curl_multi_wakeup(m_multi.get()); });
+        const std::stop_callback wake(stop, [this] { curl().multiWakeup(m_multi.get()); });
         for (int running = 1; running;) {
             if (stop.stop_requested())
                 throw TovraError::cancelled();
             if (Clock::now() - m_lastHeard > m_request.idleTimeout)
                 throw transportError(CURLE_OPERATION_TIMEDOUT);
-            curl_multi_perform(m_multi.get(), &running);
+            curl().multiPerform(m_multi.get(), &running);
             if (running)
-                curl_multi_poll(m_multi.get(), nullptr, 0, 250, nullptr);
+                curl().multiPoll(m_multi.get(), nullptr, 0, 250, nullptr);
         }
         if (m_sinkError)
             std::rethrow_exception(m_sinkError);
 
         int left = 0;
-        const CURLMsg *end = curl_multi_info_read(m_multi.get(), &left);
+        const CURLMsg *end = curl().multiInfoRead(m_multi.get(), &left);
         if (const CURLcode code = end ? end->data.result : CURLE_FAILED_INIT; code != CURLE_OK && !m_sinkIsDone)
             throw transportError(code);
         m_response.status = status();
@@ -81,7 +149,7 @@ private:
     template <class Value>
     void set(CURLoption option, Value value)
     {
-        curl_easy_setopt(m_easy.get(), option, value);
+        curl().easySetopt(m_easy.get(), option, value);
     }
 
     void addHeader(const QByteArray &name, const QByteArray &value)
@@ -89,13 +157,13 @@ private:
         const QByteArray line = name + ": " + value;
         if (line.contains('\n') || line.contains('\r'))
             throw TransportError(TransportError::Kind::other, "The " + name + " header can't hold a line break.");
-        m_headers.reset(curl_slist_append(m_headers.release(), line.constData()));
+        m_headers.reset(curl().slistAppend(m_headers.release(), line.constData()));
     }
 
     int status() const
     {
         long code = 0;
-        curl_easy_getinfo(m_easy.get(), CURLINFO_RESPONSE_CODE, &code);
+        curl().easyGetinfo(m_easy.get(), CURLINFO_RESPONSE_CODE, &code);
         return int(code);
     }
 
@@ -123,9 +191,9 @@ private:
 
     const Request &m_request;
     const BodySink &m_sink;
-    Handle<curl_slist, curl_slist_free_all> m_headers;
-    Handle<CURL, curl_easy_cleanup> m_easy{curl_easy_init()};
-    Handle<CURLM, curl_multi_cleanup> m_multi{curl_multi_init()};
+    Handle<curl_slist, &Curl::slistFreeAll> m_headers;
+    Handle<CURL, &Curl::easyCleanup> m_easy{curl().easyInit()};
+    Handle<CURLM, &Curl::multiCleanup> m_multi{curl().multiInit()};
     Response m_response;
     Clock::time_point m_lastHeard = Clock::now();
     bool m_sinkIsDone = false;
@@ -136,7 +204,7 @@ private:
 
 Response send(const Request &request, std::stop_token stop, const BodySink &sink)
 {
-    [[maybe_unused]] static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
+    curl();
     return Transfer(request, sink).run(stop);
 }
 

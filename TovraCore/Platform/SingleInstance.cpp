@@ -86,3 +86,7 @@ bool SingleInstance::isListening() const
 }
 
 } // namespace tovra
+
+// The meta-object code is compiled here, not with the folder's other, so that a program that never makes one of
+// these links no socket library.
+#include "moc_SingleInstance.cpp"

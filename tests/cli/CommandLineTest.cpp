@@ -443,3 +443,11 @@ TEST(CommandLine, LinksNoWindowLibrary)
     const QByteArray libraries = runProcess({"ldd", {test::buildPath("bin/tovra-cli")}}).output;
     EXPECT_THAT(libraries, AllOf(Has("Qt6Core"), Not(Has("Qt6Gui")), Not(Has("libX11"))));
 }
+
+// Each library a program links is loaded and bound at every start, with those it brings: the HTTP library alone
+// brings a dozen. A listing needs neither it nor sockets; a run loads the HTTP library when it first sends.
+TEST(CommandLine, StartsWithoutTheHTTPOrSocketLibraries)
+{
+    const QByteArray libraries = runProcess({"ldd", {test::buildPath("bin/tovra-cli")}}).output;
+    EXPECT_THAT(libraries, AllOf(Has("libmariadb"), Not(Has("libcurl")), Not(Has("Qt6Network"))));
+}
