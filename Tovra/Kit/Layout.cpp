@@ -204,8 +204,12 @@ void showPage(QStackedLayout *stack, QWidget *page)
     // children. Swapping them here first marks the page's area as a whole, and it is drawn once.
     const QWidget *focus = QApplication::focusWidget();
     const bool hadFocus = shown && focus && shown->isAncestorOf(focus);
-    if (shown)
+    if (shown) {
         shown->hide();
+        // A page that is new, or was last shown at another size, would be laid out and drawn once at the size it
+        // has and again when the stack next lays out. It takes the room of the page it replaces before it shows.
+        page->setGeometry(shown->geometry());
+    }
     page->show();
     page->raise();
     stack->setCurrentWidget(page);

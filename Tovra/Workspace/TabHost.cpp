@@ -11,6 +11,18 @@
 
 namespace tovra {
 
+namespace {
+
+/// Deletes a page that is no longer shown, later, since it may be the caller. A child that ends marks the room it
+/// had to be drawn again, hidden or not; this one gives it up first, so that the tab shown now is drawn only once.
+void dropPage(QWidget *page)
+{
+    page->setGeometry({});
+    page->deleteLater();
+}
+
+} // namespace
+
 TabHost::TabHost(AppModel &app) : m_app(app), m_stack(new QStackedLayout(this)), m_blank(new QWidget)
 {
     setObjectName("tabHost");
@@ -19,7 +31,7 @@ TabHost::TabHost(AppModel &app) : m_app(app), m_stack(new QStackedLayout(this)),
     connect(&app, &AppModel::liveTabRetargeted, this, [this](const LiveTabKey &from, const LiveTabKey &to) {
         if (QWidget *stale = m_pages.take(to)) {
             m_stack->removeWidget(stale);
-            stale->deleteLater();
+            dropPage(stale);
         }
         if (QWidget *page = m_pages.take(from))
             m_pages.insert(to, page);
@@ -68,7 +80,7 @@ void TabHost::dropUnusedPages()
         if (m_stack->currentWidget() == page)
             m_stack->setCurrentWidget(m_blank);
         m_stack->removeWidget(page);
-        page->deleteLater();
+        dropPage(page);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "TovraCore/Base/Error.h"
 
 #include <QDebug>
+#include <QSize>
 
 #include <chrono>
 #include <functional>
@@ -23,6 +24,11 @@ inline void PrintTo(const QByteArray &bytes, std::ostream *out)
 inline void PrintTo(const QJsonObject &object, std::ostream *out)
 {
     *out << QDebug::toString(object).toStdString();
+}
+
+inline void PrintTo(const QSize &size, std::ostream *out)
+{
+    *out << size.width() << 'x' << size.height();
 }
 
 inline std::ostream &operator<<(std::ostream &out, const QString &text)

@@ -1,5 +1,6 @@
 #include "Tovra/Designer/TableDesigner.h"
 #include "Tovra/Editor/FindBar.h"
+#include "Tovra/Editor/QueryEditor.h"
 #include "Tovra/Editor/SQLEditor.h"
 #include "Tovra/Editor/SQLTextView.h"
 #include "Tovra/Kit/Sheet.h"
@@ -48,6 +49,47 @@ TEST_F(TabHostTest, KeepsTheEightLatestTabsAndBuildsAnOlderOneAgainFromItsDocume
     EXPECT_EQ(text(), "11");
     EXPECT_TRUE(pages[1]);
     EXPECT_FALSE(pages[2]);
+}
+
+// A tab whose page was let go is built again at the size it shows at, and drawn once: not first at the size a new
+// widget has, nor again for the page that the switch lets go.
+TEST_F(TabHostTest, APageBuiltAgainIsDrawnOnceAtItsSize)
+{
+    std::vector<WorkspaceTab> tabs;
+    for (int number = 1; number <= 10; ++number) {
+        if (number > 1)
+            press("⌘T");
+        type(QString::number(number));
+        tabs.push_back(app.session().selectedTab().value());
+    }
+    settle();
+
+    struct Watch : QObject
+    {
+        std::map<QObject *, std::vector<QSize>> paints;
+        bool eventFilter(QObject *object, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                paints[object].push_back(static_cast<QWidget *>(object)->size());
+            return false;
+        }
+    } watch;
+    const QSize room = find(app.window(), "tabHost")->size();
+    // The first tab's page is long gone, and showing it lets the oldest kept one go.
+    qApp->installEventFilter(&watch);
+    app.model().activate(app.session(), tabs.front());
+    settle();
+    qApp->removeEventFilter(&watch);
+
+    auto *page = app.page<QueryTab>();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->document().text(), "1");
+    EXPECT_EQ(watch.paints[page], std::vector{room});
+    QWidget *text = page->editor().textView().viewport();
+    EXPECT_EQ(watch.paints[text], std::vector{text->size()});
+    // What is on the screen is what drawing the window afresh gives.
+    const auto pixels = [](const QPixmap &picture) { return picture.toImage().convertToFormat(QImage::Format_RGB32); };
+    EXPECT_TRUE(pixels(app.window()->screen()->grabWindow(app.window()->winId())) == pixels(app.window()->grab()));
 }
 
 TEST_F(TabHostTest, ACreatedDraftsTabBecomesTheTabOfWhatItMadeAndTheSidebarFindsIt)
