@@ -45,6 +45,23 @@ qsizetype typingRoom(qsizetype length)
     return length / typingRoomShare + (length >= GapText::gapFrom ? GapText::reach : 0);
 }
 
+/// Moves the gap towards the position for about that long, and returns whether it is there. Each step ends with a copy
+/// of what follows the gap, so the steps after the first are as long as the pace of the first lets the time allow.
+bool moveGapFor(GapText &content, qsizetype position, std::chrono::nanoseconds budget)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const qsizetype from = content.gap();
+    for (qsizetype step = gapStep; !content.moveGapTowards(position, step);) {
+        const qint64 spent = std::max<qint64>(clock.nsecsElapsed(), 1);
+        if (spent >= budget.count())
+            return false;
+        step = std::max(gapStep,
+                        qsizetype(double(std::abs(content.gap() - from)) * double(budget.count() - spent) / spent));
+    }
+    return true;
+}
+
 /// Whether cutting the text there would part a CR LF or a surrogate pair.
 bool partsAPair(QStringView text, qsizetype offset)
 {
@@ -907,7 +924,12 @@ void ScriptBuffer::reserveFor(qsizetype removed, qsizetype added)
     // With room for the soft breaks it may need, and the room to type into that a long content keeps, with its gap:
     // growing the content near the change's end would copy all that lies after it.
     const qsizetype length = m_content.size() - removed + added;
-    m_content.reserve(length + added / shortestPiece + typingRoom(length));
+    const qsizetype capacity = length + added / shortestPiece + typingRoom(length);
+    // New room joins the gap where the memory ends, which moves all that follows the gap: with the gap far from the
+    // end, that is done a stretch at a time, by the change's slices.
+    m_roomWanted = capacity > m_content.capacity() && m_content.size() - m_content.gap() > gapStep ? capacity : 0;
+    if (m_roomWanted == 0)
+        m_content.reserve(capacity);
 }
 
 void ScriptBuffer::startReplacing(qsizetype from, qsizetype removed, const QString &source, TextSpan span,
@@ -936,7 +958,13 @@ void ScriptBuffer::replaceSlice(std::chrono::milliseconds budget)
     // Each slice takes out as much of the old text as it puts in, so that the text after it stays where it is.
     // The gap comes to where the change goes on a stretch at a time, as it follows the caret: a change over a long
     // selection starts far from where the caret left it, and moving it there at once would move all between.
-    if (budget != std::chrono::milliseconds::max() && !m_content.moveGapTowards(m_replacedUpTo, gapStep))
+    const bool isSliced = budget != std::chrono::milliseconds::max();
+    if (m_roomWanted > 0) {
+        if (isSliced && !moveGapFor(m_content, m_content.size(), budget))
+            return m_nextSlice.start();
+        m_content.reserve(std::exchange(m_roomWanted, 0));
+    }
+    if (isSliced && !m_content.moveGapTowards(m_replacedUpTo, gapStep))
         return m_nextSlice.start();
     QElapsedTimer clock;
     clock.start();
@@ -1269,18 +1297,8 @@ void ScriptBuffer::moveGapTowardsCaret()
     // Nothing holds a view of the content between events. The slices of a long change move the gap themselves.
     if (isLoading() || m_nextSlice.isActive())
         return;
-    QElapsedTimer clock;
-    clock.start();
-    const qint64 budget = std::chrono::nanoseconds(SliceTurn::budget(loadBudget)).count();
-    const qsizetype caret = std::min<qsizetype>(m_caret, m_content.size()), from = m_content.gap();
-    // Each step ends with a copy of what follows the gap, so the steps after the first are as long as the pace of
-    // the first lets the turn's time allow.
-    for (qsizetype step = gapStep; !m_content.moveGapTowards(caret, step);) {
-        const qint64 spent = std::max<qint64>(clock.nsecsElapsed(), 1);
-        if (spent >= budget)
-            return m_gapFollows.start();
-        step = std::max(gapStep, qsizetype(double(std::abs(m_content.gap() - from)) * double(budget - spent) / spent));
-    }
+    if (!moveGapFor(m_content, std::min<qsizetype>(m_caret, m_content.size()), SliceTurn::budget(loadBudget)))
+        m_gapFollows.start();
 }
 
 void ScriptBuffer::settleCaret()

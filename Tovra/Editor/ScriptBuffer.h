@@ -283,7 +283,8 @@ private:
     };
 
     /// Gives the content room for a change that goes in by slices, that takes out and puts in that much: growing
-    /// by doubling, one of the slices would copy all of it.
+    /// by doubling, one of the slices would copy all of it. Room that would move much of the text to the far end of
+    /// its gap waits for the change's slices, which take the gap to the end first.
     void reserveFor(qsizetype removed, qsizetype added);
     /// Puts a long text in place of the positions from `from`, a slice at a time: all of `source`, or the span of it;
     /// of a move, the span of the text that the change takes out, and `source` is not read.
@@ -439,6 +440,7 @@ private:
     bool m_hasReplacedSlice = false; ///< whether a slice of the change is in, and its undo step with it
     bool m_replacesWhole = false;    ///< whether `m_loading` is the whole new text, or only what goes in
     bool m_isMove = false;           ///< whether the span that goes in is of what the change takes out instead
+    qsizetype m_roomWanted = 0;      ///< the capacity that the change still needs before its first slice
     std::vector<UndoStep> m_steps;
     size_t m_done = 0;                ///< how many of the steps are in the text
     std::optional<size_t> m_swapping; ///< the step whose other side goes in
