@@ -46,6 +46,23 @@ qsizetype typingRoom(qsizetype length)
     return length / typingRoomShare + (length >= GapText::gapFrom ? GapText::reach : 0);
 }
 
+/// Moves the gap towards the position for about that long, and returns whether it is there. Each step ends with a copy
+/// of what follows the gap, so the steps after the first are as long as the pace of the first lets the time allow.
+bool moveGapFor(GapText &content, qsizetype position, std::chrono::nanoseconds budget)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const qsizetype from = content.gap();
+    for (qsizetype step = gapStep; !content.moveGapTowards(position, step);) {
+        const qint64 spent = std::max<qint64>(clock.nsecsElapsed(), 1);
+        if (spent >= budget.count())
+            return false;
+        step = std::max(gapStep,
+                        qsizetype(double(std::abs(content.gap() - from)) * double(budget.count() - spent) / spent));
+    }
+    return true;
+}
+
 /// Whether cutting the text there would part a CR LF or a surrogate pair.
 bool partsAPair(QStringView text, qsizetype offset)
 {
@@ -981,8 +998,14 @@ void ScriptBuffer::replaceSlice(std::chrono::milliseconds budget)
     // as long as another thread unmaps memory. So the slice waits until that is done, unless all is to go in now.
     if (isTimed && freeing > 0)
         return m_nextSlice.start();
-    if (m_room > 0)
+    if (m_room > 0) {
+        // New room joins the gap where the memory ends, which moves all that follows the gap: with the gap far from
+        // the end, the gap goes there a stretch at a time first.
+        if (isTimed && m_room > m_content.capacity() && m_content.size() - m_content.gap() > gapStep
+            && !moveGapFor(m_content, m_content.size(), budget))
+            return m_nextSlice.start();
         m_content.reserve(std::exchange(m_room, 0));
+    }
     if (isTimed && !m_content.moveGapTowards(m_replacedUpTo, gapStep))
         return m_nextSlice.start();
     QElapsedTimer clock;
@@ -1315,18 +1338,8 @@ void ScriptBuffer::moveGapTowardsCaret()
     // Nothing holds a view of the content between events. The slices of a long change move the gap themselves.
     if (isLoading() || m_nextSlice.isActive())
         return;
-    QElapsedTimer clock;
-    clock.start();
-    const qint64 budget = std::chrono::nanoseconds(SliceTurn::budget(loadBudget)).count();
-    const qsizetype caret = std::min<qsizetype>(m_caret, m_content.size()), from = m_content.gap();
-    // Each step ends with a copy of what follows the gap, so the steps after the first are as long as the pace of
-    // the first lets the turn's time allow.
-    for (qsizetype step = gapStep; !m_content.moveGapTowards(caret, step);) {
-        const qint64 spent = std::max<qint64>(clock.nsecsElapsed(), 1);
-        if (spent >= budget)
-            return m_gapFollows.start();
-        step = std::max(gapStep, qsizetype(double(std::abs(m_content.gap() - from)) * double(budget - spent) / spent));
-    }
+    if (!moveGapFor(m_content, std::min<qsizetype>(m_caret, m_content.size()), SliceTurn::budget(loadBudget)))
+        m_gapFollows.start();
 }
 
 void ScriptBuffer::settleCaret()

@@ -283,7 +283,8 @@ private:
     };
 
     /// Gives the content room for a change that goes in by slices, that takes out and puts in that much, before its
-    /// first slice: growing by doubling, one of the slices would copy all of it.
+    /// first slice: growing by doubling, one of the slices would copy all of it. Room that would move much of the text
+    /// to the far end of its gap waits for the change's slices, which take the gap to the end first.
     void reserveFor(qsizetype removed, qsizetype added);
     /// Puts a long text in place of the positions from `from`, a slice at a time: all of `source`, or the span of it;
     /// of a move, the span of the text that the change takes out, and `source` is not read.

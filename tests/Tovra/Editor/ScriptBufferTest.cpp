@@ -397,6 +397,38 @@ TEST_F(ScriptBufferTest, ALongSpanMovedALineOffReadsAsMovedAfterEachSliceAndUndo
     }
 }
 
+/// A long change that needs more room than the text has, with the gap far from the text's end, takes the room once
+/// its slices moved the gap to the end: the text reads as changed once they are in, and an undo that ends the change
+/// at once puts the old text back.
+TEST_F(ScriptBufferTest, ALongChangeBeyondTheRoomTakesItBySlicesAndReadsAsAPlainText)
+{
+    const QString script = QString("SELECT id, name FROM customers WHERE id = 7;\n").repeated(60'000);
+    ScriptBuffer &buffer = view.buffer();
+    for (const bool isUndoneAtOnce : {false, true}) {
+        SCOPED_TRACE(isUndoneAtOnce ? "undone at once" : "in by slices");
+        load(script);
+        // The gap follows the caret to the start.
+        edit({10, 10}, "x");
+        QTextCursor caret(view.document());
+        caret.setPosition(11);
+        view.setTextCursor(caret);
+        ASSERT_TRUE(eventually([&] { return buffer.content().gap() == 11; }));
+        const QString edited = expected;
+        const qsizetype capacity = buffer.content().capacity();
+        expected.replace("customers", "customers_of_the_northern_shop");
+        ASSERT_GT(expected.size() - edited.size(), capacity - buffer.contentLength());
+        // As Replace All puts its text in, which a worker compares with the old one.
+        buffer.replace(expected, *ScriptBuffer::difference(edited, expected));
+        EXPECT_TRUE(buffer.isReplacing());
+        if (isUndoneAtOnce) {
+            buffer.undo();
+            expected = edited;
+        }
+        ASSERT_TRUE(eventually([&] { return !buffer.isReplacing() && !buffer.isLoading(); }));
+        expectReadsAsAPlainText("once it is in");
+    }
+}
+
 TEST_F(ScriptBufferTest, ASpansTextAsAskedWhileTheScriptLoadsIsWhatWasInWhateverComesNext)
 {
     ScriptBuffer &buffer = view.buffer();
