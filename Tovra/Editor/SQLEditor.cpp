@@ -130,8 +130,9 @@ void SQLEditor::load(const QString &text)
     // Steps and texts that waited belong to the text that this one replaces.
     std::erase_if(m_afterLoading, [](const Asked &asked) { return !std::holds_alternative<EditorCommand>(asked); });
     m_view->buffer().load(text);
-    // A script is read from its top, and a single line is typed on. A long one may be yet to be counted.
-    const qsizetype caret = m_view->buffer().lineCount() > 1 || text.contains(u'\n') ? 0 : text.size();
+    // A script is read from its top, and a single line is typed on. A long one may be yet to be counted: its breaks
+    // are looked for from its end, where a script's last line ends, since a dump's one line can be all of it.
+    const qsizetype caret = m_view->buffer().lineCount() > 1 || text.lastIndexOf(u'\n') >= 0 ? 0 : text.size();
     setCaret(caret);
     if (m_view->buffer().isLoading()) {
         m_caretAfterLoading = caret;

@@ -141,6 +141,21 @@ TEST_F(LongLineTest, ALongLineStaysExactThroughEveryWayInAndOut)
     }
 }
 
+TEST_F(LongLineTest, ALongLineOpensWithTheCaretAtItsEndAndAScriptAtItsTop)
+{
+    // Longer than the part of a text whose lines are counted as it starts to go in, with a break only past that part.
+    const QString line = insertLine(20'000);
+    const struct
+    {
+        QString script;
+        qsizetype caret;
+    } cases[] = {{line, line.size()}, {line + "\n", 0}, {line + "\nSELECT 1;", 0}, {"SELECT 1;\n" + line, 0}};
+    for (const auto &[script, caret] : cases) {
+        load(script);
+        EXPECT_EQ(editor.caret(), caret) << script.right(12).toStdString();
+    }
+}
+
 TEST_F(LongLineTest, ALineWithoutSpacesOrCommasPartsBetweenCharactersOnly)
 {
     // Accents and emoji, in a string and as a name: no place where a row would wrap, no two letters side by side.
