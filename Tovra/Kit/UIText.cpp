@@ -59,14 +59,15 @@ private:
     QHash<char32_t, qreal> m_known;
 };
 
-/// The text with a line break wherever a tip's line is full: where a line may end, or, in a word wider than a line,
-/// between two characters. Measured by the widths of its characters, the text is not laid out here at all; a tip that
-/// wraps itself lays a long text out again for every size that it tries.
+/// The width of a tip's row, in the tip's font.
 qreal rowWidth(Advances &advances)
 {
     return 80 * advances.of(u"x");
 }
 
+/// The text with a line break wherever a tip's line is full: where a line may end, or, in a word wider than a line,
+/// between two characters. Measured by the widths of its characters, the text is not laid out here at all; a tip that
+/// wraps itself lays a long text out again for every size that it tries.
 QString wrappedForToolTip(const QString &text)
 {
     Advances &advances = Advances::of(QToolTip::font());
