@@ -647,11 +647,15 @@ void RestoreView::refreshTarget()
                 bytes += schema->bytes;
             }
         }
-        // The rows read the ticks as they are drawn, so a tick only repaints them.
+        // The rows read the ticks as they are drawn, so a tick only repaints the rows whose tick it changed.
         const auto rowsFrom = std::pair(dumped, static_cast<const void *>(schemas.all.data()));
-        if (m_shownRows == rowsFrom)
-            m_databases->viewport()->update();
-        else
+        QSet<QString> ticks(choices.selected.begin(), choices.selected.end());
+        if (m_shownRows == rowsFrom) {
+            for (int index = 0; index < dumped.size(); ++index) {
+                if (ticks.contains(dumped[index]) != m_shownTicks.contains(dumped[index]))
+                    m_databases->updateRow(index);
+            }
+        } else
             m_databases->setRows(int(dumped.size()), [dumped, &choices, &schemas](int index) {
                 const QString &name = dumped[index];
                 const auto schema = schemas.find(name);
@@ -666,6 +670,7 @@ void RestoreView::refreshTarget()
                                .badge = full ? Palette::warning : Palette::success};
             });
         m_shownRows = rowsFrom;
+        m_shownTicks = std::move(ticks);
         conflicts = clashes > 0;
         if (conflicts)
             refreshConflict(clashes, tables, bytes, true);

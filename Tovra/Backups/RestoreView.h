@@ -128,6 +128,7 @@ private:
     QWidget *m_multi;
     RowList *m_databases;
     std::pair<QStringList, const void *> m_shownRows;
+    QSet<QString> m_shownTicks;
 
     QWidget *m_conflictBox;
     Label *m_conflictQuestion;

@@ -208,9 +208,10 @@ void SegmentedControl::setItems(const QStringList &items)
 
 void SegmentedControl::setCurrentIndex(int index)
 {
+    if (index != m_current)
+        update();
     m_current = index;
     setAccessibleDescription(m_items.value(index));
-    update();
 }
 
 SegmentedControl *SegmentedControl::onPick(std::function<void(int)> picked)

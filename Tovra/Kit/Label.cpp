@@ -496,10 +496,13 @@ Pill::Pill(const UIText &text, Ink ink, QString symbol)
 
 void Pill::set(const UIText &text, Ink ink, QString symbol)
 {
+    // A pill that keeps its words and colour looks as it did, and one that keeps its words keeps its size, so the
+    // layout around it need not run again.
+    const bool sameWords = text == m_text && symbol == m_symbol;
+    if (!sameWords || !m_ink || !ink || m_ink() != ink())
+        update();
     m_ink = std::move(ink);
-    update();
-    // A pill that keeps its words keeps its size, and the layout around it need not run again.
-    if (text == m_text && symbol == m_symbol)
+    if (sameWords)
         return;
     m_text = text;
     m_symbol = std::move(symbol);

@@ -89,6 +89,10 @@ Box &Box::margins(int left, int top, int right, int bottom)
 void Box::attachTo(QWidget *owner) const
 {
     owner->setLayout(m_layout);
+    // A plain widget that only holds others draws nothing of its own, so growing or shrinking it need not draw again
+    // what it already holds: its widgets that move or change size say so themselves.
+    if (typeid(*owner) == typeid(QWidget) && !owner->autoFillBackground())
+        owner->setAttribute(Qt::WA_StaticContents);
 }
 
 QWidget *Box::widget() const

@@ -168,6 +168,9 @@ RowList::RowList() : m_model(new Model(this))
     setEditTriggers(NoEditTriggers);
     setViewportMargins(0, 4, 0, 4);
     viewport()->setAutoFillBackground(false);
+    // Rows stand from the top, so a list made taller or shorter keeps what it drew; see `viewportEvent`.
+    setAttribute(Qt::WA_StaticContents);
+    viewport()->setAttribute(Qt::WA_StaticContents);
 
     connect(this, &QListView::clicked, this, [this](const QModelIndex &index) { emit chosen(index.row()); });
     connect(this, &QListView::doubleClicked, this, [this](const QModelIndex &index) {
@@ -192,6 +195,11 @@ void RowList::setRows(int count, std::function<ListRow(int)> rowAt, std::functio
 int RowList::count() const
 {
     return m_model->count;
+}
+
+void RowList::updateRow(int index)
+{
+    update(m_model->index(index));
 }
 
 ListRow RowList::row(int index) const
@@ -273,6 +281,36 @@ void RowList::paintEvent(QPaintEvent *event)
     painter.setPen(Palette::secondary());
     const QRect area(12, 0, viewport()->width() - 24, std::min(viewport()->height(), scaled(120)));
     painter.drawText(area, Qt::AlignCenter | Qt::TextWordWrap, m_placeholder);
+}
+
+void RowList::focusInEvent(QFocusEvent *event)
+{
+    // Qt's view repaints all of itself as the focus comes and goes, for styles that draw a view without the focus in
+    // other colours. A row here looks the same either way but for the ring around the current one, so only that row
+    // is repainted. As in Qt's view, a list entered by the keyboard without a current row takes its first.
+    if (!currentIndex().isValid() && event->reason() != Qt::MouseFocusReason && count() > 0) {
+        const bool scrolls = hasAutoScroll();
+        setAutoScroll(false);
+        selectionModel()->setCurrentIndex(m_model->index(0), QItemSelectionModel::NoUpdate);
+        setAutoScroll(scrolls);
+    }
+    update(currentIndex());
+}
+
+void RowList::focusOutEvent(QFocusEvent *)
+{
+    update(currentIndex());
+}
+
+bool RowList::viewportEvent(QEvent *event)
+{
+    // Rows span the width, and the note of an empty list stands in the middle.
+    if (event->type() == QEvent::Resize) {
+        const auto *resize = static_cast<QResizeEvent *>(event);
+        if (resize->size().width() != resize->oldSize().width() || count() == 0)
+            viewport()->update();
+    }
+    return QListView::viewportEvent(event);
 }
 
 void RowList::keyPressEvent(QKeyEvent *event)

@@ -66,6 +66,8 @@ public:
     /// `heightAt`, which gives a row's height without making all of it, when rows are many and of different heights.
     void setRows(int count, std::function<ListRow(int)> rowAt, std::function<int(int)> heightAt = {});
     int count() const;
+    /// Draws the row again, for a change of its look that keeps its height.
+    void updateRow(int index);
     /// Throws for an index out of range, such as the -1 of no current row.
     ListRow row(int index) const;
     /// The row at a point of the viewport, or -1.
@@ -101,6 +103,9 @@ signals:
 protected:
     void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
     void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;

@@ -258,8 +258,8 @@ const Benchmark usersRoles("users-roles", [] {
 });
 
 /// A copy of a user who holds `count` roles, which we may pass on, whose plan is a CREATE and a GRANT for each role:
-/// the longest that the window waits for its SQL section, for the review to open, for the review to start running and
-/// to show how it went.
+/// the longest that the window waits for the copy to be made, for its SQL section, for the review to open, for the
+/// review to start running and to show how it went.
 void measureReview(int count)
 {
     test::TestDatabase database;
@@ -282,13 +282,17 @@ void measureReview(int count)
     longestStall(
         [&] { state.open(*account); },
         [&] { return !state.loadingAccount() && state.draft() && state.draft()->roles.size() == size_t(count); });
-    state.duplicate();
-    test::settle();
+    const QString size = QString::number(count);
+    const double duplicating = longestStall([&] { state.duplicate(); },
+                                            [&] {
+                                                return state.draft() && state.draft()->isNew
+                                                       && state.plan().statements.size() == qsizetype(count) + 1;
+                                            });
+    report("users-review-" + size + "-duplicate", duplicating, "ms", 100);
     if (state.plan().statements.size() != qsizetype(count) + 1)
         throw Error("The copy plans " + QString::number(state.plan().statements.size()) + " statements.");
 
     auto *page = test::find(app.window(), "usersPage");
-    const QString size = QString::number(count);
     const double sql = longestStall([&] { state.setSection(UserSection::sql); },
                                     [&] { return test::findVisible(page, "pendingSQL") != nullptr; });
     report("users-review-" + size + "-sql", sql, "ms", 100);

@@ -480,6 +480,53 @@ TEST_F(RestoreScreen, DamageInADatabaseLeftOutStopsNothingAndTickingItChecksAgai
     EXPECT_FALSE(startButton()->isEnabled());
 }
 
+// A tick and each choice of what becomes of the databases that exist make the boxes below grow or shrink, and with
+// them the page, but what stands above them is not drawn again: neither the page's header nor the dump's card. The
+// screen then shows what drawing it afresh would.
+TEST_F(RestoreScreen, BoxesThatGrowOrShrinkLeaveWhatStandsAboveThemAsItWasDrawn)
+{
+    QTemporaryDir dumped;
+    QJsonArray schemas{database.name()};
+    for (int index = 0; index < 10; ++index)
+        schemas.append(database.name() + "_new_" + QString::number(index));
+    Files::writeAtomically(dumped.filePath("@.json"),
+                           JSON::compact(QJsonObject{
+                               {"schemas", schemas}, {"serverVersion", "10.11.6-MariaDB"}, {"origin", "dumpSchemas"}}));
+    Files::writeAtomically(dumped.filePath("@.done.json"), "{}");
+    launch();
+    state().open({dumped.path()});
+    ASSERT_TRUE(eventually([&] { return state().dump() && settled(); }));
+    settle();
+    const QWidget *dumpCard = find(view(), "changeDump")->parentWidget();
+    const auto labels = view()->findChildren<Label *>();
+    const QWidget *header = (*std::ranges::find(labels, "Restore", &Label::text))->parentWidget();
+    const QString ticked = database.name() + "_new_3";
+    const auto tick = [&] {
+        const bool was = state().choices().selected.contains(ticked);
+        clickRow(find<RowList>(view(), "dumpDatabases"), ticked);
+        ASSERT_TRUE(eventually([&] { return settled() && state().choices().selected.contains(ticked) != was; }));
+        settle();
+    };
+    // The first press brings the window to the front, which draws all of it.
+    tick();
+
+    PaintWatch watch;
+    tick();
+    EXPECT_TRUE(watch.paintedWithin(header));
+    EXPECT_TRUE(watch.paintedWithin(dumpCard));
+    EXPECT_TRUE(showsAsDrawnAfresh(app->window()));
+
+    for (const RestoreConflict conflict : {RestoreConflict::merge, RestoreConflict::replace, RestoreConflict::skip}) {
+        watch.clear();
+        pickConflict(conflict);
+        ASSERT_TRUE(eventually([&] { return settled() && state().choices().conflict == conflict; }));
+        settle();
+        EXPECT_TRUE(watch.paintedWithin(header)) << rawValue(conflict);
+        EXPECT_TRUE(watch.paintedWithin(dumpCard)) << rawValue(conflict);
+        EXPECT_TRUE(showsAsDrawnAfresh(app->window())) << rawValue(conflict);
+    }
+}
+
 TEST_F(RestoreScreen, ADumpHandedInThroughTheSessionOpensAtOnce)
 {
     const DumpLocation dump = makeDump(database, folder.path());

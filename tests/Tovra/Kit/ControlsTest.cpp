@@ -293,6 +293,82 @@ TEST(RowList, LaysOutThousandsOfRowsOfTwoHeightsMakingOnlyThoseShown)
     }
 }
 
+// Only the ring around the current row looks different with the focus, so the focus coming or going draws that row
+// again and nothing else of the list; a list entered by Tab without a current row takes its first and rings it.
+TEST(RowList, TheFocusComingOrGoingDrawsOnlyTheCurrentRowAgain)
+{
+    QWidget window;
+    auto *field = new TextField("Name");
+    auto *list = new RowList;
+    std::vector<ListRow> rows;
+    for (int index = 0; index < 30; ++index)
+        rows.push_back({.symbol = "square", .title = "row " + QString::number(index), .trailing = "detail"});
+    list->setRows(rows);
+    Column{field, list}.attachTo(&window);
+    showWindow(window, {320, 400});
+    field->setFocus();
+    settle();
+    const auto row = [&](int index) { return QRegion(list->visualRect(list->model()->index(index, 0))); };
+
+    PaintWatch watch;
+    press("Tab");
+    EXPECT_EQ(focused(), list);
+    EXPECT_EQ(list->currentIndex().row(), 0);
+    EXPECT_EQ(list->currentRow(), -1) << "entering the list chooses no row";
+    EXPECT_FALSE(watch.painted(list->viewport()).isEmpty()) << "the ring wasn't drawn";
+    EXPECT_TRUE(watch.paintedWithin(list->viewport(), row(0)));
+    EXPECT_TRUE(showsAsDrawnAfresh(&window));
+
+    clickRow(list, "row 5");
+    press("Down");
+    settle();
+    watch.clear();
+    click(field);
+    EXPECT_EQ(focused(), field);
+    EXPECT_TRUE(watch.paintedWithin(list->viewport(), row(6)));
+    EXPECT_TRUE(watch.paintedWithin(list, row(6).translated(list->viewport()->pos())));
+    EXPECT_TRUE(showsAsDrawnAfresh(&window));
+}
+
+// Rows stand from the top, so a list made shorter draws nothing again and one made taller only what it now shows; one
+// made narrower or wider draws all its rows again, as they span its width.
+TEST(RowList, ResizedDrawsOnlyTheRowsItNowShows)
+{
+    QWidget window;
+    auto *list = new RowList;
+    std::vector<ListRow> rows;
+    for (int index = 0; index < 40; ++index)
+        rows.push_back({.symbol = "square", .title = "row " + QString::number(index), .trailing = "detail"});
+    list->setRows(rows);
+    auto *below = new QWidget;
+    below->setFixedHeight(40);
+    auto *beside = new QWidget;
+    beside->setFixedWidth(0);
+    Column{Row{list, beside}.spacing(0), below}.spacing(0).attachTo(&window);
+    showWindow(window, {320, 400});
+    QWidget *rowArea = list->viewport();
+
+    PaintWatch watch;
+    below->setFixedHeight(140);
+    settle();
+    EXPECT_TRUE(watch.paintedWithin(rowArea));
+    EXPECT_TRUE(showsAsDrawnAfresh(&window));
+
+    watch.clear();
+    const int shown = rowArea->height();
+    below->setFixedHeight(40);
+    settle();
+    EXPECT_FALSE(watch.painted(rowArea).isEmpty());
+    EXPECT_TRUE(watch.paintedWithin(rowArea, QRect(0, shown, rowArea->width(), rowArea->height() - shown)));
+    EXPECT_TRUE(showsAsDrawnAfresh(&window));
+
+    watch.clear();
+    beside->setFixedWidth(40);
+    settle();
+    EXPECT_EQ(watch.painted(rowArea), QRegion(rowArea->rect()));
+    EXPECT_TRUE(showsAsDrawnAfresh(&window));
+}
+
 TEST(Sheet, ReturnNeverConfirmsWhatDestroysOrWrites)
 {
     QWidget window;

@@ -2,6 +2,7 @@
 
 #include "TovraCore/Platform/Files.h"
 
+#include <QScreen>
 #include <QTest>
 
 namespace tovra::test {
@@ -29,6 +30,57 @@ void closeConnectionManager()
     if (Sheet *sheet = topSheet(); sheet && sheet->objectName() == "connectionManager")
         sheet->reject();
     settle();
+}
+
+PaintWatch::PaintWatch()
+{
+    qApp->installEventFilter(this);
+}
+
+PaintWatch::~PaintWatch()
+{
+    qApp->removeEventFilter(this);
+}
+
+QRegion PaintWatch::painted(const QWidget *widget) const
+{
+    const auto found = m_painted.find(widget);
+    return found == m_painted.end() ? QRegion() : found->second;
+}
+
+testing::AssertionResult PaintWatch::paintedWithin(const QWidget *widget, const QRegion &allowed) const
+{
+    const QRect beyond = (painted(widget) - allowed).boundingRect();
+    if (beyond.isEmpty())
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << widget->metaObject()->className() << " painted (" << beyond.x() << ", "
+                                       << beyond.y() << ") " << beyond.width() << "x" << beyond.height();
+}
+
+bool PaintWatch::eventFilter(QObject *object, QEvent *event)
+{
+    if (event->type() == QEvent::Paint)
+        m_painted[object] += static_cast<QPaintEvent *>(event)->region();
+    return false;
+}
+
+testing::AssertionResult showsAsDrawnAfresh(QWidget *window)
+{
+    settle();
+    const auto pixels = [](const QPixmap &picture) { return picture.toImage().convertToFormat(QImage::Format_RGB32); };
+    const QImage shown = pixels(window->screen()->grabWindow(window->winId()));
+    const QImage afresh = pixels(window->grab());
+    if (shown == afresh)
+        return testing::AssertionSuccess();
+    QRect differs;
+    for (int y = 0; y < std::min(shown.height(), afresh.height()); ++y) {
+        for (int x = 0; x < std::min(shown.width(), afresh.width()); ++x) {
+            if (shown.pixel(x, y) != afresh.pixel(x, y))
+                differs |= QRect(x, y, 1, 1);
+        }
+    }
+    return testing::AssertionFailure() << "the screen differs from a fresh drawing within (" << differs.x() << ", "
+                                       << differs.y() << ") " << differs.width() << "x" << differs.height();
 }
 
 QStringList buttonsUnderToast(const QWidget *root)

@@ -48,6 +48,28 @@ void closeConnectionManager();
 /// accessible name; and "no toast" when none shows over `root`.
 QStringList buttonsUnderToast(const QWidget *root);
 
+/// Records what each widget paints while the watch lives (grabs included), in the widget's own coordinates.
+class PaintWatch : public QObject
+{
+public:
+    PaintWatch();
+    ~PaintWatch() override;
+
+    QRegion painted(const QWidget *widget) const;
+    /// That `widget` painted nothing beyond `allowed` (none: nothing at all).
+    [[nodiscard]] testing::AssertionResult paintedWithin(const QWidget *widget, const QRegion &allowed = {}) const;
+    void clear() { m_painted.clear(); }
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override;
+
+private:
+    std::map<const QObject *, QRegion> m_painted;
+};
+
+/// Whether the window on the screen shows what drawing it afresh would: a change left nothing undrawn.
+[[nodiscard]] testing::AssertionResult showsAsDrawnAfresh(QWidget *window);
+
 /// When TOVRA_SHOTS names a folder, writes "<name>-light.png", "-dark" and "-black" there: the widget's window with
 /// its sheets, popovers and menus, and "<name>-cut.txt" with any `cutLabels`. QT_SCALE_FACTOR=2 doubles the pixel
 /// density; TOVRA_SMALL makes every `AppWindow` the smallest, with the largest text.
