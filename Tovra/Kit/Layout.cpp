@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QGridLayout>
+#include <QPointer>
+#include <QScopedValueRollback>
+#include <QScrollArea>
 #include <QStackedLayout>
 
 namespace tovra {
@@ -44,6 +47,91 @@ protected:
 
 private:
     bool m_standsTall = true;
+};
+
+/// Lets boxes within boxes take their room from the outside in. Qt lays out a widget's box as soon as what it holds
+/// changes, within the room the widget had, and the box around it only a turn later: a box that must grow first
+/// squeezes what it holds, then gives it back a turn later, and each widget squeezed on the way is laid out and drawn
+/// again. Here a box whose wishes changed first has whatever sizes it (the box it stands in, or the scroll area it
+/// fills) give it its new room, and that one first asks its own, and so on out; then each lays out once, inwards,
+/// all in the one turn.
+class OutsideIn : public QObject
+{
+public:
+    static void watch(QWidget *owner)
+    {
+        static QPointer<OutsideIn> shared;
+        if (!shared) {
+            shared = new OutsideIn(qApp);
+            qApp->installEventFilter(shared);
+        }
+        owner->setProperty(boxProperty, true);
+    }
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (event->type() != QEvent::LayoutRequest || !object->isWidgetType() || m_busy)
+            return false;
+        auto *box = static_cast<QWidget *>(object);
+        if (!isBox(box))
+            return false;
+        const QScopedValueRollback busy(m_busy, true);
+        layOut(box);
+        // The box itself may still want to know.
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+
+    static bool isBox(const QWidget *widget)
+    {
+        return widget->layout() && widget->isVisible() && !widget->isWindow() && widget->property(boxProperty).toBool();
+    }
+
+    /// Whatever gives `box` its size: the box it stands in, or the scroll area it fills.
+    static QWidget *sizerOf(const QWidget *box)
+    {
+        QWidget *parent = box->parentWidget();
+        if (parent && parent->layout())
+            return parent;
+        auto *area = parent ? qobject_cast<QScrollArea *>(parent->parentWidget()) : nullptr;
+        return area && area->widgetResizable() && area->widget() == box ? area : nullptr;
+    }
+
+    static QSize wish(const QWidget *box)
+    {
+        const QLayout *layout = box->layout();
+        QSize size = layout->totalSizeHint();
+        if (layout->hasHeightForWidth())
+            size.setHeight(layout->totalHeightForWidth(box->width()));
+        return size;
+    }
+
+    static void layOut(QWidget *box)
+    {
+        const QSize wished = wish(box);
+        const QVariant before = box->property(wishProperty);
+        box->setProperty(wishProperty, wished);
+        if (QWidget *sizer = sizerOf(box); sizer && before != QVariant(wished)) {
+            box->updateGeometry();
+            if (qobject_cast<QScrollArea *>(sizer)) {
+                QEvent request(QEvent::LayoutRequest);
+                QCoreApplication::sendEvent(sizer, &request);
+            } else if (isBox(sizer)) {
+                layOut(sizer);
+            } else {
+                sizer->layout()->activate();
+            }
+        }
+        box->layout()->activate();
+    }
+
+    bool m_busy = false;
+
+    static constexpr const char *boxProperty = "tovraBox";
+    static constexpr const char *wishProperty = "tovraBoxWish";
 };
 
 } // namespace
@@ -89,6 +177,7 @@ Box &Box::margins(int left, int top, int right, int bottom)
 void Box::attachTo(QWidget *owner) const
 {
     owner->setLayout(m_layout);
+    OutsideIn::watch(owner);
     // A plain widget that only holds others draws nothing of its own, so growing or shrinking it need not draw again
     // what it already holds: its widgets that move or change size say so themselves.
     if (typeid(*owner) == typeid(QWidget) && !owner->autoFillBackground())
@@ -105,6 +194,7 @@ QWidget *Box::widget() const
 Surface *Box::on(Surface::Level level) const
 {
     auto *surface = new Surface(level);
+    surface->keepsWhatItHolds();
     attachTo(surface);
     return surface;
 }

@@ -2,6 +2,8 @@
 
 #include "Tovra/Kit/Painting.h"
 
+#include <QResizeEvent>
+
 namespace tovra {
 
 Surface::Surface(Level level, QWidget *parent) : QWidget(parent), m_level(level)
@@ -21,6 +23,29 @@ void Surface::paintEvent(QPaintEvent *)
         return Painting::box(painter, rect(), Metrics::cardRadius, Palette::elevated(), Palette::line());
     case Level::well:
         return Painting::well(painter, rect());
+    }
+}
+
+void Surface::keepsWhatItHolds()
+{
+    setAttribute(Qt::WA_StaticContents);
+}
+
+void Surface::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // Within its edges a surface is one colour; a rounded one draws again the edges and corners that moved.
+    if (!testAttribute(Qt::WA_StaticContents) || m_level == Level::base || m_level == Level::panel)
+        return;
+    constexpr int edge = std::max(Metrics::cardRadius, 8) + 2;
+    const QSize before = event->oldSize(), now = event->size();
+    if (before.height() != now.height()) {
+        for (const int bottom : {before.height(), now.height()})
+            update(0, bottom - edge, width(), edge);
+    }
+    if (before.width() != now.width()) {
+        for (const int right : {before.width(), now.width()})
+            update(right - edge, 0, edge, height());
     }
 }
 

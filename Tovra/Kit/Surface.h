@@ -20,8 +20,13 @@ public:
 
     explicit Surface(Level level = Level::base, QWidget *parent = nullptr);
 
+    /// Grown or shrunk, it draws again only its edges and the room it gains, not what it holds: for a surface that
+    /// draws nothing but its own background, not for a pane that derives from it.
+    void keepsWhatItHolds();
+
 protected:
     void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     Level m_level;

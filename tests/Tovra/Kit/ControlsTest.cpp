@@ -369,6 +369,54 @@ TEST(RowList, ResizedDrawsOnlyTheRowsItNowShows)
     EXPECT_TRUE(showsAsDrawnAfresh(&window));
 }
 
+// A note that grows within a card on a scrolled page takes its room from the outside in: the list beside it is not
+// squeezed on the way and given its height back, and the card draws again only its edges and the room it gains,
+// not the title above the note.
+TEST(Box, GrowsFromTheOutsideInAndDrawsAgainOnlyWhatMoved)
+{
+    QWidget window;
+    auto *title = new Label("Title");
+    auto *list = new RowList;
+    std::vector<ListRow> rows;
+    for (int index = 0; index < 8; ++index)
+        rows.push_back({.title = "row " + QString::number(index)});
+    list->setRows(rows);
+    auto *growing = (new Label("A short note."))->wrapping();
+    auto *page = new QWidget;
+    Column{Column{title, list, growing}.on(Surface::Level::card), stretch}.margins(16).attachTo(page);
+    Column{new ScrollArea(page)}.attachTo(&window);
+    showWindow(window, {400, 600});
+
+    struct Sizes : QObject
+    {
+        std::vector<QSize> seen;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Resize)
+                seen.push_back(static_cast<QResizeEvent *>(event)->size());
+            return false;
+        }
+    } listSizes;
+    list->installEventFilter(&listSizes);
+    const QSize listSize = list->size();
+    PaintWatch watch;
+    growing->setText(QString("A note that takes several lines now. ").repeated(8));
+    settle();
+    EXPECT_GT(growing->height(), 3 * growing->fontMetrics().height());
+    EXPECT_EQ(list->size(), listSize);
+    EXPECT_TRUE(listSizes.seen.empty()) << "the list was squeezed to " << listSizes.seen.front().height();
+    EXPECT_TRUE(watch.paintedWithin(title));
+    EXPECT_TRUE(watch.paintedWithin(list->viewport()));
+    EXPECT_TRUE(showsAsDrawnAfresh(&window));
+
+    watch.clear();
+    growing->setText("Short again.");
+    settle();
+    EXPECT_TRUE(listSizes.seen.empty()) << "the list was stretched to " << listSizes.seen.front().height();
+    EXPECT_TRUE(watch.paintedWithin(title));
+    EXPECT_TRUE(showsAsDrawnAfresh(&window));
+}
+
 TEST(Sheet, ReturnNeverConfirmsWhatDestroysOrWrites)
 {
     QWidget window;
