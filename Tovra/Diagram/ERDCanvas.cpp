@@ -45,14 +45,19 @@ ERDCanvas::ERDCanvas(Actions actions) : m_actions(std::move(actions)), m_style(E
         QElapsedTimer drawing;
         drawing.start();
         bool drew = false;
+        // Only the cards drawn now look different, so only where they stand is painted again.
+        QRegion drawn;
         while (!m_undrawn.isEmpty() && (!drew || drawing.elapsed() < drawingBudget)) {
             const auto [name, emphasized] = m_undrawn.takeFirst();
-            if (const TableInfo *table = m_byName.value(name))
+            if (const TableInfo *table = m_byName.value(name)) {
                 cardImage(*table, emphasized);
+                const QRectF area = m_cardAreas[size_t(table - m_model->tables.data())].adjusted(
+                    -cardBleed, -cardBleed, cardBleed, cardBleed + 2);
+                drawn += QRectF(origin() + area.topLeft() * m_zoom, area.size() * m_zoom).toAlignedRect();
+            }
             drew = true;
         }
-        if (drew)
-            viewport()->update();
+        viewport()->update(drawn);
     });
     Theme::follow(this, [this] { restyle(); });
 }

@@ -295,6 +295,35 @@ TEST(ERDCanvas, AScreenOfCardsNotYetDrawnIsDrawnOverSeveralPaintsToTheSameEnd)
     }
 }
 
+// The cards drawn in the turns after a paint are painted again where they stand, not the whole screen with them, and
+// the screen ends as a fresh drawing of it would.
+TEST(ERDCanvas, CardsDrawnInTheTurnsAfterAPaintArePaintedWhereTheyStand)
+{
+    ERDModel model;
+    for (int i = 0; i < 200; ++i) {
+        TableInfo table{.schema = "shop", .name = QString("t%1").arg(i, 3, 10, QChar('0'))};
+        for (const char *column : {"id", "parent", "label"})
+            table.columns.push_back({.name = column, .type = "int"});
+        model.tables.push_back(table);
+    }
+    ERDCanvas canvas({});
+    showWindow(canvas, {1280, 800});
+    canvas.setModel(model);
+    ASSERT_TRUE(eventually([&] { return !canvas.isArranging() && !canvas.isDrawingCards(); }));
+
+    // The zoom's own paint, which finds the cards yet to be drawn at it; the turns that draw them come after.
+    canvas.setZoom(ERDCanvas::minZoom);
+    QCoreApplication::sendPostedEvents();
+    ASSERT_TRUE(canvas.isDrawingCards());
+    PaintWatch watch;
+    ASSERT_TRUE(eventually([&] { return !canvas.isDrawingCards(); }));
+    settle();
+    const QRegion painted = watch.painted(canvas.viewport());
+    EXPECT_FALSE(painted.isEmpty());
+    EXPECT_FALSE((QRegion(canvas.viewport()->rect()) - painted).isEmpty()) << "the whole screen was painted again";
+    EXPECT_TRUE(showsAsDrawnAfresh(&canvas));
+}
+
 TEST(ERDDrawing, AnEdgeIsDrawnWhereverItsCurveOrMarksPassAndSkippedWhereOnlyItsBoxDoes)
 {
     // Long edges across the diagram, whose boxes cover far more than their curves, in both directions.
