@@ -117,8 +117,12 @@ private:
         if (QWidget *sizer = sizerOf(box); sizer && before != QVariant(wished)) {
             box->updateGeometry();
             if (qobject_cast<QScrollArea *>(sizer)) {
-                QEvent request(QEvent::LayoutRequest);
-                QCoreApplication::sendEvent(sizer, &request);
+                // Only for more room: a scroll area that shrinks what it shows, even for a moment on the way, loses
+                // its place in it, so it is left to do that in its own turn.
+                if (wished.height() > box->height() || wished.width() > box->width()) {
+                    QEvent request(QEvent::LayoutRequest);
+                    QCoreApplication::sendEvent(sizer, &request);
+                }
             } else if (isBox(sizer)) {
                 layOut(sizer);
             } else {
