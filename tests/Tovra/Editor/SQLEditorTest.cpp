@@ -383,26 +383,6 @@ TEST_F(SQLEditorTest, BoxesOnlyTheStatementAtTheCaret)
     EXPECT_TRUE(isBoxed("NOW") && !isBoxed("DESC"));
 }
 
-/// What a widget repaints, from the moment it is made.
-class Repaints : public QObject
-{
-public:
-    explicit Repaints(QWidget &widget) { widget.installEventFilter(this); }
-
-    QRegion painted;
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            painted += static_cast<QPaintEvent *>(event)->region();
-            ++count;
-        }
-        return false;
-    }
-};
-
 TEST_F(SQLEditorTest, AnEditRepaintsItsLineAndWhatItMovedSoTheScreenShowsTheText)
 {
     const QString lines = "SELECT id, total FROM orders WHERE total > 10;\n";

@@ -48,6 +48,26 @@ void closeConnectionManager();
 /// accessible name; and "no toast" when none shows over `root`.
 QStringList buttonsUnderToast(const QWidget *root);
 
+/// What a widget repaints, from the moment it is made.
+class Repaints : public QObject
+{
+public:
+    explicit Repaints(QWidget &widget) { widget.installEventFilter(this); }
+
+    QRegion painted;
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent *>(event)->region();
+            ++count;
+        }
+        return false;
+    }
+};
+
 /// When TOVRA_SHOTS names a folder, writes "<name>-light.png", "-dark" and "-black" there: the widget's window with
 /// its sheets, popovers and menus, and "<name>-cut.txt" with any `cutLabels`. QT_SCALE_FACTOR=2 doubles the pixel
 /// density; TOVRA_SMALL makes every `AppWindow` the smallest, with the largest text.
