@@ -19,18 +19,16 @@ ResultsView::ResultsView(QueryDocument &document)
       m_status((new Label({}, TextStyle::subheadline, Palette::secondary))->eliding()),
       m_mode(named(new SegmentedControl({"Grid", "Chart"}), "resultMode", "Show the result as")),
       m_export(iconButton("square.and.arrow.up", "Export…")), m_error(named(new Banner, "resultError")),
-      m_grid(new DataGrid), m_placeholder(new StateView), m_limitNote(named(new Pill, "limitNote")),
-      m_editNote(new ResultNote), m_pending(new PendingChangesBar), m_header(makeHeader()),
-      m_errorStrip(Column{m_error}.margins(8).widget()), m_footer(makeFooter())
+      m_placeholder(new StateView), m_limitNote(named(new Pill, "limitNote")), m_editNote(new ResultNote),
+      m_pending(new PendingChangesBar), m_header(makeHeader()), m_errorStrip(Column{m_error}.margins(8).widget()),
+      m_footer(makeFooter())
 {
     auto *body = new QWidget;
     m_body = new QStackedLayout(body);
     m_body->addWidget(m_placeholder);
-    m_body->addWidget(m_grid);
     body->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     Column{m_header, m_errorStrip, grow(body), m_footer}.spacing(0).attachTo(this);
 
-    m_grid->onExport([this](const std::optional<RowSet> &rows) { exportRows(rows); });
     addShortcut(this, "⌘S", [this] { m_pending->commitWithSafety(); });
     connect(&document.runner().results(), &QueryResults::changed, this, &ResultsView::showList);
     connect(&document.runner(), &QueryRunner::changed, this, &ResultsView::showProgress);
@@ -74,7 +72,8 @@ void ResultsView::showSelected()
     if (m_shown)
         disconnect(m_shown, nullptr, this, nullptr);
     m_shown = m_document.runner().results().selected();
-    m_grid->setState(m_shown);
+    if (m_grid)
+        m_grid->setState(m_shown);
     m_pending->setState(m_shown);
     if (m_shown) {
         connect(m_shown, &ResultState::changed, this, &ResultsView::showNotes);
@@ -97,9 +96,19 @@ void ResultsView::showBody()
     if (m_chart)
         m_chart->setResult(showsChart ? m_shown->result() : QueryResult());
     m_body->setCurrentWidget(showsChart ? static_cast<QWidget *>(m_chart)
-                             : hasRows  ? static_cast<QWidget *>(m_grid)
+                             : hasRows  ? static_cast<QWidget *>(&grid())
                                         : m_placeholder);
     showProgress();
+}
+
+DataGrid &ResultsView::grid()
+{
+    // A page whose results have no rows to show, or are shown as a chart, has no grid until it shows rows.
+    if (!m_grid) {
+        m_body->addWidget(m_grid = new DataGrid(m_shown));
+        m_grid->onExport([this](const std::optional<RowSet> &rows) { exportRows(rows); });
+    }
+    return *m_grid;
 }
 
 void ResultsView::showProgress()

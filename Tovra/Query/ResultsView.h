@@ -34,6 +34,7 @@ private:
     void showList();
     void showSelected();
     void showBody();
+    DataGrid &grid();
     void showProgress();
     void showNotes();
     void exportRows(const std::optional<RowSet> &rows);
@@ -45,7 +46,7 @@ private:
     SegmentedControl *m_mode;
     Button *m_export;
     Banner *m_error;
-    DataGrid *m_grid;
+    DataGrid *m_grid = nullptr;
     ResultChart *m_chart = nullptr;
     StateView *m_placeholder;
     Pill *m_limitNote;
