@@ -33,6 +33,13 @@ public:
         m_nextSlice.start();
     }
 
+    /// As its document ends before the text is made, freeing the text on this thread would take longer than a frame.
+    ~LeftText() override
+    {
+        letGoApart(m_held);
+        letGoApart(m_made);
+    }
+
 private:
     static constexpr qsizetype sliceLength = 512 * 1024;
     static constexpr std::chrono::milliseconds budget{2};
