@@ -51,6 +51,8 @@ private:
                 makeSlice();
             return m_made;
         }
+        if (m_isDone)
+            return m_made.left(*head);
         QString text;
         m_held.appendText(text, {0, std::min(*head, m_held.content.size())});
         return text.left(*head);

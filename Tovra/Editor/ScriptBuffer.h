@@ -129,8 +129,8 @@ public:
     /// who takes it reads the text as it was, at no cost now. Nothing while a text or a change still goes in.
     /// Afterwards the buffer holds nothing, and may only end.
     std::optional<Held> takeForEnd();
-    /// Deletes the buffer, and then its document, which no view shows any more: a long one on a thread of its own,
-    /// since freeing it takes longer than a frame.
+    /// Deletes the buffer, and then its document, which no view shows any more, on a thread of its own: freeing a long
+    /// one takes longer than a frame.
     void endWithDocument();
     /// The exact text of the span as it is at the call, such as a long selection that was copied: made as that copy
     /// is, also while a text is loaded, with its CR LFs and soft breaks resolved a slice at a time. A short span is

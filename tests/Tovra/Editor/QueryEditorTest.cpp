@@ -256,6 +256,7 @@ TEST(QueryEditorTest, ALongTextOfAnEditorThatEndsBecomesTheDocumentsBetweenEvent
             break;
         case Then::readsAtOnce:
             EXPECT_EQ(document.text(), typed) << test.name;
+            EXPECT_EQ(document.textHead(40), typed.left(40)) << test.name;
             break;
         case Then::appends:
             document.append("SELECT 2");
