@@ -286,7 +286,11 @@ void FindBar::select(std::optional<TextSpan> found)
 {
     const int scrolledTo = m_view.verticalScrollBar()->value();
     const qsizetype caret = m_view.selection().start;
-    m_view.select(found ? *found : TextSpan{caret, caret});
+    // With nothing found and nothing selected the caret stays, which setting it again would repaint.
+    if (found || m_view.textCursor().hasSelection())
+        m_view.select(found ? *found : TextSpan{caret, caret});
+    else
+        m_view.ensureCursorVisible();
     if (m_view.verticalScrollBar()->value() != scrolledTo)
         m_view.centerCursor();
 }
