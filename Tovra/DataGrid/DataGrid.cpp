@@ -38,7 +38,16 @@ DataGrid::DataGrid(ResultState *state)
     // A click on a header sorts; left alone, it would also select every row.
     disconnect(m_header, SIGNAL(sectionPressed(int)), this, nullptr);
     disconnect(m_header, SIGNAL(sectionEntered(int)), this, nullptr);
-    connect(m_header, &QHeaderView::sectionResized, this, [this] { placeEditor(); });
+    // A resized column is drawn again a turn later; a viewport not drawn since it was shown is drawn whole anyway,
+    // as when the page shows and the last column stretches to its width, and would be drawn twice.
+    disconnect(m_header, SIGNAL(sectionResized(int, int, int)), this, SLOT(columnResized(int, int, int)));
+    connect(m_header, &QHeaderView::sectionResized, this, [this](int column, int oldWidth, int newWidth) {
+        if (m_isDrawn)
+            columnResized(column, oldWidth, newWidth);
+        else
+            updateGeometries();
+        placeEditor();
+    });
     connect(m_header, &QHeaderView::sectionMoved, this, [this] { placeEditor(); });
 
     setContextMenu(this, [this](Menu &menu, const QPoint &point) { buildMenu(menu, point, true); });
@@ -267,6 +276,10 @@ void DataGrid::paintEvent(QPaintEvent *event)
 
 bool DataGrid::viewportEvent(QEvent *event)
 {
+    if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+        m_isDrawn = false;
+    else if (event->type() == QEvent::Paint)
+        m_isDrawn = true;
     if (event->type() != QEvent::ToolTip)
         return QTableView::viewportEvent(event);
     const auto *help = static_cast<QHelpEvent *>(event);

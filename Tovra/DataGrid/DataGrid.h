@@ -109,6 +109,7 @@ private:
     bool m_hasNewRows = false;
     bool m_hasStripes = true;
     bool m_isFollowingState = false;
+    bool m_isDrawn = false; ///< the viewport was drawn since it was last shown
 };
 
 } // namespace tovra

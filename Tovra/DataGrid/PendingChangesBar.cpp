@@ -10,9 +10,18 @@
 namespace tovra {
 
 PendingChangesBar::PendingChangesBar(ResultState *state)
-    : m_count((new Label({}, TextStyle::subheadline, Palette::warning))->weight(QFont::Medium)),
-      m_compactCommit(new Button({}, Button::Role::primary, "checkmark"))
 {
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    Theme::follow(this, [this] { refresh(); });
+    setState(state);
+}
+
+void PendingChangesBar::makeForms()
+{
+    if (m_full)
+        return;
+    m_count = (new Label({}, TextStyle::subheadline, Palette::warning))->weight(QFont::Medium);
+    m_compactCommit = new Button({}, Button::Role::primary, "checkmark");
     const auto preview = [this] { review(); };
     const auto discard = [this] { m_state->discard(); };
     const auto commit = [this] { commitWithSafety(); };
@@ -41,9 +50,6 @@ PendingChangesBar::PendingChangesBar(ResultState *state)
             .widget();
     for (QWidget *form : {m_full, m_compact, m_saving})
         form->setParent(this);
-    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    Theme::follow(this, [this] { refresh(); });
-    setState(state);
 }
 
 void PendingChangesBar::setState(ResultState *state)
@@ -60,9 +66,14 @@ void PendingChangesBar::setState(ResultState *state)
 
 void PendingChangesBar::refresh()
 {
-    const QString count = grouped(m_state ? m_state->edits().changeCount() : 0);
-    m_count->setText(count + " pending");
-    m_compactCommit->setTitle(count);
+    // Most results are never edited, so the forms are made for the first change.
+    if (m_state && m_state->edits().hasChanges())
+        makeForms();
+    if (m_full) {
+        const QString count = grouped(m_state ? m_state->edits().changeCount() : 0);
+        m_count->setText(count + " pending");
+        m_compactCommit->setTitle(count);
+    }
     updateGeometry();
     showFormThatFits();
     // Later, because this may be the middle of showing the tab.
@@ -72,7 +83,7 @@ void PendingChangesBar::refresh()
 
 QWidget *PendingChangesBar::form(int width) const
 {
-    if (!m_state || !m_state->edits().hasChanges())
+    if (!m_full || !m_state || !m_state->edits().hasChanges())
         return nullptr;
     if (m_state->isCommitting())
         return m_saving;
@@ -93,6 +104,8 @@ QSize PendingChangesBar::minimumSizeHint() const
 
 void PendingChangesBar::showFormThatFits()
 {
+    if (!m_full)
+        return;
     const QWidget *fitting = form(width());
     for (QWidget *form : {m_full, m_compact, m_saving}) {
         const int wanted = form->sizeHint().width();

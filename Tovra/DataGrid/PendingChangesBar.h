@@ -35,6 +35,7 @@ protected:
     void resizeEvent(QResizeEvent *) override { showFormThatFits(); }
 
 private:
+    void makeForms();
     void refresh();
     /// Null when there is nothing to show.
     QWidget *form(int width) const;
@@ -47,11 +48,11 @@ private:
 
     QPointer<ResultState> m_state;
     QPointer<Sheet> m_question;
-    Label *m_count;
-    Button *m_compactCommit;
-    QWidget *m_full;
-    QWidget *m_compact;
-    QWidget *m_saving;
+    Label *m_count = nullptr;
+    Button *m_compactCommit = nullptr;
+    QWidget *m_full = nullptr; ///< and the other forms, made for the first change
+    QWidget *m_compact = nullptr;
+    QWidget *m_saving = nullptr;
 };
 
 } // namespace tovra

@@ -12,8 +12,10 @@ namespace {
 
 constexpr int fieldWidth = 240;
 constexpr qsizetype mostCounted = 10'000;
-/// How much of the script one slice of a search reads: a few milliseconds' work.
-constexpr qsizetype sliceLength = 250'000;
+/// A script up to this long is searched at once, within the key; a longer one for `sliceBudget` at a time between
+/// events, a stretch at a time: how long a stretch takes depends on how often the text matches.
+constexpr qsizetype sliceLength = 250'000, stretchLength = 16 * 1024;
+constexpr std::chrono::milliseconds sliceBudget{1};
 
 /// The text with every match replaced, in one pass however many there are. Pure, and safe on any thread.
 QString replacingAll(const QString &text, const QStringMatcher &matcher, const QString &replacement)
@@ -214,8 +216,11 @@ void FindBar::startScan(std::optional<Direction> seeking, qsizetype from)
                   .seeking = seeking,
                   .from = from,
                   .at = from};
-    // A short script is read at once, within the key.
-    scanSlice();
+    // A short script is read at once, within the key; a long one only between events.
+    if (m_view.buffer().contentLength() <= sliceLength)
+        scanSlice();
+    else
+        m_nextSlice.start();
 }
 
 void FindBar::scanSlice()
@@ -225,46 +230,57 @@ void FindBar::scanSlice()
     Scan &scan = *m_scan;
     const ScriptBuffer &buffer = m_view.buffer();
     const qsizetype scriptLength = buffer.contentLength();
+    const auto until = std::chrono::steady_clock::now() + SliceTurn::budget(sliceBudget);
+    const auto hasTime = [&] { return scriptLength <= sliceLength || std::chrono::steady_clock::now() < until; };
+    // Each stretch starts a match's length less one before the one before it ended, so it is longer than a match.
+    const qsizetype length = scan.wanted.size(), stretch = std::max(stretchLength, 2 * length);
     if (scan.seeking) {
-        if (!seekSlice(scan, scriptLength))
-            return m_nextSlice.start();
+        while (!seekStretch(scan, scriptLength, stretch)) {
+            if (!hasTime())
+                return m_nextSlice.start();
+        }
         if (isHidden()) {
             m_scan.reset();
             return;
         }
+        // The count of a long script starts in a turn of its own, apart from the showing of what was found.
         scan.at = 0;
+        if (scriptLength > sliceLength)
+            return m_nextSlice.start();
     }
-    const qsizetype end = std::min(scriptLength, scan.at + sliceLength);
     const TextSpan selection = m_view.selection();
-    const qsizetype length = scan.wanted.size();
-    for (std::optional<TextSpan> found; scan.total < mostCounted && (found = buffer.find(scan.matcher, {scan.at, end}));
-         scan.at = found->end) {
-        ++scan.total;
-        if (selection == *found)
-            scan.current = scan.total;
-    }
-    if (scan.total < mostCounted && end < scriptLength) {
+    while (scan.total < mostCounted) {
+        const qsizetype end = std::min(scriptLength, scan.at + stretch);
+        for (std::optional<TextSpan> found;
+             scan.total < mostCounted && (found = buffer.find(scan.matcher, {scan.at, end})); scan.at = found->end) {
+            ++scan.total;
+            if (selection == *found)
+                scan.current = scan.total;
+        }
+        if (end == scriptLength)
+            break;
         scan.at = std::max(scan.at, unitsFrom(buffer, end, 1 - length));
-        return m_nextSlice.start();
+        if (!hasTime())
+            return m_nextSlice.start();
     }
     showTotal(scan);
     m_scan.reset();
 }
 
-/// Reads one slice in the direction sought, and returns whether the seeking is over.
-bool FindBar::seekSlice(Scan &scan, qsizetype scriptLength)
+/// Reads one stretch in the direction sought, and returns whether the seeking is over.
+bool FindBar::seekStretch(Scan &scan, qsizetype scriptLength, qsizetype stretch)
 {
     const ScriptBuffer &buffer = m_view.buffer();
     const qsizetype length = scan.wanted.size();
     std::optional<TextSpan> found;
     bool reachedEdge = false;
     if (scan.seeking == Direction::forward) {
-        const qsizetype end = std::min(scriptLength, scan.at + sliceLength);
+        const qsizetype end = std::min(scriptLength, scan.at + stretch);
         found = buffer.find(scan.matcher, {scan.at, end});
         reachedEdge = end == scriptLength;
         scan.at = std::max(scan.at, unitsFrom(buffer, end, 1 - length));
     } else {
-        const qsizetype start = std::max<qsizetype>(0, scan.at - sliceLength);
+        const qsizetype start = std::max<qsizetype>(0, scan.at - stretch);
         found = buffer.find(scan.matcher, {start, scan.at}, true);
         reachedEdge = start == 0;
         scan.at = std::min(scan.at, unitsFrom(buffer, start, length - 1));
@@ -286,7 +302,11 @@ void FindBar::select(std::optional<TextSpan> found)
 {
     const int scrolledTo = m_view.verticalScrollBar()->value();
     const qsizetype caret = m_view.selection().start;
-    m_view.select(found ? *found : TextSpan{caret, caret});
+    // With nothing found and nothing selected the caret stays, which setting it again would repaint.
+    if (found || m_view.textCursor().hasSelection())
+        m_view.select(found ? *found : TextSpan{caret, caret});
+    else
+        m_view.ensureCursorVisible();
     if (m_view.verticalScrollBar()->value() != scrolledTo)
         m_view.centerCursor();
 }

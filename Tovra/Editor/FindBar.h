@@ -70,7 +70,7 @@ private:
     void showCount();
     void startScan(std::optional<Direction> seeking, qsizetype from);
     void scanSlice();
-    bool seekSlice(Scan &scan, qsizetype scriptLength);
+    bool seekStretch(Scan &scan, qsizetype scriptLength, qsizetype stretch);
     void select(std::optional<TextSpan> found);
     void showTotal(const Scan &scan);
     void replaceOne();

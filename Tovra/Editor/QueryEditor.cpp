@@ -8,6 +8,118 @@
 
 namespace tovra {
 
+namespace {
+
+/// Holds the text of an editor that ended for its document, as the editor's buffer held it, and makes it the
+/// document's own a slice at a time between events: the gap of a text without marks is moved to its end, and then the
+/// text is shared; a text with CR LFs or soft breaks is copied exactly. Then it lets go of the text and ends.
+class LeftText : public QObject
+{
+public:
+    LeftText(QueryDocument &document, ScriptBuffer::Held held, bool isBlank)
+        : QObject(&document), m_document(document), m_held(std::move(held)), m_isBlank(isBlank)
+    {
+        // Moved in place only where nothing else holds it, as a move would copy it.
+        m_copies = m_held.hasMarks() || !m_held.content.isDetached();
+        if (m_copies)
+            m_made.reserve(m_held.content.size() + std::ssize(m_held.pairs) - std::ssize(m_held.softBreaks));
+        document.holdText(this, {.text = [this](std::optional<qsizetype> head) { return text(head); },
+                                 .isBlank = [this] { return m_isBlank; },
+                                 .apart =
+                                     [this](const QObject &context, std::function<void(QString)> taken, bool asAsked) {
+                                         m_takers.push_back({&context, std::move(taken), asAsked});
+                                     },
+                                 .append = [this](const QString &sql) { append(sql); }});
+        m_nextSlice.start();
+    }
+
+    /// As its document ends before the text is made, freeing the text on this thread would take longer than a frame.
+    ~LeftText() override
+    {
+        letGoApart(m_held);
+        letGoApart(m_made);
+    }
+
+private:
+    static constexpr qsizetype sliceLength = 512 * 1024;
+    static constexpr std::chrono::milliseconds budget{2};
+
+    QString text(std::optional<qsizetype> head)
+    {
+        if (!head) {
+            while (!m_isDone)
+                makeSlice();
+            return m_made;
+        }
+        if (m_isDone)
+            return m_made.left(*head);
+        QString text;
+        m_held.appendText(text, {0, std::min(*head, m_held.content.size())});
+        return text.left(*head);
+    }
+
+    void append(const QString &sql)
+    {
+        m_document.setText(m_isBlank ? sql : text(std::nullopt) + "\n\n" + sql);
+        m_nextSlice.start();
+    }
+
+    /// Does a slice of the work, and is done when the text is made.
+    void makeSlice()
+    {
+        GapText &content = m_held.content;
+        if (!m_copies) {
+            // A short text closes its gap at once.
+            if (content.size() >= GapText::gapFrom && content.gap() < content.size()
+                && !content.moveGapTowards(content.size(), sliceLength))
+                return;
+            m_made = content.whole();
+        } else {
+            const qsizetype end = std::min(m_copiedUpTo + sliceLength, content.size());
+            m_held.appendText(m_made, {m_copiedUpTo, end});
+            if ((m_copiedUpTo = end) < content.size())
+                return;
+        }
+        m_isDone = true;
+        letGoApart(m_held);
+    }
+
+    void settleSlice()
+    {
+        const auto until = std::chrono::steady_clock::now() + SliceTurn::budget(budget);
+        while (!m_isDone && std::chrono::steady_clock::now() < until)
+            makeSlice();
+        if (!m_isDone)
+            return m_nextSlice.start();
+        // The document takes the text only while it still reads it from here. Those that asked for it get it too, with
+        // what was set since unless they asked for it as it was.
+        m_document.releaseText(this);
+        for (const Taker &taker : std::exchange(m_takers, {})) {
+            if (taker.context)
+                taker.taken(taker.asAsked ? m_made : m_document.text());
+        }
+        deleteLater();
+    }
+
+    QueryDocument &m_document;
+    ScriptBuffer::Held m_held;
+    bool m_isBlank;
+    bool m_copies = false;
+    qsizetype m_copiedUpTo = 0;
+    QString m_made;
+    bool m_isDone = false;
+    struct Taker
+    {
+        QPointer<const QObject> context;
+        std::function<void(QString)> taken;
+        bool asAsked = false;
+    };
+    std::vector<Taker> m_takers;
+    SliceTurn m_nextSlice{[this] { settleSlice(); }};
+};
+
+} // namespace
+
 QueryEditor::QueryEditor(QueryDocument &document)
     : SQLEditor(document.text()), m_document(&document), m_blanks(new BlankTracker(textView().buffer()))
 {
@@ -86,8 +198,19 @@ void QueryEditor::append(const QString &sql)
 
 QueryEditor::~QueryEditor()
 {
-    if (m_document)
-        m_document->releaseText(this);
+    if (!m_document)
+        return;
+    // A long text goes to the document as the buffer holds it: made the document's own at once, it would hold the
+    // window for longer than a frame.
+    ScriptBuffer &buffer = textView().buffer();
+    if (!isLoading() && ScriptBuffer::goesInBySlices(buffer.contentLength())) {
+        const bool isBlank = m_blanks->isBlank();
+        if (std::optional<ScriptBuffer::Held> held = buffer.takeForEnd()) {
+            new LeftText(*m_document, *std::move(held), isBlank);
+            return;
+        }
+    }
+    m_document->releaseText(this);
 }
 
 } // namespace tovra

@@ -43,10 +43,9 @@ SQLEditor::Formatted SQLEditor::compared(QString before, const QString &text)
     return {.text = text, .change = ScriptBuffer::difference(old, text), .carets = CaretMap(old, text)};
 }
 
-SQLEditor::SQLEditor(const QString &text)
-    : m_view(named(new SQLTextView, "sqlEditor")), m_findBar(named(new FindBar(*m_view), "findBar"))
+SQLEditor::SQLEditor(const QString &text) : m_view(named(new SQLTextView, "sqlEditor"))
 {
-    Column{m_findBar, grow(m_view)}.spacing(0).attachTo(this);
+    Column{grow(m_view)}.spacing(0).attachTo(this);
     setFocusProxy(m_view);
     load(text);
 
@@ -70,14 +69,27 @@ SQLEditor::SQLEditor(const QString &text)
     addFocusShortcut(m_view, "⇧⌘↩", [this] {
         run(m_view->textCursor().hasSelection() ? EditorCommand::runSelection : EditorCommand::runAll);
     });
+    addFindKeys(m_view);
+}
+
+void SQLEditor::addFindKeys(QWidget *typedInto)
+{
     const std::pair<const char *, Action> findKeys[] = {
         {"⌘F", Action::showFind}, {"⌥⌘F", Action::showReplace}, {"⌘G", Action::next}, {"⇧⌘G", Action::previous}};
-    QList<QWidget *> typedInto{m_view};
-    std::ranges::copy(m_findBar->findChildren<TextField *>(), std::back_inserter(typedInto));
-    for (QWidget *widget : typedInto) {
-        for (const auto &[keys, action] : findKeys)
-            addFocusShortcut(widget, keys, [this, action = action] { performFind(action); });
+    for (const auto &[keys, action] : findKeys)
+        addFocusShortcut(typedInto, keys, [this, action = action] { performFind(action); });
+}
+
+FindBar &SQLEditor::findBar()
+{
+    // Most editors are never searched, so the bar is made when first asked for.
+    if (!m_findBar) {
+        m_findBar = named(new FindBar(*m_view), "findBar");
+        static_cast<QBoxLayout *>(layout())->insertWidget(0, m_findBar);
+        for (TextField *field : m_findBar->findChildren<TextField *>())
+            addFindKeys(field);
     }
+    return *m_findBar;
 }
 
 QString SQLEditor::text() const
@@ -501,12 +513,12 @@ void SQLEditor::setCatalog(const SchemaCatalog &catalog)
 
 bool SQLEditor::isSearching() const
 {
-    return m_findBar->isSearching();
+    return m_findBar && m_findBar->isSearching();
 }
 
 void SQLEditor::performFind(Action action)
 {
-    m_findBar->perform(action);
+    findBar().perform(action);
 }
 
 } // namespace tovra

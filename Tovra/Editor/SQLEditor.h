@@ -141,9 +141,12 @@ private:
     using Asked = std::variant<EditorCommand, HistoryStep, QString, std::shared_ptr<const std::function<void()>>>;
     /// Carries out in turn what waits, of which the first that finds the editor busy again waits with the rest.
     void carryOutAsked();
+    /// Binds the find keys in the widget, which takes typing.
+    void addFindKeys(QWidget *typedInto);
+    FindBar &findBar();
 
     SQLTextView *m_view;
-    FindBar *m_findBar;
+    FindBar *m_findBar = nullptr;
     Task m_formatting;
     Task m_comparing;
     Task m_cutting;                           ///< of a long statement or script that is to run

@@ -7,6 +7,8 @@
 #include <QScrollBar>
 #include <QTextBlock>
 
+#include <map>
+
 namespace tovra {
 
 namespace {
@@ -17,6 +19,12 @@ constexpr int gutterPadding = 6;
 constexpr std::chrono::milliseconds statementReadingBudget{4}, paintReadingBudget{2};
 /// After an edit, a statement too long to read within a key is read again once the typing pauses for this long.
 constexpr std::chrono::milliseconds typingPause{150}, typingBudget{2};
+
+bool lessByCorners(const QRectF &one, const QRectF &other)
+{
+    return std::tuple(one.top(), one.left(), one.bottom(), one.right())
+           < std::tuple(other.top(), other.left(), other.bottom(), other.right());
+}
 
 } // namespace
 
@@ -165,9 +173,42 @@ void SQLTextView::flashCurrentStatement()
 
 void SQLTextView::markMatches(const QString &text, Qt::CaseSensitivity sensitivity)
 {
+    if (text == m_marked && sensitivity == m_markedSensitivity)
+        return;
+    // Each key in the find field marks anew: only the marks on screen that change are repainted, those of a row as
+    // one stretch of it.
+    const VisibleRows rows = visibleRows();
+    const std::vector<QRectF> shown = markedAreas(rows);
     m_marked = text;
     m_markedSensitivity = sensitivity;
-    viewport()->update();
+    const std::vector<QRectF> marked = markedAreas(rows);
+    std::map<int, QRect> changedRows;
+    for (const auto &[areas, others] : {std::pair(&shown, &marked), std::pair(&marked, &shown)}) {
+        for (const QRectF &area : *areas) {
+            if (std::ranges::binary_search(*others, area, lessByCorners))
+                continue;
+            const QRect edges = area.toAlignedRect().adjusted(-1, -1, 1, 1);
+            QRect &row = changedRows[edges.top()];
+            row = row.united(edges);
+        }
+    }
+    QRegion changed;
+    for (const auto &[top, area] : changedRows)
+        changed += area;
+    viewport()->update(changed);
+}
+
+std::vector<QRectF> SQLTextView::markedAreas(const VisibleRows &rows) const
+{
+    std::vector<QRectF> areas;
+    if (m_marked.isEmpty() || rows.empty())
+        return areas;
+    const TextSpan visible{rows.front().span.start, rows.back().span.end};
+    const QStringMatcher marked(m_marked, m_markedSensitivity);
+    for (auto match = buffer().find(marked, visible); match; match = buffer().find(marked, {match->end, visible.end}))
+        std::ranges::move(areasOf(*match, rows), std::back_inserter(areas));
+    std::ranges::sort(areas, lessByCorners);
+    return areas;
 }
 
 void SQLTextView::paintUnderlay(QPainter &painter, const VisibleRows &rows, const QRegion &painted)
@@ -190,13 +231,8 @@ void SQLTextView::paintUnderlay(QPainter &painter, const VisibleRows &rows, cons
     // them where it reaches.
     showCaretMarks(marks, painted);
 
-    const TextSpan visible{rows.front().span.start, rows.back().span.end};
-    const QStringMatcher marked(m_marked, m_markedSensitivity);
-    for (auto match = m_marked.isEmpty() ? std::nullopt : buffer().find(marked, visible); match;
-         match = buffer().find(marked, {match->end, visible.end})) {
-        for (const QRectF &area : areasOf(*match, rows))
-            Painting::fillRounded(painter, area, 3, faded(Palette::warning(), 0.26));
-    }
+    for (const QRectF &area : markedAreas(rows))
+        Painting::fillRounded(painter, area, 3, faded(Palette::warning(), 0.26));
 }
 
 SQLTextView::CaretMarks SQLTextView::caretMarks(const VisibleRows &rows) const

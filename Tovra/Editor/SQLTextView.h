@@ -77,6 +77,8 @@ private:
     /// under way covers.
     void showCaretMarks(const CaretMarks &marks, const QRegion &painted = {});
     std::optional<QRect> statementBox(TextSpan span, const VisibleRows &rows) const;
+    /// Where the marked matches lie on screen, in the order of their corners.
+    std::vector<QRectF> markedAreas(const VisibleRows &rows) const;
     void paintLineNumbers(QPainter &painter) const;
     void fitGutter();
     /// Repaints what an edit or a caret move changed, beyond what the document repaints: the gutter and the marks.

@@ -160,6 +160,20 @@ SQLView::SQLView(Bare) : m_buffer(*new ScriptBuffer(withScriptLayout(*this))), m
     setPalette(colors);
 }
 
+SQLView::~SQLView()
+{
+    // Freeing a long document takes longer than a frame. The view lets go of it, its buffer ends here, and then it
+    // ends on a thread of its own.
+    if (!ScriptBuffer::goesInBySlices(document()->characterCount()))
+        return;
+    {
+        // What listens is ending too, and would read the buffer.
+        const QSignalBlocker quiet(this), still(verticalScrollBar()), level(horizontalScrollBar());
+        setDocument(nullptr);
+    }
+    m_buffer.endWithDocument();
+}
+
 SQLView::SQLView(const QString &text) : SQLView(Bare{})
 {
     m_isInWell = true;

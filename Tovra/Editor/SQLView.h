@@ -18,6 +18,7 @@ class SQLView : public QPlainTextEdit
 
 public:
     explicit SQLView(const QString &text = {});
+    ~SQLView() override;
 
     QString text() const { return m_buffer.text(); }
     void setText(const QString &text);

@@ -267,12 +267,7 @@ void dispose(QTextDocument *document)
 
 /// What a worker puts into a new document: the content as it stands, with its gap, which it shares, and where its
 /// CR LFs and soft breaks are. Closing the gap first would move what follows it on the main thread.
-struct Refilled
-{
-    GapText content;
-    std::vector<qsizetype> pairs;
-    std::vector<qsizetype> softBreaks;
-};
+using Refilled = ScriptBuffer::Held;
 
 /// Puts the content into an empty document as the edits that made it did: each break with its mark, and a soft
 /// break as a break.
@@ -371,14 +366,39 @@ ScriptBuffer::~ScriptBuffer()
 {
     if (isReplacing())
         emit changeDropped();
+    handOverAtEnd();
+}
+
+void ScriptBuffer::handOverAtEnd()
+{
     // Only those that asked for it: the context of another may be ending with the buffer.
-    for (Apart &apart : m_aparts) {
+    for (Apart &apart : std::exchange(m_aparts, {})) {
         std::erase_if(apart.takers, [](const ApartTaker &taker) { return !taker.context || !taker.outlivesBuffer; });
         if (apart.takers.empty() || !apart.keepsAsked)
             continue;
         copyApartFor(apart, [] { return true; });
         handOver(apart);
     }
+}
+
+std::optional<ScriptBuffer::Held> ScriptBuffer::takeForEnd()
+{
+    if (isLoading() || isReplacing())
+        return std::nullopt;
+    handOverAtEnd();
+    return Held{std::exchange(m_content, {}), std::exchange(m_pairs, {}), std::exchange(m_softBreaks, {})};
+}
+
+void ScriptBuffer::endWithDocument()
+{
+    QTextDocument *document = m_document;
+    delete this;
+    dispose(document);
+}
+
+void ScriptBuffer::Held::appendText(QString &text, TextSpan span) const
+{
+    appendExactText(text, content, pairs, softBreaks, span);
 }
 
 void ScriptBuffer::listenTo(QTextDocument &document)

@@ -114,6 +114,24 @@ public:
     void snapshotAsAsked(const QObject &context, std::function<void(Snapshot)> taken, bool outlivesBuffer = false);
     /// The call of that context that waits for its copy gets none.
     void dropApart(const QObject &context);
+    /// What the buffer holds, as it stands: the content with its gap, and where its CR LFs and soft breaks are.
+    struct Held
+    {
+        GapText content;
+        std::vector<qsizetype> pairs;
+        std::vector<qsizetype> softBreaks;
+
+        bool hasMarks() const { return !pairs.empty() || !softBreaks.empty(); }
+        /// Puts the exact text of the span onto the end of the text.
+        void appendText(QString &text, TextSpan span) const;
+    };
+    /// Gives up what it holds, for a buffer that is about to end, once the copies that outlive it are made: the one
+    /// who takes it reads the text as it was, at no cost now. Nothing while a text or a change still goes in.
+    /// Afterwards the buffer holds nothing, and may only end.
+    std::optional<Held> takeForEnd();
+    /// Deletes the buffer, and then its document, which no view shows any more, on a thread of its own: freeing a long
+    /// one takes longer than a frame.
+    void endWithDocument();
     /// The exact text of the span as it is at the call, such as a long selection that was copied: made as that copy
     /// is, also while a text is loaded, with its CR LFs and soft breaks resolved a slice at a time. A short span is
     /// read at once.
@@ -360,6 +378,8 @@ private:
     void runSlice();
     /// Gives the copy to those that wait for it and are still there.
     static void handOver(const Apart &done);
+    /// Makes the copies that outlive the buffer at once, and hands them over; the others get none.
+    void handOverAtEnd();
     /// Of the copies that keep the text as asked: what is left to copy follows an edit of the content from the
     /// position that takes out and puts in that much, before the content changes.
     void followApart(qsizetype position, qsizetype removed, qsizetype added);

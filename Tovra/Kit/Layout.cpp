@@ -138,6 +138,28 @@ private:
     static constexpr const char *wishProperty = "tovraBoxWish";
 };
 
+/// Makes the shown page the stack's current one. The stack holds its owner's updates meanwhile, and letting them go
+/// walks every widget of every page, kept ones too, marking each to be drawn again. The owner is marked whole, which
+/// covers the page shown, so its pages are left out of that walk.
+void setCurrentPage(QStackedLayout *stack, QWidget *page)
+{
+    std::vector<QWidget *> leftOut;
+    for (int index = 0; index < stack->count(); ++index) {
+        QWidget *each = stack->widget(index);
+        if (each && each->updatesEnabled()) {
+            // What the walk takes for a widget whose updates were held already, both ways.
+            each->setAttribute(Qt::WA_UpdatesDisabled);
+            each->setAttribute(Qt::WA_ForceUpdatesDisabled);
+            leftOut.push_back(each);
+        }
+    }
+    stack->setCurrentWidget(page);
+    for (QWidget *each : leftOut) {
+        each->setAttribute(Qt::WA_UpdatesDisabled, false);
+        each->setAttribute(Qt::WA_ForceUpdatesDisabled, false);
+    }
+}
+
 } // namespace
 
 LayoutItem::LayoutItem(const Box &box) : layout(box.layout()) {}
@@ -310,7 +332,7 @@ void showPage(QStackedLayout *stack, QWidget *page)
     }
     page->show();
     page->raise();
-    stack->setCurrentWidget(page);
+    setCurrentPage(stack, page);
     // The focus follows to the page, as the stack would move it: to the widget that had it there last, else to the
     // first that takes it.
     if (!hadFocus || page->isAncestorOf(QApplication::focusWidget()))

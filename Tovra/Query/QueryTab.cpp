@@ -1,6 +1,7 @@
 #include "Tovra/Query/QueryTab.h"
 
 #include "Tovra/Editor/QueryEditor.h"
+#include "Tovra/Editor/SQLTextView.h"
 #include "Tovra/Library/LibraryActions.h"
 #include "Tovra/Library/QueryLibraryPanel.h"
 #include "Tovra/Model/AppModel.h"
@@ -17,11 +18,7 @@
 namespace tovra {
 
 QueryTab::QueryTab(AppModel &app, QueryDocument &document)
-    : m_app(app), m_document(document), m_editor(new QueryEditor(document)), m_error(named(new Banner, "queryError")),
-      m_fix((named(new Button({}, Button::Role::secondary, "sparkles"), "fix", "Fix with AI"))
-                ->small()
-                ->tip("Fix with AI")),
-      m_stopped(named(new Banner(Banner::Tone::warning), "stoppedNote")), m_results(new ResultsView(document))
+    : m_app(app), m_document(document), m_editor(new QueryEditor(document)), m_results(new ResultsView(document))
 {
     auto *toolbar = new QueryToolbar(document);
     auto *rows = new Splitter(Qt::Vertical, {m_editor, makeOutput()});
@@ -44,9 +41,6 @@ QueryTab::QueryTab(AppModel &app, QueryDocument &document)
     addShortcut(this, "⌥⌘↓", [this] { m_results->focusResult(); });
     addShortcut(this, "⌥⌘↑", [this] { m_editor->setFocus(Qt::ShortcutFocusReason); });
     connect(&document, &QueryDocument::showAIChanged, this, &QueryTab::showAssistant);
-    m_fix->onClick([this, runner] {
-        assistant().ask({SQLAssistant::Task::Kind::fix, runner->failedSQL(), runner->error().value_or(QString())});
-    });
     showMessages();
     showPlan();
     showAssistant();
@@ -54,15 +48,30 @@ QueryTab::QueryTab(AppModel &app, QueryDocument &document)
 
 QWidget *QueryTab::makeOutput()
 {
-    m_error->addTrailing(m_fix);
-    m_messages = Column{Column{m_error, m_stopped}.margins(8), new Hairline}.spacing(0).widget();
     auto *pages = new QWidget;
     m_output = new QStackedLayout(pages);
     m_output->addWidget(m_results);
 
-    QWidget *output = Column{m_messages, grow(pages)}.spacing(0).widget();
-    Theme::follow(output, [output] { output->setMinimumSize(scaled(220), 120); });
-    return output;
+    m_outputBox = Column{grow(pages)}.spacing(0).widget();
+    Theme::follow(m_outputBox, [output = m_outputBox] { output->setMinimumSize(scaled(220), 120); });
+    return m_outputBox;
+}
+
+void QueryTab::makeMessages()
+{
+    m_error = named(new Banner, "queryError");
+    m_fix =
+        named(new Button({}, Button::Role::secondary, "sparkles"), "fix", "Fix with AI")->small()->tip("Fix with AI");
+    m_stopped = named(new Banner(Banner::Tone::warning), "stoppedNote");
+    m_fix->onClick([this, runner = &m_document.runner()] {
+        assistant().ask({SQLAssistant::Task::Kind::fix, runner->failedSQL(), runner->error().value_or(QString())});
+    });
+    m_error->addTrailing(m_fix);
+    m_messages = Column{Column{m_error, m_stopped}.margins(8), new Hairline}.spacing(0).widget();
+    static_cast<QBoxLayout *>(m_outputBox->layout())->insertWidget(0, m_messages);
+    // Tab reaches it after the text, as it would had it been made with the tab.
+    setTabOrder(&m_editor->textView(), m_fix);
+    showFixTitle();
 }
 
 void QueryTab::connectToolbar(QueryToolbar *toolbar)
@@ -95,6 +104,11 @@ void QueryTab::showEvent(QShowEvent *)
 void QueryTab::showMessages()
 {
     const QueryRunner &runner = m_document.runner();
+    // Most tabs never show one, so the messages are made for the first.
+    if (!m_messages && !runner.error() && !runner.stoppedNote())
+        return;
+    if (!m_messages)
+        makeMessages();
     const QString place = runner.errorPlace().isEmpty() ? QString() : '\n' + runner.errorPlace();
     m_error->setText(runner.error() ? shortened(*runner.error(), 600) + place : QString());
     m_fix->setVisible(!runner.failedSQL().isEmpty());
@@ -135,6 +149,12 @@ void QueryTab::showAssistant()
 {
     if (m_assistant || m_document.showAI())
         assistant().setVisible(m_document.showAI());
+    if (m_fix)
+        showFixTitle();
+}
+
+void QueryTab::showFixTitle()
+{
     // Beside the assistant, the message needs the room.
     m_fix->setTitle(m_document.showAI() ? "" : "Fix with AI");
 }

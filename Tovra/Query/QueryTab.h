@@ -33,20 +33,23 @@ protected:
 
 private:
     QWidget *makeOutput();
+    void makeMessages();
     void connectToolbar(QueryToolbar *toolbar);
     void showMessages();
     void showQuestion();
     void showPlan();
     void toggleAssistant();
     void showAssistant();
+    void showFixTitle();
     AIPanel &assistant();
 
     AppModel &m_app;
     QueryDocument &m_document;
     QueryEditor *m_editor;
-    Banner *m_error;
-    Button *m_fix;
-    Banner *m_stopped;
+    QWidget *m_outputBox = nullptr;
+    Banner *m_error = nullptr; ///< and the rest of the messages, made for the first
+    Button *m_fix = nullptr;
+    Banner *m_stopped = nullptr;
     QWidget *m_messages = nullptr;
     ResultsView *m_results;
     QStackedLayout *m_output = nullptr;

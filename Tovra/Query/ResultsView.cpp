@@ -18,19 +18,14 @@ ResultsView::ResultsView(QueryDocument &document)
     : m_document(document), m_tabs(new ResultTabs(document.runner().results())),
       m_status((new Label({}, TextStyle::subheadline, Palette::secondary))->eliding()),
       m_mode(named(new SegmentedControl({"Grid", "Chart"}), "resultMode", "Show the result as")),
-      m_export(iconButton("square.and.arrow.up", "Export…")), m_error(named(new Banner, "resultError")),
-      m_grid(new DataGrid), m_placeholder(new StateView), m_limitNote(named(new Pill, "limitNote")),
-      m_editNote(new ResultNote), m_pending(new PendingChangesBar), m_header(makeHeader()),
-      m_errorStrip(Column{m_error}.margins(8).widget()), m_footer(makeFooter())
+      m_export(iconButton("square.and.arrow.up", "Export…")), m_limitNote(named(new Pill, "limitNote")),
+      m_editNote(new ResultNote), m_pending(new PendingChangesBar), m_header(makeHeader()), m_footer(makeFooter())
 {
     auto *body = new QWidget;
     m_body = new QStackedLayout(body);
-    m_body->addWidget(m_placeholder);
-    m_body->addWidget(m_grid);
     body->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    Column{m_header, m_errorStrip, grow(body), m_footer}.spacing(0).attachTo(this);
+    Column{m_header, grow(body), m_footer}.spacing(0).attachTo(this);
 
-    m_grid->onExport([this](const std::optional<RowSet> &rows) { exportRows(rows); });
     addShortcut(this, "⌘S", [this] { m_pending->commitWithSafety(); });
     connect(&document.runner().results(), &QueryResults::changed, this, &ResultsView::showList);
     connect(&document.runner(), &QueryRunner::changed, this, &ResultsView::showProgress);
@@ -74,7 +69,8 @@ void ResultsView::showSelected()
     if (m_shown)
         disconnect(m_shown, nullptr, this, nullptr);
     m_shown = m_document.runner().results().selected();
-    m_grid->setState(m_shown);
+    if (m_grid)
+        m_grid->setState(m_shown);
     m_pending->setState(m_shown);
     if (m_shown) {
         connect(m_shown, &ResultState::changed, this, &ResultsView::showNotes);
@@ -97,9 +93,26 @@ void ResultsView::showBody()
     if (m_chart)
         m_chart->setResult(showsChart ? m_shown->result() : QueryResult());
     m_body->setCurrentWidget(showsChart ? static_cast<QWidget *>(m_chart)
-                             : hasRows  ? static_cast<QWidget *>(m_grid)
-                                        : m_placeholder);
+                             : hasRows  ? static_cast<QWidget *>(&grid())
+                                        : &placeholder());
     showProgress();
+}
+
+StateView &ResultsView::placeholder()
+{
+    if (!m_placeholder)
+        m_body->addWidget(m_placeholder = new StateView);
+    return *m_placeholder;
+}
+
+DataGrid &ResultsView::grid()
+{
+    // A page whose results have no rows to show, or are shown as a chart, has no grid until it shows rows.
+    if (!m_grid) {
+        m_body->addWidget(m_grid = new DataGrid(m_shown));
+        m_grid->onExport([this](const std::optional<RowSet> &rows) { exportRows(rows); });
+    }
+    return *m_grid;
 }
 
 void ResultsView::showProgress()
@@ -116,23 +129,33 @@ void ResultsView::showProgress()
 
     if (m_shown && m_shown->result().isResultSet())
         return;
+    StateView &state = placeholder();
     if (m_shown) {
-        m_placeholder->showEmpty("checkmark.circle", rowSummary(*m_shown),
-                                 shortened(m_shown->result().sql.left(1000).simplified(), 120));
+        state.showEmpty("checkmark.circle", rowSummary(*m_shown),
+                        shortened(m_shown->result().sql.left(1000).simplified(), 120));
     } else if (runner.running()) {
-        m_placeholder->showLoading(runner.progress().value_or(runner.isExplaining() ? "Explaining" : "Running") + "…");
+        state.showLoading(runner.progress().value_or(runner.isExplaining() ? "Explaining" : "Running") + "…");
     } else if (runner.error() || runner.stoppedNote()) {
-        m_placeholder->showEmpty("tablecells", "No results");
+        state.showEmpty("tablecells", "No results");
     } else {
-        m_placeholder->showEmpty("tablecells", "Results appear here",
-                                 "⌘↩ runs the statement at the cursor.\n⇧⌘↩ runs them all.");
+        state.showEmpty("tablecells", "Results appear here",
+                        "⌘↩ runs the statement at the cursor.\n⇧⌘↩ runs them all.");
     }
 }
 
 void ResultsView::showNotes()
 {
-    m_error->setText(m_shown ? m_shown->error() : QString());
-    m_errorStrip->setVisible(!m_error->text().isEmpty());
+    const QString error = m_shown ? m_shown->error() : QString();
+    // Made for the first error, as most results have none.
+    if (!m_error && !error.isEmpty()) {
+        m_error = named(new Banner, "resultError");
+        m_errorStrip = Column{m_error}.margins(8).widget();
+        static_cast<QBoxLayout *>(layout())->insertWidget(1, m_errorStrip);
+    }
+    if (m_error) {
+        m_error->setText(error);
+        m_errorStrip->setVisible(!error.isEmpty());
+    }
     if (!m_shown)
         return;
     m_tabs->refresh();

@@ -34,6 +34,8 @@ private:
     void showList();
     void showSelected();
     void showBody();
+    DataGrid &grid();
+    StateView &placeholder();
     void showProgress();
     void showNotes();
     void exportRows(const std::optional<RowSet> &rows);
@@ -44,15 +46,15 @@ private:
     Label *m_status;
     SegmentedControl *m_mode;
     Button *m_export;
-    Banner *m_error;
-    DataGrid *m_grid;
+    Banner *m_error = nullptr; ///< in its strip, made for the first error
+    DataGrid *m_grid = nullptr;
     ResultChart *m_chart = nullptr;
-    StateView *m_placeholder;
+    StateView *m_placeholder = nullptr;
     Pill *m_limitNote;
     ResultNote *m_editNote;
     PendingChangesBar *m_pending;
     QWidget *m_header;
-    QWidget *m_errorStrip;
+    QWidget *m_errorStrip = nullptr;
     QWidget *m_footer;
     QStackedLayout *m_body;
 };

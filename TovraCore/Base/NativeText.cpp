@@ -9,7 +9,7 @@ using Replacement = std::pair<const char *, const char *>;
 /// Applied in order, so a phrase stands before the words it contains.
 const std::vector<std::pair<QString, QString>> &wording()
 {
-    const QString downloads = shellDownloadAddress();
+    static const QString downloads = shellDownloadAddress();
     static const std::vector<std::pair<QString, QString>> table{
         {"is built for Intel", "is built for another processor"},
         {"Install the Apple silicon build: brew install --cask mysql-shell",
@@ -38,8 +38,9 @@ const std::vector<std::pair<QString, QString>> &wording()
 }
 
 constexpr Replacement modifiers[] = {{"⌘", "Ctrl"}, {"⌃", "Meta"}, {"⌥", "Alt"}, {"⇧", "Shift"}};
-constexpr Replacement keys[] = {{"↩", "Enter"},  {"↵", "Enter"}, {"⏎", "Enter"}, {"⌫", "Backspace"},
-                                {"⌦", "Delete"}, {"⎋", "Esc"},   {"⇥", "Tab"}};
+constexpr std::pair<char16_t, const char *> keys[] = {{u'↩', "Enter"},     {u'↵', "Enter"},  {u'⏎', "Enter"},
+                                                      {u'⌫', "Backspace"}, {u'⌦', "Delete"}, {u'⎋', "Esc"},
+                                                      {u'⇥', "Tab"}};
 
 constexpr QStringView modifierGlyphs = u"⌘⌃⌥⇧";
 
@@ -84,10 +85,15 @@ QString nativeText(const QString &text)
     }
     result += QStringView(text).sliced(copied);
 
-    for (const auto &[glyph, name] : keys)
-        result.replace(glyph, name);
-    for (const auto &[foreign, native] : wording())
-        result.replace(foreign, native);
+    // Most texts have none of these: a search for each is far cheaper than a replacement, which readies a matcher.
+    for (const auto &[glyph, name] : keys) {
+        if (result.contains(QChar(glyph)))
+            result.replace(QChar(glyph), QLatin1StringView(name));
+    }
+    for (const auto &[foreign, native] : wording()) {
+        if (result.contains(foreign))
+            result.replace(foreign, native);
+    }
     return result;
 }
 

@@ -456,7 +456,8 @@ const Benchmark findLarge("find-large", [] {
 
 // Opening a long script: the longest that the window waits until all of it is in, and the memory per byte of its
 // text. Scripts open in one window, in place of one another as tabs do, and the first counts what a window takes,
-// which no text causes.
+// which no text causes. Then the editor, just typed into in the middle, is let go while its document stays, as the
+// page of a tab that stays open is: the longest that the window waits from then on.
 const Benchmark openLarge("open-script-large", [] {
     ConnectionSession session({});
     Surface window;
@@ -470,22 +471,42 @@ const Benchmark openLarge("open-script-large", [] {
         const QString expected = script(size, "\n");
         delete tab.takeAt(0)->widget();
         std::unique_ptr<QueryEditor> editor;
+        std::unique_ptr<QueryDocument> document;
         double stall = 0;
         const double grownMB = peakMemoryGrowthMB([&] {
-            QueryDocument document(session, std::exchange(text, {}), {}, 1);
-            editor = std::make_unique<QueryEditor>(document);
+            document = std::make_unique<QueryDocument>(session, std::exchange(text, {}), QString(), 1);
+            editor = std::make_unique<QueryEditor>(*document);
             stall = milliseconds([&] {
                 tab.addWidget(editor.get());
                 test::settle();
             });
             stall = std::max(stall, longestStall([&] { return editor->isLoading(); }));
-            if (editor->text() != expected || document.text() != expected)
+            if (editor->text() != expected || document->text() != expected)
                 throw Error("The script didn't load whole.");
         });
-        editor.reset();
+        editor->setFocus();
+        editor->setCaret(expected.size() / 2);
+        test::type("7");
+        test::settle();
+        // Until a copy apart asked for at once has come, and for a while after, as what was let go of is freed.
+        std::optional<QString> handed;
+        QElapsedTimer sinceDrop;
+        const double drop = longestStall([&] {
+            if (editor) {
+                editor.reset();
+                sinceDrop.start();
+                document->readApart(*document, [&](QString text) { handed = std::move(text); });
+            }
+            return !handed || sinceDrop.elapsed() < 1000;
+        });
+        const QString typed = QString(expected).insert(expected.size() / 2, u'7');
+        if (handed != typed || document->text() != typed)
+            throw Error("The document didn't keep the text of the editor let go.");
+        document.reset();
         tab.addWidget(blank());
         report(name, stall, "ms", 100);
         reportMemoryPerText(name, grownMB, expected, 4);
+        report(name + "-drop", drop, "ms", 16);
     }
 });
 

@@ -497,9 +497,9 @@ TEST_F(RestoreScreen, BoxesThatGrowOrShrinkLeaveWhatStandsAboveThemAsItWasDrawn)
     state().open({dumped.path()});
     ASSERT_TRUE(eventually([&] { return state().dump() && settled(); }));
     settle();
-    const QWidget *dumpCard = find(view(), "changeDump")->parentWidget();
+    QWidget *dumpCard = find(view(), "changeDump")->parentWidget();
     const auto labels = view()->findChildren<Label *>();
-    const QWidget *header = (*std::ranges::find(labels, "Restore", &Label::text))->parentWidget();
+    QWidget *header = (*std::ranges::find(labels, "Restore", &Label::text))->parentWidget();
     const QString ticked = database.name() + "_new_3";
     const auto tick = [&] {
         const bool was = state().choices().selected.contains(ticked);
@@ -510,19 +510,19 @@ TEST_F(RestoreScreen, BoxesThatGrowOrShrinkLeaveWhatStandsAboveThemAsItWasDrawn)
     // The first press brings the window to the front, which draws all of it.
     tick();
 
-    PaintWatch watch;
+    Repaints headed(*header), carded(*dumpCard);
     tick();
-    EXPECT_TRUE(watch.paintedWithin(header));
-    EXPECT_TRUE(watch.paintedWithin(dumpCard));
+    EXPECT_TRUE(paintedWithin(headed));
+    EXPECT_TRUE(paintedWithin(carded));
     EXPECT_TRUE(showsAsDrawnAfresh(app->window()));
 
     for (const RestoreConflict conflict : {RestoreConflict::merge, RestoreConflict::replace, RestoreConflict::skip}) {
-        watch.clear();
+        headed.painted = carded.painted = {};
         pickConflict(conflict);
         ASSERT_TRUE(eventually([&] { return settled() && state().choices().conflict == conflict; }));
         settle();
-        EXPECT_TRUE(watch.paintedWithin(header)) << rawValue(conflict);
-        EXPECT_TRUE(watch.paintedWithin(dumpCard)) << rawValue(conflict);
+        EXPECT_TRUE(paintedWithin(headed)) << rawValue(conflict);
+        EXPECT_TRUE(paintedWithin(carded)) << rawValue(conflict);
         EXPECT_TRUE(showsAsDrawnAfresh(app->window())) << rawValue(conflict);
     }
 }

@@ -210,6 +210,37 @@ TEST_F(DataGridTest, RowsThatFitTheSameWidthsLeaveTheColumnsAlone)
     EXPECT_TRUE(grid.horizontalHeader()->stretchLastSection());
 }
 
+/// A grid shown for the first time, or again at another width, stretches its last column to the width it gets: drawn
+/// whole then, it is not drawn whole once more for that column. A column resized on screen is drawn again.
+TEST_F(DataGridTest, AGridShownAtANewWidthIsDrawnOnceAndAColumnResizedOnScreenAgain)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    showWindow(window, {900, 400});
+    auto *shown = new DataGrid(&state);
+    Repaints repaints(*shown->viewport());
+    const auto stretchesToTheEdge = [shown] {
+        const int last = shown->model()->columnCount() - 1;
+        return shown->columnViewportPosition(last) + shown->columnWidth(last) == shown->viewport()->width();
+    };
+    layout->addWidget(shown);
+    settle();
+    EXPECT_EQ(repaints.count, 1);
+    EXPECT_TRUE(stretchesToTheEdge());
+
+    shown->hide();
+    window.resize(640, 400);
+    settle();
+    shown->show();
+    settle();
+    EXPECT_EQ(repaints.count, 2);
+    EXPECT_TRUE(stretchesToTheEdge());
+
+    shown->setColumnWidth(0, shown->columnWidth(0) + 20);
+    settle();
+    EXPECT_EQ(repaints.count, 3);
+}
+
 TEST_F(DataGridTest, ThePendingChangesShrinkToIconsWhenRoomIsShort)
 {
     QWidget footer;

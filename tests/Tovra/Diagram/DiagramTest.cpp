@@ -315,10 +315,10 @@ TEST(ERDCanvas, CardsDrawnInTheTurnsAfterAPaintArePaintedWhereTheyStand)
     canvas.setZoom(ERDCanvas::minZoom);
     QCoreApplication::sendPostedEvents();
     ASSERT_TRUE(canvas.isDrawingCards());
-    PaintWatch watch;
+    Repaints repaints(*canvas.viewport());
     ASSERT_TRUE(eventually([&] { return !canvas.isDrawingCards(); }));
     settle();
-    const QRegion painted = watch.painted(canvas.viewport());
+    const QRegion painted = repaints.painted;
     EXPECT_FALSE(painted.isEmpty());
     EXPECT_FALSE((QRegion(canvas.viewport()->rect()) - painted).isEmpty()) << "the whole screen was painted again";
     EXPECT_TRUE(showsAsDrawnAfresh(&canvas));

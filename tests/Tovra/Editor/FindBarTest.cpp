@@ -5,6 +5,8 @@
 #include "TovraCore/SQL/Formatter.h"
 #include "tests/support/widgets/Driver.h"
 
+#include <QClipboard>
+
 namespace tovra::test {
 
 namespace {
@@ -140,6 +142,40 @@ TEST_F(FindBarTest, ANewKeyDropsTheSearchItReplaces)
     settleSearch();
     EXPECT_EQ(selected(), "needle");
     EXPECT_EQ(count(), "2 of 2");
+}
+
+/// A long script is searched between events, a stretch at a time: a key in the field reads none of it. Each match
+/// counts once wherever it falls against the edges of what is read at a time, also one longer than a stretch.
+TEST_F(FindBarTest, SearchesALongScriptBetweenEventsAndCountsEachMatchWhereverItFalls)
+{
+    // A line of 997 units, so that the matches fall at every place against the edges.
+    const QString line = QString("SELECT needle, ").leftJustified(996, u'x') + '\n';
+    const QString longWord = QString("y").repeated(20'000);
+    const QString script = line.repeated(200) + longWord + '\n' + line.repeated(200) + longWord + ";\n";
+    ASSERT_GT(script.size(), 250'000);
+    load(script);
+    editor.setCaret(script.size() / 2);
+    press("⌘F");
+    const TextSpan caret = view.selection();
+    QTest::sendKeyEvent(QTest::Click, find(&editor, "findText"), Qt::Key_N, "n", {});
+    EXPECT_TRUE(editor.isSearching());
+    EXPECT_EQ(view.selection(), caret);
+    settleSearch();
+    EXPECT_EQ(selected(), "n");
+
+    // From within the first long word. A long one is pasted, as a key at a time would search at each.
+    const std::pair<QString, const char *> cases[] = {
+        {"needle", "201 of 400"}, {"E, XXX", "201 of 400"}, {longWord, "2 of 2"}, {longWord + ";", "1 of 1"}};
+    for (const auto &[wanted, count] : cases) {
+        editor.setCaret(script.size() / 2 - 100);
+        QApplication::clipboard()->setText(wanted);
+        find(&editor, "findText")->setFocus();
+        press("⌘A");
+        press("⌘V");
+        settleSearch();
+        EXPECT_EQ(selected().compare(wanted, Qt::CaseInsensitive), 0) << wanted.left(20);
+        EXPECT_EQ(this->count(), count) << wanted.left(20);
+    }
 }
 
 TEST_F(FindBarTest, ReplaceAllOnALongScriptKeepsWhatChangesItsTextMeanwhileAndReplacesInTheNewText)

@@ -205,6 +205,77 @@ TEST(QueryEditorTest, TheDocumentKeepsTheTextOfAnEditorThatIsGone)
     EXPECT_EQ(QueryEditor(document).text(), "SELECT 1 + 1 \n\nSELECT 2");
 }
 
+/// An editor of a long text that ends while its document stays hands the text over as its buffer held it, with its
+/// gap where the last key left it, and the document makes it its own between events; the editor's document is freed on
+/// a thread of its own. Meanwhile the document reads its head and whether it is blank, a copy apart waits for it, and
+/// the whole text read at once, an append or a new editor have the text as it was.
+TEST(QueryEditorTest, ALongTextOfAnEditorThatEndsBecomesTheDocumentsBetweenEvents)
+{
+    enum class Then { waits, readsAtOnce, appends, opensAgain };
+    struct Case
+    {
+        const char *name;
+        QString text;
+        Then then;
+    };
+    const QString line = "SELECT 'x' FROM t;";
+    const Case cases[] = {
+        {"line feeds", (line + "\n").repeated(200'000), Then::waits},
+        {"CR LFs", (line + "\r\n").repeated(200'000), Then::readsAtOnce},
+        {"one line in pieces", QString("word ").repeated(600'000), Then::opensAgain},
+        {"blank", (QString(60, u' ') + "\n").repeated(40'000), Then::appends},
+    };
+    for (const Case &test : cases) {
+        ConnectionSession session({});
+        QueryDocument document(session, test.text, {}, 1);
+        auto *editor = new QueryEditor(document);
+        showWindow(*editor);
+        editor->setFocus();
+        ASSERT_TRUE(eventually([&] { return !editor->isLoading(); })) << test.name;
+        const qsizetype middle = test.text.indexOf(test.text[0], test.text.size() / 2);
+        editor->setCaret(middle);
+        type(test.then == Then::appends ? " " : "7");
+        const QString typed = QString(test.text).insert(middle, test.then == Then::appends ? " " : "7");
+        ASSERT_EQ(document.text(), typed) << test.name;
+
+        std::atomic<QThread *> freedOn = nullptr;
+        QTextDocument *shown = editor->textView().document();
+        QObject::connect(
+            shown, &QObject::destroyed, shown, [&] { freedOn = QThread::currentThread(); }, Qt::DirectConnection);
+        std::optional<QString> apart;
+        delete editor;
+        EXPECT_EQ(document.textHead(40), typed.left(40)) << test.name;
+        EXPECT_EQ(document.isBlank(), test.then == Then::appends) << test.name;
+        document.readApart(document, [&](QString text) { apart = std::move(text); });
+        EXPECT_FALSE(apart) << test.name << ": copied at once";
+
+        QString expected = typed;
+        std::unique_ptr<QueryEditor> again;
+        switch (test.then) {
+        case Then::waits:
+            break;
+        case Then::readsAtOnce:
+            EXPECT_EQ(document.text(), typed) << test.name;
+            EXPECT_EQ(document.textHead(40), typed.left(40)) << test.name;
+            break;
+        case Then::appends:
+            document.append("SELECT 2");
+            expected = "SELECT 2";
+            break;
+        case Then::opensAgain:
+            again = std::make_unique<QueryEditor>(document);
+            EXPECT_TRUE(eventually([&] { return !again->isLoading(); })) << test.name;
+            EXPECT_EQ(again->text(), typed) << test.name;
+            break;
+        }
+        EXPECT_TRUE(eventually([&] { return apart.has_value(); })) << test.name;
+        EXPECT_EQ(apart.value_or(""), expected) << test.name;
+        EXPECT_EQ(document.text(), expected) << test.name;
+        EXPECT_TRUE(eventually([&] { return freedOn.load() != nullptr; })) << test.name;
+        EXPECT_NE(freedOn.load(), QThread::currentThread()) << test.name;
+    }
+}
+
 TEST(QueryEditorTest, SQLAddedToALongScriptIsOneEditThatWaitsForAChangeUnderWay)
 {
     const QString script = "SELECT 1 FROM t;\r\n" + QString("SELECT 2;\n").repeated(200'000);

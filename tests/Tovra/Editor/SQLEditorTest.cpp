@@ -383,26 +383,6 @@ TEST_F(SQLEditorTest, BoxesOnlyTheStatementAtTheCaret)
     EXPECT_TRUE(isBoxed("NOW") && !isBoxed("DESC"));
 }
 
-/// What a widget repaints, from the moment it is made.
-class Repaints : public QObject
-{
-public:
-    explicit Repaints(QWidget &widget) { widget.installEventFilter(this); }
-
-    QRegion painted;
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            painted += static_cast<QPaintEvent *>(event)->region();
-            ++count;
-        }
-        return false;
-    }
-};
-
 TEST_F(SQLEditorTest, AnEditRepaintsItsLineAndWhatItMovedSoTheScreenShowsTheText)
 {
     const QString lines = "SELECT id, total FROM orders WHERE total > 10;\n";
@@ -457,6 +437,46 @@ TEST_F(SQLEditorTest, AnEditRepaintsItsLineAndWhatItMovedSoTheScreenShowsTheText
         EXPECT_TRUE(shown.convertToFormat(QImage::Format_RGB32)
                     == editor.grab().toImage().convertToFormat(QImage::Format_RGB32))
             << edit;
+    }
+}
+
+/// A key in the find field repaints the marks on screen that change and nothing else; the screen then shows them.
+TEST_F(SQLEditorTest, AKeyInTheFindFieldRepaintsOnlyTheMarksThatChange)
+{
+    const QStringList lines{"SELECT id,", "  order_id,", "  total,", "  ordinal,", "  note", "FROM orders", "WHERE 1"};
+    load('|' + lines.join('\n'));
+    press("⌘F");
+    fill(find(&editor, "findText"), "ord");
+    ASSERT_TRUE(eventually([&] { return !editor.isSearching(); }));
+    settle();
+    // The rows of the lines that hold a mark before the key or after it.
+    const std::pair<const char *, QStringList> cases[] = {
+        {"e", {"order_id", "ordinal", "orders"}},
+        {"x", {"order_id", "orders"}},
+        {"y", {}},
+        {"⌫", {}},
+        {"⌫", {"order_id", "orders"}},
+    };
+    for (const auto &[key, marked] : cases) {
+        QRegion rows;
+        for (const QString &word : marked) {
+            const auto line = std::ranges::find_if(lines, [&](const QString &text) { return text.contains(word); });
+            const QRect area =
+                view.cursorRect(QTextCursor(view.document()->findBlockByNumber(int(line - lines.begin()))));
+            rows += QRect(0, area.top() - 2, view.viewport()->width(), area.height() + 4);
+        }
+        Repaints repaints(*view.viewport());
+        QString(key) == "⌫" ? press("Backspace") : type(key);
+        ASSERT_TRUE(eventually([&] { return !editor.isSearching(); }));
+        settle();
+        EXPECT_TRUE(repaints.painted.subtracted(rows).isEmpty())
+            << key << ": rows " << repaints.painted.boundingRect().top() << " to "
+            << repaints.painted.boundingRect().bottom() << " repainted";
+        EXPECT_EQ(repaints.painted.isEmpty(), marked.isEmpty()) << key;
+        const QImage shown = editor.screen()->grabWindow(editor.winId()).toImage();
+        EXPECT_TRUE(shown.convertToFormat(QImage::Format_RGB32)
+                    == editor.grab().toImage().convertToFormat(QImage::Format_RGB32))
+            << key;
     }
 }
 

@@ -310,23 +310,23 @@ TEST(RowList, TheFocusComingOrGoingDrawsOnlyTheCurrentRowAgain)
     settle();
     const auto row = [&](int index) { return QRegion(list->visualRect(list->model()->index(index, 0))); };
 
-    PaintWatch watch;
+    Repaints shown(*list->viewport()), around(*list);
     press("Tab");
     EXPECT_EQ(focused(), list);
     EXPECT_EQ(list->currentIndex().row(), 0);
     EXPECT_EQ(list->currentRow(), -1) << "entering the list chooses no row";
-    EXPECT_FALSE(watch.painted(list->viewport()).isEmpty()) << "the ring wasn't drawn";
-    EXPECT_TRUE(watch.paintedWithin(list->viewport(), row(0)));
+    EXPECT_FALSE(shown.painted.isEmpty()) << "the ring wasn't drawn";
+    EXPECT_TRUE(paintedWithin(shown, row(0)));
     EXPECT_TRUE(showsAsDrawnAfresh(&window));
 
     clickRow(list, "row 5");
     press("Down");
     settle();
-    watch.clear();
+    shown.painted = around.painted = {};
     click(field);
     EXPECT_EQ(focused(), field);
-    EXPECT_TRUE(watch.paintedWithin(list->viewport(), row(6)));
-    EXPECT_TRUE(watch.paintedWithin(list, row(6).translated(list->viewport()->pos())));
+    EXPECT_TRUE(paintedWithin(shown, row(6)));
+    EXPECT_TRUE(paintedWithin(around, row(6).translated(list->viewport()->pos())));
     EXPECT_TRUE(showsAsDrawnAfresh(&window));
 }
 
@@ -348,24 +348,24 @@ TEST(RowList, ResizedDrawsOnlyTheRowsItNowShows)
     showWindow(window, {320, 400});
     QWidget *rowArea = list->viewport();
 
-    PaintWatch watch;
+    Repaints shown(*rowArea);
     below->setFixedHeight(140);
     settle();
-    EXPECT_TRUE(watch.paintedWithin(rowArea));
+    EXPECT_TRUE(paintedWithin(shown));
     EXPECT_TRUE(showsAsDrawnAfresh(&window));
 
-    watch.clear();
-    const int shown = rowArea->height();
+    shown.painted = {};
+    const int before = rowArea->height();
     below->setFixedHeight(40);
     settle();
-    EXPECT_FALSE(watch.painted(rowArea).isEmpty());
-    EXPECT_TRUE(watch.paintedWithin(rowArea, QRect(0, shown, rowArea->width(), rowArea->height() - shown)));
+    EXPECT_FALSE(shown.painted.isEmpty());
+    EXPECT_TRUE(paintedWithin(shown, QRect(0, before, rowArea->width(), rowArea->height() - before)));
     EXPECT_TRUE(showsAsDrawnAfresh(&window));
 
-    watch.clear();
+    shown.painted = {};
     beside->setFixedWidth(40);
     settle();
-    EXPECT_EQ(watch.painted(rowArea), QRegion(rowArea->rect()));
+    EXPECT_EQ(shown.painted, QRegion(rowArea->rect()));
     EXPECT_TRUE(showsAsDrawnAfresh(&window));
 }
 
@@ -399,21 +399,21 @@ TEST(Box, GrowsFromTheOutsideInAndDrawsAgainOnlyWhatMoved)
     } listSizes;
     list->installEventFilter(&listSizes);
     const QSize listSize = list->size();
-    PaintWatch watch;
+    Repaints titled(*title), shown(*list->viewport());
     growing->setText(QString("A note that takes several lines now. ").repeated(8));
     settle();
     EXPECT_GT(growing->height(), 3 * growing->fontMetrics().height());
     EXPECT_EQ(list->size(), listSize);
     EXPECT_TRUE(listSizes.seen.empty()) << "the list was squeezed to " << listSizes.seen.front().height();
-    EXPECT_TRUE(watch.paintedWithin(title));
-    EXPECT_TRUE(watch.paintedWithin(list->viewport()));
+    EXPECT_TRUE(paintedWithin(titled));
+    EXPECT_TRUE(paintedWithin(shown));
     EXPECT_TRUE(showsAsDrawnAfresh(&window));
 
-    watch.clear();
+    titled.painted = {};
     growing->setText("Short again.");
     settle();
     EXPECT_TRUE(listSizes.seen.empty()) << "the list was stretched to " << listSizes.seen.front().height();
-    EXPECT_TRUE(watch.paintedWithin(title));
+    EXPECT_TRUE(paintedWithin(titled));
     EXPECT_TRUE(showsAsDrawnAfresh(&window));
 }
 

@@ -32,36 +32,13 @@ void closeConnectionManager()
     settle();
 }
 
-PaintWatch::PaintWatch()
+testing::AssertionResult paintedWithin(const Repaints &repaints, const QRegion &allowed)
 {
-    qApp->installEventFilter(this);
-}
-
-PaintWatch::~PaintWatch()
-{
-    qApp->removeEventFilter(this);
-}
-
-QRegion PaintWatch::painted(const QWidget *widget) const
-{
-    const auto found = m_painted.find(widget);
-    return found == m_painted.end() ? QRegion() : found->second;
-}
-
-testing::AssertionResult PaintWatch::paintedWithin(const QWidget *widget, const QRegion &allowed) const
-{
-    const QRect beyond = (painted(widget) - allowed).boundingRect();
+    const QRect beyond = (repaints.painted - allowed).boundingRect();
     if (beyond.isEmpty())
         return testing::AssertionSuccess();
-    return testing::AssertionFailure() << widget->metaObject()->className() << " painted (" << beyond.x() << ", "
-                                       << beyond.y() << ") " << beyond.width() << "x" << beyond.height();
-}
-
-bool PaintWatch::eventFilter(QObject *object, QEvent *event)
-{
-    if (event->type() == QEvent::Paint)
-        m_painted[object] += static_cast<QPaintEvent *>(event)->region();
-    return false;
+    return testing::AssertionFailure() << "it painted (" << beyond.x() << ", " << beyond.y() << ") " << beyond.width()
+                                       << "x" << beyond.height();
 }
 
 testing::AssertionResult showsAsDrawnAfresh(QWidget *window)

@@ -48,24 +48,28 @@ void closeConnectionManager();
 /// accessible name; and "no toast" when none shows over `root`.
 QStringList buttonsUnderToast(const QWidget *root);
 
-/// Records what each widget paints while the watch lives (grabs included), in the widget's own coordinates.
-class PaintWatch : public QObject
+/// What a widget repaints, from the moment it is made.
+class Repaints : public QObject
 {
 public:
-    PaintWatch();
-    ~PaintWatch() override;
+    explicit Repaints(QWidget &widget) { widget.installEventFilter(this); }
 
-    QRegion painted(const QWidget *widget) const;
-    /// That `widget` painted nothing beyond `allowed` (none: nothing at all).
-    [[nodiscard]] testing::AssertionResult paintedWithin(const QWidget *widget, const QRegion &allowed = {}) const;
-    void clear() { m_painted.clear(); }
+    QRegion painted;
+    int count = 0;
 
 protected:
-    bool eventFilter(QObject *object, QEvent *event) override;
-
-private:
-    std::map<const QObject *, QRegion> m_painted;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent *>(event)->region();
+            ++count;
+        }
+        return false;
+    }
 };
+
+/// That what `repaints` saw painted lies within `allowed` (none: that nothing was), else where it went beyond.
+[[nodiscard]] testing::AssertionResult paintedWithin(const Repaints &repaints, const QRegion &allowed = {});
 
 /// Whether the window on the screen shows what drawing it afresh would: a change left nothing undrawn.
 [[nodiscard]] testing::AssertionResult showsAsDrawnAfresh(QWidget *window);
