@@ -78,6 +78,19 @@ protected:
     std::optional<AppWindow> app;
 };
 
+/// As many tables of three columns, named in order.
+ERDModel threeColumnTables(int count)
+{
+    ERDModel model;
+    for (int i = 0; i < count; ++i) {
+        TableInfo table{.schema = "shop", .name = QString("t%1").arg(i, 3, 10, QChar('0'))};
+        for (const char *column : {"id", "parent", "label"})
+            table.columns.push_back({.name = column, .type = "int"});
+        model.tables.push_back(table);
+    }
+    return model;
+}
+
 } // namespace
 
 TEST_F(DiagramTest, EachDatabaseKeepsItsLayoutOverARestart)
@@ -261,13 +274,7 @@ TEST_F(DiagramTest, ExportingFiveHundredTablesWritesAnImageWithinTheCap)
 
 TEST(ERDCanvas, AScreenOfCardsNotYetDrawnIsDrawnOverSeveralPaintsToTheSameEnd)
 {
-    ERDModel model;
-    for (int i = 0; i < 500; ++i) {
-        TableInfo table{.schema = "shop", .name = QString("t%1").arg(i, 3, 10, QChar('0'))};
-        for (const char *column : {"id", "parent", "label"})
-            table.columns.push_back({.name = column, .type = "int"});
-        model.tables.push_back(table);
-    }
+    const ERDModel model = threeColumnTables(500);
     ERDCanvas canvas({});
     showWindow(canvas, {1280, 800});
     canvas.setModel(model);
@@ -299,13 +306,7 @@ TEST(ERDCanvas, AScreenOfCardsNotYetDrawnIsDrawnOverSeveralPaintsToTheSameEnd)
 // the screen ends as a fresh drawing of it would.
 TEST(ERDCanvas, CardsDrawnInTheTurnsAfterAPaintArePaintedWhereTheyStand)
 {
-    ERDModel model;
-    for (int i = 0; i < 200; ++i) {
-        TableInfo table{.schema = "shop", .name = QString("t%1").arg(i, 3, 10, QChar('0'))};
-        for (const char *column : {"id", "parent", "label"})
-            table.columns.push_back({.name = column, .type = "int"});
-        model.tables.push_back(table);
-    }
+    const ERDModel model = threeColumnTables(200);
     ERDCanvas canvas({});
     showWindow(canvas, {1280, 800});
     canvas.setModel(model);
