@@ -433,10 +433,7 @@ TEST_F(SQLEditorTest, AnEditRepaintsItsLineAndWhatItMovedSoTheScreenShowsTheText
                 << " to " << lineRows.boundingRect().bottom();
         }
         // A fresh paint, which repaints it all, shows what the screen shows.
-        const QImage shown = editor.screen()->grabWindow(editor.winId()).toImage();
-        EXPECT_TRUE(shown.convertToFormat(QImage::Format_RGB32)
-                    == editor.grab().toImage().convertToFormat(QImage::Format_RGB32))
-            << edit;
+        EXPECT_TRUE(showsAsDrawnAfresh(&editor)) << edit;
     }
 }
 
@@ -469,14 +466,9 @@ TEST_F(SQLEditorTest, AKeyInTheFindFieldRepaintsOnlyTheMarksThatChange)
         QString(key) == "⌫" ? press("Backspace") : type(key);
         ASSERT_TRUE(eventually([&] { return !editor.isSearching(); }));
         settle();
-        EXPECT_TRUE(repaints.painted.subtracted(rows).isEmpty())
-            << key << ": rows " << repaints.painted.boundingRect().top() << " to "
-            << repaints.painted.boundingRect().bottom() << " repainted";
+        EXPECT_TRUE(paintedWithin(repaints, rows)) << key;
         EXPECT_EQ(repaints.painted.isEmpty(), marked.isEmpty()) << key;
-        const QImage shown = editor.screen()->grabWindow(editor.winId()).toImage();
-        EXPECT_TRUE(shown.convertToFormat(QImage::Format_RGB32)
-                    == editor.grab().toImage().convertToFormat(QImage::Format_RGB32))
-            << key;
+        EXPECT_TRUE(showsAsDrawnAfresh(&editor)) << key;
     }
 }
 
@@ -1114,10 +1106,7 @@ TEST_F(SQLEditorTest, ALongChangeIsShownAFewTimesWhileItGoesInNotAfterEachSliceA
         EXPECT_EQ(editor.text(), after) << keys;
         // Once it is in, the screen shows what a fresh paint of the text shows.
         settle();
-        const QImage shown = editor.screen()->grabWindow(editor.winId()).toImage();
-        EXPECT_TRUE(shown.convertToFormat(QImage::Format_RGB32)
-                    == editor.grab().toImage().convertToFormat(QImage::Format_RGB32))
-            << keys;
+        EXPECT_TRUE(showsAsDrawnAfresh(&editor)) << keys;
     }
 }
 

@@ -13,7 +13,6 @@
 #include "tests/support/widgets/AppWindow.h"
 #include "tests/support/widgets/GridDriver.h"
 
-#include <QScreen>
 #include <QStackedLayout>
 
 namespace tovra::test {
@@ -88,8 +87,7 @@ TEST_F(TabHostTest, APageBuiltAgainIsDrawnOnceAtItsSize)
     QWidget *text = page->editor().textView().viewport();
     EXPECT_EQ(watch.paints[text], std::vector{text->size()});
     // What is on the screen is what drawing the window afresh gives.
-    const auto pixels = [](const QPixmap &picture) { return picture.toImage().convertToFormat(QImage::Format_RGB32); };
-    EXPECT_TRUE(pixels(app.window()->screen()->grabWindow(app.window()->winId())) == pixels(app.window()->grab()));
+    EXPECT_TRUE(showsAsDrawnAfresh(app.window()));
 }
 
 TEST_F(TabHostTest, ACreatedDraftsTabBecomesTheTabOfWhatItMadeAndTheSidebarFindsIt)
@@ -334,11 +332,7 @@ TEST_F(TabHostTest, ASwitchToAnotherConnectionShowsOnlyTheTabAskedForAndPaintsEa
     for (ConnectionSession *session : {&second, &first}) {
         app.model().activate(*session, session->selectedTab().value());
         settle();
-        const auto pixels = [](const QPixmap &picture) {
-            return picture.toImage().convertToFormat(QImage::Format_RGB32);
-        };
-        EXPECT_TRUE(pixels(app.window()->screen()->grabWindow(app.window()->winId())) == pixels(app.window()->grab()))
-            << session->profile().name.toStdString();
+        EXPECT_TRUE(showsAsDrawnAfresh(app.window())) << session->profile().name.toStdString();
     }
 }
 
