@@ -18,6 +18,19 @@
 namespace tovra::test {
 namespace {
 
+/// A list of as many rows as asked, each as `each` but titled "row 0", "row 1" and on.
+RowList *numberedList(int count, ListRow each = {})
+{
+    std::vector<ListRow> rows;
+    for (int index = 0; index < count; ++index) {
+        each.title = "row " + QString::number(index);
+        rows.push_back(each);
+    }
+    auto *list = new RowList;
+    list->setRows(rows);
+    return list;
+}
+
 using Role = Button::Role;
 
 /// A tip as Qt shows it: read as markup only when it looks like markup, without the characters that show nothing.
@@ -299,11 +312,7 @@ TEST(RowList, TheFocusComingOrGoingDrawsOnlyTheCurrentRowAgain)
 {
     QWidget window;
     auto *field = new TextField("Name");
-    auto *list = new RowList;
-    std::vector<ListRow> rows;
-    for (int index = 0; index < 30; ++index)
-        rows.push_back({.symbol = "square", .title = "row " + QString::number(index), .trailing = "detail"});
-    list->setRows(rows);
+    auto *list = numberedList(30, {.symbol = "square", .trailing = "detail"});
     Column{field, list}.attachTo(&window);
     showWindow(window, {320, 400});
     field->setFocus();
@@ -335,11 +344,7 @@ TEST(RowList, TheFocusComingOrGoingDrawsOnlyTheCurrentRowAgain)
 TEST(RowList, ResizedDrawsOnlyTheRowsItNowShows)
 {
     QWidget window;
-    auto *list = new RowList;
-    std::vector<ListRow> rows;
-    for (int index = 0; index < 40; ++index)
-        rows.push_back({.symbol = "square", .title = "row " + QString::number(index), .trailing = "detail"});
-    list->setRows(rows);
+    auto *list = numberedList(40, {.symbol = "square", .trailing = "detail"});
     auto *below = new QWidget;
     below->setFixedHeight(40);
     auto *beside = new QWidget;
@@ -376,11 +381,7 @@ TEST(Box, GrowsFromTheOutsideInAndDrawsAgainOnlyWhatMoved)
 {
     QWidget window;
     auto *title = new Label("Title");
-    auto *list = new RowList;
-    std::vector<ListRow> rows;
-    for (int index = 0; index < 8; ++index)
-        rows.push_back({.title = "row " + QString::number(index)});
-    list->setRows(rows);
+    auto *list = numberedList(8);
     auto *growing = (new Label("A short note."))->wrapping();
     auto *page = new QWidget;
     Column{Column{title, list, growing}.on(Surface::Level::card), stretch}.margins(16).attachTo(page);
