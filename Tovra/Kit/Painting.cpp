@@ -172,7 +172,8 @@ void Painting::focusAroundText(QPainter &painter, const QRect &text, const QRect
 
 void Painting::well(QPainter &painter, const QRectF &area)
 {
-    box(painter, area, 8, Palette::isDarkNow() ? Palette::field() : Palette::panel(), Palette::line());
+    box(painter, area, Metrics::wellRadius, Palette::isDarkNow() ? Palette::field() : Palette::panel(),
+        Palette::line());
 }
 
 void Painting::fieldFrame(QPainter &painter, const QRectF &area, bool focused, bool enabled)

@@ -37,7 +37,7 @@ void Surface::resizeEvent(QResizeEvent *event)
     // Within its edges a surface is one colour; a rounded one draws again the edges and corners that moved.
     if (!testAttribute(Qt::WA_StaticContents) || m_level == Level::base || m_level == Level::panel)
         return;
-    constexpr int edge = std::max(Metrics::cardRadius, 8) + 2;
+    constexpr int edge = std::max(Metrics::cardRadius, Metrics::wellRadius) + 2;
     const QSize before = event->oldSize(), now = event->size();
     if (before.height() != now.height()) {
         for (const int bottom : {before.height(), now.height()})

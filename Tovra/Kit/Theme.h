@@ -53,6 +53,7 @@ namespace Metrics {
 
 inline constexpr int controlRadius = 6;
 inline constexpr int cardRadius = 10;
+inline constexpr int wellRadius = 8;
 inline constexpr int windowRadius = 12;
 
 /// Buttons, fields and pickers.
