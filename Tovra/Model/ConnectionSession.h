@@ -304,7 +304,8 @@ private:
         QString text;
     };
     QHash<QString, PinnedRead> m_pinnedReads; ///< by text key
-    QSet<QString> m_pinsReadApart;            ///< being copied from their editors
+    /// Those being copied from their editors, and whether a save asked for them again meanwhile.
+    QHash<QString, bool> m_pinsReadApart;
     /// Writes the texts unless they are those it wrote last.
     LatestChange<std::vector<PinnedText>> m_pinnedTextWrites;
     std::optional<WorkspaceTab> m_selectedTab;

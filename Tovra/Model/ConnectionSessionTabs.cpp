@@ -6,6 +6,9 @@
 #include "TovraCore/Platform/Settings.h"
 #include "TovraCore/Platform/TovraPaths.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+
 namespace tovra {
 
 namespace {
@@ -16,6 +19,38 @@ SettingKey<std::vector<PinnedTabRecord>> pinsKey(const ConnectionProfile &profil
 {
     return {"pinnedTabs." + uuidText(profile.id)};
 }
+
+/// Held by a callback and its copies: unless the callback is called, the last copy to go calls `unanswered` on the main
+/// thread, while its context is there. A callback may be dropped, as when what would call it ends first or fails.
+class Answer
+{
+public:
+    Answer(QObject &context, std::function<void()> unanswered)
+        : m_context(&context), m_unanswered(std::move(unanswered))
+    {}
+    Answer(const Answer &) = delete;
+    Answer &operator=(const Answer &) = delete;
+    ~Answer()
+    {
+        if (m_isGiven || !QCoreApplication::instance())
+            return;
+        // The last copy may go on another thread.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [context = std::move(m_context), unanswered = std::move(m_unanswered)] {
+                if (context)
+                    unanswered();
+            },
+            Qt::QueuedConnection);
+    }
+
+    void give() { m_isGiven = true; }
+
+private:
+    QPointer<QObject> m_context;
+    std::function<void()> m_unanswered;
+    bool m_isGiven = false;
+};
 
 } // namespace
 
@@ -231,8 +266,13 @@ void ConnectionSession::savePins(PinReading reading)
                 reads.insert(key, *last);
             else
                 isUnread = true;
-            if (!isCurrent && reading == PinReading::apart && !m_pinsReadApart.contains(key))
-                toRead.emplace_back(key, document);
+            if (!isCurrent && reading == PinReading::apart) {
+                // One changed while it is read is read again once that read is in.
+                if (const auto read = m_pinsReadApart.find(key); read != m_pinsReadApart.end())
+                    *read = true;
+                else
+                    toRead.emplace_back(key, document);
+            }
             texts.push_back({key, reads.value(key).text});
         }
         records.push_back(*std::move(kept));
@@ -245,13 +285,19 @@ void ConnectionSession::savePins(PinReading reading)
     for (const auto &[key, document] : toRead) {
         if (!document)
             continue;
-        m_pinsReadApart.insert(key);
-        document->readApart(*this, [this, key, revision = document->revision()](QString text) {
-            m_pinsReadApart.remove(key);
+        m_pinsReadApart.insert(key, false);
+        // A read that never comes, as when the editor ends before it copies the text, leaves the next save to read it.
+        const auto answer = std::make_shared<Answer>(*this, [this, key] {
+            if (m_pinsReadApart.take(key))
+                savePins(PinReading::apart);
+        });
+        document->readApart(*this, [this, key, revision = document->revision(), answer](QString text) {
+            answer->give();
+            const bool isAskedAgain = m_pinsReadApart.take(key);
             if (const auto last = m_pinnedReads.constFind(key);
                 last == m_pinnedReads.cend() || last->revision <= revision)
                 m_pinnedReads.insert(key, {revision, std::move(text)});
-            savePins(PinReading::asRead);
+            savePins(isAskedAgain ? PinReading::apart : PinReading::asRead);
         });
     }
 }

@@ -497,6 +497,43 @@ TEST(QueryEditorTest, APinnedTextIsSavedFromACopyMadeBetweenEvents)
     }
 }
 
+/// A pinned text changed while it is copied for a save is read again once that copy is in, and one whose copy never
+/// comes, as when its editor ends first, is read by the next save: a change is never left out of the saves after it.
+TEST(QueryEditorTest, APinnedTextChangedWhileItIsCopiedIsSavedInTurn)
+{
+    // Its CR LFs are put back on a worker, after the copy.
+    const QString text = QString("SELECT spent FROM t;\r\n").repeated(5'000);
+    const ConnectionProfile profile{.name = "Pins"};
+    ConnectionSession session(profile);
+    QueryDocument &document = session.newQuery(text);
+    session.togglePin(document.tab());
+    const auto isSaved = [&](const QString &saved) {
+        return eventually([&] {
+            ConnectionSession::pinnedTextQueue().waitUntilIdle(std::chrono::seconds(10));
+            const ConnectionSession later(profile);
+            return later.tabs().size() == 1 && later.queryDoc(later.tabs()[0])->text() == saved;
+        });
+    };
+    {
+        QueryEditor editor(document);
+        showWindow(editor);
+        ASSERT_TRUE(eventually([&] { return !editor.isLoading(); }));
+        editor.textView().setFocus();
+        press("⌘End");
+        type("x");
+        session.savePinnedTabsInPassing();
+        // A key and a save before the copy is made.
+        QTest::sendKeyEvent(QTest::Click, focused(), Qt::Key_Y, "y", {});
+        session.savePinnedTabsInPassing();
+        EXPECT_TRUE(isSaved(editor.text()));
+        type("z");
+        session.savePinnedTabsInPassing();
+    }
+    ASSERT_TRUE(document.text().endsWith("xyz"));
+    session.savePinnedTabsInPassing();
+    EXPECT_TRUE(isSaved(document.text()));
+}
+
 TEST(SQLReviewSheetTest, CopiesHandsOnOrRuns)
 {
     Surface window;
