@@ -142,6 +142,15 @@ TEST(MySQLClient, StopsEveryKindOfReadAtItsRowLimitAndStaysInStep)
     }
     EXPECT_EQ(client.scalar("SELECT NEXTVAL(s)"), "1001");
 
+    // FOUND_ROWS() tells how many rows the statement before it found, which only a read to its end counts.
+    for (const char *sql : {"SELECT SQL_CALC_FOUND_ROWS seq FROM seq_1_to_1000000",
+                            "select /*!40000 sql_calc_found_rows */ seq FROM seq_1_to_1000000",
+                            "(SELECT SQL_CALC_FOUND_ROWS seq FROM seq_1_to_1000000)"}) {
+        SCOPED_TRACE(sql);
+        EXPECT_TRUE(client.query(sql, 10).truncated);
+        EXPECT_EQ(client.scalar("SELECT FOUND_ROWS()"), "1000000");
+    }
+
     // A locking read keeps the locks of every row it reads until the transaction ends, so it reads them all.
     client.query("SET autocommit = 0");
     QueryLog::shared().clear();
