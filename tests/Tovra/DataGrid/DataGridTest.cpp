@@ -366,6 +366,8 @@ TEST_F(ValueViewerTest, AnExcerptEndsWithinTheValueOnAWholeCharacter)
         } else {
             EXPECT_TRUE(text == whole);
         }
+        if (type == ValueType::text && !isCut)
+            snapshot(viewer, "viewer-text-with-nul");
         press("Esc");
     }
 }
