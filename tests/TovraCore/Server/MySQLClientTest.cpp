@@ -284,8 +284,10 @@ TEST(ReadOnlyProfile, RefusesEveryWriteInDisguise)
           "SET STATEMENT tx_read_only = 0 FOR DELETE FROM t",
           "BEGIN NOT ATOMIC SET tx_read_only = 0; DELETE FROM t; END", "EXECUTE IMMEDIATE 'SET tx_read_only = 0'",
           "SELECT 1--1 INTO OUTFILE 'x'", "(SELECT 1 INTO DUMPFILE 'x')", "ANALYZE DELETE FROM t", "CALL p()",
-          "WITH c AS (SELECT 1) DELETE FROM t"})
+          "WITH c AS (SELECT 1) DELETE FROM t", "ANALYZE TABLE t", "ANALYZE SELECT wipe()"})
         expectBlocked(sql);
+    // ANALYZE of a read runs it, as EXPLAIN ANALYZE does.
+    EXPECT_EQ(client->query("ANALYZE SELECT a FROM t").columnNames().at(1), "select_type");
     expectBlocked("SELECT '" + QString(100'000, u'x') + "' INTO OUTFILE 'x'");
     EXPECT_THAT(errorOf([&] { client->execute("REPLACE INTO t VALUES (2)"); }), Has("Read-only connection: "));
     EXPECT_THAT(errorOf([&] {
