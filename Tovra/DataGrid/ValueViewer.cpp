@@ -38,12 +38,6 @@ qsizetype longestLine(QStringView text)
     return longest;
 }
 
-/// The first `count` units of the text, or one fewer where the last would be the first half of a pair.
-QString startOf(const QString &text, qsizetype count)
-{
-    return text.left(count > 0 && count < text.size() && text[count - 1].isHighSurrogate() ? count - 1 : count);
-}
-
 /// The start of UTF-8 text, at most `count` bytes, ending on a whole character.
 QByteArrayView wholeCharactersIn(QByteArrayView bytes, qsizetype count)
 {
@@ -129,7 +123,7 @@ ValueViewer::Shown ValueViewer::prepare(const Cell &cell, const QString &columnT
         result.opened = result.original;
     }
     if (result.isCut)
-        result.opened = startOf(result.opened, longestExcerpt) + "…";
+        result.opened = firstUnits(result.opened, longestExcerpt) + "…";
     result.document = ExactTextArea::made(result.opened);
     return result;
 }
