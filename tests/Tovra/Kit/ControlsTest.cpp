@@ -651,6 +651,20 @@ TEST(Banner, ShowsEveryLineOfItsMessageWhenNarrow)
     }
 }
 
+/// A message too long for a toast is cut on a whole character, however it falls.
+TEST(Toast, CutsALongMessageOnAWholeCharacter)
+{
+    QWidget window;
+    showWindow(window, {600, 300});
+    auto *toast = new ToastView(&window);
+    for (const qsizetype before : {598, 599}) {
+        toast->present(QString(before, u'x') + "\U0001F600\U0001F600 and more", true);
+        const QString shown = toast->findChild<Label *>()->text();
+        EXPECT_TRUE(shown.isValidUtf16()) << before;
+        EXPECT_TRUE(shown.endsWith("…")) << before;
+    }
+}
+
 TEST(FileChooser, AnswersLaterAndAddsTheSuffix)
 {
     const QTemporaryDir folder;
