@@ -1,5 +1,6 @@
 #include "TovraCore/Schema/ObjectSave.h"
 
+#include "TovraCore/Base/Text.h"
 #include "TovraCore/SQL/Lexer.h"
 #include "TovraCore/SQL/Quoting.h"
 #include "TovraCore/SQL/Rules.h"
@@ -573,7 +574,7 @@ QString statementToSave(const ObjectSaveRequest &request)
         const Tokens code = SQLLexer::tokens(text);
         const QString next = text.mid(code.empty() ? 0 : code.front().location).simplified();
         throw Error("Only the CREATE " + kind + " statement can be saved here, and another statement follows it: "
-                    + (next.size() > 60 ? next.left(60) + "…" : next) + ". Take that out.");
+                    + shortened(next, 60) + ". Take that out.");
     }
     const QString statement = first->text;
     const Tokens tokens = SQLLexer::tokens(statement);

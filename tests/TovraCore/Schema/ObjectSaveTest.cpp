@@ -624,6 +624,11 @@ TEST(ObjectSave, TextBeyondTheCreateIsRefusedBeforeAnythingIsSent)
                     Has("another statement follows it: UPDATE t SET n"))
             << text;
     }
+    // Where the quote of what follows is cut, a character of two units stands.
+    const QString emoji = head + "SET NEW.n = 3; UPDATE t SET n = 1 WHERE '" + QString(33, u'x') + "\U0001F600' <> ''";
+    EXPECT_TRUE(errorOf([&] {
+                    ObjectSave::save(db.client(), edit(db.client(), ObjectKind::trigger, db.name(), "g", emoji));
+                }).isValidUtf16());
     for (const QueryLogEntry &entry : QueryLog::shared().entries())
         EXPECT_THAT(entry.sql, testing::Not(Has("THEN 5"))) << entry.sql;
     EXPECT_EQ(db.value("SELECT n FROM t"), "1");
