@@ -146,4 +146,9 @@ void showPage(QStackedLayout *stack, QWidget *page);
 /// the new controls where `owner` stands, in their reading order, not after everything else of the window.
 void replaceContent(QWidget *owner, const Box &content);
 
+/// Tab walks `late`, a widget put into a window after the window was made, as it would had it been made with the rest:
+/// right after the controls of `after` (or, with none, the nearest before it), its own in the order they have. A
+/// widget that joins a window joins the end of its Tab order otherwise.
+void tabWhereMade(QWidget *late, QWidget *after);
+
 } // namespace tovra
