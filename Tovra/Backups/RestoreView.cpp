@@ -703,11 +703,11 @@ void RestoreView::refreshConflict(qint64 existing, qint64 tables, qint64 bytes, 
         !allowSkip && choices.conflict == RestoreConflict::skip ? RestoreConflict::merge : choices.conflict;
     for (size_t i = 0; i < m_conflictChoices.size(); ++i) {
         const RestoreConflict conflict = allCases<RestoreConflict>()[i];
-        m_conflictChoices[i]->setVisible(allowSkip || conflict != RestoreConflict::skip);
+        setShown(m_conflictChoices[i], allowSkip || conflict != RestoreConflict::skip);
         m_conflictChoices[i]->setChecked(conflict == shown);
     }
     const bool replacing = shown == RestoreConflict::replace;
-    m_backupFirst->setVisible(replacing);
+    setShown(m_backupFirst, replacing);
     m_backupFirst->setChecked(choices.backupFirst);
     if (!replacing)
         m_replaceNote->setText({});

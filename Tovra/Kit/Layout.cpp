@@ -58,6 +58,30 @@ private:
 class OutsideIn : public QObject
 {
 public:
+    /// Shows the widget in its shown box, which Qt would lay out at once with the room it has, and each box around
+    /// it after, inside out: the widget's boxes wait, and take their room from the outside in.
+    static void showInPlace(QWidget *widget)
+    {
+        std::vector<QLayout *> held;
+        for (QWidget *around = widget; around; around = around->parentWidget()) {
+            if (around != widget && (!around->isVisible() || !around->layout()))
+                break;
+            if (QLayout *box = around->layout(); box && box->isEnabled()) {
+                box->setEnabled(false);
+                held.push_back(box);
+            }
+            if (around->isWindow())
+                break;
+        }
+        widget->show();
+        for (QLayout *box : held)
+            box->setEnabled(true);
+        if (isBox(widget->parentWidget()))
+            layOut(widget->parentWidget());
+        for (QLayout *box : held | std::views::reverse)
+            box->activate();
+    }
+
     static void watch(QWidget *owner)
     {
         static QPointer<OutsideIn> shared;
@@ -402,6 +426,15 @@ void tabAfterFocus(QWidget *previous, const std::vector<QWidget *> &controls)
 }
 
 } // namespace
+
+void setShown(QWidget *widget, bool shown)
+{
+    const QWidget *parent = widget->parentWidget();
+    if (shown && widget->isHidden() && parent && parent->isVisible() && !widget->isWindow())
+        OutsideIn::showInPlace(widget);
+    else
+        widget->setVisible(shown);
+}
 
 void replaceContent(QWidget *owner, const Box &content)
 {

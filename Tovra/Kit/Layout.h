@@ -142,6 +142,11 @@ void chainFocus(std::initializer_list<QWidget *> parts);
 /// Makes `page` the shown page of `stack`, painted once.
 void showPage(QStackedLayout *stack, QWidget *page);
 
+/// Shows or hides the widget. Qt lays out the boxes around a widget that shows in a shown window at once, from the
+/// inside out, each within the room it had: they squeeze what they hold until the box around them gives them more
+/// room a moment later. Here they take their new room from the outside in, in one step.
+void setShown(QWidget *widget, bool shown);
+
 /// Replaces all that `owner` holds. The old widgets are deleted later, so one of them may be the caller. Tab walks
 /// the new controls where `owner` stands, in their reading order, not after everything else of the window.
 void replaceContent(QWidget *owner, const Box &content);

@@ -397,7 +397,6 @@ TEST_F(RestoreScreen, TheFixAsksFirstAndAReadOnlyTargetCannotStart)
     EXPECT_TRUE(shows(view(), "local_infile is OFF"));
     EXPECT_FALSE(startButton()->isEnabled());
     snapshots("restore-blocked");
-
     click(find<Button>(view(), "fix"));
     QPointer<Sheet> question = awaitSheet();
     EXPECT_TRUE(shows(question, "SET GLOBAL local_infile = ON"));
@@ -480,9 +479,27 @@ TEST_F(RestoreScreen, DamageInADatabaseLeftOutStopsNothingAndTickingItChecksAgai
     EXPECT_FALSE(startButton()->isEnabled());
 }
 
+/// The sizes a widget is given, from the moment it is watched.
+class Sizes : public QObject
+{
+public:
+    explicit Sizes(QWidget &widget) { widget.installEventFilter(this); }
+
+    std::vector<QSize> given;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            given.push_back(static_cast<QResizeEvent *>(event)->size());
+        return false;
+    }
+};
+
 // A tick and each choice of what becomes of the databases that exist make the boxes below grow or shrink, and with
 // them the page, but what stands above them is not drawn again: neither the page's header nor the dump's card. The
-// screen then shows what drawing it afresh would.
+// screen then shows what drawing it afresh would, and the choices themselves kept their size all along, also while
+// the switch and the warning below them came or went.
 TEST_F(RestoreScreen, BoxesThatGrowOrShrinkLeaveWhatStandsAboveThemAsItWasDrawn)
 {
     QTemporaryDir dumped;
@@ -518,12 +535,19 @@ TEST_F(RestoreScreen, BoxesThatGrowOrShrinkLeaveWhatStandsAboveThemAsItWasDrawn)
 
     for (const RestoreConflict conflict : {RestoreConflict::merge, RestoreConflict::replace, RestoreConflict::skip}) {
         headed.painted = carded.painted = {};
+        std::vector<std::pair<QRadioButton *, std::unique_ptr<Sizes>>> choices;
+        for (QRadioButton *choice : view()->findChildren<QRadioButton *>())
+            choices.emplace_back(choice, std::make_unique<Sizes>(*choice));
         pickConflict(conflict);
         ASSERT_TRUE(eventually([&] { return settled() && state().choices().conflict == conflict; }));
         settle();
         EXPECT_TRUE(paintedWithin(headed)) << rawValue(conflict);
         EXPECT_TRUE(paintedWithin(carded)) << rawValue(conflict);
         EXPECT_TRUE(showsAsDrawnAfresh(app->window())) << rawValue(conflict);
+        for (const auto &[choice, sizes] : choices) {
+            for (const QSize given : sizes->given)
+                EXPECT_EQ(given, choice->size()) << rawValue(conflict) << ' ' << choice->objectName().toStdString();
+        }
     }
 }
 
