@@ -466,6 +466,7 @@ QWidget *RestoreView::makePreflightCard()
     recheck->onClick([this] { m_state.recheck(); });
     m_checkRows = new QWidget;
     m_checkRows->setObjectName("checks");
+    Column{}.spacing(10).attachTo(m_checkRows);
     return card(
         Column{Row{new Label("Preflight", TextStyle::headline), m_checkSpinner, stretch, recheck}, m_checkRows}.spacing(
             12));
@@ -721,28 +722,59 @@ void RestoreView::refreshConflict(qint64 existing, qint64 tables, qint64 bytes, 
 void RestoreView::refreshPreflight()
 {
     m_checkSpinner->setVisible(m_state.isChecking());
-    if (m_shownChecks == m_state.checks())
+    const std::vector<PreflightCheck> &checks = m_state.checks();
+    if (m_shownChecks == checks)
         return;
-    m_shownChecks = m_state.checks();
-    Column rows;
-    for (const PreflightCheck &check : m_state.checks()) {
-        using enum PreflightCheck::Level;
-        auto *symbol = check.level == ok        ? new SymbolView("checkmark.circle.fill", Palette::success)
-                       : check.level == warning ? new SymbolView("exclamationmark.triangle.fill", Palette::warning)
-                                                : new SymbolView("xmark.octagon.fill", Palette::danger);
-        Button *fix = nullptr;
-        if (check.fix) {
-            fix = named((new Button("Fix"))->small()->tip(*check.fix), "fix");
-            fix->onClick([this, check] { askToFix(check); });
+    // An answer mostly repeats the one before, also after a check that found nothing yet: only the rows whose
+    // finding changed are shown anew, and rows left over wait hidden for a longer answer.
+    auto *rows = static_cast<QBoxLayout *>(m_checkRows->layout());
+    for (size_t index = 0; index < checks.size(); ++index) {
+        if (index == m_checkRowWidgets.size()) {
+            m_checkRowWidgets.push_back(makeCheckRow(index));
+            rows->addWidget(m_checkRowWidgets.back().row);
+            tabWhereMade(m_checkRowWidgets.back().row, m_checkRows);
         }
-        rows.add(Row{aligned(symbol, Qt::AlignTop),
-                     grow(Column{(new Label(check.title))->weight(QFont::Medium)->wrapping(),
-                                 (new Label(check.detail, TextStyle::caption, Palette::secondary))->wrapping()}
-                              .spacing(2)),
-                     aligned(fix, Qt::AlignTop)}
-                     .spacing(10));
+        CheckRow &row = m_checkRowWidgets[index];
+        if (row.shown != checks[index])
+            showCheck(row, checks[index]);
+        setShown(row.row, true);
     }
-    replaceContent(m_checkRows, rows.spacing(10));
+    for (size_t index = checks.size(); index < m_checkRowWidgets.size(); ++index)
+        m_checkRowWidgets[index].row->hide();
+    m_shownChecks = checks;
+}
+
+RestoreView::CheckRow RestoreView::makeCheckRow(size_t index)
+{
+    CheckRow made{.symbol = new SymbolView({}),
+                  .title = (new Label)->weight(QFont::Medium)->wrapping(),
+                  .detail = (new Label({}, TextStyle::caption, Palette::secondary))->wrapping(),
+                  .fix = named((new Button("Fix"))->small(), "fix")};
+    made.fix->onClick([this, index] {
+        if (index < m_shownChecks.size())
+            askToFix(m_shownChecks[index]);
+    });
+    made.row = Row{aligned(made.symbol, Qt::AlignTop), grow(Column{made.title, made.detail}.spacing(2)),
+                   aligned(made.fix, Qt::AlignTop)}
+                   .spacing(10)
+                   .widget();
+    return made;
+}
+
+void RestoreView::showCheck(CheckRow &row, const PreflightCheck &check)
+{
+    using enum PreflightCheck::Level;
+    using Look = std::pair<const char *, Ink>;
+    const Look look = check.level == ok        ? Look{"checkmark.circle.fill", Palette::success}
+                      : check.level == warning ? Look{"exclamationmark.triangle.fill", Palette::warning}
+                                               : Look{"xmark.octagon.fill", Palette::danger};
+    row.symbol->setSymbol(look.first, look.second);
+    row.title->setText(check.title);
+    row.detail->setText(check.detail);
+    row.fix->setVisible(check.fix.has_value());
+    if (check.fix)
+        row.fix->tip(*check.fix);
+    row.shown = check;
 }
 
 void RestoreView::refreshActions()

@@ -397,12 +397,26 @@ TEST_F(RestoreScreen, TheFixAsksFirstAndAReadOnlyTargetCannotStart)
     EXPECT_TRUE(shows(view(), "local_infile is OFF"));
     EXPECT_FALSE(startButton()->isEnabled());
     snapshots("restore-blocked");
+    std::vector<std::pair<QPointer<Label>, QString>> labels;
+    for (Label *label : find(view(), "checks")->findChildren<Label *>())
+        labels.emplace_back(label, label->text());
+
     click(find<Button>(view(), "fix"));
     QPointer<Sheet> question = awaitSheet();
     EXPECT_TRUE(shows(question, "SET GLOBAL local_infile = ON"));
     EXPECT_EQ(server.connect()->scalar("SELECT @@local_infile"), "0");
     click(find<Button>(question, "confirm"));
     ASSERT_TRUE(eventually([&] { return settled() && visibleText(view()).contains("local_infile is ON"); }));
+    // The answer after the fix repeats the others, whose rows stay as they were; the fixed one's row reads anew.
+    const std::map<QString, QString> changed{
+        {"local_infile is OFF", "local_infile is ON"},
+        {"MySQL Shell loads data with LOAD DATA LOCAL INFILE, which the server currently rejects.",
+         "Parallel data loading is allowed."}};
+    for (const auto &[label, text] : labels) {
+        ASSERT_TRUE(label) << text;
+        EXPECT_EQ(label->text(), changed.contains(text) ? changed.at(text) : text);
+    }
+    EXPECT_FALSE(findVisible(find(view(), "checks"), "fix"));
     EXPECT_EQ(server.connect()->scalar("SELECT @@local_infile"), "1");
     awaitReady();
 
