@@ -288,7 +288,7 @@ TEST_F(QueryTabTest, EditedResultCommitsAfterAskingAndIsReadAgain)
 
 TEST_F(QueryTabTest, KeysMoveBetweenTheTextAndItsResult)
 {
-    run("SELECT id, email FROM customers ORDER BY id");
+    run("SELECT id FROM customers ORDER BY id");
     auto *grid = find<DataGrid>(window());
     const auto inGrid = [&] { return focused() == grid || grid->isAncestorOf(focused()); };
     QWidget *editor = focused();
