@@ -565,6 +565,40 @@ TEST_F(RestoreScreen, BoxesThatGrowOrShrinkLeaveWhatStandsAboveThemAsItWasDrawn)
     }
 }
 
+// Each step makes boxes of the page come or go, and the page grows or shrinks in one step, from the outside in: no
+// control is squeezed smaller than it stands before and after, as it would be by a box laid out in the room it had.
+TEST_F(RestoreScreen, ControlsKeepTheirSizeWhileTheBoxesAroundThemComeAndGo)
+{
+    const DumpLocation dump = makeDump(database, folder.path());
+    launch();
+    openDump(dump);
+    settle();
+    const std::pair<const char *, std::function<void()>> steps[] = {
+        {"existing database", [&] { pick(find(view(), "targetMode"), "Existing database"); }},
+        {"its name", [&] { pickDatabase(database.name()); }},
+        {"replace", [&] { pickConflict(RestoreConflict::replace); }},
+        {"advanced", [&] { click(find(view(), "advanced")); }},
+        {"new database", [&] { pick(find(view(), "targetMode"), "New database"); }},
+    };
+    for (const auto &[step, take] : steps) {
+        std::vector<std::tuple<QPointer<QWidget>, std::unique_ptr<Sizes>, int>> controls;
+        for (QWidget *control : view()->findChildren<QWidget *>()) {
+            if (control->isVisible() && !control->layout())
+                controls.emplace_back(control, std::make_unique<Sizes>(*control), control->height());
+        }
+        take();
+        ASSERT_TRUE(eventually([&] { return settled(); })) << step;
+        settle();
+        for (const auto &[control, sizes, before] : controls) {
+            if (!control || !control->isVisible())
+                continue;
+            for (const QSize given : sizes->given)
+                EXPECT_GE(given.height(), std::min(before, control->height()))
+                    << step << ": " << control->metaObject()->className() << ' ' << control->objectName().toStdString();
+        }
+    }
+}
+
 TEST_F(RestoreScreen, ADumpHandedInThroughTheSessionOpensAtOnce)
 {
     const DumpLocation dump = makeDump(database, folder.path());
