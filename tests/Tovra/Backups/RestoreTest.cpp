@@ -493,23 +493,6 @@ TEST_F(RestoreScreen, DamageInADatabaseLeftOutStopsNothingAndTickingItChecksAgai
     EXPECT_FALSE(startButton()->isEnabled());
 }
 
-/// The sizes a widget is given, from the moment it is watched.
-class Sizes : public QObject
-{
-public:
-    explicit Sizes(QWidget &widget) { widget.installEventFilter(this); }
-
-    std::vector<QSize> given;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Resize)
-            given.push_back(static_cast<QResizeEvent *>(event)->size());
-        return false;
-    }
-};
-
 // A tick and each choice of what becomes of the databases that exist make the boxes below grow or shrink, and with
 // them the page, but what stands above them is not drawn again: neither the page's header nor the dump's card. The
 // screen then shows what drawing it afresh would, and the choices themselves kept their size all along, also while
@@ -549,9 +532,9 @@ TEST_F(RestoreScreen, BoxesThatGrowOrShrinkLeaveWhatStandsAboveThemAsItWasDrawn)
 
     for (const RestoreConflict conflict : {RestoreConflict::merge, RestoreConflict::replace, RestoreConflict::skip}) {
         headed.painted = carded.painted = {};
-        std::vector<std::pair<QRadioButton *, std::unique_ptr<Sizes>>> choices;
+        std::vector<std::pair<QRadioButton *, std::unique_ptr<Resizes>>> choices;
         for (QRadioButton *choice : view()->findChildren<QRadioButton *>())
-            choices.emplace_back(choice, std::make_unique<Sizes>(*choice));
+            choices.emplace_back(choice, std::make_unique<Resizes>(*choice));
         pickConflict(conflict);
         ASSERT_TRUE(eventually([&] { return settled() && state().choices().conflict == conflict; }));
         settle();
@@ -581,10 +564,10 @@ TEST_F(RestoreScreen, ControlsKeepTheirSizeWhileTheBoxesAroundThemComeAndGo)
         {"new database", [&] { pick(find(view(), "targetMode"), "New database"); }},
     };
     for (const auto &[step, take] : steps) {
-        std::vector<std::tuple<QPointer<QWidget>, std::unique_ptr<Sizes>, int>> controls;
+        std::vector<std::tuple<QPointer<QWidget>, std::unique_ptr<Resizes>, int>> controls;
         for (QWidget *control : view()->findChildren<QWidget *>()) {
             if (control->isVisible() && !control->layout())
-                controls.emplace_back(control, std::make_unique<Sizes>(*control), control->height());
+                controls.emplace_back(control, std::make_unique<Resizes>(*control), control->height());
         }
         take();
         ASSERT_TRUE(eventually([&] { return settled(); })) << step;
