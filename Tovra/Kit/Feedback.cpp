@@ -118,7 +118,7 @@ void Banner::setText(const UIText &text)
 {
     m_text->setText(text);
     if (text.isEmpty() || parentWidget())
-        setVisible(!text.isEmpty());
+        setShown(this, !text.isEmpty());
     else
         setAttribute(Qt::WA_WState_ExplicitShowHide, false);
 }
