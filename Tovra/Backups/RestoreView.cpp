@@ -18,6 +18,14 @@ namespace tovra {
 
 namespace {
 
+/// Shows the first of two boxes that take turns in one place if `isFirst`, else the second. The one that goes makes
+/// room first.
+void showOneOf(bool isFirst, QWidget *first, QWidget *second)
+{
+    setShown(isFirst ? second : first, false);
+    setShown(isFirst ? first : second, true);
+}
+
 /// "~" in place of a leading home folder only.
 QString homeShortened(const QString &path)
 {
@@ -509,9 +517,7 @@ void RestoreView::refresh()
         if (m_cloudDumps.empty())
             loadCloud();
     }
-    // The one that goes makes room first.
-    setShown(hasDump ? m_sources : m_chosen, false);
-    setShown(hasDump ? m_chosen : m_sources, true);
+    showOneOf(hasDump, m_chosen, m_sources);
     m_dumpError->setText(m_state.dumpError());
     setShown(m_dumpError, !m_state.dumpError().isEmpty());
     refreshRunning();
@@ -586,16 +592,14 @@ void RestoreView::refreshTarget()
     setShown(m_targetSpinner, m_state.isLoadingTargets());
 
     const bool single = dump.schemas.size() == 1;
-    setShown(single ? m_multi : m_single, false);
-    setShown(single ? m_single : m_multi, true);
+    showOneOf(single, m_single, m_multi);
     // Hidden and shown again, the box would lay the page out anew on every redraw.
     bool conflicts = false;
     if (single) {
         const QString &source = dump.schemas[0];
         const bool fresh = choices.mode == RestoreTargetMode::fresh;
         m_mode->setCurrentIndex(fresh ? 0 : 1);
-        setShown(fresh ? m_existingBox : m_newBox, false);
-        setShown(fresh ? m_newBox : m_existingBox, true);
+        showOneOf(fresh, m_newBox, m_existingBox);
         m_newName->showText(choices.newName);
         const NameStatus status = nameStatus(choices.newName, schemas);
         if (m_shownStatus != status) {
