@@ -113,7 +113,9 @@ MySQLClient::State::Counts MySQLClient::State::exchange(const IssuedStatement &s
 {
     killedByHand = false;
     StatementStopper stopper(connector, login, connectionID, stop);
-    const bool onlyReads = !statement.isWrite() || statement.keyword() == "DO";
+    // DO only evaluates, and changes nothing unless it calls a stored function or the like.
+    const bool onlyReads =
+        !statement.isWrite() || (statement.keyword() == "DO" && !SQL::hasSideEffects(statement.text()));
     mayLeaveRows = onlyReads && !connector.inTransaction();
     sent = statement.bytes();
     Counts counts;

@@ -156,13 +156,19 @@ TEST(Stop, ASinkThatThrowsEndsAnEndlessResult)
 TEST(Stop, CutsTheConnectionWhenTheServerTakesNoKill)
 {
     PrivateServer server;
-    const auto admin = server.connect(), reader = server.connect(), writer = server.connect(), other = server.connect();
+    const auto admin = server.connect(), reader = server.connect(), writer = server.connect(), other = server.connect(),
+               caller = server.connect();
     admin->query("CREATE DATABASE d");
     admin->query("CREATE TABLE d.t (a INT)");
+    admin->query(
+        "CREATE FUNCTION d.f() RETURNS INT MODIFIES SQL DATA BEGIN DO SLEEP(1000); INSERT INTO d.t VALUES (1); "
+        "RETURN 1; END");
     Running reading(*reader, [&] { reader->query("SELECT SLEEP(1000)"); });
     Running writing(*writer, [&] { writer->query("INSERT INTO d.t SELECT SLEEP(1000)"); });
     Running waiting(*other, [&] { other->query("SELECT SLEEP(1000)"); });
-    for (const Running *running : {&reading, &writing, &waiting})
+    // DO evaluates f(), which writes once its sleep is over.
+    Running calling(*caller, [&] { caller->query("DO d.f()"); });
+    for (const Running *running : {&reading, &writing, &waiting, &calling})
         running->awaitServer(*admin, "SLEEP");
     server.freeze();
 
@@ -171,9 +177,11 @@ TEST(Stop, CutsTheConnectionWhenTheServerTakesNoKill)
         return errorOf([&] { MySQLClient::connect(server.profile(), {}, {}, giveUp.get_token()); });
     });
     auto readError = std::async(std::launch::async, [&] { return reading.stop(); });
+    auto callError = std::async(std::launch::async, [&] { return calling.stop(); });
     EXPECT_THAT(writing.stop(), Has("It may still be running on the server."));
+    EXPECT_THAT(callError.get(), Has("It may still be running on the server."));
     EXPECT_EQ(readError.get(), stopped);
-    EXPECT_TRUE(reader->isClosed() && writer->isClosed());
+    EXPECT_TRUE(reader->isClosed() && writer->isClosed() && caller->isClosed());
 
     other->abort();
     EXPECT_THAT(waiting.error(), Has("Lost connection"));
