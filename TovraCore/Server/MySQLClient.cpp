@@ -122,10 +122,12 @@ MySQLClient::State::Counts MySQLClient::State::exchange(const IssuedStatement &s
     try {
         connector.send(statement.bytes());
         counts = read();
-        if (counts.leftRows)
+        if (counts.leftRows) {
+            stopper.endEarly();
             abandonResults(stopper);
-        else
+        } else {
             connector.skipResults();
+        }
     } catch (...) {
         if (connector.hasMoreToRead()) {
             abandonResults(stopper);

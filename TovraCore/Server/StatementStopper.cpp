@@ -27,6 +27,16 @@ bool arrivesWithin(const std::stop_token &stop, std::chrono::milliseconds durati
     return std::condition_variable_any().wait_for(lock, stop, duration, [&] { return stop.stop_requested(); });
 }
 
+void awaitEither(const std::stop_token &one, const std::stop_token &other)
+{
+    std::stop_source either;
+    const auto follow = [&] { either.request_stop(); };
+    const std::stop_callback<decltype(follow)> onOne(one, follow), onOther(other, follow);
+    std::mutex mutex;
+    std::unique_lock lock(mutex);
+    std::condition_variable_any().wait(lock, either.get_token(), [] { return false; });
+}
+
 } // namespace
 
 LateStop::LateStop(std::stop_token stop, std::chrono::milliseconds grace)
@@ -61,14 +71,21 @@ bool KillConnection::kill(qint64 threadID)
 
 StatementStopper::StatementStopper(Connector &target, const Login &login, std::optional<qint64> threadID,
                                    std::stop_token stop, std::chrono::milliseconds grace)
-    : m_target(target), m_login(login), m_threadID(threadID), m_grace(grace)
+    : m_target(target), m_login(login), m_threadID(threadID), m_grace(grace), m_stop(std::move(stop))
 {
-    m_onStop.emplace(std::move(stop), [this] { start(); });
+    m_onStop.emplace(m_stop, [this] { start(); });
 }
 
 void StatementStopper::start()
 {
     std::call_once(m_started, [this] { m_killer = std::jthread([this](std::stop_token over) { killUntil(over); }); });
+}
+
+void StatementStopper::endEarly()
+{
+    if (!m_stop.stop_requested())
+        m_mayCut = false;
+    start();
 }
 
 void StatementStopper::finish()
@@ -103,6 +120,8 @@ void StatementStopper::killUntil(std::stop_token finished)
         // A kill that was never answered may still arrive, and would hit whatever ran by then.
         const auto *refusal = dynamic_cast<const ServerError *>(&error);
         const bool mayStillArrive = killInFlight && refusal && refusal->isConnectionLost();
+        if (!m_mayCut && !mayStillArrive)
+            awaitEither(finished, m_stop);
         if (arrivesWithin(finished, 1s) && !mayStillArrive)
             return;
         m_cutReason = errorText(error);

@@ -48,6 +48,10 @@ public:
 
     /// As if the stop had been requested. Any thread; never blocks.
     void start();
+    /// Ends the statement because the rest of its results are unwanted. Unlike a stop, it keeps the connection, and
+    /// with it the session's state, when no kill can be delivered: the statement then ends by itself, unless a stop
+    /// comes first. Any thread; never blocks.
+    void endEarly();
     /// Call it when the statement is over. Once it returns, no kill can reach a later one.
     void finish();
 
@@ -65,6 +69,8 @@ private:
     const Login &m_login;
     const std::optional<qint64> m_threadID;
     const std::chrono::milliseconds m_grace;
+    const std::stop_token m_stop;
+    std::atomic<bool> m_mayCut = true;
     bool m_sentKill = false;
     std::optional<QString> m_cutReason;
 

@@ -153,6 +153,33 @@ TEST(Stop, ASinkThatThrowsEndsAnEndlessResult)
     EXPECT_TRUE(client->isClosed());
 }
 
+TEST(Stop, AReadPastItsRowLimitKeepsTheSessionWhenNoKillCanEndIt)
+{
+    // With room for one connection only, no kill can be sent, and cutting the connection would lose its state.
+    TestDatabase db;
+    ConnectionProfile lonely = db.profile();
+    lonely.user = uniqueName("user");
+    db.run("GRANT SELECT, CREATE TEMPORARY TABLES ON * TO " + lonely.user
+           + " IDENTIFIED BY 'x' WITH MAX_USER_CONNECTIONS 1");
+    const auto client = MySQLClient::connect(lonely, "x");
+    client->query("CREATE TEMPORARY TABLE kept (a INT)");
+    client->query("SET @kept = 7");
+
+    // The rows past the limit take longer than a stop waits before it cuts.
+    const QueryResult cut =
+        client->query("SELECT seq, @made := seq, SLEEP(IF(seq = 50000, 1.5, 0)) FROM seq_1_to_100000", 10);
+    EXPECT_EQ(cut.rowCount(), 10);
+    EXPECT_TRUE(cut.truncated);
+    EXPECT_FALSE(client->isClosed());
+    EXPECT_EQ(client->scalar("SELECT CONCAT_WS(' ', @kept, @made, (SELECT COUNT(*) FROM kept))"), "7 100000 0");
+
+    // A stop still ends the rest of a result that has no end, and the connection with it.
+    Running running(*client, [&] { client->query(endlessRows, 10); });
+    running.awaitServer(db.client(), "seq_1_to_100000000000");
+    running.stop();
+    EXPECT_TRUE(client->isClosed());
+}
+
 TEST(Stop, CutsTheConnectionWhenTheServerTakesNoKill)
 {
     PrivateServer server;
