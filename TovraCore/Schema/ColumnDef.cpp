@@ -73,6 +73,12 @@ bool ColumnDef::holdsText() const
     return family == TypeFamily::string || family == TypeFamily::text || family == TypeFamily::choice;
 }
 
+bool ColumnDef::isGenerated() const
+{
+    // A system-versioned table's period columns are written by the server, but hold what it wrote.
+    return !generated.isEmpty() && generated != "ROW START" && generated != "ROW END";
+}
+
 QStringList ColumnDef::commonTypes()
 {
     return {"int",       "bigint", "int unsigned", "bigint unsigned", "tinyint(1)",    "smallint", "decimal(10,2)",

@@ -35,6 +35,11 @@ struct ColumnDef
     QString definition(const ServerFlavor &flavor = {}) const;
     /// Whether its type has a character set.
     bool holdsText() const;
+    /// Whether the server works its values out from an expression, rather than keeping what is written.
+    bool isGenerated() const;
+    /// Whether it is worked out anew on each read (VIRTUAL). The server makes a column virtual, or makes it stop
+    /// being so, only by dropping it and adding it again.
+    bool isVirtual() const { return isGenerated() && !stored; }
 
     /// What the type picker offers.
     static QStringList commonTypes();

@@ -468,6 +468,12 @@ std::vector<Effect> effectsOf(const TableDesign &old, const TableDesign &design)
         const ColumnDef &before = column;
         add(TypeChange(before, charsetOf(before, old), *kept, charsetOf(*kept, design), design.flavor).effects());
         add(textEffects(before, old, *kept, design));
+        if (losesValues(before, *kept)) {
+            effects.push_back(
+                {.line = kept->isGenerated()
+                             ? "Replaces the data in column " + before.name + " with the values of its expression"
+                             : "Empties column " + before.name + ", whose generated values aren't kept"});
+        }
         if (before.nullable && !kept->nullable && kept->generated.isEmpty()) {
             effects.push_back({.line = "Makes " + before.name
                                        + " NOT NULL, which the server refuses while a row "
@@ -508,6 +514,11 @@ QString countText(const Effect &effect, qint64 touched, qint64 rows)
 }
 
 } // namespace
+
+bool losesValues(const ColumnDef &from, const ColumnDef &to)
+{
+    return (to.isGenerated() && !from.isGenerated()) || (from.isVirtual() && !to.isGenerated());
+}
 
 bool narrows(const QString &from, const QString &to)
 {

@@ -16,6 +16,10 @@ namespace tovra::DataLoss {
 /// Letter case, spacing, synonyms and the display width of integers don't count. Pure.
 bool narrows(const QString &from, const QString &to);
 
+/// Whether a column's values are lost when it becomes `to`: one made generated takes its expression's values, and one
+/// that stops being virtual is made anew, without them. Pure.
+bool losesValues(const ColumnDef &from, const ColumnDef &to);
+
 /// One line for each change that loses, rounds or cuts data or that the server may refuse because of the rows: a
 /// dropped column, a dropped primary or unique key (rows may then differ only there), a narrowed or rounded type, a
 /// new character set or collation (and the unique keys it may make repeat a value), NOT NULL, and an engine change to

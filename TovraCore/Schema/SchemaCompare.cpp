@@ -17,8 +17,9 @@ QString SchemaChange::id() const
 
 bool SchemaChange::isDestructive() const
 {
-    return action == Action::drop
-           || std::ranges::any_of(details, [](const QString &line) { return line.startsWith("− column"); });
+    return action == Action::drop || std::ranges::any_of(details, [](const QString &line) {
+               return line.startsWith("− column") || line.endsWith("(data in it is lost)");
+           });
 }
 
 namespace SchemaCompare {

@@ -1,4 +1,5 @@
 #include "TovraCore/Base/FindBy.h"
+#include "TovraCore/Schema/DataLoss.h"
 #include "TovraCore/Schema/SchemaCompare.h"
 
 namespace tovra::SchemaCompare {
@@ -27,8 +28,9 @@ QStringList describeColumns(const TableDesign &from, const TableDesign &to)
         if (!old) {
             lines << "+ column " + column.name + ' ' + column.type;
         } else if (old->definition(to.flavor) != column.definition(to.flavor)) {
+            const bool loses = DataLoss::losesValues(*old, column);
             lines << "~ column " + column.name + ": " + old->type + " → " + column.type
-                         + (old->type == column.type ? " (attributes)" : "");
+                         + (old->type == column.type ? " (attributes)" : "") + (loses ? " (data in it is lost)" : "");
         }
     }
     for (const ColumnDef &old : from.columns) {

@@ -40,8 +40,11 @@ public:
                 m_oldColumns.insert(column.name, &column);
         }
         for (const ColumnDef &column : m_new.columns) {
-            if (column.originalName)
-                m_keptNames.insert(*column.originalName);
+            if (!column.originalName)
+                continue;
+            m_keptNames.insert(*column.originalName);
+            if (const ColumnDef *old = m_oldColumns.value(*column.originalName); old && isRemade(*old, column))
+                m_remadeNames.insert(old->name);
         }
     }
 
@@ -116,11 +119,16 @@ private:
 
     bool isKept(const ColumnDef &old) const { return m_keptNames.contains(old.name); }
 
+    static bool isRemade(const ColumnDef &old, const ColumnDef &column)
+    {
+        return old.isVirtual() != column.isVirtual();
+    }
+
     QStringList columnDrops() const
     {
         QStringList clauses;
         for (const ColumnDef &old : m_old.columns) {
-            if (!isKept(old))
+            if (!isKept(old) || m_remadeNames.contains(old.name))
                 clauses << "DROP COLUMN " + SQL::ident(old.name);
         }
         return clauses;
@@ -131,14 +139,16 @@ private:
         QStringList clauses;
         QHash<QString, qsizetype> oldOrder;
         for (const ColumnDef &old : m_old.columns) {
-            if (isKept(old) && !oldOrder.contains(old.name))
+            if (isKept(old) && !m_remadeNames.contains(old.name) && !oldOrder.contains(old.name))
                 oldOrder.insert(old.name, oldOrder.size());
         }
         const bool restatesText = changesCharset() && !canConvertWholeTable();
         QString place = " FIRST";
         qsizetype keptSoFar = 0;
         for (const ColumnDef &column : m_new.columns) {
-            if (const ColumnDef *old = original(column)) {
+            if (const ColumnDef *old = original(column); old && isRemade(*old, column)) {
+                clauses << "ADD COLUMN " + writableDefinition(column, m_new.flavor) + place;
+            } else if (old) {
                 const bool moved = oldOrder.value(old->name, -1) != keptSoFar++;
                 const bool differs =
                     !sameClause(column, *old) && column.definition(m_new.flavor) != old->definition(m_new.flavor);
@@ -186,6 +196,8 @@ private:
     const TableDesign &m_new;
     QHash<QString, const ColumnDef *> m_oldColumns;
     QSet<QString> m_keptNames;
+    /// Of the columns dropped and added again, in one statement, which keeps their indexes.
+    QSet<QString> m_remadeNames;
     QStringList m_keyDrops;
     QStringList m_drops;
     QStringList m_additions;

@@ -1,6 +1,7 @@
 #include "TovraCore/Schema/SchemaCompare.h"
 
 #include "TovraCore/SQL/Splitter.h"
+#include "TovraCore/Schema/DataLoss.h"
 #include "TovraCore/Schema/ScriptText.h"
 #include "TovraCore/Server/ReaderPool.h"
 #include "tests/support/HostileTable.h"
@@ -120,6 +121,39 @@ TEST(SchemaCompare, WhatAReaderMayNotSeeIsNotDropped)
     const SchemaSnapshot seen = SchemaSnapshot::load(*MySQLClient::connect(reader, ""), source.name());
     source.run("DROP USER " + reader.user);
     EXPECT_EQ(summary(SchemaCompare::diff(seen, snapshot(target))), QStringList());
+}
+
+TEST(SchemaCompare, SyncsAColumnIntoAndOutOfBeingGeneratedAndSaysWhenItsDataIsLost)
+{
+    // The server makes a column virtual, or makes it stop being so, only by making it anew; its indexes stay.
+    const char *const plain = "INT", *const virtual_ = "INT AS (a + 1) VIRTUAL",
+                      *const stored = "INT AS (a + 1) STORED";
+    const struct
+    {
+        const char *from, *to;
+        bool losesData;
+        const char *value; ///< of b after the sync, where it was 99 when plain
+    } cases[] = {
+        {plain, virtual_, true, "11"},   {plain, stored, true, "11"},  {virtual_, plain, true, "NULL"},
+        {virtual_, stored, false, "11"}, {stored, plain, false, "11"}, {stored, virtual_, false, "11"},
+    };
+    for (const auto &[from, to, losesData, value] : cases) {
+        SCOPED_TRACE(std::string(from) + " → " + to);
+        const QString table = "CREATE TABLE t (id INT PRIMARY KEY, a INT, b %1, c INT, KEY (b), KEY pair (a, b))";
+        TestDatabase source(QString(table).arg(to)), target(QString(table).arg(from));
+        target.run(QString("INSERT INTO t (id, a) VALUES (1, 10); UPDATE t SET b = 99 WHERE %1")
+                       .arg(from == plain ? "TRUE" : "FALSE"));
+        const auto changes = SchemaCompare::diff(snapshot(source), snapshot(target));
+        ASSERT_EQ(changes.size(), 1u);
+        EXPECT_EQ(changes[0].isDestructive(), losesData) << changes[0].details.join("; ");
+        const TableDesign existing = snapshot(target).tables["t"];
+        EXPECT_EQ(DataLoss::of(existing, SchemaCompare::retarget(snapshot(source).tables["t"], existing)).size(),
+                  losesData ? 1 : 0);
+
+        sync(source, target);
+        EXPECT_EQ(createTexts(target, {"TABLE t"}), createTexts(source, {"TABLE t"}));
+        EXPECT_EQ(target.value("SELECT IFNULL(b, 'NULL') FROM t"), value);
+    }
 }
 
 TEST(SchemaCompare, ReadsDefinitionsAsTokens)
