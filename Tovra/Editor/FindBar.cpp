@@ -83,7 +83,6 @@ FindBar::FindBar(SQLTextView &view)
         .spacing(0)
         .attachTo(this);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Maximum);
-    setTabOrder(m_find, m_replacement);
     hide();
 
     m_find->onEdit([this](const QString &) { search(); });

@@ -271,7 +271,8 @@ TEST_F(FindBarTest, ReplaceAllOnALongScriptWorksOnACopyOfItsOwnSoThatAKeyMeanwhi
 }
 
 /// The bar is made on the first find key, long after the window it joins: Tab still walks it where it stands, after
-/// the text and before what follows the editor, through each of its controls and back, with the replace row or not.
+/// the text and before what follows the editor, through each of its controls in their reading order (left to right,
+/// a row at a time) and back, with the replace row or not.
 TEST(FindBarTabOrder, TabWalksTheBarMadeOnFirstUseBetweenTheTextAndWhatFollowsBothWays)
 {
     QWidget window;
@@ -303,6 +304,23 @@ TEST(FindBarTabOrder, TabWalksTheBarMadeOnFirstUseBetweenTheTextAndWhatFollowsBo
         }
         EXPECT_EQ(outside, QStringList()) << opens;
         EXPECT_EQ(missed, QStringList()) << opens;
+        // Controls whose heights overlap stand in one row, read left to right; a row below comes after.
+        std::vector<QWidget *> reading = walked;
+        const auto placed = [bar](const QWidget *widget) {
+            return QRect(widget->mapTo(bar, QPoint()), widget->size());
+        };
+        std::ranges::stable_sort(reading, [&](const QWidget *one, const QWidget *other) {
+            const QRect a = placed(one), b = placed(other);
+            return a.bottom() < b.top() || (a.top() <= b.bottom() && b.top() <= a.bottom() && a.left() < b.left());
+        });
+        const auto names = [](const std::vector<QWidget *> &widgets) {
+            QStringList named;
+            for (const QWidget *widget : widgets)
+                named << (widget->accessibleName().isEmpty() ? widget->property("text").toString()
+                                                             : widget->accessibleName());
+            return named;
+        };
+        EXPECT_EQ(names(walked), names(reading)) << opens;
         for (QWidget *expected : walked | std::views::reverse) {
             press("⇧⇥");
             EXPECT_EQ(focused(), expected) << opens << ' ' << expected->objectName().toStdString();
