@@ -100,6 +100,7 @@ FindBar::FindBar(SQLTextView &view)
     const auto recount = [this] {
         // What a scan found so far may have moved. Replace All, if it is at work, does it again on the new text.
         m_scan.reset();
+        m_counted.reset();
         m_nextSlice.stop();
         if (!isHidden())
             m_recount.start();
@@ -208,7 +209,13 @@ void FindBar::startScan(std::optional<Direction> seeking, qsizetype from)
         if (seeking)
             select(std::nullopt);
         m_count->setText({});
+        m_counted.reset();
         return;
+    }
+    // A long script is read between events, and meanwhile a count of another text would pass for this one's.
+    if (m_counted != std::pair(wanted, sensitivity())) {
+        m_count->setInk(Palette::tertiary);
+        m_count->setText("Searching…");
     }
     m_scan = Scan{.wanted = wanted,
                   .matcher = QStringMatcher(wanted, sensitivity()),
@@ -312,6 +319,7 @@ void FindBar::select(std::optional<TextSpan> found)
 
 void FindBar::showTotal(const Scan &scan)
 {
+    m_counted = std::pair(scan.wanted, scan.matcher.caseSensitivity());
     const qsizetype total = scan.total;
     const QString count = grouped(total) + (total == mostCounted ? "+" : "");
     m_count->setInk(total == 0 ? Palette::danger : Palette::secondary);

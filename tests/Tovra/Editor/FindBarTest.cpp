@@ -146,6 +146,30 @@ TEST_F(FindBarTest, ANewKeyDropsTheSearchItReplaces)
 
 /// A long script is searched between events, a stretch at a time: a key in the field reads none of it. Each match
 /// counts once wherever it falls against the edges of what is read at a time, also one longer than a stretch.
+// A long script is counted between events: until the count of what is looked for now is known, the bar says that it
+// searches, and not what it counted of the text before, or in the other case.
+TEST_F(FindBarTest, ACountUnderWayOnALongScriptIsNeverTheCountOfWhatCameBefore)
+{
+    load(QString("SELECT needle FROM t;\n").repeated(60'000) + "SELECT Needles;\n");
+    editor.setCaret(0);
+    press("⌘F");
+    type("needle");
+    settleSearch();
+    ASSERT_EQ(count(), "1 of 10,000+");
+    QWidget *field = find(&editor, "findText");
+    const std::tuple<const char *, std::function<void()>, const char *> changes[] = {
+        {"a key", [&] { QTest::sendKeyEvent(QTest::Click, field, Qt::Key_S, "s", {}); }, "1 of 1"},
+        {"match case", [&] { find<Button>(&editor, "matchCase")->click(); }, "No matches"},
+    };
+    for (const auto &[change, make, counted] : changes) {
+        make();
+        EXPECT_TRUE(editor.isSearching()) << change;
+        EXPECT_EQ(count(), "Searching…") << change;
+        settleSearch();
+        EXPECT_EQ(count(), counted) << change;
+    }
+}
+
 TEST_F(FindBarTest, SearchesALongScriptBetweenEventsAndCountsEachMatchWhereverItFalls)
 {
     // A line of 997 units, so that the matches fall at every place against the edges.
