@@ -150,14 +150,14 @@ private:
         return area && area->widgetResizable() && area->widget() == box ? area : nullptr;
     }
 
-    /// Drops what `item` and the boxes it holds within its widget know of their sizes, as Qt does only when it lays
-    /// them out: till then a box that holds another reads the sizes that one had before.
-    static void forgetSizes(QLayoutItem *item)
+    /// Drops what `layout` and the boxes within it know of their sizes, as Qt does only when it lays them out: till
+    /// then a box within another reads the sizes of what it held before.
+    static void forgetSizes(QLayout *layout)
     {
-        item->invalidate();
-        if (const QLayout *layout = item->layout()) {
-            for (int index = 0; QLayoutItem *each = layout->itemAt(index); ++index)
-                forgetSizes(each);
+        layout->invalidate();
+        for (int index = 0; QLayoutItem *each = layout->itemAt(index); ++index) {
+            if (QLayout *within = each->layout())
+                forgetSizes(within);
         }
     }
 
