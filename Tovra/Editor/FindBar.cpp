@@ -83,6 +83,8 @@ FindBar::FindBar(SQLTextView &view)
         .spacing(0)
         .attachTo(this);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Maximum);
+    // The count takes the room left over whatever it says, so that a new count lays out no more than the bar.
+    m_count->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     hide();
 
     m_find->onEdit([this](const QString &) { search(); });
