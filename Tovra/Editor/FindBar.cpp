@@ -83,7 +83,8 @@ FindBar::FindBar(SQLTextView &view)
         .spacing(0)
         .attachTo(this);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Maximum);
-    setTabOrder(m_find, m_replacement);
+    // The count takes the room left over whatever it says, so that a new count lays out no more than the bar.
+    m_count->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     hide();
 
     m_find->onEdit([this](const QString &) { search(); });
@@ -101,6 +102,7 @@ FindBar::FindBar(SQLTextView &view)
     const auto recount = [this] {
         // What a scan found so far may have moved. Replace All, if it is at work, does it again on the new text.
         m_scan.reset();
+        m_counted.reset();
         m_nextSlice.stop();
         if (!isHidden())
             m_recount.start();
@@ -209,7 +211,13 @@ void FindBar::startScan(std::optional<Direction> seeking, qsizetype from)
         if (seeking)
             select(std::nullopt);
         m_count->setText({});
+        m_counted.reset();
         return;
+    }
+    // A long script is read between events, and meanwhile a count of another text would pass for this one's.
+    if (m_counted != std::pair(wanted, sensitivity())) {
+        m_count->setInk(Palette::tertiary);
+        m_count->setText("Searching…");
     }
     m_scan = Scan{.wanted = wanted,
                   .matcher = QStringMatcher(wanted, sensitivity()),
@@ -313,6 +321,7 @@ void FindBar::select(std::optional<TextSpan> found)
 
 void FindBar::showTotal(const Scan &scan)
 {
+    m_counted = std::pair(scan.wanted, scan.matcher.caseSensitivity());
     const qsizetype total = scan.total;
     const QString count = grouped(total) + (total == mostCounted ? "+" : "");
     m_count->setInk(total == 0 ? Palette::danger : Palette::secondary);

@@ -88,6 +88,8 @@ private:
     QWidget *m_replaceRow;
     QTimer m_recount;
     std::optional<Scan> m_scan;
+    /// What the count shown is of, once it is known.
+    std::optional<std::pair<QString, Qt::CaseSensitivity>> m_counted;
     SliceTurn m_nextSlice{[this] { scanSlice(); }};
     std::optional<ReplacingAll> m_replacingAll;
     Task m_replacing;

@@ -8,6 +8,7 @@
 #include "TovraCore/SQL/Formatter.h"
 
 #include <QScopedValueRollback>
+#include <QScrollBar>
 
 namespace tovra {
 
@@ -56,7 +57,10 @@ SQLEditor::SQLEditor(const QString &text) : m_view(named(new SQLTextView, "sqlEd
     connect(&m_view->buffer(), &ScriptBuffer::replacingStarted, this, [this](qsizetype end) {
         m_view->setReadOnly(true);
         m_caretAfterLoading = end;
+        watchBusy();
     });
+    m_busyCheck.setInterval(150);
+    connect(&m_busyCheck, &QTimer::timeout, this, &SQLEditor::showBusy);
     connect(m_view, &SQLTextView::cursorPositionChanged, this, &SQLEditor::cursorMoved);
     connect(m_view, &SQLTextView::cursorPositionChanged, this, &SQLEditor::followCaretWhileLoading);
     connect(m_view, &SQLTextView::cursorPositionChanged, this,
@@ -150,6 +154,7 @@ void SQLEditor::load(const QString &text)
     if (m_view->buffer().isLoading()) {
         m_caretAfterLoading = caret;
         m_view->setReadOnly(true);
+        watchBusy();
     } else if (wasLoading) {
         // A short text took the place of one that was going in.
         finishLoading();
@@ -179,6 +184,8 @@ void SQLEditor::finishLoading()
     emit loaded();
     if (const auto putBack = std::exchange(m_formattedPutBack, {}))
         putBack();
+    if (m_busyNote && m_busyNote->isVisible())
+        showBusy();
     // The next step starts between events, since the end of a long one costs a frame already.
     if (!m_afterLoading.empty())
         QMetaObject::invokeMethod(this, &SQLEditor::carryOutAsked, Qt::QueuedConnection);
@@ -222,6 +229,7 @@ void SQLEditor::setText(const QString &text)
     // Comparing long texts takes longer than a frame, so that is done on a worker, taking no keys meanwhile.
     m_settingText = text;
     m_view->setReadOnly(true);
+    watchBusy();
     m_comparing = runInBackground(
         this,
         [script = buffer.snapshot(), text]() mutable {
@@ -303,6 +311,8 @@ void SQLEditor::changeOnAWorker(std::function<Formatted(QString before)> change,
 {
     ScriptBuffer &buffer = m_view->buffer();
     m_view->setReadOnly(true);
+    m_editsSelection = !isFormat;
+    watchBusy();
     const auto work = [script = buffer.snapshot(), change = std::move(change)]() mutable {
         return freedApart(change(std::exchange(script, {}).text()));
     };
@@ -321,6 +331,8 @@ void SQLEditor::changeOnAWorker(std::function<Formatted(QString before)> change,
         // What was asked meanwhile follows the new text, once it is in.
         if (!isSettling())
             carryOutAsked();
+        if (m_busyNote && m_busyNote->isVisible())
+            showBusy();
     });
 }
 
@@ -510,6 +522,62 @@ void SQLEditor::run(EditorCommand command)
 void SQLEditor::setCatalog(const SchemaCatalog &catalog)
 {
     m_view->completer().setCatalog(catalog);
+}
+
+QString SQLEditor::busyWith() const
+{
+    const ScriptBuffer &buffer = m_view->buffer();
+    if (m_formatting.isRunning() || m_formattedPutBack || m_formatGoesIn)
+        return m_editsSelection ? "Editing the selection…" : "Formatting…";
+    if (buffer.isReplacing() || m_comparing.isRunning())
+        return "Putting the change in…";
+    if (buffer.isLoading()) {
+        const qsizetype total = std::max<qsizetype>(1, buffer.text().size());
+        return "Opening the script… " + QString::number(100 * buffer.offset(buffer.contentLength()) / total) + '%';
+    }
+    return {};
+}
+
+void SQLEditor::watchBusy()
+{
+    if (!m_busyCheck.isActive())
+        m_busyCheck.start();
+}
+
+void SQLEditor::showBusy()
+{
+    const QString busy = busyWith();
+    if (busy.isEmpty()) {
+        m_busyCheck.stop();
+        if (m_busyNote)
+            m_busyNote->hide();
+        return;
+    }
+    if (!m_busyNote) {
+        m_busyText = named(new Label({}, TextStyle::caption, Palette::secondary), "busyText");
+        m_busyNote = Row{new Spinner(12), m_busyText}.spacing(6).margins(10, 6).on(Surface::Level::card);
+        m_busyNote->setObjectName("busyNote");
+        m_busyNote->setParent(this);
+    }
+    m_busyText->setText(busy);
+    placeBusyNote();
+    m_busyNote->show();
+    m_busyNote->raise();
+}
+
+void SQLEditor::placeBusyNote()
+{
+    // In the lower right corner of the text, clear of its scroll bar.
+    const QRect text = m_view->geometry().adjusted(0, 0, -m_view->verticalScrollBar()->width(), 0);
+    const QSize size = m_busyNote->sizeHint();
+    m_busyNote->setGeometry(QRect(text.bottomRight() - QPoint(size.width() + 12, size.height() + 12), size));
+}
+
+void SQLEditor::resizeEvent(QResizeEvent *event)
+{
+    Surface::resizeEvent(event);
+    if (m_busyNote && m_busyNote->isVisible())
+        placeBusyNote();
 }
 
 bool SQLEditor::isSearching() const

@@ -8,11 +8,14 @@
 #include "Tovra/Model/QueryDocument.h"
 #include "Tovra/Model/Task.h"
 
+#include <QTimer>
+
 #include <type_traits>
 
 namespace tovra {
 
 class FindBar;
+class Label;
 class SchemaCatalog;
 class SQLTextView;
 
@@ -86,6 +89,9 @@ public:
     SQLTextView &textView() const { return *m_view; }
     void performFind(Action action) override;
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 signals:
     void textChanged();
     /// A load that took slices is done.
@@ -144,9 +150,20 @@ private:
     /// Binds the find keys in the widget, which takes typing.
     void addFindKeys(QWidget *typedInto);
     FindBar &findBar();
+    /// What keeps the editor from taking keys, as the note over it says; empty when it takes them.
+    QString busyWith() const;
+    /// Shows what the editor is busy with over its text, while it is, and then goes. Made when first needed.
+    void showBusy();
+    void placeBusyNote();
+    /// Checks now and then while the editor is busy, so that work that ends soon shows nothing.
+    void watchBusy();
 
     SQLTextView *m_view;
     FindBar *m_findBar = nullptr;
+    QWidget *m_busyNote = nullptr;
+    Label *m_busyText = nullptr;
+    QTimer m_busyCheck;
+    bool m_editsSelection = false; ///< the work on a worker is a line key's, not Format's
     Task m_formatting;
     Task m_comparing;
     Task m_cutting;                           ///< of a long statement or script that is to run

@@ -9,6 +9,8 @@
 #include <QScrollArea>
 #include <QStackedLayout>
 
+#include <map>
+
 namespace tovra {
 
 namespace {
@@ -52,14 +54,15 @@ private:
 /// Lets boxes within boxes take their room from the outside in. Qt lays out a widget's box as soon as what it holds
 /// changes, within the room the widget had, and the box around it only a turn later: a box that must grow first
 /// squeezes what it holds, then gives it back a turn later, and each widget squeezed on the way is laid out and drawn
-/// again. Here a box whose wishes changed first has whatever sizes it (the box it stands in, or the scroll area it
-/// fills) give it its new room, and that one first asks its own, and so on out; then each lays out once, inwards,
-/// all in the one turn.
+/// again. Here the boxes that changed in one turn are laid out together: first inside out, each box learns what the
+/// boxes it holds now wish and tells whatever sizes it (the box it stands in, or the scroll area it fills); then
+/// outside in, each takes its new room from the one around it, and lays out once.
 class OutsideIn : public QObject
 {
 public:
     /// Shows the widget in its shown box, which Qt would lay out at once with the room it has, and each box around
-    /// it after, inside out: the widget's boxes wait, and take their room from the outside in.
+    /// it after, inside out: the widget's boxes wait, and take their room from the outside in with whatever else
+    /// changes in the same turn.
     static void showInPlace(QWidget *widget)
     {
         std::vector<QLayout *> held;
@@ -76,10 +79,14 @@ public:
         widget->show();
         for (QLayout *box : held)
             box->setEnabled(true);
-        if (isBox(widget->parentWidget()))
-            layOut(widget->parentWidget());
-        for (QLayout *box : held | std::views::reverse)
-            box->activate();
+        // Laid out before anything is drawn, which waits for the events posted before it. The boxes within it go
+        // too: what changed in them while it was hidden has not reached the boxes around them.
+        QList<QWidget *> boxes = widget->findChildren<QWidget *>();
+        boxes << widget << widget->parentWidget();
+        for (QWidget *box : boxes) {
+            if (box->layout() && box->isVisible())
+                QCoreApplication::postEvent(box, new QEvent(QEvent::LayoutRequest));
+        }
     }
 
     static void watch(QWidget *owner)
@@ -100,9 +107,28 @@ protected:
         auto *box = static_cast<QWidget *>(object);
         if (!isBox(box))
             return false;
+        if (m_gathering) {
+            m_gathered.emplace_back(box);
+            return true;
+        }
+        // The other boxes that changed in the same turn are laid out with this one: a box laid out alone would take
+        // its room from boxes around it that still count on what those within them wished before.
+        std::vector<QPointer<QWidget>> boxes{box};
+        {
+            const QScopedValueRollback gathering(m_gathering, true);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            std::ranges::move(m_gathered, std::back_inserter(boxes));
+            m_gathered.clear();
+        }
         const QScopedValueRollback busy(m_busy, true);
-        layOut(box);
-        // The box itself may still want to know.
+        layOut(boxes);
+        // Each box itself may still want to know.
+        for (QWidget *held : boxes | std::views::drop(1)) {
+            if (held) {
+                QEvent request(QEvent::LayoutRequest);
+                QCoreApplication::sendEvent(held, &request);
+            }
+        }
         return false;
     }
 
@@ -124,39 +150,89 @@ private:
         return area && area->widgetResizable() && area->widget() == box ? area : nullptr;
     }
 
-    static QSize wish(const QWidget *box)
+    /// Drops what `layout` and the boxes within it know of their sizes, as Qt does only when it lays them out: till
+    /// then a box within another reads the sizes of what it held before.
+    static void forgetSizes(QLayout *layout)
     {
-        const QLayout *layout = box->layout();
+        layout->invalidate();
+        for (int index = 0; QLayoutItem *each = layout->itemAt(index); ++index) {
+            if (QLayout *within = each->layout())
+                forgetSizes(within);
+        }
+    }
+
+    static QSize wish(QWidget *box)
+    {
+        QLayout *layout = box->layout();
+        forgetSizes(layout);
         QSize size = layout->totalSizeHint();
         if (layout->hasHeightForWidth())
             size.setHeight(layout->totalHeightForWidth(box->width()));
         return size;
     }
 
-    static void layOut(QWidget *box)
+    static int depthOf(const QWidget *widget)
     {
-        const QSize wished = wish(box);
-        const QVariant before = box->property(wishProperty);
-        box->setProperty(wishProperty, wished);
-        if (QWidget *sizer = sizerOf(box); sizer && before != QVariant(wished)) {
+        int depth = 0;
+        for (; widget && !widget->isWindow(); widget = widget->parentWidget())
+            ++depth;
+        return depth;
+    }
+
+    static void layOut(const std::vector<QPointer<QWidget>> &changed)
+    {
+        // Inside out: the deepest box first, so that a box reads what it holds only once those have told it.
+        std::multimap<int, QWidget *, std::greater<>> waiting;
+        for (QWidget *box : changed) {
+            if (box && isBox(box))
+                waiting.emplace(depthOf(box), box);
+        }
+        std::vector<std::pair<int, QWidget *>> boxes;
+        std::vector<std::pair<QWidget *, QWidget *>> outermost;
+        while (!waiting.empty()) {
+            const auto [depth, box] = *waiting.begin();
+            waiting.erase(waiting.begin());
+            if (std::ranges::find(boxes, box, &std::pair<int, QWidget *>::second) != boxes.end())
+                continue;
+            boxes.emplace_back(depth, box);
+            const QSize wished = wish(box);
+            const QVariant before = box->property(wishProperty);
+            box->setProperty(wishProperty, wished);
+            QWidget *sizer = sizerOf(box);
+            if (!sizer || before == QVariant(wished))
+                continue;
             box->updateGeometry();
+            if (isBox(sizer))
+                waiting.emplace(depth - 1, sizer);
+            else
+                outermost.emplace_back(box, sizer);
+        }
+        // Forgetting sizes asks for each box to be laid out again, and so did each that told the box around it: that
+        // is done here.
+        for (const auto &[depth, box] : boxes)
+            QCoreApplication::removePostedEvents(box, QEvent::LayoutRequest);
+        // Outside in: whatever sizes the outermost gives them their room, and each box then lays out what it holds.
+        for (const auto &[box, sizer] : outermost) {
             if (qobject_cast<QScrollArea *>(sizer)) {
                 // Only for more room: a scroll area that shrinks what it shows, even for a moment on the way, loses
                 // its place in it, so it is left to do that in its own turn.
+                const QSize wished = box->property(wishProperty).toSize();
                 if (wished.height() > box->height() || wished.width() > box->width()) {
                     QEvent request(QEvent::LayoutRequest);
                     QCoreApplication::sendEvent(sizer, &request);
                 }
-            } else if (isBox(sizer)) {
-                layOut(sizer);
             } else {
                 sizer->layout()->activate();
             }
         }
-        box->layout()->activate();
+        std::ranges::stable_sort(boxes, {}, &std::pair<int, QWidget *>::first);
+        for (const auto &[depth, box] : boxes)
+            box->layout()->activate();
     }
 
     bool m_busy = false;
+    bool m_gathering = false;
+    std::vector<QPointer<QWidget>> m_gathered;
 
     static constexpr const char *boxProperty = "tovraBox";
     static constexpr const char *wishProperty = "tovraBoxWish";

@@ -549,7 +549,8 @@ TEST_F(RestoreScreen, BoxesThatGrowOrShrinkLeaveWhatStandsAboveThemAsItWasDrawn)
 }
 
 // Each step makes boxes of the page come or go, and the page grows or shrinks in one step, from the outside in: no
-// control is squeezed smaller than it stands before and after, as it would be by a box laid out in the room it had.
+// control is squeezed smaller than it stands before and after, as it would be by a box laid out in the room it had,
+// and no card is given a size on the way to its new one, as it would be by each box that comes or goes in turn.
 TEST_F(RestoreScreen, ControlsKeepTheirSizeWhileTheBoxesAroundThemComeAndGo)
 {
     const DumpLocation dump = makeDump(database, folder.path());
@@ -569,9 +570,20 @@ TEST_F(RestoreScreen, ControlsKeepTheirSizeWhileTheBoxesAroundThemComeAndGo)
             if (control->isVisible() && !control->layout())
                 controls.emplace_back(control, std::make_unique<Resizes>(*control), control->height());
         }
+        std::vector<std::pair<QPointer<Surface>, std::unique_ptr<Resizes>>> cards;
+        for (Surface *card : view()->findChildren<Surface *>()) {
+            if (card->isVisible())
+                cards.emplace_back(card, std::make_unique<Resizes>(*card));
+        }
         take();
         ASSERT_TRUE(eventually([&] { return settled(); })) << step;
         settle();
+        for (const auto &[card, sizes] : cards) {
+            if (card && card->isVisible()) {
+                EXPECT_LE(sizes->given.size(), 1u) << step << ": " << visibleText(card).left(60).toStdString()
+                                                   << " was " << sizes->given.front().height() << " px high on the way";
+            }
+        }
         for (const auto &[control, sizes, before] : controls) {
             if (!control || !control->isVisible())
                 continue;

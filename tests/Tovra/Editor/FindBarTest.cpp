@@ -146,6 +146,30 @@ TEST_F(FindBarTest, ANewKeyDropsTheSearchItReplaces)
 
 /// A long script is searched between events, a stretch at a time: a key in the field reads none of it. Each match
 /// counts once wherever it falls against the edges of what is read at a time, also one longer than a stretch.
+// A long script is counted between events: until the count of what is looked for now is known, the bar says that it
+// searches, and not what it counted of the text before, or in the other case.
+TEST_F(FindBarTest, ACountUnderWayOnALongScriptIsNeverTheCountOfWhatCameBefore)
+{
+    load(QString("SELECT needle FROM t;\n").repeated(60'000) + "SELECT Needles;\n");
+    editor.setCaret(0);
+    press("⌘F");
+    type("needle");
+    settleSearch();
+    ASSERT_EQ(count(), "1 of 10,000+");
+    QWidget *field = find(&editor, "findText");
+    const std::tuple<const char *, std::function<void()>, const char *> changes[] = {
+        {"a key", [&] { QTest::sendKeyEvent(QTest::Click, field, Qt::Key_S, "s", {}); }, "1 of 1"},
+        {"match case", [&] { find<Button>(&editor, "matchCase")->click(); }, "No matches"},
+    };
+    for (const auto &[change, make, counted] : changes) {
+        make();
+        EXPECT_TRUE(editor.isSearching()) << change;
+        EXPECT_EQ(count(), "Searching…") << change;
+        settleSearch();
+        EXPECT_EQ(count(), counted) << change;
+    }
+}
+
 TEST_F(FindBarTest, SearchesALongScriptBetweenEventsAndCountsEachMatchWhereverItFalls)
 {
     // A line of 997 units, so that the matches fall at every place against the edges.
@@ -271,7 +295,8 @@ TEST_F(FindBarTest, ReplaceAllOnALongScriptWorksOnACopyOfItsOwnSoThatAKeyMeanwhi
 }
 
 /// The bar is made on the first find key, long after the window it joins: Tab still walks it where it stands, after
-/// the text and before what follows the editor, through each of its controls and back, with the replace row or not.
+/// the text and before what follows the editor, through each of its controls in their reading order (left to right,
+/// a row at a time) and back, with the replace row or not.
 TEST(FindBarTabOrder, TabWalksTheBarMadeOnFirstUseBetweenTheTextAndWhatFollowsBothWays)
 {
     QWidget window;
@@ -303,6 +328,23 @@ TEST(FindBarTabOrder, TabWalksTheBarMadeOnFirstUseBetweenTheTextAndWhatFollowsBo
         }
         EXPECT_EQ(outside, QStringList()) << opens;
         EXPECT_EQ(missed, QStringList()) << opens;
+        // Controls whose heights overlap stand in one row, read left to right; a row below comes after.
+        std::vector<QWidget *> reading = walked;
+        const auto placed = [bar](const QWidget *widget) {
+            return QRect(widget->mapTo(bar, QPoint()), widget->size());
+        };
+        std::ranges::stable_sort(reading, [&](const QWidget *one, const QWidget *other) {
+            const QRect a = placed(one), b = placed(other);
+            return a.bottom() < b.top() || (a.top() <= b.bottom() && b.top() <= a.bottom() && a.left() < b.left());
+        });
+        const auto names = [](const std::vector<QWidget *> &widgets) {
+            QStringList named;
+            for (const QWidget *widget : widgets)
+                named << (widget->accessibleName().isEmpty() ? widget->property("text").toString()
+                                                             : widget->accessibleName());
+            return named;
+        };
+        EXPECT_EQ(names(walked), names(reading)) << opens;
         for (QWidget *expected : walked | std::views::reverse) {
             press("⇧⇥");
             EXPECT_EQ(focused(), expected) << opens << ' ' << expected->objectName().toStdString();

@@ -851,6 +851,33 @@ TEST_F(SQLEditorTest, LoadsALongScriptBetweenEventsTakingNoKeysUntilItIsIn)
     EXPECT_EQ(editor.text(), script + "x");
 }
 
+// While a long script goes in, or Format is at work on one, the editor takes no keys: a note over the text says why,
+// and how far a load has got, and goes as soon as the editor takes keys again.
+TEST_F(SQLEditorTest, ANoteSaysWhatALongScriptIsBusyWithUntilItTakesKeysAgain)
+{
+    const auto note = [&] {
+        const auto *text = findVisible<Label>(&editor, "busyText");
+        return text ? text->text() : QString();
+    };
+    const QString line = "select a, b from t where x = 1;\n";
+    const std::tuple<const char *, qsizetype, std::function<void()>, const char *> works[] = {
+        {"a load", 600'000, [] {}, "Opening the script… "},
+        {"Format", 60'000, [&] { editor.format(); }, "Formatting…"},
+    };
+    for (const auto &[work, lines, start, says] : works) {
+        editor.load(line.repeated(lines));
+        start();
+        QString seen;
+        ASSERT_TRUE(eventually([&] {
+            return !(seen = note()).isEmpty() || (!editor.isLoading() && !editor.isFormatting());
+        })) << work;
+        EXPECT_TRUE(seen.startsWith(says)) << work << ": " << seen.toStdString();
+        EXPECT_TRUE(editor.isLoading() || editor.isFormatting()) << work;
+        ASSERT_TRUE(eventually([&] { return !editor.isLoading() && !editor.isFormatting(); })) << work;
+        EXPECT_EQ(note(), QString()) << work;
+    }
+}
+
 TEST_F(SQLEditorTest, ACaretPutElsewhereWhileALongScriptLoadsStaysThere)
 {
     const QString script =

@@ -440,6 +440,68 @@ TEST(Box, AWidgetThatAppearsTakesItsRoomFromTheOutsideIn)
     }
 }
 
+// One change that shows and hides several boxes of a card, in one box or in boxes within boxes, gives the card its
+// new size once, and the list inside it no other size on the way.
+TEST(Box, BoxesShownAndHiddenTogetherResizeTheCardAroundThemOnce)
+{
+    struct Boxes
+    {
+        Label *first, *second, *inner, *dropped;
+        QWidget *later;
+        Banner *banner;
+    };
+    const std::pair<const char *, std::function<void(Boxes)>> changes[] = {
+        {"one goes, one comes", [](Boxes b) { setShown(b.first, false), setShown(b.second, true); }},
+        {"one comes, one goes", [](Boxes b) { setShown(b.second, true), setShown(b.first, false); }},
+        {"two come, one within", [](Boxes b) { setShown(b.second, true), setShown(b.inner, true); }},
+        {"one comes within, a banner shows",
+         [](Boxes b) { setShown(b.inner, true), b.banner->setText(QString("Mind it. ").repeated(20)); }},
+        {"two come, one goes",
+         [](Boxes b) { setShown(b.second, true), setShown(b.first, false), setShown(b.inner, true); }},
+        {"one comes without a part that went while it was hidden",
+         [](Boxes b) { setShown(b.dropped, false), setShown(b.later, true); }},
+    };
+    for (const auto &[change, make] : changes) {
+        QWidget window;
+        auto *list = numberedList(8);
+        const auto note = [](int lines) {
+            return (new Label(QString("A note of several lines. ").repeated(4 * lines)))->wrapping();
+        };
+        Label *dropped = note(2);
+        const Boxes boxes{note(1),
+                          note(3),
+                          note(2),
+                          dropped,
+                          Column{new Label("Later"), Column{note(1), dropped}.spacing(4)}.widget(),
+                          new Banner(Banner::Tone::warning)};
+        auto *page = new QWidget;
+        Surface *card = Column{new Label("Title"),
+                               list,
+                               boxes.first,
+                               boxes.second,
+                               Column{new Label("Within"), boxes.inner}.spacing(4).widget(),
+                               boxes.later,
+                               boxes.banner}
+                            .margins(16)
+                            .on(Surface::Level::card);
+        Column{card, stretch}.margins(16).attachTo(page);
+        Column{new ScrollArea(page)}.attachTo(&window);
+        boxes.second->hide();
+        boxes.inner->hide();
+        boxes.later->hide();
+        showWindow(window, {400, 600});
+
+        Resizes cardSizes(*card), listSizes(*list);
+        const int before = card->height();
+        make(boxes);
+        settle();
+        EXPECT_NE(card->height(), before) << change;
+        EXPECT_EQ(cardSizes.given.size(), 1u) << change;
+        EXPECT_TRUE(listSizes.given.empty()) << change;
+        EXPECT_TRUE(showsAsDrawnAfresh(&window)) << change;
+    }
+}
+
 TEST(Sheet, ReturnNeverConfirmsWhatDestroysOrWrites)
 {
     QWidget window;
