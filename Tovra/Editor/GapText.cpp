@@ -238,6 +238,18 @@ void GapText::reserve(qsizetype length)
     chunk.units.reserve(length);
 }
 
+QString GapText::ownNext()
+{
+    for (Chunk &chunk : m_chunks) {
+        if (chunk.offset == 0 && chunk.units.isDetached())
+            continue;
+        QString shared = chunk.units;
+        own(chunk);
+        return shared;
+    }
+    return {};
+}
+
 bool GapText::isDetached() const
 {
     return std::ranges::all_of(m_chunks, [](const Chunk &chunk) {

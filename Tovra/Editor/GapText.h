@@ -8,13 +8,14 @@
 namespace tovra {
 
 /// A long text held as chunks of a few million units, each a string of its own, so that an edit moves at most the
-/// chunk it falls in, however far it lies from the edit before. A text no longer than a chunk may grow is one chunk.
+/// chunk it falls in, however far it lies from the edit before. A text put in that is no longer than a chunk may grow
+/// is one chunk.
 ///
 /// A view of a chunk counts positions from the text's start and holds the chunk and a copy of the first `reach` units
 /// after it, so that any span of up to `reach` units has a view. A text put in whole is shared, not copied: its chunks
 /// are stretches of that string, and a chunk becomes a string of its own at its first edit. A view is good until the
 /// next edit or `whole`. Copies share the chunks, so an edit of a text that another holds too copies the chunk it
-/// edits.
+/// edits; a copy may be read on another thread meanwhile.
 class GapText
 {
 public:
@@ -85,6 +86,10 @@ public:
     void reserve(qsizetype length);
     /// Whether none of its memory is shared, with another or with the string it was put in as.
     bool isDetached() const;
+    /// Makes the first chunk that shares its memory a string of its own, and returns the string it shared, for the
+    /// caller to free where that costs nothing; a null one when none shares. So a text becomes all its own a chunk at a
+    /// time, and an edit then copies none.
+    QString ownNext();
     /// Where the units of its first chunk are, to tell whether two texts share them.
     const QChar *constData() const { return m_chunks.front().units.constData() + m_chunks.front().offset; }
     /// How many chunks it is held in.

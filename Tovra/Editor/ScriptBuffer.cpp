@@ -449,12 +449,12 @@ QString ScriptBuffer::unbrokenContent(TextSpan span) const
 
 QString ScriptBuffer::Snapshot::text() const
 {
-    return text({0, content.size()});
+    return text({0, content.isNull() ? chunks.size() : content.size()});
 }
 
 QString ScriptBuffer::Snapshot::text(TextSpan span) const
 {
-    return exactText(content, pairs, softBreaks, span);
+    return content.isNull() ? exactText(chunks, pairs, softBreaks, span) : exactText(content, pairs, softBreaks, span);
 }
 
 void ScriptBuffer::snapshotApart(const QObject &context, std::function<void(Snapshot)> taken)
@@ -853,6 +853,20 @@ void ScriptBuffer::copySlice()
     // Meanwhile the other may have let go, or an edit made a copy.
     if (ownsWithRoom())
         return freeApart(m_copy);
+    if (m_content.chunkCount() > 1) {
+        // A chunk at a time; the last to let go of the string they shared frees it on a thread of its own.
+        QElapsedTimer clock;
+        clock.start();
+        const std::chrono::milliseconds budget = SliceTurn::budget(loadBudget);
+        std::vector<QString> shared;
+        do
+            shared.push_back(m_content.ownNext());
+        while (!shared.back().isNull() && clock.elapsed() < budget.count());
+        freeApart(shared);
+        if (!ownsWithRoom())
+            m_nextSlice.start();
+        return;
+    }
     m_copy.reserve(m_content.size() + typingRoom(m_content.size()));
     if (!copyOn(m_copy, m_content))
         return m_nextSlice.start();
@@ -863,9 +877,9 @@ void ScriptBuffer::copySlice()
 
 bool ScriptBuffer::ownsWithRoom() const
 {
-    // An edit of a text in chunks copies a chunk or two at most, whoever else holds it.
+    // An edit of a text in chunks copies a chunk or two at most, and one that shares none copies nothing.
     if (m_content.chunkCount() > 1)
-        return true;
+        return m_content.isDetached();
     const qsizetype room = m_content.capacity() - m_content.size();
     const bool isShort = !goesInBySlices(m_content.size());
     // Half the room to type into.

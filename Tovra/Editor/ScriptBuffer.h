@@ -86,20 +86,27 @@ public:
     /// Puts the exact text of the span onto the end of the text, as `text(span)` makes it, with no copy between.
     void appendText(QString &text, TextSpan span) const;
     /// The whole text, to be read on another thread: taking one costs a copy of where the CR LFs are, at most. It
-    /// shares the content, so an edit while another thread holds it copies all of it: it is for a text that takes
-    /// no edits meanwhile, such as one that Format reads.
+    /// shares the content, so an edit while another thread holds it copies what it edits, or all of a content of
+    /// one chunk: it is for a text that takes no edits meanwhile, such as one that Format reads.
     struct Snapshot
     {
         QString content;
         std::vector<qsizetype> pairs;
         std::vector<qsizetype> softBreaks;
+        /// The content in its chunks instead, where `content` is null: joined here, they would be copied on the
+        /// thread that takes the snapshot.
+        GapText chunks;
 
         QString text() const;
         QString text(TextSpan span) const;
     };
     Snapshot snapshot() const
     {
-        return isLoading() ? Snapshot{text(), {}, {}} : Snapshot{m_content.whole(), m_pairs, m_softBreaks};
+        if (isLoading())
+            return {text(), {}, {}};
+        if (m_content.isOneString())
+            return {m_content.whole(), m_pairs, m_softBreaks};
+        return {QString(), m_pairs, m_softBreaks, m_content};
     }
     /// The same with a text of its own, for a worker that reads it while the text may be edited: an edit of a text
     /// that a worker still holds would copy all of it at once. A long text is copied a slice at a time between events,

@@ -222,6 +222,26 @@ TEST_F(ScriptBufferTest, EditsAtBeforeAfterAndAcrossTheEdgesOfChunksReadAsAPlain
     EXPECT_GE(chunked, 8);
 }
 
+// A worker that reads an edited script of many chunks, as Format does, shares its chunks: joining them would copy all
+// of it on this thread. An edit meanwhile leaves the worker's text as it was.
+TEST_F(ScriptBufferTest, ASnapshotOfAScriptInChunksSharesThemAndKeepsTheTextAsItWas)
+{
+    load(mixedScript().repeated(2));
+    ScriptBuffer &buffer = view.buffer();
+    for (const qsizetype at : {qsizetype(10), buffer.contentLength() - 10})
+        edit({at, at}, "x");
+    ASSERT_GT(buffer.content().chunkCount(), 1);
+    const ScriptBuffer::Snapshot script = buffer.snapshot();
+    EXPECT_TRUE(script.content.isNull()) << "the chunks were joined";
+    EXPECT_EQ(script.chunks.chunkCount(), buffer.content().chunkCount());
+    const QString before = expected;
+    EXPECT_TRUE(script.text() == before);
+    edit({buffer.contentLength() / 2, buffer.contentLength() / 2 + 3}, "\r\n");
+    EXPECT_TRUE(script.text() == before);
+    EXPECT_TRUE(script.text({0, 8}) == before.first(8));
+    expectReadsAsAPlainText("after an edit while a worker holds the chunks");
+}
+
 TEST_F(ScriptBufferTest, ACopyAsAskedIsTheTextAsItWasAtTheCallWhateverEditsComeWhileItIsMade)
 {
     load(mixedScript());
