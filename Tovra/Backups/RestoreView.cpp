@@ -18,6 +18,14 @@ namespace tovra {
 
 namespace {
 
+/// Shows the first of two boxes that take turns in one place if `isFirst`, else the second. The one that goes makes
+/// room first.
+void showOneOf(bool isFirst, QWidget *first, QWidget *second)
+{
+    setShown(isFirst ? second : first, false);
+    setShown(isFirst ? first : second, true);
+}
+
 /// "~" in place of a leading home folder only.
 QString homeShortened(const QString &path)
 {
@@ -221,7 +229,7 @@ void RestoreView::showDumps(RowList *list, const std::vector<DumpInfo> &dumps)
                         .toolTip = dump.complete ? QString() : "This backup never finished, so it can't be restored."});
     }
     list->setRows(std::move(rows));
-    list->setVisible(!dumps.empty());
+    setShown(list, !dumps.empty());
 }
 
 void RestoreView::loadRecent()
@@ -250,8 +258,8 @@ void RestoreView::loadRecent()
             showDumps(m_recent, m_recentDumps);
             m_recentNote->setText(found ? found->second : found.error());
             m_recentNote->setInk(Palette::danger);
-            m_recentNote->setVisible(!m_recentNote->text().isEmpty());
-            m_recentBox->setVisible(!m_recentDumps.empty() || !m_recentNote->text().isEmpty());
+            setShown(m_recentNote, !m_recentNote->text().isEmpty());
+            setShown(m_recentBox, !m_recentDumps.empty() || !m_recentNote->text().isEmpty());
         });
 }
 
@@ -260,11 +268,11 @@ void RestoreView::loadCloud()
     std::vector<BackupJob> jobs;
     std::ranges::copy_if(m_app.jobs(), std::back_inserter(jobs),
                          [](const BackupJob &job) { return job.cloud.has_value(); });
-    m_cloudBox->setVisible(!jobs.empty());
+    setShown(m_cloudBox, !jobs.empty());
     m_cloudError->clear();
     m_cloudError->hide();
     m_cloudEmpty->hide();
-    m_cloudSpinner->setVisible(!jobs.empty());
+    setShown(m_cloudSpinner, !jobs.empty());
     if (jobs.empty()) {
         m_cloudLoad = {};
         m_cloudDumps.clear();
@@ -292,8 +300,8 @@ void RestoreView::loadCloud()
             const QString error = found ? found->second : found.error();
             m_cloudSpinner->hide();
             m_cloudError->setText(error);
-            m_cloudError->setVisible(!error.isEmpty());
-            m_cloudEmpty->setVisible(m_cloudDumps.empty() && error.isEmpty());
+            setShown(m_cloudError, !error.isEmpty());
+            setShown(m_cloudEmpty, m_cloudDumps.empty() && error.isEmpty());
         });
 }
 
@@ -344,7 +352,7 @@ QWidget *RestoreView::makeTargetCard()
     m_advanced = makeAdvanced();
     m_advancedToggle = named(new Button("Advanced", Button::Role::plain, "chevron.right"), "advanced");
     m_advancedToggle->onClick([this] {
-        m_advanced->setVisible(!m_advanced->isVisible());
+        setShown(m_advanced, !m_advanced->isVisible());
         m_advancedToggle->setSymbol(m_advanced->isVisible() ? "chevron.down" : "chevron.right");
     });
     Surface *surface = card(Column{
@@ -466,6 +474,7 @@ QWidget *RestoreView::makePreflightCard()
     recheck->onClick([this] { m_state.recheck(); });
     m_checkRows = new QWidget;
     m_checkRows->setObjectName("checks");
+    Column{}.spacing(10).attachTo(m_checkRows);
     return card(
         Column{Row{new Label("Preflight", TextStyle::headline), m_checkSpinner, stretch, recheck}, m_checkRows}.spacing(
             12));
@@ -508,10 +517,9 @@ void RestoreView::refresh()
         if (m_cloudDumps.empty())
             loadCloud();
     }
-    m_sources->setVisible(!hasDump);
-    m_chosen->setVisible(hasDump);
+    showOneOf(hasDump, m_chosen, m_sources);
     m_dumpError->setText(m_state.dumpError());
-    m_dumpError->setVisible(!m_state.dumpError().isEmpty());
+    setShown(m_dumpError, !m_state.dumpError().isEmpty());
     refreshRunning();
     if (!hasDump)
         return;
@@ -527,7 +535,7 @@ void RestoreView::refreshRunning()
         return op->kind == RunRecord::Kind::restore && !op->isFinished();
     });
     Operation *op = running == m_app.operations().end() ? nullptr : *running;
-    m_running->setVisible(op);
+    setShown(m_running, op != nullptr);
     m_progress->show(op);
     if (op)
         m_runningTitle->setText(op->title);
@@ -578,22 +586,20 @@ void RestoreView::refreshTarget()
     m_targetPicker->setItems(names);
     const auto shown = std::ranges::find(m_targetIDs, m_state.shownTargetID().value_or(QUuid()));
     m_targetPicker->setCurrentIndex(shown == m_targetIDs.end() ? -1 : int(shown - m_targetIDs.begin()));
-    m_environment->setVisible(target.has_value());
+    setShown(m_environment, target.has_value());
     if (target)
         m_environment->setProfile(*target);
-    m_targetSpinner->setVisible(m_state.isLoadingTargets());
+    setShown(m_targetSpinner, m_state.isLoadingTargets());
 
     const bool single = dump.schemas.size() == 1;
-    m_single->setVisible(single);
-    m_multi->setVisible(!single);
+    showOneOf(single, m_single, m_multi);
     // Hidden and shown again, the box would lay the page out anew on every redraw.
     bool conflicts = false;
     if (single) {
         const QString &source = dump.schemas[0];
         const bool fresh = choices.mode == RestoreTargetMode::fresh;
         m_mode->setCurrentIndex(fresh ? 0 : 1);
-        m_newBox->setVisible(fresh);
-        m_existingBox->setVisible(!fresh);
+        showOneOf(fresh, m_newBox, m_existingBox);
         m_newName->showText(choices.newName);
         const NameStatus status = nameStatus(choices.newName, schemas);
         if (m_shownStatus != status) {
@@ -630,7 +636,7 @@ void RestoreView::refreshTarget()
         }
         m_existingPicker->setCurrentIndex(int(m_existingNames.indexOf(choices.existingName)));
         const auto chosen = schemas.find(choices.existingName);
-        m_emptyNote->setVisible(!fresh && chosen && chosen->isEmpty());
+        setShown(m_emptyNote, !fresh && chosen && chosen->isEmpty());
         if (chosen && chosen->isEmpty())
             m_emptyNote->setText("`" + chosen->name + "` is empty — nothing will be overwritten.");
         conflicts = !fresh && chosen && !chosen->isEmpty();
@@ -676,7 +682,7 @@ void RestoreView::refreshTarget()
             refreshConflict(clashes, tables, bytes, true);
     }
     // A resume carries on with the choices of the load it continues.
-    m_conflictBox->setVisible(conflicts && !m_state.canResume());
+    setShown(m_conflictBox, conflicts && !m_state.canResume());
 
     const RestoreOptions &options = m_state.options();
     m_threads->setValue(options.threads);
@@ -687,9 +693,9 @@ void RestoreView::refreshTarget()
     m_analyze->setChecked(options.analyzeTables);
     m_ignoreVersion->setChecked(options.ignoreVersion);
     m_loadUsers->setChecked(options.loadUsers);
-    m_loadUsers->setVisible(dump.hasUsers);
+    setShown(m_loadUsers, dump.hasUsers);
     m_startOver->setChecked(options.startOver);
-    m_startOver->setVisible(m_state.canResume() || options.startOver);
+    setShown(m_startOver, m_state.canResume() || options.startOver);
 }
 
 void RestoreView::refreshConflict(qint64 existing, qint64 tables, qint64 bytes, bool allowSkip)
@@ -703,11 +709,11 @@ void RestoreView::refreshConflict(qint64 existing, qint64 tables, qint64 bytes, 
         !allowSkip && choices.conflict == RestoreConflict::skip ? RestoreConflict::merge : choices.conflict;
     for (size_t i = 0; i < m_conflictChoices.size(); ++i) {
         const RestoreConflict conflict = allCases<RestoreConflict>()[i];
-        m_conflictChoices[i]->setVisible(allowSkip || conflict != RestoreConflict::skip);
+        setShown(m_conflictChoices[i], allowSkip || conflict != RestoreConflict::skip);
         m_conflictChoices[i]->setChecked(conflict == shown);
     }
     const bool replacing = shown == RestoreConflict::replace;
-    m_backupFirst->setVisible(replacing);
+    setShown(m_backupFirst, replacing);
     m_backupFirst->setChecked(choices.backupFirst);
     if (!replacing)
         m_replaceNote->setText({});
@@ -720,29 +726,60 @@ void RestoreView::refreshConflict(qint64 existing, qint64 tables, qint64 bytes, 
 
 void RestoreView::refreshPreflight()
 {
-    m_checkSpinner->setVisible(m_state.isChecking());
-    if (m_shownChecks == m_state.checks())
+    setShown(m_checkSpinner, m_state.isChecking());
+    const std::vector<PreflightCheck> &checks = m_state.checks();
+    if (m_shownChecks == checks)
         return;
-    m_shownChecks = m_state.checks();
-    Column rows;
-    for (const PreflightCheck &check : m_state.checks()) {
-        using enum PreflightCheck::Level;
-        auto *symbol = check.level == ok        ? new SymbolView("checkmark.circle.fill", Palette::success)
-                       : check.level == warning ? new SymbolView("exclamationmark.triangle.fill", Palette::warning)
-                                                : new SymbolView("xmark.octagon.fill", Palette::danger);
-        Button *fix = nullptr;
-        if (check.fix) {
-            fix = named((new Button("Fix"))->small()->tip(*check.fix), "fix");
-            fix->onClick([this, check] { askToFix(check); });
+    // An answer mostly repeats the one before, also after a check that found nothing yet: only the rows whose
+    // finding changed are shown anew, and rows left over wait hidden for a longer answer.
+    auto *rows = static_cast<QBoxLayout *>(m_checkRows->layout());
+    for (size_t index = 0; index < checks.size(); ++index) {
+        if (index == m_checkRowWidgets.size()) {
+            m_checkRowWidgets.push_back(makeCheckRow(index));
+            rows->addWidget(m_checkRowWidgets.back().row);
+            tabWhereMade(m_checkRowWidgets.back().row, m_checkRows);
         }
-        rows.add(Row{aligned(symbol, Qt::AlignTop),
-                     grow(Column{(new Label(check.title))->weight(QFont::Medium)->wrapping(),
-                                 (new Label(check.detail, TextStyle::caption, Palette::secondary))->wrapping()}
-                              .spacing(2)),
-                     aligned(fix, Qt::AlignTop)}
-                     .spacing(10));
+        CheckRow &row = m_checkRowWidgets[index];
+        if (row.shown != checks[index])
+            showCheck(row, checks[index]);
+        setShown(row.row, true);
     }
-    replaceContent(m_checkRows, rows.spacing(10));
+    for (size_t index = checks.size(); index < m_checkRowWidgets.size(); ++index)
+        m_checkRowWidgets[index].row->hide();
+    m_shownChecks = checks;
+}
+
+RestoreView::CheckRow RestoreView::makeCheckRow(size_t index)
+{
+    CheckRow made{.symbol = new SymbolView({}),
+                  .title = (new Label)->weight(QFont::Medium)->wrapping(),
+                  .detail = (new Label({}, TextStyle::caption, Palette::secondary))->wrapping(),
+                  .fix = named((new Button("Fix"))->small(), "fix")};
+    made.fix->onClick([this, index] {
+        if (index < m_shownChecks.size())
+            askToFix(m_shownChecks[index]);
+    });
+    made.row = Row{aligned(made.symbol, Qt::AlignTop), grow(Column{made.title, made.detail}.spacing(2)),
+                   aligned(made.fix, Qt::AlignTop)}
+                   .spacing(10)
+                   .widget();
+    return made;
+}
+
+void RestoreView::showCheck(CheckRow &row, const PreflightCheck &check)
+{
+    using enum PreflightCheck::Level;
+    using Look = std::pair<const char *, Ink>;
+    const Look look = check.level == ok        ? Look{"checkmark.circle.fill", Palette::success}
+                      : check.level == warning ? Look{"exclamationmark.triangle.fill", Palette::warning}
+                                               : Look{"xmark.octagon.fill", Palette::danger};
+    row.symbol->setSymbol(look.first, look.second);
+    row.title->setText(check.title);
+    row.detail->setText(check.detail);
+    setShown(row.fix, check.fix.has_value());
+    if (check.fix)
+        row.fix->tip(*check.fix);
+    row.shown = check;
 }
 
 void RestoreView::refreshActions()
@@ -753,7 +790,7 @@ void RestoreView::refreshActions()
     else
         m_planBanner->set(plan.destructive ? Banner::Tone::error : Banner::Tone::success, plan.summary);
     const bool resumes = m_state.canResume();
-    m_resumeNote->setVisible(resumes);
+    setShown(m_resumeNote, resumes);
     m_start->setTitle(resumes ? "Resume Restore" : plan.destructive ? "Replace & Restore" : "Restore");
     m_start->setSymbol(plan.destructive ? "exclamationmark.triangle" : "arrow.counterclockwise");
     m_start->setRole(plan.destructive ? Button::Role::destructive : Button::Role::primary);

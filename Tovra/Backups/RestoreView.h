@@ -58,6 +58,18 @@ private:
     void refreshTarget();
     void refreshConflict(qint64 existing, qint64 tables, qint64 bytes, bool allowSkip);
     void refreshPreflight();
+    /// The widgets of a row of what preflight found, which each answer updates in place, and what they show.
+    struct CheckRow
+    {
+        QWidget *row;
+        SymbolView *symbol;
+        Label *title;
+        Label *detail;
+        Button *fix;
+        std::optional<PreflightCheck> shown;
+    };
+    CheckRow makeCheckRow(size_t index);
+    static void showCheck(CheckRow &row, const PreflightCheck &check);
     void refreshActions();
     void refreshRunning();
     /// Lists at most `maxListed` of the dumps.
@@ -151,6 +163,7 @@ private:
     std::vector<PreflightCheck> m_shownChecks;
     Spinner *m_checkSpinner;
     QWidget *m_checkRows;
+    std::vector<CheckRow> m_checkRowWidgets; ///< at least one for each of `m_shownChecks`, the rest hidden
 
     Banner *m_planBanner;
     Label *m_resumeNote;

@@ -48,8 +48,10 @@ void PendingChangesBar::makeForms()
             named(new Button("Stop"), "stopCommit")->small()->onClick([this] { m_state->stopCommit(); }),
         }
             .widget();
-    for (QWidget *form : {m_full, m_compact, m_saving})
+    for (QWidget *form : {m_full, m_compact, m_saving}) {
         form->setParent(this);
+        tabWhereMade(form, this);
+    }
 }
 
 void PendingChangesBar::setState(ResultState *state)

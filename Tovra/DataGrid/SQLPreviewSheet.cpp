@@ -45,7 +45,7 @@ SQLPreviewSheet::SQLPreviewSheet(QWidget *owner, ResultState &state) : Sheet(own
         // whole.
         constexpr qsizetype longestShown = 200'000, longestLine = 20'000;
         const QString cut = cutLongLines(sql, longestLine);
-        statements->setText(cut.size() > longestShown ? cut.left(longestShown) + "…" : cut);
+        statements->setText(cut.size() > longestShown ? firstUnits(cut, longestShown) + "…" : cut);
         copy->onClick([sql] { QGuiApplication::clipboard()->setText(sql); });
         copy->setEnabled(true);
     };

@@ -38,6 +38,15 @@ qsizetype longestLine(QStringView text)
     return longest;
 }
 
+/// The start of UTF-8 text, at most `count` bytes, ending on a whole character.
+QByteArrayView wholeCharactersIn(QByteArrayView bytes, qsizetype count)
+{
+    qsizetype end = std::min(count, bytes.size());
+    while (end > 0 && end < bytes.size() && (bytes[end] & 0xC0) == 0x80)
+        --end;
+    return bytes.first(end);
+}
+
 enum Mode { treeMode, textMode };
 
 bool isJSON(const QString &type, const QString &text)
@@ -84,24 +93,24 @@ ValueViewer::Shown ValueViewer::prepare(const Cell &cell, const QString &columnT
     }
     const QByteArrayView bytes = *cell.bytes;
     result.isText = displaysExactly(bytes, cell.type);
+    // What isn't text is shown as its bytes in hexadecimal, but for text with a NUL, shown as it is.
+    const bool isHex =
+        !result.isText
+        && (cell.type == ValueType::binary || cell.type == ValueType::bit || cell.type == ValueType::geometry);
+    const auto shown = [&](QByteArrayView text) {
+        return result.isText ? displayText(text, cell.type) : wholeText(text, cell.type);
+    };
     // Each byte gives at most one unit of text, and at least a third of one.
-    if (result.isText && bytes.size() <= 3 * longestEdited) {
-        result.original = displayText(bytes, cell.type);
+    if (!isHex && bytes.size() <= 3 * longestEdited) {
+        result.original = shown(bytes);
         result.isCut = result.original.size() > longestEdited;
-    } else if (result.isText) {
+    } else if (!isHex) {
         result.isCut = true;
-        qsizetype end = 3 * longestExcerpt;
-        while ((bytes[end] & 0xC0) == 0x80)
-            --end;
-        result.original = displayText(bytes.first(end), cell.type);
+        result.original = shown(wholeCharactersIn(bytes, 3 * longestExcerpt));
     } else if (2 * bytes.size() + 2 > longestExcerpt) {
         // Only the start is turned into text; Copy converts all of it.
         result.isCut = true;
-        const bool isHex =
-            cell.type == ValueType::binary || cell.type == ValueType::bit || cell.type == ValueType::geometry;
-        const QByteArrayView start = bytes.first(isHex ? longestExcerpt / 2 : longestExcerpt);
-        result.original =
-            isHex ? "0x" + QString::fromLatin1(start.toByteArray().toHex().toUpper()) : QString::fromUtf8(start);
+        result.original = "0x" + QString::fromLatin1(bytes.first(longestExcerpt / 2).toByteArray().toHex().toUpper());
     } else {
         result.original = wholeText(bytes, cell.type);
     }
@@ -114,7 +123,7 @@ ValueViewer::Shown ValueViewer::prepare(const Cell &cell, const QString &columnT
         result.opened = result.original;
     }
     if (result.isCut)
-        result.opened = result.opened.left(longestExcerpt) + "…";
+        result.opened = firstUnits(result.opened, longestExcerpt) + "…";
     result.document = ExactTextArea::made(result.opened);
     return result;
 }

@@ -86,6 +86,7 @@ FindBar &SQLEditor::findBar()
     if (!m_findBar) {
         m_findBar = named(new FindBar(*m_view), "findBar");
         static_cast<QBoxLayout *>(layout())->insertWidget(0, m_findBar);
+        tabWhereMade(m_findBar, m_view);
         for (TextField *field : m_findBar->findChildren<TextField *>())
             addFindKeys(field);
     }

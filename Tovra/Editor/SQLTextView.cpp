@@ -31,13 +31,13 @@ bool lessByCorners(const QRectF &one, const QRectF &other)
 class SQLTextView::Gutter : public QWidget
 {
 public:
-    explicit Gutter(SQLTextView &view) : QWidget(&view), m_view(view) {}
+    explicit Gutter(SQLTextView &view) : QWidget(&view), m_view(view) { setObjectName("lineNumbers"); }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintEvent(QPaintEvent *event) override
     {
         QPainter painter(this);
-        m_view.paintLineNumbers(painter);
+        m_view.paintLineNumbers(painter, event->region());
     }
 
     void mousePressEvent(QMouseEvent *event) override
@@ -96,9 +96,11 @@ SQLTextView::SQLTextView() : SQLView(Bare{}), m_gutter(new Gutter(*this)), m_com
 void SQLTextView::refresh()
 {
     // The edited rows and the caret repaint themselves; of the rest only what moved with the caret.
-    if (const VisibleRows rows = visibleRows(); !rows.empty())
+    const VisibleRows rows = visibleRows();
+    if (!rows.empty())
         showCaretMarks(caretMarks(rows));
-    m_gutter->update();
+    if (lineNumbers(rows) != m_shownLineNumbers)
+        m_gutter->update();
     if (!buffer().knowsStatementAt(statementProbe()) && !waitsForATypingPause() && !buffer().isReplacing())
         m_readStatements.start();
 }
@@ -298,17 +300,28 @@ std::optional<QRect> SQLTextView::statementBox(TextSpan span, const VisibleRows 
     return QRect(3, first, viewport()->width() - 9, last - first);
 }
 
-void SQLTextView::paintLineNumbers(QPainter &painter) const
+SQLTextView::LineNumbers SQLTextView::lineNumbers(const VisibleRows &rows) const
 {
-    const qsizetype current = buffer().lineNumber(textCursor().position());
-    painter.setFont(font());
-    for (const VisibleRow &row : visibleRows()) {
-        if (!row.startsLine)
-            continue;
-        painter.setPen(row.lineNumber == current ? Palette::text() : faded(Palette::tertiary(), 0.8));
-        painter.drawText(QRectF(0, row.area.top(), m_gutter->width() - gutterPadding, row.area.height()),
-                         Qt::AlignRight | Qt::AlignTop, QString::number(row.lineNumber));
+    LineNumbers numbers{.current = buffer().lineNumber(textCursor().position())};
+    for (const VisibleRow &row : rows) {
+        if (row.startsLine)
+            numbers.shown.emplace_back(row.lineNumber, row.area);
     }
+    return numbers;
+}
+
+void SQLTextView::paintLineNumbers(QPainter &painter, const QRegion &painted)
+{
+    LineNumbers numbers = lineNumbers(visibleRows());
+    painter.setFont(font());
+    for (const auto &[number, area] : numbers.shown) {
+        painter.setPen(number == numbers.current ? Palette::text() : faded(Palette::tertiary(), 0.8));
+        painter.drawText(QRectF(0, area.top(), m_gutter->width() - gutterPadding, area.height()),
+                         Qt::AlignRight | Qt::AlignTop, QString::number(number));
+    }
+    // A paint of a part of the gutter leaves the rest as it was.
+    if ((QRegion(m_gutter->rect()) - painted).isEmpty())
+        m_shownLineNumbers = std::move(numbers);
 }
 
 void SQLTextView::fitGutter()

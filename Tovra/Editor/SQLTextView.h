@@ -79,9 +79,20 @@ private:
     std::optional<QRect> statementBox(TextSpan span, const VisibleRows &rows) const;
     /// Where the marked matches lie on screen, in the order of their corners.
     std::vector<QRectF> markedAreas(const VisibleRows &rows) const;
-    void paintLineNumbers(QPainter &painter) const;
+    /// What the gutter draws: the line that holds the caret, and the number of each line that starts on screen
+    /// with its row's area.
+    struct LineNumbers
+    {
+        qsizetype current = 0;
+        std::vector<std::pair<qsizetype, QRectF>> shown;
+
+        bool operator==(const LineNumbers &) const = default;
+    };
+    LineNumbers lineNumbers(const VisibleRows &rows) const;
+    void paintLineNumbers(QPainter &painter, const QRegion &painted);
     void fitGutter();
-    /// Repaints what an edit or a caret move changed, beyond what the document repaints: the gutter and the marks.
+    /// Repaints what an edit or a caret move changed, beyond what the document repaints: the marks, and the gutter
+    /// if its numbers moved or another line holds the caret.
     void refresh();
     void refreshAll();
     void readStatements();
@@ -97,6 +108,7 @@ private:
     QTimer m_typingPause;
     SliceTurn m_readStatements{[this] { readStatements(); }};
     CaretMarks m_caretMarks;
+    LineNumbers m_shownLineNumbers; ///< as the gutter last drew them whole
     QString m_marked;
     Qt::CaseSensitivity m_markedSensitivity = Qt::CaseInsensitive;
     std::optional<qsizetype> m_selectsStatementAt; ///< the caret of a triple click whose statement is still read

@@ -2,6 +2,7 @@
 
 #include "Tovra/Kit/Layout.h"
 #include "Tovra/Kit/Painting.h"
+#include "TovraCore/Base/Text.h"
 
 #include <QAbstractButton>
 #include <QDeadlineTimer>
@@ -117,7 +118,7 @@ void Banner::setText(const UIText &text)
 {
     m_text->setText(text);
     if (text.isEmpty() || parentWidget())
-        setVisible(!text.isEmpty());
+        setShown(this, !text.isEmpty());
     else
         setAttribute(Qt::WA_WState_ExplicitShowHide, false);
 }
@@ -246,7 +247,7 @@ void ToastView::present(const QString &message, bool isError)
     m_isError = isError;
     m_symbol->setSymbol(isError ? "exclamationmark.triangle.fill" : "checkmark.circle.fill",
                         isError ? Palette::danger : Palette::success);
-    m_message->setText(message.size() > longest ? message.left(longest) + "…" : message);
+    m_message->setText(message.size() > longest ? firstUnits(message, longest) + "…" : message);
     slideTo(1);
     findPlace();
     show();

@@ -58,6 +58,30 @@ private:
 class OutsideIn : public QObject
 {
 public:
+    /// Shows the widget in its shown box, which Qt would lay out at once with the room it has, and each box around
+    /// it after, inside out: the widget's boxes wait, and take their room from the outside in.
+    static void showInPlace(QWidget *widget)
+    {
+        std::vector<QLayout *> held;
+        for (QWidget *around = widget; around; around = around->parentWidget()) {
+            if (around != widget && (!around->isVisible() || !around->layout()))
+                break;
+            if (QLayout *box = around->layout(); box && box->isEnabled()) {
+                box->setEnabled(false);
+                held.push_back(box);
+            }
+            if (around->isWindow())
+                break;
+        }
+        widget->show();
+        for (QLayout *box : held)
+            box->setEnabled(true);
+        if (isBox(widget->parentWidget()))
+            layOut(widget->parentWidget());
+        for (QLayout *box : held | std::views::reverse)
+            box->activate();
+    }
+
     static void watch(QWidget *owner)
     {
         static QPointer<OutsideIn> shared;
@@ -346,6 +370,72 @@ void showPage(QStackedLayout *stack, QWidget *page)
     (target ? target : page)->setFocus();
 }
 
+namespace {
+
+bool isTabStop(const QWidget *widget)
+{
+    return (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy();
+}
+
+/// The controls inside `part` that Tab stops at, in the order of the window's chain from `part` on.
+std::vector<QWidget *> tabStopsInside(QWidget *part)
+{
+    std::vector<QWidget *> inside;
+    for (QWidget *next = part->nextInFocusChain(); next && next != part; next = next->nextInFocusChain()) {
+        if (part->isAncestorOf(next) && isTabStop(next))
+            inside.push_back(next);
+    }
+    return inside;
+}
+
+/// The nearest widget before `part` in the window's chain that takes the focus, outside it: Qt orders only after
+/// such a one.
+QWidget *focusBefore(QWidget *part)
+{
+    QWidget *previous = part;
+    while (previous->focusPolicy() == Qt::NoFocus || part->isAncestorOf(previous)) {
+        previous = previous->previousInFocusChain();
+        if (!previous || previous == part || previous->isWindow())
+            return nullptr;
+    }
+    return previous;
+}
+
+/// The last of `part` and what it holds that Tab stops at, but for `leftOut` and what that holds, in the order of the
+/// window's chain from its start. Not from `part` on: a widget that takes no focus keeps its place in the chain when
+/// others are put in after one before it, whatever it holds.
+QWidget *lastTabStopOf(QWidget *part, const QWidget *leftOut)
+{
+    QWidget *window = part->window(), *last = nullptr;
+    for (QWidget *next = window->nextInFocusChain(); next && next != window; next = next->nextInFocusChain()) {
+        if ((next == part || part->isAncestorOf(next)) && isTabStop(next) && next != leftOut
+            && !leftOut->isAncestorOf(next))
+            last = next;
+    }
+    return last;
+}
+
+/// Puts the controls right after `previous`, in their order.
+void tabAfterFocus(QWidget *previous, const std::vector<QWidget *> &controls)
+{
+    // Each goes right after `previous`, the last first. Qt looks back from the widget it moves for the nearest one
+    // that takes the focus, which in reading order would pass every label moved before it: a walk as long as the
+    // content for each control.
+    for (QWidget *widget : controls | std::views::reverse)
+        QWidget::setTabOrder(previous, widget);
+}
+
+} // namespace
+
+void setShown(QWidget *widget, bool shown)
+{
+    const QWidget *parent = widget->parentWidget();
+    if (shown && widget->isHidden() && parent && parent->isVisible() && !widget->isWindow())
+        OutsideIn::showInPlace(widget);
+    else
+        widget->setVisible(shown);
+}
+
 void replaceContent(QWidget *owner, const Box &content)
 {
     if (QLayout *old = owner->layout()) {
@@ -356,23 +446,20 @@ void replaceContent(QWidget *owner, const Box &content)
     }
     content.attachTo(owner);
     // A widget that joins a window joins the end of its focus chain; these belong where their owner is.
-    std::vector<QWidget *> inside;
-    for (QWidget *next = owner->nextInFocusChain(); next && next != owner; next = next->nextInFocusChain()) {
-        if (owner->isAncestorOf(next) && (next->focusPolicy() & Qt::TabFocus) && !next->focusProxy())
-            inside.push_back(next);
-    }
-    // Qt orders only after a widget that takes the focus: the nearest one before the owner.
-    QWidget *previous = owner;
-    while (previous->focusPolicy() == Qt::NoFocus || owner->isAncestorOf(previous)) {
-        previous = previous->previousInFocusChain();
-        if (!previous || previous == owner || previous->isWindow())
-            return;
-    }
-    // Each goes right after `previous`, the last first. Qt looks back from the widget it moves for the nearest one
-    // that takes the focus, which in reading order would pass every label moved before it: a walk as long as the
-    // content for each control.
-    for (QWidget *widget : inside | std::views::reverse)
-        QWidget::setTabOrder(previous, widget);
+    if (QWidget *previous = focusBefore(owner))
+        tabAfterFocus(previous, tabStopsInside(owner));
+}
+
+void tabWhereMade(QWidget *late, QWidget *after)
+{
+    std::vector<QWidget *> controls = tabStopsInside(late);
+    if (isTabStop(late))
+        controls.insert(controls.begin(), late);
+    QWidget *previous = lastTabStopOf(after, late);
+    if (!previous)
+        previous = focusBefore(after);
+    if (previous && !controls.empty())
+        tabAfterFocus(previous, controls);
 }
 
 } // namespace tovra

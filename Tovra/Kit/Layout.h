@@ -142,8 +142,18 @@ void chainFocus(std::initializer_list<QWidget *> parts);
 /// Makes `page` the shown page of `stack`, painted once.
 void showPage(QStackedLayout *stack, QWidget *page);
 
+/// Shows or hides the widget. Qt lays out the boxes around a widget that shows in a shown window at once, from the
+/// inside out, each within the room it had: they squeeze what they hold until the box around them gives them more
+/// room a moment later. Here they take their new room from the outside in, in one step.
+void setShown(QWidget *widget, bool shown);
+
 /// Replaces all that `owner` holds. The old widgets are deleted later, so one of them may be the caller. Tab walks
 /// the new controls where `owner` stands, in their reading order, not after everything else of the window.
 void replaceContent(QWidget *owner, const Box &content);
+
+/// Tab walks `late`, a widget put into a window after the window was made, as it would had it been made with the rest:
+/// right after the controls of `after` (or, with none, the nearest before it), its own in the order they have. A
+/// widget that joins a window joins the end of its Tab order otherwise.
+void tabWhereMade(QWidget *late, QWidget *after);
 
 } // namespace tovra

@@ -4,6 +4,7 @@
 #include "Tovra/Kit/FocusKeeper.h"
 #include "Tovra/Kit/Label.h"
 #include "Tovra/Kit/Layout.h"
+#include "TovraCore/Base/Text.h"
 
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -16,7 +17,7 @@ QWidget *codeView(const QString &code)
 {
     constexpr qsizetype longest = 100'000;
     auto *view = (new TextArea)->monospaced()->readOnly();
-    view->showText(code.size() > longest ? code.left(longest) + "…" : code);
+    view->showText(code.size() > longest ? firstUnits(code, longest) + "…" : code);
     view->setFocusPolicy(Qt::ClickFocus);
     const int lines = int(code.count('\n') + 1 + code.size() / 60);
     view->setFixedHeight(std::min(lines, 10) * view->fontMetrics().lineSpacing() + 16);

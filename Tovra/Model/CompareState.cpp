@@ -60,15 +60,19 @@ private:
 QHash<QString, QString> definers(MySQLClient &client, const QString &database)
 {
     const QString in = SQL::literal(database);
+    const auto isDatabase = [&](const QString &column) {
+        return SQL::isName(column, database, client.foldsNameCase());
+    };
     QHash<QString, QString> found;
     const auto add = [&](const QString &sql) {
         for (const TextRow &row : client.strings(sql))
             found.insert(field(row, 0).toLower() + ':' + field(row, 1), field(row, 2));
     };
-    add("SELECT ROUTINE_TYPE, ROUTINE_NAME, DEFINER FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = " + in);
+    add("SELECT ROUTINE_TYPE, ROUTINE_NAME, DEFINER FROM information_schema.ROUTINES WHERE "
+        + isDatabase("ROUTINE_SCHEMA"));
     add("SELECT 'trigger', TRIGGER_NAME, DEFINER FROM information_schema.TRIGGERS WHERE EVENT_OBJECT_SCHEMA = " + in
-        + " AND TRIGGER_SCHEMA = " + in);
-    add("SELECT 'event', EVENT_NAME, DEFINER FROM information_schema.EVENTS WHERE EVENT_SCHEMA = " + in);
+        + " AND " + isDatabase("TRIGGER_SCHEMA"));
+    add("SELECT 'event', EVENT_NAME, DEFINER FROM information_schema.EVENTS WHERE " + isDatabase("EVENT_SCHEMA"));
     add("SELECT 'view', TABLE_NAME, DEFINER FROM information_schema.VIEWS WHERE TABLE_SCHEMA = " + in);
     return found;
 }
@@ -78,8 +82,8 @@ QSet<QString> invokersRoutines(MySQLClient &client, const QString &database)
 {
     QSet<QString> found;
     for (const TextRow &row : client.strings("SELECT ROUTINE_TYPE, ROUTINE_NAME FROM information_schema.ROUTINES"
-                                             " WHERE SECURITY_TYPE = 'INVOKER' AND ROUTINE_SCHEMA = "
-                                             + SQL::literal(database)))
+                                             " WHERE SECURITY_TYPE = 'INVOKER' AND "
+                                             + SQL::isName("ROUTINE_SCHEMA", database, client.foldsNameCase())))
         found.insert(field(row, 0).toLower() + ':' + field(row, 1));
     return found;
 }

@@ -69,8 +69,8 @@ void QueryTab::makeMessages()
     m_error->addTrailing(m_fix);
     m_messages = Column{Column{m_error, m_stopped}.margins(8), new Hairline}.spacing(0).widget();
     static_cast<QBoxLayout *>(m_outputBox->layout())->insertWidget(0, m_messages);
-    // Tab reaches it after the text, as it would had it been made with the tab.
-    setTabOrder(&m_editor->textView(), m_fix);
+    // Tab reaches it after the editor, as it would had it been made with the tab.
+    tabWhereMade(m_messages, m_editor);
     showFixTitle();
 }
 

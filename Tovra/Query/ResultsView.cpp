@@ -88,8 +88,10 @@ void ResultsView::showBody()
     m_mode->setVisible(hasRows);
     m_export->setVisible(hasRows);
     m_footer->setVisible(hasRows);
-    if (showsChart && !m_chart)
+    if (showsChart && !m_chart) {
         m_body->addWidget(m_chart = new ResultChart);
+        tabWhereMade(m_chart, m_header);
+    }
     if (m_chart)
         m_chart->setResult(showsChart ? m_shown->result() : QueryResult());
     m_body->setCurrentWidget(showsChart ? static_cast<QWidget *>(m_chart)
@@ -100,8 +102,10 @@ void ResultsView::showBody()
 
 StateView &ResultsView::placeholder()
 {
-    if (!m_placeholder)
+    if (!m_placeholder) {
         m_body->addWidget(m_placeholder = new StateView);
+        tabWhereMade(m_placeholder, m_header);
+    }
     return *m_placeholder;
 }
 
@@ -110,6 +114,7 @@ DataGrid &ResultsView::grid()
     // A page whose results have no rows to show, or are shown as a chart, has no grid until it shows rows.
     if (!m_grid) {
         m_body->addWidget(m_grid = new DataGrid(m_shown));
+        tabWhereMade(m_grid, m_header);
         m_grid->onExport([this](const std::optional<RowSet> &rows) { exportRows(rows); });
     }
     return *m_grid;

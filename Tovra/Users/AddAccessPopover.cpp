@@ -133,16 +133,17 @@ void AddAccessPopover::loadObjects()
         m_load = {};
         return;
     }
-    const QString sql =
-        chosen == Kind::table
-            ? "SELECT TABLE_NAME, TABLE_TYPE FROM information_schema.TABLES WHERE TABLE_SCHEMA = "
-                  + SQL::literal(database) + " ORDER BY TABLE_NAME"
-            : "SELECT ROUTINE_NAME, ROUTINE_TYPE FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = "
-                  + SQL::literal(database) + " ORDER BY ROUTINE_NAME, ROUTINE_TYPE";
     // Assigning drops the answer of a load for another kind or database.
     m_load = m_session.run(
         this, Job{},
-        [sql](MySQLClient &client) {
+        [chosen, database](MySQLClient &client) {
+            const QString sql =
+                chosen == Kind::table
+                    ? "SELECT TABLE_NAME, TABLE_TYPE FROM information_schema.TABLES WHERE TABLE_SCHEMA = "
+                          + SQL::literal(database) + " ORDER BY TABLE_NAME"
+                    : "SELECT ROUTINE_NAME, ROUTINE_TYPE FROM information_schema.ROUTINES WHERE "
+                          + SQL::isName("ROUTINE_SCHEMA", database, client.foldsNameCase())
+                          + " ORDER BY ROUTINE_NAME, ROUTINE_TYPE";
             std::vector<Object> objects;
             try {
                 const QueryResult result = client.query(sql, rowLimit);

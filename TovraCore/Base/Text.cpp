@@ -156,6 +156,11 @@ QString shortened(const QString &text, qsizetype count)
     return head.size() < text.size() ? head + "…" : head;
 }
 
+QString firstUnits(const QString &text, qsizetype count)
+{
+    return text.left(count > 0 && count < text.size() && text[count - 1].isHighSurrogate() ? count - 1 : count);
+}
+
 QString cutLongLines(const QString &text, qsizetype longest)
 {
     const QStringView all(text);

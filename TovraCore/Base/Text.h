@@ -39,6 +39,9 @@ qsizetype characterCount(const QString &text);
 QString firstCharacters(const QString &text, qsizetype count);
 /// The same, followed by "…" when something was cut off.
 QString shortened(const QString &text, qsizetype count);
+/// The first `count` units, or one fewer where the last would be the first half of a pair: a bound on what is laid
+/// out, found without reading the text.
+QString firstUnits(const QString &text, qsizetype count);
 /// The text with each line longer than `longest` cut after its first characters and followed by its length, as
 /// " … [1,234,567 characters]". Gives the text itself, uncopied, when no line is that long.
 QString cutLongLines(const QString &text, qsizetype longest);

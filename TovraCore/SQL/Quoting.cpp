@@ -189,4 +189,12 @@ QString qualified(const QString &schema, const QString &name)
     return schema.isEmpty() ? ident(name) : ident(schema) + u'.' + ident(name);
 }
 
+QString isName(const QString &column, const QString &name, bool foldsCase)
+{
+    // The first comparison is the one by which the server finds the rows without reading them all.
+    const QString value = literal(name);
+    const QString same = column + " = " + value;
+    return foldsCase ? same : same + " AND CAST(" + column + " AS BINARY) = CAST(" + value + " AS BINARY)";
+}
+
 } // namespace tovra::SQL

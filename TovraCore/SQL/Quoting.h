@@ -31,5 +31,8 @@ QString ident(const QString &name);
 QString identList(const QStringList &names);
 /// "`schema`.`name`", or the name alone when the schema is empty.
 QString qualified(const QString &schema, const QString &name);
+/// The condition that the column holds the name: exactly that name, unless the server folds the letter case of names.
+/// Parts of information_schema, MariaDB's EVENTS, ROUTINES and TRIGGERS among them, compare names in any letter case.
+QString isName(const QString &column, const QString &name, bool foldsCase);
 
 } // namespace tovra::SQL

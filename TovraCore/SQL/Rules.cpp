@@ -196,6 +196,14 @@ std::optional<QString> fileViolation(Tokens tokens)
     return std::nullopt;
 }
 
+/// Whether ANALYZE runs a statement that reads, as EXPLAIN ANALYZE does, and shows how it ran; ANALYZE TABLE
+/// updates a table's statistics.
+bool analyzesARead(Tokens tokens)
+{
+    const size_t verb = isAt(tokens, 1, {"FORMAT"}) ? 4 : 1;
+    return isAt(tokens, verb, {"SELECT", "WITH", "VALUES"}) || (verb < tokens.size() && tokens[verb].isSymbol('('));
+}
+
 /// Whether the opening words belong to a statement that may be harmless.
 bool opensARead(Tokens tokens)
 {
@@ -203,6 +211,8 @@ bool opensARead(Tokens tokens)
         return isAt(tokens, 1, {"TABLE"});
     if (isAt(tokens, 0, {"START"}))
         return isAt(tokens, 1, {"TRANSACTION"});
+    if (isAt(tokens, 0, {"ANALYZE"}))
+        return analyzesARead(tokens);
     // Any other word after BEGIN opens a block of statements.
     if (isAt(tokens, 0, {"BEGIN"}))
         return fromFirstWord(tokens.subspan(isAt(tokens, 1, {"WORK"}) ? 2 : 1)).empty();
@@ -234,6 +244,8 @@ std::optional<QString> violationOf(Tokens reading)
         return "This WITH statement modifies rows.";
     if (isAt(tokens, 0, {"EXPLAIN", "DESCRIBE", "DESC"}) && has(tokens, {"ANALYZE"}) && hasWriteVerb(tokens))
         return "EXPLAIN ANALYZE runs the statement.";
+    if (isAt(tokens, 0, {"ANALYZE"}) && hasWriteVerb(tokens))
+        return "ANALYZE runs the statement.";
     if (isAt(tokens, 0, {"START"}) && has(tokens, {"WRITE"}))
         return "READ WRITE transactions are off on this connection.";
     return isAt(tokens, 0, {"SET"}) ? setViolation(tokens) : std::nullopt;

@@ -99,4 +99,13 @@ bool hasSideEffects(const QString &sql)
     return !readings || std::ranges::any_of(*readings, [](const Reading &reading) { return hasSideEffects(reading); });
 }
 
+bool countsFoundRows(const QString &sql)
+{
+    const auto readings = possibleReadings(sql);
+    return !readings || std::ranges::any_of(*readings, [](const Reading &reading) {
+        return std::ranges::any_of(
+            reading, [](const SQLScanner::Token &token) { return isKeyword(token.text, "SQL_CALC_FOUND_ROWS"); });
+    });
+}
+
 } // namespace tovra::SQL

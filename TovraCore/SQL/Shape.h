@@ -13,4 +13,8 @@ bool selectsTableRows(const QString &sql);
 /// draws from a sequence, assigns a variable or takes a lock. The server evaluates expressions even for an EXPLAIN.
 bool hasSideEffects(const QString &sql);
 
+/// Whether the statement has the server count every row that it finds for a later FOUND_ROWS() (SQL_CALC_FOUND_ROWS),
+/// a count that comes out wrong when the statement is stopped before its end.
+bool countsFoundRows(const QString &sql);
+
 } // namespace tovra::SQL

@@ -7,28 +7,28 @@ namespace tovra {
 
 std::vector<DBObject> DBObject::list(MySQLClient &client, const QString &schema)
 {
-    const QString database = SQL::literal(schema);
+    const auto isSchema = [&](const QString &column) { return SQL::isName(column, schema, client.foldsNameCase()); };
     std::vector<DBObject> objects;
 
     for (const TextRow &row : client.strings("SELECT ROUTINE_NAME, ROUTINE_TYPE, DTD_IDENTIFIER "
-                                             "FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = "
-                                             + database + " ORDER BY ROUTINE_NAME")) {
+                                             "FROM information_schema.ROUTINES WHERE "
+                                             + isSchema("ROUTINE_SCHEMA") + " ORDER BY ROUTINE_NAME")) {
         if (row[1] == "FUNCTION")
             objects.push_back({ObjectKind::function, schema, field(row, 0), "→ " + field(row, 2)});
         else if (!field(row, 1).startsWith("PACKAGE"))
             objects.push_back({ObjectKind::procedure, schema, field(row, 0)});
     }
-    for (const TextRow &row :
-         client.strings("SELECT TRIGGER_NAME, ACTION_TIMING, EVENT_MANIPULATION, "
-                        "EVENT_OBJECT_TABLE FROM information_schema.TRIGGERS "
-                        "WHERE EVENT_OBJECT_SCHEMA = "
-                        + database + " AND TRIGGER_SCHEMA = " + database + " ORDER BY TRIGGER_NAME")) {
+    for (const TextRow &row : client.strings("SELECT TRIGGER_NAME, ACTION_TIMING, EVENT_MANIPULATION, "
+                                             "EVENT_OBJECT_TABLE FROM information_schema.TRIGGERS "
+                                             "WHERE "
+                                             + isSchema("EVENT_OBJECT_SCHEMA") + " AND " + isSchema("TRIGGER_SCHEMA")
+                                             + " ORDER BY TRIGGER_NAME")) {
         const QString detail = field(row, 1) + ' ' + field(row, 2) + " on " + field(row, 3);
         objects.push_back({ObjectKind::trigger, schema, field(row, 0), detail});
     }
     for (const TextRow &row : client.strings("SELECT EVENT_NAME, STATUS, INTERVAL_VALUE, INTERVAL_FIELD "
-                                             "FROM information_schema.EVENTS WHERE EVENT_SCHEMA = "
-                                             + database + " ORDER BY EVENT_NAME")) {
+                                             "FROM information_schema.EVENTS WHERE "
+                                             + isSchema("EVENT_SCHEMA") + " ORDER BY EVENT_NAME")) {
         const QString when = row[2] ? "every " + *row[2] + ' ' + field(row, 3).toLower() : "once";
         objects.push_back({ObjectKind::event, schema, field(row, 0), when + " · " + field(row, 1).toLower()});
     }

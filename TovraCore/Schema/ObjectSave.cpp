@@ -1,5 +1,6 @@
 #include "TovraCore/Schema/ObjectSave.h"
 
+#include "TovraCore/Base/Text.h"
 #include "TovraCore/SQL/Lexer.h"
 #include "TovraCore/SQL/Quoting.h"
 #include "TovraCore/SQL/Rules.h"
@@ -142,7 +143,7 @@ std::optional<TriggerPlace> triggerPlace(MySQLClient &client, const QString &sch
     const std::vector<TextRow> own =
         client.strings("SELECT EVENT_OBJECT_TABLE, ACTION_TIMING, EVENT_MANIPULATION FROM information_schema.TRIGGERS "
                        "WHERE EVENT_OBJECT_SCHEMA = "
-                       + SQL::literal(schema) + " AND TRIGGER_SCHEMA = " + SQL::literal(schema)
+                       + SQL::literal(schema) + " AND " + SQL::isName("TRIGGER_SCHEMA", schema, client.foldsNameCase())
                        + " AND TRIGGER_NAME = " + SQL::literal(name));
     if (own.empty())
         return std::nullopt;
@@ -533,13 +534,14 @@ bool isScratchName(const QString &name)
 
 QStringList removeLeftovers(MySQLClient &client, const QString &schema)
 {
-    const QString in = SQL::literal(schema), like = SQL::literal(scratchPrefix.left(5) + '%');
+    const auto isSchema = [&](const QString &column) { return SQL::isName(column, schema, client.foldsNameCase()); };
+    const QString like = SQL::literal(scratchPrefix.left(5) + '%');
     QStringList notes;
-    for (const TextRow &row : client.strings(
-             "SELECT LOWER(ROUTINE_TYPE), ROUTINE_NAME FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = " + in
-             + " AND ROUTINE_NAME LIKE " + like
-             + " UNION ALL SELECT 'event', EVENT_NAME FROM information_schema.EVENTS " + "WHERE EVENT_SCHEMA = " + in
-             + " AND EVENT_NAME LIKE " + like)) {
+    for (const TextRow &row :
+         client.strings("SELECT LOWER(ROUTINE_TYPE), ROUTINE_NAME FROM information_schema.ROUTINES WHERE "
+                        + isSchema("ROUTINE_SCHEMA") + " AND ROUTINE_NAME LIKE " + like
+                        + " UNION ALL SELECT 'event', EVENT_NAME FROM information_schema.EVENTS WHERE "
+                        + isSchema("EVENT_SCHEMA") + " AND EVENT_NAME LIKE " + like)) {
         const auto kind = fromRawValue<ObjectKind>(field(row, 0));
         const QString name = field(row, 1);
         if (!kind || !isScratchName(name))
@@ -572,7 +574,7 @@ QString statementToSave(const ObjectSaveRequest &request)
         const Tokens code = SQLLexer::tokens(text);
         const QString next = text.mid(code.empty() ? 0 : code.front().location).simplified();
         throw Error("Only the CREATE " + kind + " statement can be saved here, and another statement follows it: "
-                    + (next.size() > 60 ? next.left(60) + "…" : next) + ". Take that out.");
+                    + shortened(next, 60) + ". Take that out.");
     }
     const QString statement = first->text;
     const Tokens tokens = SQLLexer::tokens(statement);

@@ -3,6 +3,7 @@
 #include "TovraCore/SQL/Quoting.h"
 #include "TovraCore/SQL/Redaction.h"
 #include "TovraCore/SQL/Rules.h"
+#include "TovraCore/SQL/Shape.h"
 #include "TovraCore/Server/IssuedStatement.h"
 #include "TovraCore/Server/StatementStopper.h"
 
@@ -63,8 +64,10 @@ struct MySQLClient::State
     std::stop_token stop;                   ///< of the innermost StopScope
     std::atomic<bool> killedByHand = false; ///< by `stopRunningQuery`, during this statement
     /// Whether the statement only reads, outside a transaction, so that the rows past a limit may be left unsent:
-    /// ending it early then loses nothing.
+    /// ending it early then loses nothing. The first row past a limit also asks whether it counts rows for
+    /// FOUND_ROWS().
     bool mayLeaveRows = false;
+    QByteArrayView sent; ///< the statement under way
 };
 
 void MySQLClient::State::guard(IssuedStatement &statement) const
@@ -112,6 +115,7 @@ MySQLClient::State::Counts MySQLClient::State::exchange(const IssuedStatement &s
     StatementStopper stopper(connector, login, connectionID, stop);
     const bool onlyReads = !statement.isWrite() || statement.keyword() == "DO";
     mayLeaveRows = onlyReads && !connector.inTransaction();
+    sent = statement.bytes();
     Counts counts;
     try {
         connector.send(statement.bytes());
@@ -180,8 +184,10 @@ bool MySQLClient::State::readRows(const RowSink &onRow, qsizetype rowLimit)
             ++count;
             continue;
         }
-        hadMore = true;
-        // The server is stopped rather than made to send what would be thrown away.
+        // The server is stopped rather than made to send what would be thrown away, unless it counts them for
+        // FOUND_ROWS().
+        if (!std::exchange(hadMore, true))
+            mayLeaveRows = mayLeaveRows && !SQL::countsFoundRows(QString::fromUtf8(sent));
         if (mayLeaveRows)
             break;
     }

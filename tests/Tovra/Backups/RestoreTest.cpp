@@ -397,6 +397,9 @@ TEST_F(RestoreScreen, TheFixAsksFirstAndAReadOnlyTargetCannotStart)
     EXPECT_TRUE(shows(view(), "local_infile is OFF"));
     EXPECT_FALSE(startButton()->isEnabled());
     snapshots("restore-blocked");
+    std::vector<std::pair<QPointer<Label>, QString>> labels;
+    for (Label *label : find(view(), "checks")->findChildren<Label *>())
+        labels.emplace_back(label, label->text());
 
     click(find<Button>(view(), "fix"));
     QPointer<Sheet> question = awaitSheet();
@@ -404,6 +407,16 @@ TEST_F(RestoreScreen, TheFixAsksFirstAndAReadOnlyTargetCannotStart)
     EXPECT_EQ(server.connect()->scalar("SELECT @@local_infile"), "0");
     click(find<Button>(question, "confirm"));
     ASSERT_TRUE(eventually([&] { return settled() && visibleText(view()).contains("local_infile is ON"); }));
+    // The answer after the fix repeats the others, whose rows stay as they were; the fixed one's row reads anew.
+    const std::map<QString, QString> changed{
+        {"local_infile is OFF", "local_infile is ON"},
+        {"MySQL Shell loads data with LOAD DATA LOCAL INFILE, which the server currently rejects.",
+         "Parallel data loading is allowed."}};
+    for (const auto &[label, text] : labels) {
+        ASSERT_TRUE(label) << text;
+        EXPECT_EQ(label->text(), changed.contains(text) ? changed.at(text) : text);
+    }
+    EXPECT_FALSE(findVisible(find(view(), "checks"), "fix"));
     EXPECT_EQ(server.connect()->scalar("SELECT @@local_infile"), "1");
     awaitReady();
 
@@ -482,7 +495,8 @@ TEST_F(RestoreScreen, DamageInADatabaseLeftOutStopsNothingAndTickingItChecksAgai
 
 // A tick and each choice of what becomes of the databases that exist make the boxes below grow or shrink, and with
 // them the page, but what stands above them is not drawn again: neither the page's header nor the dump's card. The
-// screen then shows what drawing it afresh would.
+// screen then shows what drawing it afresh would, and the choices themselves kept their size all along, also while
+// the switch and the warning below them came or went.
 TEST_F(RestoreScreen, BoxesThatGrowOrShrinkLeaveWhatStandsAboveThemAsItWasDrawn)
 {
     QTemporaryDir dumped;
@@ -518,12 +532,53 @@ TEST_F(RestoreScreen, BoxesThatGrowOrShrinkLeaveWhatStandsAboveThemAsItWasDrawn)
 
     for (const RestoreConflict conflict : {RestoreConflict::merge, RestoreConflict::replace, RestoreConflict::skip}) {
         headed.painted = carded.painted = {};
+        std::vector<std::pair<QRadioButton *, std::unique_ptr<Resizes>>> choices;
+        for (QRadioButton *choice : view()->findChildren<QRadioButton *>())
+            choices.emplace_back(choice, std::make_unique<Resizes>(*choice));
         pickConflict(conflict);
         ASSERT_TRUE(eventually([&] { return settled() && state().choices().conflict == conflict; }));
         settle();
         EXPECT_TRUE(paintedWithin(headed)) << rawValue(conflict);
         EXPECT_TRUE(paintedWithin(carded)) << rawValue(conflict);
         EXPECT_TRUE(showsAsDrawnAfresh(app->window())) << rawValue(conflict);
+        for (const auto &[choice, sizes] : choices) {
+            for (const QSize given : sizes->given)
+                EXPECT_EQ(given, choice->size()) << rawValue(conflict) << ' ' << choice->objectName().toStdString();
+        }
+    }
+}
+
+// Each step makes boxes of the page come or go, and the page grows or shrinks in one step, from the outside in: no
+// control is squeezed smaller than it stands before and after, as it would be by a box laid out in the room it had.
+TEST_F(RestoreScreen, ControlsKeepTheirSizeWhileTheBoxesAroundThemComeAndGo)
+{
+    const DumpLocation dump = makeDump(database, folder.path());
+    launch();
+    openDump(dump);
+    settle();
+    const std::pair<const char *, std::function<void()>> steps[] = {
+        {"existing database", [&] { pick(find(view(), "targetMode"), "Existing database"); }},
+        {"its name", [&] { pickDatabase(database.name()); }},
+        {"replace", [&] { pickConflict(RestoreConflict::replace); }},
+        {"advanced", [&] { click(find(view(), "advanced")); }},
+        {"new database", [&] { pick(find(view(), "targetMode"), "New database"); }},
+    };
+    for (const auto &[step, take] : steps) {
+        std::vector<std::tuple<QPointer<QWidget>, std::unique_ptr<Resizes>, int>> controls;
+        for (QWidget *control : view()->findChildren<QWidget *>()) {
+            if (control->isVisible() && !control->layout())
+                controls.emplace_back(control, std::make_unique<Resizes>(*control), control->height());
+        }
+        take();
+        ASSERT_TRUE(eventually([&] { return settled(); })) << step;
+        settle();
+        for (const auto &[control, sizes, before] : controls) {
+            if (!control || !control->isVisible())
+                continue;
+            for (const QSize given : sizes->given)
+                EXPECT_GE(given.height(), std::min(before, control->height()))
+                    << step << ": " << control->metaObject()->className() << ' ' << control->objectName().toStdString();
+        }
     }
 }
 

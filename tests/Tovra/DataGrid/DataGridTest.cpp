@@ -4,6 +4,7 @@
 #include "Tovra/DataGrid/ValueViewer.h"
 #include "Tovra/Kit/Kit.h"
 #include "TovraCore/Data/JSONNode.h"
+#include "TovraCore/Export/Exporter.h"
 #include "tests/support/Test.h"
 #include "tests/support/widgets/GridDriver.h"
 
@@ -320,6 +321,53 @@ TEST_F(ValueViewerTest, ALongValueShowsItsStartConvertedAloneAndCopiesAllOfIt)
         const QString whole =
             type == ValueType::binary ? "0x" + QString::fromLatin1(bytes.toHex().toUpper()) : QString::fromUtf8(bytes);
         EXPECT_TRUE(eventually([&] { return QGuiApplication::clipboard()->text() == whole; }));
+        press("Esc");
+    }
+}
+
+/// An excerpt lies within the value's bytes and ends on a whole character, also at the edge of what shows at once.
+TEST_F(ValueViewerTest, AnExcerptEndsWithinTheValueOnAWholeCharacter)
+{
+    showWindow(window);
+    const QByteArray emoji = QString("\U0001F600").toUtf8(), edge(24'999, '\xAB'), nul(1, '\0');
+    const struct
+    {
+        QByteArray bytes;
+        ValueType type;
+        bool isCut;
+    } cases[] = {
+        {"", ValueType::binary, false},
+        {"\xFF", ValueType::binary, false},
+        // "0x" and its digits are as long as the viewer shows at once, and one byte more isn't.
+        {edge, ValueType::binary, false},
+        {edge + '\xAB', ValueType::binary, true},
+        // Text that holds a NUL is shown by its bytes, however few.
+        {"a" + nul + QByteArray(30'000, 'b'), ValueType::text, false},
+        {nul + "a" + emoji.repeated(1'000'000), ValueType::text, true},
+        // A character of two units where the text of a long line or of a long value is cut.
+        {"a" + emoji.repeated(300'000), ValueType::text, true},
+        {"a" + emoji.repeated(1'000'000), ValueType::text, true},
+    };
+    for (const auto &[bytes, type, isCut] : cases) {
+        SCOPED_TRACE(bytes.left(8).toHex().toStdString() + " of " + std::to_string(bytes.size()));
+        auto *viewer = new ValueViewer(&window, {"value", "blob", Cell{bytes, type}, true});
+        viewer->open();
+        auto *shown = find<ExactTextArea>(viewer, "valueText");
+        ASSERT_TRUE(eventually([&] { return shown->placeholderText().isEmpty(); }));
+        const QString text = shown->exactText(), whole = wholeText(bytes, type);
+        EXPECT_TRUE(text.isValidUtf16());
+        EXPECT_FALSE(text.contains(QChar::ReplacementCharacter));
+        EXPECT_EQ(visibleText(viewer).contains("Only the start of this value is shown."), isCut);
+        if (isCut) {
+            EXPECT_TRUE(text.endsWith("…"));
+            EXPECT_TRUE(whole.startsWith(text.chopped(1)));
+            EXPECT_GE(text.size(), 49'000);
+            EXPECT_LE(text.size(), 50'001);
+        } else {
+            EXPECT_TRUE(text == whole);
+        }
+        if (type == ValueType::text && !isCut)
+            snapshot(viewer, "viewer-text-with-nul");
         press("Esc");
     }
 }

@@ -270,4 +270,46 @@ TEST_F(FindBarTest, ReplaceAllOnALongScriptWorksOnACopyOfItsOwnSoThatAKeyMeanwhi
     EXPECT_TRUE(editor.text() == expected.replace("spent", "total_spent"));
 }
 
+/// The bar is made on the first find key, long after the window it joins: Tab still walks it where it stands, after
+/// the text and before what follows the editor, through each of its controls and back, with the replace row or not.
+TEST(FindBarTabOrder, TabWalksTheBarMadeOnFirstUseBetweenTheTextAndWhatFollowsBothWays)
+{
+    QWidget window;
+    auto *editor = new SQLEditor("SELECT 1;");
+    Button *after = named(new Button("After"), "after");
+    Column{named(new Button("Before"), "before"), grow(editor), after}.attachTo(&window);
+    showWindow(window, {760, 420});
+    for (const char *opens : {"⌘F", "⌥⌘F"}) {
+        editor->textView().setFocus();
+        press(opens);
+        QWidget *bar = find(editor, "findBar");
+        ASSERT_EQ(focused(), find(editor, "findText")) << opens;
+        std::vector<QWidget *> walked{focused()};
+        while (walked.size() < 30 && walked.back() != after) {
+            press("⇥");
+            walked.push_back(focused());
+        }
+        ASSERT_EQ(walked.back(), after) << opens;
+        walked.pop_back();
+        QStringList outside, missed;
+        for (const QWidget *widget : walked) {
+            if (!bar->isAncestorOf(widget))
+                outside << widget->objectName() + ' ' + widget->accessibleName();
+        }
+        for (const QWidget *control : bar->findChildren<QWidget *>()) {
+            if (control->isVisible() && (control->focusPolicy() & Qt::TabFocus) && !control->focusProxy()
+                && std::ranges::find(walked, control) == walked.end())
+                missed << control->objectName() + ' ' + control->accessibleName();
+        }
+        EXPECT_EQ(outside, QStringList()) << opens;
+        EXPECT_EQ(missed, QStringList()) << opens;
+        for (QWidget *expected : walked | std::views::reverse) {
+            press("⇧⇥");
+            EXPECT_EQ(focused(), expected) << opens << ' ' << expected->objectName().toStdString();
+        }
+        press("⇧⇥");
+        EXPECT_EQ(focused(), &editor->textView()) << opens;
+    }
+}
+
 } // namespace tovra::test

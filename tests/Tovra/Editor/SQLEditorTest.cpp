@@ -437,6 +437,36 @@ TEST_F(SQLEditorTest, AnEditRepaintsItsLineAndWhatItMovedSoTheScreenShowsTheText
     }
 }
 
+/// The line numbers are drawn again only when they move or the caret goes to another line, and then once, though the
+/// edit or the move repaints its rows and the statements are read after it; the screen then shows the numbers right.
+TEST_F(SQLEditorTest, TheLineNumbersAreDrawnOnceForWhatMovesThemAndNotForAKeyWithinALine)
+{
+    const QString script = "SELECT id, total\nFROM orders\nWHERE total > 10;\n" + QString("SELECT 1;\n").repeated(60);
+    QWidget *gutter = find(&view, "lineNumbers");
+    const std::tuple<const char *, std::function<void()>, int> cases[] = {
+        {"a key within the line", [] { type("5"); }, 0},
+        {"a key that ends the statement", [] { type(";"); }, 0},
+        {"a new line", [] { press("↩"); }, 1},
+        {"a move to another line", [] { press("⌘End"); }, 1},
+        {"a move within the line", [] { press("Home"); }, 0},
+        {"a line taken away", [] { press("Backspace"); }, 1},
+        {"a scroll", [this] { view.verticalScrollBar()->setValue(3); }, 1},
+    };
+    for (const auto &[edit, input, paints] : cases) {
+        load("SELECT id, total\nFROM orders\nWHERE total > 1|0;\n" + QString("SELECT 1;\n").repeated(60));
+        if (QString(edit) == "a line taken away")
+            editor.setCaret(script.indexOf("FROM"));
+        ASSERT_TRUE(eventually([&] { return !view.isReadingAhead(); }));
+        settle();
+        Repaints repaints(*gutter);
+        input();
+        ASSERT_TRUE(eventually([&] { return !view.isReadingAhead(); }));
+        settle();
+        EXPECT_EQ(repaints.count, paints) << edit;
+        EXPECT_TRUE(showsAsDrawnAfresh(&editor)) << edit;
+    }
+}
+
 /// A key in the find field repaints the marks on screen that change and nothing else; the screen then shows them.
 TEST_F(SQLEditorTest, AKeyInTheFindFieldRepaintsOnlyTheMarksThatChange)
 {

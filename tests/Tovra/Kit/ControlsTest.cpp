@@ -388,24 +388,14 @@ TEST(Box, GrowsFromTheOutsideInAndDrawsAgainOnlyWhatMoved)
     Column{new ScrollArea(page)}.attachTo(&window);
     showWindow(window, {400, 600});
 
-    struct Sizes : QObject
-    {
-        std::vector<QSize> seen;
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            if (event->type() == QEvent::Resize)
-                seen.push_back(static_cast<QResizeEvent *>(event)->size());
-            return false;
-        }
-    } listSizes;
-    list->installEventFilter(&listSizes);
+    Resizes listSizes(*list);
     const QSize listSize = list->size();
     Repaints titled(*title), shown(*list->viewport());
     growing->setText(QString("A note that takes several lines now. ").repeated(8));
     settle();
     EXPECT_GT(growing->height(), 3 * growing->fontMetrics().height());
     EXPECT_EQ(list->size(), listSize);
-    EXPECT_TRUE(listSizes.seen.empty()) << "the list was squeezed to " << listSizes.seen.front().height();
+    EXPECT_TRUE(listSizes.given.empty()) << "the list was squeezed to " << listSizes.given.front().height();
     EXPECT_TRUE(paintedWithin(titled));
     EXPECT_TRUE(paintedWithin(shown));
     EXPECT_TRUE(showsAsDrawnAfresh(&window));
@@ -413,9 +403,41 @@ TEST(Box, GrowsFromTheOutsideInAndDrawsAgainOnlyWhatMoved)
     titled.painted = {};
     growing->setText("Short again.");
     settle();
-    EXPECT_TRUE(listSizes.seen.empty()) << "the list was stretched to " << listSizes.seen.front().height();
+    EXPECT_TRUE(listSizes.given.empty()) << "the list was stretched to " << listSizes.given.front().height();
     EXPECT_TRUE(paintedWithin(titled));
     EXPECT_TRUE(showsAsDrawnAfresh(&window));
+}
+
+// A note or a banner that appears within a card on a scrolled page takes its room from the outside in, as it shows:
+// the list above it is not squeezed into the room the card had and given its height back.
+TEST(Box, AWidgetThatAppearsTakesItsRoomFromTheOutsideIn)
+{
+    const std::pair<const char *, std::function<void(Label *, Banner *)>> appearances[] = {
+        {"a note shown", [](Label *note, Banner *) { setShown(note, true); }},
+        {"a banner given a text", [](Label *, Banner *banner) { banner->setText(QString("Mind it. ").repeated(20)); }},
+    };
+    for (const auto &[appearance, appear] : appearances) {
+        QWidget window;
+        auto *list = numberedList(8);
+        auto *note = (new Label(QString("A note of several lines. ").repeated(12)))->wrapping();
+        auto *banner = new Banner(Banner::Tone::warning);
+        auto *page = new QWidget;
+        Column{Column{new Label("Title"), list, note, banner}.on(Surface::Level::card), stretch}.margins(16).attachTo(
+            page);
+        Column{new ScrollArea(page)}.attachTo(&window);
+        note->hide();
+        showWindow(window, {400, 500});
+        ASSERT_TRUE(banner->isHidden());
+
+        Resizes listSizes(*list);
+        const int height = list->height();
+        appear(note, banner);
+        settle();
+        EXPECT_TRUE(note->isVisible() || banner->isVisible()) << appearance;
+        for (const QSize given : listSizes.given)
+            EXPECT_EQ(given.height(), height) << appearance;
+        EXPECT_TRUE(showsAsDrawnAfresh(&window)) << appearance;
+    }
 }
 
 TEST(Sheet, ReturnNeverConfirmsWhatDestroysOrWrites)
@@ -648,6 +670,20 @@ TEST(Banner, ShowsEveryLineOfItsMessageWhenNarrow)
         const auto *text = banner->findChild<Label *>();
         EXPECT_GE(text->height(), text->heightForWidth(text->width())) << width;
         EXPECT_GE(banner->height(), banner->heightForWidth(banner->width())) << width;
+    }
+}
+
+/// A message too long for a toast is cut on a whole character, however it falls.
+TEST(Toast, CutsALongMessageOnAWholeCharacter)
+{
+    QWidget window;
+    showWindow(window, {600, 300});
+    auto *toast = new ToastView(&window);
+    for (const qsizetype before : {598, 599}) {
+        toast->present(QString(before, u'x') + "\U0001F600\U0001F600 and more", true);
+        const QString shown = toast->findChild<Label *>()->text();
+        EXPECT_TRUE(shown.isValidUtf16()) << before;
+        EXPECT_TRUE(shown.endsWith("…")) << before;
     }
 }
 

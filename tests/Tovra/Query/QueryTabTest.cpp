@@ -1,6 +1,7 @@
 #include "Tovra/Query/QueryTab.h"
 
 #include "Tovra/DataGrid/DataGrid.h"
+#include "Tovra/DataGrid/PendingChangesBar.h"
 #include "Tovra/Editor/QueryEditor.h"
 #include "Tovra/Editor/SQLView.h"
 #include "Tovra/Library/QueryLibraryPanel.h"
@@ -8,6 +9,7 @@
 #include "Tovra/Query/ChartCanvas.h"
 #include "Tovra/Query/PlanView.h"
 #include "Tovra/Query/ResultTabs.h"
+#include "Tovra/Query/ResultsView.h"
 #include "tests/support/widgets/GridDriver.h"
 
 #include <QClipboard>
@@ -300,6 +302,49 @@ TEST_F(QueryTabTest, KeysMoveBetweenTheTextAndItsResult)
     snapshot(window(), "query-focus-result");
     press("⌥⌘↑");
     EXPECT_EQ(focused(), editor);
+}
+
+// The grid, the find bar and the error's messages are each made when first needed, after the window: Tab walks each
+// where it stands, the grid after the result's header and before the assistant beside it, the Fix button after the
+// editor and its find bar, both ways.
+TEST_F(QueryTabTest, WhatIsMadeOnFirstUseTakesItsPlaceInTheTabOrder)
+{
+    press("⌘J");
+    QWidget *assistant = find(window(), "aiPanel");
+    run("SELECT id, email FROM customers ORDER BY id");
+    auto *grid = find<DataGrid>(window());
+    const auto inGrid = [&] { return focused() == grid || grid->isAncestorOf(focused()); };
+    button(window(), "Export…")->setFocus();
+    press("⇥");
+    EXPECT_TRUE(inGrid()) << focused()->metaObject()->className();
+    // Back from the assistant, through what stands below the grid.
+    button(assistant, "AI settings")->setFocus();
+    auto *results = find<ResultsView>(window());
+    press("⇧⇥");
+    for (int presses = 0; presses < 10 && results->isAncestorOf(focused()) && !inGrid(); ++presses)
+        press("⇧⇥");
+    EXPECT_TRUE(inGrid()) << focused()->metaObject()->className();
+    // The bar of pending changes gets its buttons for the first edit, and they stand below the grid.
+    editCell(1, "email", "tab@example.com");
+    button(assistant, "AI settings")->setFocus();
+    press("⇧⇥");
+    EXPECT_TRUE(find<PendingChangesBar>(window())->isAncestorOf(focused())) << focused()->metaObject()->className();
+    click(window(), "Discard");
+
+    app.page<QueryTab>()->setFocus();
+    press("⌘F");
+    QWidget *bar = find(window(), "findBar");
+    run("SELECT * FROM nowhere");
+    auto *fix = find<Button>(window(), "fix");
+    find(bar, "findText")->setFocus();
+    QWidget *lastInBar = focused();
+    for (int presses = 0; presses < 20 && bar->isAncestorOf(focused()); ++presses) {
+        lastInBar = focused();
+        press("⇥");
+    }
+    EXPECT_EQ(focused(), fix) << focused()->metaObject()->className();
+    press("⇧⇥");
+    EXPECT_EQ(focused(), lastInBar);
 }
 
 TEST_F(QueryTabTest, ForeignKeyInAJoinLeadsToItsRow)

@@ -67,6 +67,8 @@ TEST(Text, CuttingKeepsCharactersWhole)
 {
     EXPECT_EQ(firstCharacters("e\u0301👍🏽xyz", 2), "e\u0301👍🏽");
     EXPECT_EQ(firstCharacters("😀😀", 3), "😀😀");
+    for (const auto &[count, expected] : {std::pair(0, ""), {1, "a"}, {2, "a"}, {3, "a😀"}, {9, "a😀"}})
+        EXPECT_EQ(firstUnits("a😀", count), expected) << count;
 }
 
 TEST(Text, TheSimplifiedStartOfALongTextIsThatOfAllOfIt)

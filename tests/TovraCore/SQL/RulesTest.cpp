@@ -70,10 +70,10 @@ TEST(ReadOnlyRule, AllowsReading)
 {
     for (const char *sql :
          {"", "-- DELETE", "SELECT a INTO @a FROM t", "SELECT 'it\\'s INTO OUTFILE'", "EXPLAIN DELETE FROM t",
-          "EXPLAIN ANALYZE SELECT 1", "WITH c AS (SELECT REPLACE(a, 'x', 'y') FROM t) SELECT * FROM c", "BEGIN;",
-          "BEGIN WORK", "START TRANSACTION READ ONLY", "CHECK TABLE t", "/*!40101 SET NAMES utf8mb4 */",
-          "SET @scope = 'global'", "SET STATEMENT max_statement_time=1 FOR SELECT password FROM t",
-          "SHOW CREATE TABLE t"})
+          "EXPLAIN ANALYZE SELECT 1", "ANALYZE SELECT a FROM t", "analyze format=json (SELECT 1)",
+          "WITH c AS (SELECT REPLACE(a, 'x', 'y') FROM t) SELECT * FROM c", "BEGIN;", "BEGIN WORK",
+          "START TRANSACTION READ ONLY", "CHECK TABLE t", "/*!40101 SET NAMES utf8mb4 */", "SET @scope = 'global'",
+          "SET STATEMENT max_statement_time=1 FOR SELECT password FROM t", "SHOW CREATE TABLE t"})
         EXPECT_EQ(SQL::readOnlyViolation(sql), std::nullopt) << sql;
 }
 
@@ -103,6 +103,9 @@ TEST(ReadOnlyRule, RefusesWritesInDisguise)
          "SELECT … INTO DUMPFILE writes a file on the server."},
         {"WITH x AS (SELECT 1) DELETE FROM t", "This WITH statement modifies rows."},
         {"DESC ANALYZE UPDATE t SET a = 1", "EXPLAIN ANALYZE runs the statement."},
+        {"ANALYZE FORMAT=JSON WITH x AS (SELECT 1) UPDATE t SET a = 1", "ANALYZE runs the statement."},
+        {"ANALYZE DELETE FROM t", "ANALYZE can change data."},
+        {"ANALYZE TABLE t", "ANALYZE can change data."},
         {"START TRANSACTION READ WRITE", "READ WRITE transactions are off on this connection."},
         {"SET @@global.max_connections = 10", "This SET changes server or account settings."},
         {"SET `tx_read_only` = 0", switchOff},

@@ -33,3 +33,14 @@ TEST(SQLShape, AnythingUnfamiliarMayHaveSideEffects)
                             "SELECT * FROM t FOR UPDATE", "SELECT 1 /*! + f() */"})
         EXPECT_TRUE(SQL::hasSideEffects(sql)) << sql;
 }
+
+TEST(SQLShape, FindsACountOfFoundRowsInAnyReading)
+{
+    for (const char *sql : {"SELECT SQL_CALC_FOUND_ROWS a FROM t", "select sql_calc_found_rows a from t",
+                            "SELECT /*!40000 SQL_CALC_FOUND_ROWS */ a FROM t", "(SELECT SQL_CALC_FOUND_ROWS a FROM t)"})
+        EXPECT_TRUE(SQL::countsFoundRows(sql)) << sql;
+    for (const char *sql :
+         {"SELECT a FROM t", "SELECT 'SQL_CALC_FOUND_ROWS' FROM t", "SELECT `SQL_CALC_FOUND_ROWS` FROM t",
+          "SELECT a FROM t -- SQL_CALC_FOUND_ROWS", "SELECT FOUND_ROWS()"})
+        EXPECT_FALSE(SQL::countsFoundRows(sql)) << sql;
+}

@@ -501,6 +501,15 @@ TEST(ObjectSave, RemovesOnlyTheScratchObjectsThatACutOffSaveLeftBehind)
     EXPECT_EQ(db.rows(routines), (QStringList{"p", "tovra_check_mine"}));
     EXPECT_EQ(db.rows("SELECT EVENT_NAME FROM information_schema.EVENTS WHERE EVENT_SCHEMA = DATABASE()"),
               QStringList{"tovra_check_0123456789ABCDEF"});
+
+    // What a database whose name differs only in letter case was left with is its own.
+    TestDatabase twin("CREATE EVENT tovra_check_0123456789abcdef ON SCHEDULE EVERY 1 DAY DISABLE DO SET @a = 1",
+                      db.name().toUpper());
+    EXPECT_EQ(ObjectSave::save(db.client(), edit(db.client(), ObjectKind::procedure, db.name(), "p",
+                                                 "CREATE PROCEDURE p() SELECT 9"))
+                  .warnings,
+              QStringList());
+    EXPECT_EQ(twin.rows("SHOW CREATE EVENT tovra_check_0123456789abcdef").size(), 1);
 }
 
 TEST(ObjectSave, KeepsTheWholeCreationContext)
@@ -615,6 +624,11 @@ TEST(ObjectSave, TextBeyondTheCreateIsRefusedBeforeAnythingIsSent)
                     Has("another statement follows it: UPDATE t SET n"))
             << text;
     }
+    // Where the quote of what follows is cut, a character of two units stands.
+    const QString emoji = head + "SET NEW.n = 3; UPDATE t SET n = 1 WHERE '" + QString(33, u'x') + "\U0001F600' <> ''";
+    EXPECT_TRUE(errorOf([&] {
+                    ObjectSave::save(db.client(), edit(db.client(), ObjectKind::trigger, db.name(), "g", emoji));
+                }).isValidUtf16());
     for (const QueryLogEntry &entry : QueryLog::shared().entries())
         EXPECT_THAT(entry.sql, testing::Not(Has("THEN 5"))) << entry.sql;
     EXPECT_EQ(db.value("SELECT n FROM t"), "1");

@@ -208,6 +208,28 @@ TEST(SchemaCompare, ReadOverFurtherConnectionsEachObjectReadsTheSame)
     EXPECT_EQ(shared.routines.size(), 4);
 }
 
+TEST(SchemaCompare, ReadsOnlyTheDatabaseOfThatVeryName)
+{
+    // The twin's name differs only in letter case; both hold quotes, a backslash and the wildcards of LIKE. The
+    // server can't give foreign keys of one name to both.
+    TestDatabase full({}, uniqueName("Twin'\\%_")), twin({}, full.name().toLower());
+    full.run(R"(
+        CREATE TABLE parent (id INT PRIMARY KEY, CHECK (id > 0));
+        CREATE TABLE child (id INT, KEY (id));
+        CREATE VIEW v AS SELECT id FROM parent;
+        CREATE PROCEDURE p() SELECT 1;
+        CREATE TRIGGER adopt AFTER INSERT ON parent FOR EACH ROW INSERT INTO child VALUES (NEW.id);
+        CREATE EVENT nightly ON SCHEDULE EVERY 1 DAY DISABLE DO DELETE FROM child;
+    )");
+    const SchemaSnapshot none = snapshot(twin);
+    EXPECT_TRUE(none.tables.isEmpty() && none.views.isEmpty() && none.routines.isEmpty());
+    const SchemaSnapshot all = snapshot(full);
+    EXPECT_EQ(all.tables.size(), 2);
+    EXPECT_EQ(all.views.size(), 1);
+    EXPECT_EQ(all.routines.size(), 3);
+    sync(full, twin);
+}
+
 TEST(ScriptText, ANameCannotBreakOutOfAComment)
 {
     const auto statements = SQL::split(ScriptText::comment("Sync a\nDROP TABLE t;\r\u2028DROP TABLE u;"));

@@ -142,6 +142,15 @@ TEST(MySQLClient, StopsEveryKindOfReadAtItsRowLimitAndStaysInStep)
     }
     EXPECT_EQ(client.scalar("SELECT NEXTVAL(s)"), "1001");
 
+    // FOUND_ROWS() tells how many rows the statement before it found, which only a read to its end counts.
+    for (const char *sql : {"SELECT SQL_CALC_FOUND_ROWS seq FROM seq_1_to_1000000",
+                            "select /*!40000 sql_calc_found_rows */ seq FROM seq_1_to_1000000",
+                            "(SELECT SQL_CALC_FOUND_ROWS seq FROM seq_1_to_1000000)"}) {
+        SCOPED_TRACE(sql);
+        EXPECT_TRUE(client.query(sql, 10).truncated);
+        EXPECT_EQ(client.scalar("SELECT FOUND_ROWS()"), "1000000");
+    }
+
     // A locking read keeps the locks of every row it reads until the transaction ends, so it reads them all.
     client.query("SET autocommit = 0");
     QueryLog::shared().clear();
@@ -275,8 +284,10 @@ TEST(ReadOnlyProfile, RefusesEveryWriteInDisguise)
           "SET STATEMENT tx_read_only = 0 FOR DELETE FROM t",
           "BEGIN NOT ATOMIC SET tx_read_only = 0; DELETE FROM t; END", "EXECUTE IMMEDIATE 'SET tx_read_only = 0'",
           "SELECT 1--1 INTO OUTFILE 'x'", "(SELECT 1 INTO DUMPFILE 'x')", "ANALYZE DELETE FROM t", "CALL p()",
-          "WITH c AS (SELECT 1) DELETE FROM t"})
+          "WITH c AS (SELECT 1) DELETE FROM t", "ANALYZE TABLE t", "ANALYZE SELECT wipe()"})
         expectBlocked(sql);
+    // ANALYZE of a read runs it, as EXPLAIN ANALYZE does.
+    EXPECT_EQ(client->query("ANALYZE SELECT a FROM t").columnNames().at(1), "select_type");
     expectBlocked("SELECT '" + QString(100'000, u'x') + "' INTO OUTFILE 'x'");
     EXPECT_THAT(errorOf([&] { client->execute("REPLACE INTO t VALUES (2)"); }), Has("Read-only connection: "));
     EXPECT_THAT(errorOf([&] {

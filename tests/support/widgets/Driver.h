@@ -68,6 +68,23 @@ protected:
     }
 };
 
+/// The sizes a widget is given, from the moment it is watched.
+class Resizes : public QObject
+{
+public:
+    explicit Resizes(QWidget &widget) { widget.installEventFilter(this); }
+
+    std::vector<QSize> given;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            given.push_back(static_cast<QResizeEvent *>(event)->size());
+        return false;
+    }
+};
+
 /// That what `repaints` saw painted lies within `allowed` (none: that nothing was), else where it went beyond.
 [[nodiscard]] testing::AssertionResult paintedWithin(const Repaints &repaints, const QRegion &allowed = {});
 
