@@ -98,11 +98,9 @@ bool GapText::isOneString() const
            });
 }
 
-const QString &GapText::whole()
+QString GapText::whole() const
 {
-    if (!isOneString())
-        *this = mid(0, m_size);
-    return m_chunks.front().units;
+    return isOneString() ? m_chunks.front().units : mid(0, m_size);
 }
 
 void GapText::replace(qsizetype position, qsizetype removed, const QString &piece)
@@ -112,6 +110,8 @@ void GapText::replace(qsizetype position, qsizetype removed, const QString &piec
     // A long piece in place of all is shared. So is a short one, unless the text has its own memory to put it in,
     // such as the room reserved for a long change that starts by taking all out.
     if (removed == m_size && (!isOwnString || piece.size() > chunkedFrom)) {
+        for (const Chunk &chunk : m_chunks)
+            keepStretch(chunk);
         *this = piece;
         return;
     }
@@ -122,7 +122,7 @@ void GapText::replace(qsizetype position, qsizetype removed, const QString &piec
         ++last;
     if (first == last) {
         Chunk &chunk = m_chunks[first];
-        if (chunk.offset != 0 || !chunk.units.isDetached())
+        if (!isOwn(chunk))
             own(chunk);
         // Grown by the string itself, a long chunk would take twice the memory it needs.
         if (chunk.units.capacity() < chunk.held + shift)
@@ -139,6 +139,8 @@ void GapText::replace(qsizetype position, qsizetype removed, const QString &piec
         appendTo(units, start, position);
         units.append(piece);
         appendTo(units, end, lastEnd);
+        for (size_t i = first; i <= last; ++i)
+            keepStretch(m_chunks[i]);
         m_chunks.erase(m_chunks.begin() + qsizetype(first) + 1, m_chunks.begin() + qsizetype(last) + 1);
         m_chunks[first] = {std::move(units), 0, start, length, length};
     }
@@ -152,8 +154,9 @@ void GapText::replace(qsizetype position, qsizetype removed, const QString &piec
     remirrorBefore(first, position);
 }
 
-void GapText::own(Chunk &chunk) const
+void GapText::own(Chunk &chunk)
 {
+    keepStretch(chunk);
     QString units;
     units.reserve(chunk.length + reach + roomFor(chunk.length));
     units.append(chunk.units.constData() + chunk.offset, chunk.held);
@@ -161,10 +164,11 @@ void GapText::own(Chunk &chunk) const
     chunk.offset = 0;
 }
 
-void GapText::mirror(Chunk &chunk) const
+void GapText::mirror(Chunk &chunk)
 {
     const qsizetype end = chunk.start + chunk.length, mirrored = mirrorLength(chunk);
-    if (chunk.offset != 0 || !chunk.units.isDetached()) {
+    if (!isOwn(chunk)) {
+        keepStretch(chunk);
         QString units;
         units.reserve(chunk.length + mirrored + roomFor(chunk.length));
         units.append(chunk.units.constData() + chunk.offset, chunk.length);
@@ -199,6 +203,8 @@ void GapText::relayout(size_t first, size_t last)
         appendTo(chunk.units, chunk.start, chunk.start + chunk.length);
         chunk.held = chunk.length;
     }
+    for (size_t i = first; i <= last; ++i)
+        keepStretch(m_chunks[i]);
     const auto at = m_chunks.erase(m_chunks.begin() + qsizetype(first), m_chunks.begin() + qsizetype(last) + 1);
     m_chunks.insert(at, std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
     for (size_t i = first; i < first + size_t(count); ++i)
@@ -238,23 +244,60 @@ void GapText::reserve(qsizetype length)
     chunk.units.reserve(length);
 }
 
-QString GapText::ownNext()
+void GapText::keepStretch(const Chunk &chunk)
 {
-    for (Chunk &chunk : m_chunks) {
-        if (chunk.offset == 0 && chunk.units.isDetached())
-            continue;
-        QString shared = chunk.units;
-        own(chunk);
-        return shared;
+    if (isStretch(chunk) && (m_letGo.empty() || m_letGo.back().constData() != chunk.units.constData()))
+        m_letGo.push_back(chunk.units);
+}
+
+std::vector<GapText::Stretch> GapText::stretches() const
+{
+    std::vector<Stretch> stretches;
+    if (m_chunks.size() > 1)
+        for (const Chunk &chunk : m_chunks)
+            if (isStretch(chunk))
+                stretches.push_back({chunk.units, chunk.offset, chunk.length, chunk.held, {}});
+    return stretches;
+}
+
+void GapText::copy(std::vector<Stretch> &stretches)
+{
+    for (Stretch &stretch : stretches) {
+        stretch.copy.reserve(stretch.held + roomFor(stretch.length));
+        stretch.copy.append(stretch.units.constData() + stretch.offset, stretch.held);
     }
-    return {};
+}
+
+void GapText::adopt(std::vector<Stretch> stretches)
+{
+    // Both are in the order of the text, and an edit since made those it changed strings of their own. Each stretch
+    // holds on to its string meanwhile, so that no other string can take its place in memory.
+    auto stretch = stretches.begin();
+    for (Chunk &chunk : m_chunks) {
+        if (stretch == stretches.end())
+            break;
+        if (!isStretch(chunk))
+            continue;
+        const auto same = [&](const Stretch &each) {
+            return each.units.constData() == chunk.units.constData() && each.offset == chunk.offset
+                   && each.length == chunk.length && each.held == chunk.held && !each.copy.isNull();
+        };
+        const auto found = std::find_if(stretch, stretches.end(), same);
+        if (found == stretches.end())
+            continue;
+        keepStretch(chunk);
+        chunk.units = std::move(found->copy);
+        chunk.offset = 0;
+        stretch = found + 1;
+    }
+    for (Stretch &each : stretches)
+        if (m_letGo.empty() || m_letGo.back().constData() != each.units.constData())
+            m_letGo.push_back(std::move(each.units));
 }
 
 bool GapText::isDetached() const
 {
-    return std::ranges::all_of(m_chunks, [](const Chunk &chunk) {
-        return chunk.offset == 0 && chunk.units.isDetached() && chunk.units.size() == chunk.held;
-    });
+    return std::ranges::all_of(m_chunks, isOwn);
 }
 
 } // namespace tovra

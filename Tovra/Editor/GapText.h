@@ -14,7 +14,7 @@ namespace tovra {
 /// A view of a chunk counts positions from the text's start and holds the chunk and a copy of the first `reach` units
 /// after it, so that any span of up to `reach` units has a view. A text put in whole is shared, not copied: its chunks
 /// are stretches of that string, and a chunk becomes a string of its own at its first edit. A view is good until the
-/// next edit or `whole`. Copies share the chunks, so an edit of a text that another holds too copies the chunk it
+/// next edit. Copies share the chunks, so an edit of a text that another holds too copies the chunk it
 /// edits; a copy may be read on another thread meanwhile.
 class GapText
 {
@@ -41,6 +41,7 @@ public:
     {
         m_chunks.swap(other.m_chunks);
         std::swap(m_size, other.m_size);
+        m_letGo.swap(other.m_letGo);
     }
     /// Holds the text whole, shared with the string.
     GapText &operator=(QString text);
@@ -71,9 +72,9 @@ public:
     /// Puts the units of the span onto the end of the string.
     void appendTo(QString &text, qsizetype start, qsizetype end) const;
 
-    /// All of it as one string, which it is then held as, shared with it: a text in chunks is joined first, and a view
-    /// is good until the next edit or `whole`.
-    const QString &whole();
+    /// All of it as one string: the string it is held as, shared, or a copy that joins its chunks, which stay as they
+    /// are.
+    QString whole() const;
     /// Whether it is held as one string, such as one put in that no edit changed since, which `whole` then shares.
     bool isOneString() const;
 
@@ -86,10 +87,27 @@ public:
     void reserve(qsizetype length);
     /// Whether none of its memory is shared, with another or with the string it was put in as.
     bool isDetached() const;
-    /// Makes the first chunk that shares its memory a string of its own, and returns the string it shared, for the
-    /// caller to free where that costs nothing; a null one when none shares. So a text becomes all its own a chunk at a
-    /// time, and an edit then copies none.
-    QString ownNext();
+    /// The strings that chunks were stretches of and that edits let go of since the last call, one of which may be the
+    /// last hold on a long string: for the caller to free where that costs nothing.
+    std::vector<QString> takeLetGo() { return std::exchange(m_letGo, {}); }
+
+    /// A chunk that is a stretch of a longer string, such as the one the text was put in as, which `copy` makes a
+    /// string of its own for on any thread, for `adopt` to take in its place.
+    struct Stretch
+    {
+        QString units;
+        qsizetype offset = 0;
+        qsizetype length = 0;
+        qsizetype held = 0;
+        QString copy;
+    };
+    /// The chunks that are stretches now.
+    std::vector<Stretch> stretches() const;
+    /// Makes each stretch's copy, with room to type into. Any thread.
+    static void copy(std::vector<Stretch> &stretches);
+    /// Takes the copies in place of the chunks that are still those stretches, and lets go of the strings they were
+    /// stretches of as `takeLetGo` says.
+    void adopt(std::vector<Stretch> stretches);
     /// Where the units of its first chunk are, to tell whether two texts share them.
     const QChar *constData() const { return m_chunks.front().units.constData() + m_chunks.front().offset; }
     /// How many chunks it is held in.
@@ -112,9 +130,9 @@ private:
     /// What a chunk's view must hold past its end.
     qsizetype mirrorLength(const Chunk &chunk) const { return std::min(reach, m_size - chunk.start - chunk.length); }
     /// Makes the chunk a string of this text's own, with room to type into, holding what its view holds now.
-    void own(Chunk &chunk) const;
+    void own(Chunk &chunk);
     /// Copies the start of what follows the chunk after it, which must be its own.
-    void mirror(Chunk &chunk) const;
+    void mirror(Chunk &chunk);
     /// Lays the chunks from `first` to `last` out anew, joined with a neighbour when they are short and split when
     /// they are long, each with its copy of what follows it.
     void relayout(size_t first, size_t last);
@@ -123,8 +141,19 @@ private:
     /// Copies anew what the views before the index hold past their chunks, where an edit from the position changed it.
     void remirrorBefore(size_t index, qsizetype position);
 
+    /// Whether the chunk is a string of this text's own, which holds what its view holds and nothing else.
+    static bool isOwn(const Chunk &chunk)
+    {
+        return chunk.offset == 0 && chunk.units.size() == chunk.held && chunk.units.isDetached();
+    }
+    /// Whether the chunk is a stretch of a longer string, which it may share with other chunks.
+    static bool isStretch(const Chunk &chunk) { return chunk.offset != 0 || chunk.units.size() != chunk.held; }
+    /// Keeps the string of a chunk that is a stretch of a longer one, which the chunk is to let go of.
+    void keepStretch(const Chunk &chunk);
+
     std::vector<Chunk> m_chunks = std::vector<Chunk>(1);
     qsizetype m_size = 0;
+    std::vector<QString> m_letGo;
 };
 
 } // namespace tovra

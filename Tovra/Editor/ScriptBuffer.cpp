@@ -416,8 +416,9 @@ QString ScriptBuffer::text(TextSpan span) const
     // A copy of a content that a load shares would not keep the text alive.
     if (m_isSharing && m_pairs.empty())
         return m_content.mid(span.start, span.length());
-    // All of a long text without marks is shared, once its chunks are joined. A short one is copied: shared, the memory
-    // reserved for a long change that starts from it would go to the copy instead.
+    // All of a long text without marks is shared where it is one string, and its chunks joined into a copy where not. A
+    // short one is copied: shared, the memory reserved for a long change that starts from it would go to the copy
+    // instead.
     if (span == TextSpan{0, m_content.size()} && goesInBySlices(span.length()) && m_pairs.empty()
         && m_softBreaks.empty())
         return m_content.whole();
@@ -853,20 +854,6 @@ void ScriptBuffer::copySlice()
     // Meanwhile the other may have let go, or an edit made a copy.
     if (ownsWithRoom())
         return freeApart(m_copy);
-    if (m_content.chunkCount() > 1) {
-        // A chunk at a time; the last to let go of the string they shared frees it on a thread of its own.
-        QElapsedTimer clock;
-        clock.start();
-        const std::chrono::milliseconds budget = SliceTurn::budget(loadBudget);
-        std::vector<QString> shared;
-        do
-            shared.push_back(m_content.ownNext());
-        while (!shared.back().isNull() && clock.elapsed() < budget.count());
-        freeApart(shared);
-        if (!ownsWithRoom())
-            m_nextSlice.start();
-        return;
-    }
     m_copy.reserve(m_content.size() + typingRoom(m_content.size()));
     if (!copyOn(m_copy, m_content))
         return m_nextSlice.start();
@@ -875,11 +862,35 @@ void ScriptBuffer::copySlice()
     m_content = std::exchange(m_copy, QString());
 }
 
+void ScriptBuffer::ownStretches()
+{
+    if (m_owning.isRunning())
+        return;
+    std::vector<GapText::Stretch> stretches = m_content.stretches();
+    if (stretches.empty())
+        return;
+    m_owning = runInBackground(
+        this,
+        [stretches = std::move(stretches)]() mutable {
+            GapText::copy(stretches);
+            return std::move(stretches);
+        },
+        [this](Outcome<std::vector<GapText::Stretch>> copied) {
+            if (!copied)
+                return;
+            m_content.adopt(std::move(*copied));
+            if (std::vector<QString> letGo = m_content.takeLetGo(); !letGo.empty())
+                freeApart(letGo);
+            // A text put in meanwhile.
+            ownStretches();
+        });
+}
+
 bool ScriptBuffer::ownsWithRoom() const
 {
-    // An edit of a text in chunks copies a chunk or two at most, and one that shares none copies nothing.
+    // An edit of a text in chunks copies a chunk or two at most, whoever else holds them, and has room in them.
     if (m_content.chunkCount() > 1)
-        return m_content.isDetached();
+        return true;
     const qsizetype room = m_content.capacity() - m_content.size();
     const bool isShort = !goesInBySlices(m_content.size());
     // Half the room to type into.
@@ -889,6 +900,8 @@ bool ScriptBuffer::ownsWithRoom() const
 
 void ScriptBuffer::makeRoom()
 {
+    if (m_content.chunkCount() > 1)
+        return ownStretches();
     if (ownsWithRoom() || m_nextSlice.isActive())
         return;
     // A text of its own grows in place, where the memory allows. One that another still holds is copied.
@@ -1508,6 +1521,9 @@ void ScriptBuffer::follow(qsizetype position, qsizetype removed, const QString &
     followMarks(m_softBreaks, position, removed, added, softBreaks);
     // Inserting keeps to the room that a load reserved. All of a text shared with another goes without a copy.
     m_content.replace(position, removed, piece);
+    // The last hold on the string that a long script was opened as.
+    if (std::vector<QString> letGo = m_content.takeLetGo(); !letGo.empty())
+        freeApart(letGo);
     m_words.follow(position, removed, added);
     m_takenOutOfDocument += removed;
     m_copy = QString();
