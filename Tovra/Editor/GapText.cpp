@@ -116,10 +116,14 @@ void GapText::replace(qsizetype position, qsizetype removed, const QString &piec
         return;
     }
     const qsizetype shift = piece.size() - removed, end = position + removed;
-    const size_t first = chunkAt(position);
+    size_t first = chunkAt(position);
     size_t last = first;
     while (m_chunks[last].start + m_chunks[last].length < end)
         ++last;
+    // The first edit of a chunk that is a stretch of the text it was put in as copies only the part around it, with
+    // room to type on either side.
+    if (first == last && isStretch(m_chunks[first]))
+        first = last = carve(first, position - reach, end + reach / 2);
     if (first == last) {
         Chunk &chunk = m_chunks[first];
         if (!isOwn(chunk))
@@ -147,11 +151,35 @@ void GapText::replace(qsizetype position, qsizetype removed, const QString &piec
     m_size += shift;
     shiftAfter(first, shift);
     const qsizetype length = m_chunks[first].length;
-    if (length > chunkedFrom || (length < chunkLength / 2 && m_chunks.size() > 1))
+    if (length > chunkedFrom || (length < joinedBelow && m_chunks.size() > 1))
         relayout(first, first);
     else if (first != last)
         mirror(m_chunks[first]);
     remirrorBefore(first, position);
+}
+
+size_t GapText::carve(size_t index, qsizetype from, qsizetype to)
+{
+    const Chunk chunk = m_chunks[index];
+    const qsizetype start = chunk.start, end = chunk.start + chunk.length;
+    if (from - start < reach)
+        from = start;
+    if (end - to < reach)
+        to = end;
+    if (from == start && to == end)
+        return index;
+    std::vector<Chunk> parts;
+    for (const auto &[partStart, partEnd] : {std::pair(start, from), {from, to}, {to, end}}) {
+        if (partStart == partEnd)
+            continue;
+        // The string holds what the view of each part reads past it, and the last reads on as far as the chunk did.
+        const qsizetype held =
+            partEnd == end ? chunk.held - (partStart - start) : partEnd - partStart + std::min(reach, m_size - partEnd);
+        parts.push_back({chunk.units, chunk.offset + partStart - start, partStart, partEnd - partStart, held});
+    }
+    m_chunks.erase(m_chunks.begin() + qsizetype(index));
+    m_chunks.insert(m_chunks.begin() + qsizetype(index), parts.begin(), parts.end());
+    return index + (from > start ? 1 : 0);
 }
 
 void GapText::own(Chunk &chunk)
@@ -186,7 +214,7 @@ void GapText::mirror(Chunk &chunk)
 void GapText::relayout(size_t first, size_t last)
 {
     const auto endOf = [this](size_t index) { return m_chunks[index].start + m_chunks[index].length; };
-    if (endOf(last) - m_chunks[first].start < chunkLength / 2 && m_chunks.size() > last - first + 1) {
+    if (endOf(last) - m_chunks[first].start < joinedBelow && m_chunks.size() > last - first + 1) {
         const bool joinsBefore =
             first > 0 && (last + 1 == m_chunks.size() || m_chunks[first - 1].length <= m_chunks[last + 1].length);
         joinsBefore ? --first : ++last;
@@ -221,9 +249,12 @@ void GapText::remirrorBefore(size_t index, qsizetype position)
 {
     // Only the chunk before the edit's is in reach of it, but a chunk that shrank may leave one farther back short.
     for (size_t i = index; i-- > 0;) {
-        Chunk &chunk = m_chunks[i];
-        if (chunk.start + chunk.held > position || chunk.held != chunk.length + mirrorLength(chunk))
-            mirror(chunk);
+        const Chunk &chunk = m_chunks[i];
+        if (chunk.start + chunk.held <= position && chunk.held == chunk.length + mirrorLength(chunk))
+            continue;
+        // Of a stretch, only the end that the view reads on from is copied.
+        const qsizetype end = chunk.start + chunk.length;
+        mirror(m_chunks[isStretch(chunk) ? carve(i, end - reach, end) : i]);
     }
 }
 
@@ -248,51 +279,6 @@ void GapText::keepStretch(const Chunk &chunk)
 {
     if (isStretch(chunk) && (m_letGo.empty() || m_letGo.back().constData() != chunk.units.constData()))
         m_letGo.push_back(chunk.units);
-}
-
-std::vector<GapText::Stretch> GapText::stretches() const
-{
-    std::vector<Stretch> stretches;
-    if (m_chunks.size() > 1)
-        for (const Chunk &chunk : m_chunks)
-            if (isStretch(chunk))
-                stretches.push_back({chunk.units, chunk.offset, chunk.length, chunk.held, {}});
-    return stretches;
-}
-
-void GapText::copy(std::vector<Stretch> &stretches)
-{
-    for (Stretch &stretch : stretches) {
-        stretch.copy.reserve(stretch.held + roomFor(stretch.length));
-        stretch.copy.append(stretch.units.constData() + stretch.offset, stretch.held);
-    }
-}
-
-void GapText::adopt(std::vector<Stretch> stretches)
-{
-    // Both are in the order of the text, and an edit since made those it changed strings of their own. Each stretch
-    // holds on to its string meanwhile, so that no other string can take its place in memory.
-    auto stretch = stretches.begin();
-    for (Chunk &chunk : m_chunks) {
-        if (stretch == stretches.end())
-            break;
-        if (!isStretch(chunk))
-            continue;
-        const auto same = [&](const Stretch &each) {
-            return each.units.constData() == chunk.units.constData() && each.offset == chunk.offset
-                   && each.length == chunk.length && each.held == chunk.held && !each.copy.isNull();
-        };
-        const auto found = std::find_if(stretch, stretches.end(), same);
-        if (found == stretches.end())
-            continue;
-        keepStretch(chunk);
-        chunk.units = std::move(found->copy);
-        chunk.offset = 0;
-        stretch = found + 1;
-    }
-    for (Stretch &each : stretches)
-        if (m_letGo.empty() || m_letGo.back().constData() != each.units.constData())
-            m_letGo.push_back(std::move(each.units));
 }
 
 bool GapText::isDetached() const

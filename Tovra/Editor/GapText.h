@@ -21,9 +21,10 @@ class GapText
 public:
     /// How far past its chunk a view reads.
     static constexpr qsizetype reach = 512 * 1024;
-    /// The length that chunks are laid out at. One that grows past twice this is split, and one that shrinks below
-    /// half of it joins a neighbour.
+    /// The length that chunks are laid out at. One that grows past twice this is split, and one edited below
+    /// `joinedBelow` joins a neighbour.
     static constexpr qsizetype chunkLength = 2 * 1024 * 1024;
+    static constexpr qsizetype joinedBelow = reach / 2;
     /// A text up to this long is held as one chunk.
     static constexpr qsizetype chunkedFrom = 2 * chunkLength;
 
@@ -91,23 +92,6 @@ public:
     /// last hold on a long string: for the caller to free where that costs nothing.
     std::vector<QString> takeLetGo() { return std::exchange(m_letGo, {}); }
 
-    /// A chunk that is a stretch of a longer string, such as the one the text was put in as, which `copy` makes a
-    /// string of its own for on any thread, for `adopt` to take in its place.
-    struct Stretch
-    {
-        QString units;
-        qsizetype offset = 0;
-        qsizetype length = 0;
-        qsizetype held = 0;
-        QString copy;
-    };
-    /// The chunks that are stretches now.
-    std::vector<Stretch> stretches() const;
-    /// Makes each stretch's copy, with room to type into. Any thread.
-    static void copy(std::vector<Stretch> &stretches);
-    /// Takes the copies in place of the chunks that are still those stretches, and lets go of the strings they were
-    /// stretches of as `takeLetGo` says.
-    void adopt(std::vector<Stretch> stretches);
     /// Where the units of its first chunk are, to tell whether two texts share them.
     const QChar *constData() const { return m_chunks.front().units.constData() + m_chunks.front().offset; }
     /// How many chunks it is held in.
@@ -129,6 +113,10 @@ private:
     size_t chunkAt(qsizetype position) const;
     /// What a chunk's view must hold past its end.
     qsizetype mirrorLength(const Chunk &chunk) const { return std::min(reach, m_size - chunk.start - chunk.length); }
+    /// Splits the chunk, a stretch, into stretches where the span starts and ends, unless that leaves a part shorter
+    /// than `reach`, and returns the index of the span's part: so an edit copies only that part. Each part before the
+    /// span's reads on as far as before, which the edit doesn't reach.
+    size_t carve(size_t index, qsizetype from, qsizetype to);
     /// Makes the chunk a string of this text's own, with room to type into, holding what its view holds now.
     void own(Chunk &chunk);
     /// Copies the start of what follows the chunk after it, which must be its own.

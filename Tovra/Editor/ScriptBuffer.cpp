@@ -862,30 +862,6 @@ void ScriptBuffer::copySlice()
     m_content = std::exchange(m_copy, QString());
 }
 
-void ScriptBuffer::ownStretches()
-{
-    if (m_owning.isRunning())
-        return;
-    std::vector<GapText::Stretch> stretches = m_content.stretches();
-    if (stretches.empty())
-        return;
-    m_owning = runInBackground(
-        this,
-        [stretches = std::move(stretches)]() mutable {
-            GapText::copy(stretches);
-            return std::move(stretches);
-        },
-        [this](Outcome<std::vector<GapText::Stretch>> copied) {
-            if (!copied)
-                return;
-            m_content.adopt(std::move(*copied));
-            if (std::vector<QString> letGo = m_content.takeLetGo(); !letGo.empty())
-                freeApart(letGo);
-            // A text put in meanwhile.
-            ownStretches();
-        });
-}
-
 bool ScriptBuffer::ownsWithRoom() const
 {
     // An edit of a text in chunks copies a chunk or two at most, whoever else holds them, and has room in them.
@@ -900,8 +876,6 @@ bool ScriptBuffer::ownsWithRoom() const
 
 void ScriptBuffer::makeRoom()
 {
-    if (m_content.chunkCount() > 1)
-        return ownStretches();
     if (ownsWithRoom() || m_nextSlice.isActive())
         return;
     // A text of its own grows in place, where the memory allows. One that another still holds is copied.

@@ -362,9 +362,6 @@ private:
     /// Gives the content that room when it has none, or starts to copy it when another holds it: an insertion beyond
     /// the room, or into a text that another holds, would copy all of it at once.
     void makeRoom();
-    /// Makes the chunks of a long text that are stretches of the string it was put in as strings of its own on a
-    /// worker, so that no key copies one: the string may be another's too, and a chunk's first edit would copy it.
-    void ownStretches();
     /// Makes a text that another still holds, or one without room, this buffer's own with room, a slice at a time.
     void copySlice();
     void replaceSlice(std::chrono::milliseconds budget);
@@ -417,7 +414,6 @@ private:
     qsizetype m_takenOutOfDocument = 0; ///< units, since the document was filled or emptied
     std::shared_ptr<Filling> m_filling;
     Task m_refilling;
-    Task m_owning;
     GapText m_content;
     std::vector<qsizetype> m_pairs;          ///< the positions of the breaks that stand for CR LF
     std::vector<qsizetype> m_softBreaks;     ///< and of those that stand for nothing

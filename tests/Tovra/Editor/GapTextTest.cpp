@@ -29,8 +29,10 @@ void expectHolds(const GapText &text, const QString &expected, const char *step,
     ASSERT_EQ(text.mid(0, text.size()), expected) << step;
     const qsizetype size = expected.size();
     if (text.chunkCount() > 1) {
-        EXPECT_LE(text.chunkCount(), size / (GapText::chunkLength / 2)) << step << ": a chunk is too short";
-        EXPECT_GE(text.chunkCount(), size / GapText::chunkedFrom) << step << ": a chunk is too long";
+        for (const QStringView chunk : text.pieces(0, size)) {
+            EXPECT_GE(chunk.size(), GapText::joinedBelow) << step << ": a chunk is too short";
+            EXPECT_LE(chunk.size(), GapText::chunkedFrom) << step << ": a chunk is too long";
+        }
     }
     std::vector<qsizetype> places{0, size / 2, size - 1};
     for (const qsizetype probe : probes) {
@@ -129,8 +131,12 @@ TEST(GapTextTest, AChunkThatGrowsIsSplitAndOneThatShrinksJoinsANeighbour)
     QString expected = varied(3 * GapText::chunkedFrom);
     GapText text;
     text = expected;
-    const qsizetype chunks = text.chunkCount(), at = text.chunkEnd(GapText::chunkedFrom) - 100;
+    const qsizetype at = text.chunkEnd(GapText::chunkedFrom) - 100;
     const QString piece = varied(64 * 1024, u'K');
+    // The first edit makes the part of the chunk around it a chunk of its own.
+    text.replace(at, 0, piece);
+    expected.insert(at, piece);
+    const qsizetype chunks = text.chunkCount();
     while (text.chunkCount() == chunks) {
         text.replace(at, 0, piece);
         expected.insert(at, piece);
@@ -140,9 +146,8 @@ TEST(GapTextTest, AChunkThatGrowsIsSplitAndOneThatShrinksJoinsANeighbour)
     expectHolds(text, expected, "split", {at, at + piece.size()});
     const qsizetype shrunk = text.chunkCount();
     while (text.chunkCount() == shrunk) {
-        const qsizetype from = std::max(qsizetype(0), at - piece.size());
-        text.replace(from, piece.size(), "");
-        expected.remove(from, piece.size());
+        text.replace(at, piece.size(), "");
+        expected.remove(at, piece.size());
         ASSERT_GT(expected.size(), GapText::chunkedFrom);
     }
     EXPECT_EQ(text.chunkCount(), shrunk - 1);
@@ -166,42 +171,45 @@ TEST(GapTextTest, AnEditLeavesAStringThatSharesTheTextAsItWas)
     }
 }
 
-// A long script as it was opened, or one that a worker holds too: an edit copies the chunk it falls in, and the one
-// before it when it falls in what that one's view reads past it, and the rest stays where it is.
-TEST(GapTextTest, AnEditOfATextHeldElsewhereTooCopiesOnlyTheChunksNearIt)
+// A long script as it was opened, or one that a worker holds too: an edit copies the part of the chunk around it, and
+// the end of the one before when it falls in what that one's view reads past it, and the rest stays where it is.
+TEST(GapTextTest, AnEditOfATextHeldElsewhereTooCopiesOnlyThePartsNearIt)
 {
     const QString script = varied(5 * GapText::chunkedFrom);
     QString expected = script;
     GapText text;
     text = script;
-    const auto copiedChunks = [&](const QString &held) {
-        const auto pieces = text.pieces(0, text.size());
-        return std::ranges::count_if(pieces, [&](QStringView piece) {
-            return piece.data() < held.constData() || piece.data() + piece.size() > held.constData() + held.size();
-        });
+    // How much of the text lies outside the memory of the other's chunks.
+    const auto copiedUnits = [&](const std::vector<QStringView> &held) {
+        qsizetype copied = 0;
+        for (const QStringView piece : text.pieces(0, text.size())) {
+            const bool isShared = std::ranges::any_of(held, [&](QStringView other) {
+                return piece.data() >= other.data() && piece.data() + piece.size() <= other.data() + other.size();
+            });
+            copied += isShared ? 0 : piece.size();
+        }
+        return copied;
     };
+    const std::vector<QStringView> whole{script};
     // Farther into a chunk than the view before it reads.
     const qsizetype middle = script.size() / 2 + GapText::chunkLength / 2, edge = text.chunkEnd(middle);
     text.replace(middle, 1, "x");
     expected.replace(middle, 1, "x");
-    EXPECT_EQ(copiedChunks(script), 1) << "far from an edge";
+    const qsizetype near = 2 * GapText::reach;
+    EXPECT_GT(copiedUnits(whole), 0);
+    EXPECT_LE(copiedUnits(whole), near) << "far from an edge";
     text.replace(edge + 3, 0, "y");
     expected.insert(edge + 3, "y");
-    EXPECT_EQ(copiedChunks(script), 2) << "just past the edge, in the next chunk's start, which the view before reads";
+    EXPECT_LE(copiedUnits(whole), 3 * near) << "just past an edge, which the view before reads past";
     expectHolds(text, expected, "edited as it was put in", {middle, edge});
 
-    // A copy, such as a worker's, shares all chunks; an edit of either copies those it changes.
+    // A copy, such as a worker's, shares all chunks; an edit of either copies the part it changes.
     const GapText held = text;
-    const auto sharedChunks = [&] {
-        const auto ours = text.pieces(0, text.size()), theirs = held.pieces(0, held.size());
-        return std::ranges::count_if(ours, [&](QStringView piece) {
-            return std::ranges::any_of(theirs, [&](QStringView other) { return other.data() == piece.data(); });
-        });
-    };
-    EXPECT_EQ(sharedChunks(), text.chunkCount());
+    EXPECT_EQ(copiedUnits(held.pieces(0, held.size())), 0);
     const qsizetype far = script.size() / 5 + GapText::chunkLength / 2;
     text.replace(far, 2, "zz");
-    EXPECT_EQ(sharedChunks(), text.chunkCount() - 1);
+    EXPECT_GT(copiedUnits(held.pieces(0, held.size())), 0);
+    EXPECT_LE(copiedUnits(held.pieces(0, held.size())), near);
     expectHolds(held, expected, "the copy, as it was");
     expectHolds(text, expected.replace(far, 2, "zz"), "the edited one", {far});
 }
