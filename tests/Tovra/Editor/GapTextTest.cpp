@@ -171,6 +171,45 @@ TEST(GapTextTest, AnEditLeavesAStringThatSharesTheTextAsItWas)
     }
 }
 
+// Reading all of a text in chunks, as a run or a save does, joins them into a copy and leaves them as they are: held as
+// that copy instead, the text would be a stretch of it, which the next edits would copy again a chunk at a time.
+TEST(GapTextTest, ReadingAllOfATextInChunksLeavesItsChunks)
+{
+    QString expected = varied(3 * GapText::chunkedFrom);
+    GapText text;
+    text = expected;
+    text.replace(expected.size() / 2, 1, "x");
+    expected.replace(expected.size() / 2, 1, "x");
+    const auto places = [&] {
+        std::vector<const QChar *> places;
+        for (const QStringView piece : text.pieces(0, text.size()))
+            places.push_back(piece.data());
+        return places;
+    };
+    const std::vector<const QChar *> before = places();
+    EXPECT_EQ(text.whole(), expected);
+    EXPECT_EQ(text.whole(), expected);
+    EXPECT_EQ(places(), before);
+    EXPECT_FALSE(text.isOneString());
+}
+
+// The string that a long text was put in as may be its last hold: an edit that copies a part of it hands it back, for
+// the caller to free where that costs nothing, and frees none of it itself.
+TEST(GapTextTest, AnEditHandsBackTheStringItsChunksWereStretchesOf)
+{
+    GapText text;
+    text = varied(3 * GapText::chunkedFrom);
+    const QChar *units = text.constData();
+    EXPECT_TRUE(text.takeLetGo().empty());
+    text.replace(text.size() / 2, 0, "x");
+    const std::vector<QString> letGo = text.takeLetGo();
+    ASSERT_EQ(letGo.size(), 1U);
+    EXPECT_EQ(letGo.front().constData(), units);
+    EXPECT_TRUE(text.takeLetGo().empty());
+    text.replace(text.size() / 2 + 1, 0, "y");
+    EXPECT_TRUE(text.takeLetGo().empty()) << "the edit fell in the part copied already";
+}
+
 // A long script as it was opened, or one that a worker holds too: an edit copies the part of the chunk around it, and
 // the end of the one before when it falls in what that one's view reads past it, and the rest stays where it is.
 TEST(GapTextTest, AnEditOfATextHeldElsewhereTooCopiesOnlyThePartsNearIt)

@@ -242,6 +242,23 @@ TEST_F(ScriptBufferTest, ASnapshotOfAScriptInChunksSharesThemAndKeepsTheTextAsIt
     expectReadsAsAPlainText("after an edit while a worker holds the chunks");
 }
 
+// A run or a save reads all of the script: of a long one in chunks, that joins a copy and leaves the chunks as they
+// are, so that the keys after it copy nothing.
+TEST_F(ScriptBufferTest, ReadingAllOfAScriptInChunksLeavesThemSoThatTheNextKeyCopiesNone)
+{
+    load(QString("SELECT 'kept', 1;\n").repeated(int(3 * GapText::chunkedFrom / 18)));
+    ScriptBuffer &buffer = view.buffer();
+    const qsizetype middle = buffer.contentLength() / 2;
+    edit({middle, middle}, "x");
+    ASSERT_GT(buffer.content().chunkCount(), 1);
+    const QChar *chunk = buffer.content().from(middle).data();
+    EXPECT_TRUE(buffer.text() == expected);
+    EXPECT_TRUE(editor.text() == expected);
+    edit({middle + 1, middle + 1}, "y");
+    EXPECT_EQ(buffer.content().from(middle).data(), chunk) << "the key copied its chunk again";
+    expectReadsAsAPlainText("after reading all of it");
+}
+
 TEST_F(ScriptBufferTest, ACopyAsAskedIsTheTextAsItWasAtTheCallWhateverEditsComeWhileItIsMade)
 {
     load(mixedScript());
