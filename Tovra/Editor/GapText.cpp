@@ -1,6 +1,7 @@
 #include "Tovra/Editor/GapText.h"
 
 #include <algorithm>
+#include <span>
 
 namespace tovra {
 
@@ -98,9 +99,28 @@ bool GapText::isOneString() const
            });
 }
 
-QString GapText::whole() const
+const QString &GapText::whole()
 {
-    return isOneString() ? m_chunks.front().units : mid(0, m_size);
+    if (isOneString())
+        return m_chunks.front().units;
+    // Joined into new memory beside the chunks, the text would take twice its memory for a moment.
+    Chunk &first = m_chunks.front();
+    QString units;
+    if (isOwn(first)) {
+        units = std::move(first.units);
+        units.truncate(first.length);
+    } else {
+        keepStretch(first);
+        units.append(first.units.constData() + first.offset, first.length);
+    }
+    units.reserve(m_size);
+    for (Chunk &chunk : std::span(m_chunks).subspan(1)) {
+        units.append(chunk.units.constData() + chunk.offset, chunk.length);
+        keepStretch(chunk);
+        chunk.units = QString();
+    }
+    *this = std::move(units);
+    return m_chunks.front().units;
 }
 
 void GapText::replace(qsizetype position, qsizetype removed, const QString &piece)

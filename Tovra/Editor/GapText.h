@@ -13,9 +13,9 @@ namespace tovra {
 ///
 /// A view of a chunk counts positions from the text's start and holds the chunk and a copy of the first `reach` units
 /// after it, so that any span of up to `reach` units has a view. A text put in whole is shared, not copied: its chunks
-/// are stretches of that string, and a chunk becomes a string of its own at its first edit. A view is good until the
-/// next edit. Copies share the chunks, so an edit of a text that another holds too copies the chunk it
-/// edits; a copy may be read on another thread meanwhile.
+/// are stretches of that string, and the part of a chunk around its first edit becomes a chunk and a string of its
+/// own. A view is good until the next edit or `whole`. Copies share the chunks, so an edit of a text that another holds too
+/// copies the chunk it edits; a copy may be read on another thread meanwhile.
 class GapText
 {
 public:
@@ -73,9 +73,9 @@ public:
     /// Puts the units of the span onto the end of the string.
     void appendTo(QString &text, qsizetype start, qsizetype end) const;
 
-    /// All of it as one string: the string it is held as, shared, or a copy that joins its chunks, which stay as they
-    /// are.
-    QString whole() const;
+    /// All of it as one string, which it is then held as, shared with it: a text in chunks is joined first, into the
+    /// memory of its first chunk, each chunk let go of once it is in. A view is good until the next edit or `whole`.
+    const QString &whole();
     /// Whether it is held as one string, such as one put in that no edit changed since, which `whole` then shares.
     bool isOneString() const;
 

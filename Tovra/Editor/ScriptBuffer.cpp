@@ -416,12 +416,15 @@ QString ScriptBuffer::text(TextSpan span) const
     // A copy of a content that a load shares would not keep the text alive.
     if (m_isSharing && m_pairs.empty())
         return m_content.mid(span.start, span.length());
-    // All of a long text without marks is shared where it is one string, and its chunks joined into a copy where not. A
-    // short one is copied: shared, the memory reserved for a long change that starts from it would go to the copy
-    // instead.
+    // All of a long text without marks is shared, once its chunks are joined. A short one is copied: shared, the memory
+    // reserved for a long change that starts from it would go to the copy instead.
     if (span == TextSpan{0, m_content.size()} && goesInBySlices(span.length()) && m_pairs.empty()
-        && m_softBreaks.empty())
-        return m_content.whole();
+        && m_softBreaks.empty()) {
+        const QString &all = m_content.whole();
+        if (std::vector<QString> letGo = m_content.takeLetGo(); !letGo.empty())
+            freeApart(letGo);
+        return all;
+    }
     return exactText(m_content, m_pairs, m_softBreaks, span);
 }
 

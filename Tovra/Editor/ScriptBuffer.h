@@ -414,7 +414,8 @@ private:
     qsizetype m_takenOutOfDocument = 0; ///< units, since the document was filled or emptied
     std::shared_ptr<Filling> m_filling;
     Task m_refilling;
-    GapText m_content;
+    /// Taking all of it joins its chunks, which changes no text.
+    mutable GapText m_content;
     std::vector<qsizetype> m_pairs;          ///< the positions of the breaks that stand for CR LF
     std::vector<qsizetype> m_softBreaks;     ///< and of those that stand for nothing
     std::vector<ScanStart> m_scanStarts{{}}; ///< a few, as far as the text has been scanned

@@ -171,26 +171,29 @@ TEST(GapTextTest, AnEditLeavesAStringThatSharesTheTextAsItWas)
     }
 }
 
-// Reading all of a text in chunks, as a run or a save does, joins them into a copy and leaves them as they are: held as
-// that copy instead, the text would be a stretch of it, which the next edits would copy again a chunk at a time.
-TEST(GapTextTest, ReadingAllOfATextInChunksLeavesItsChunks)
+// Reading all of a text in chunks, as a run or a save does, joins them into one string, which the text is then held as
+// and shares: an edit after it copies only the part around it, and leaves the string as it was.
+TEST(GapTextTest, ReadingAllOfATextInChunksJoinsThemIntoAStringItShares)
 {
     QString expected = varied(3 * GapText::chunkedFrom);
     GapText text;
     text = expected;
-    text.replace(expected.size() / 2, 1, "x");
-    expected.replace(expected.size() / 2, 1, "x");
-    const auto places = [&] {
-        std::vector<const QChar *> places;
-        for (const QStringView piece : text.pieces(0, text.size()))
-            places.push_back(piece.data());
-        return places;
-    };
-    const std::vector<const QChar *> before = places();
-    EXPECT_EQ(text.whole(), expected);
-    EXPECT_EQ(text.whole(), expected);
-    EXPECT_EQ(places(), before);
-    EXPECT_FALSE(text.isOneString());
+    for (const qsizetype at : {qsizetype(10), expected.size() / 2}) {
+        text.replace(at, 1, "x");
+        expected.replace(at, 1, "x");
+    }
+    ASSERT_FALSE(text.isOneString());
+    const QString all = text.whole();
+    EXPECT_EQ(all, expected);
+    EXPECT_TRUE(text.isOneString());
+    EXPECT_EQ(text.whole().constData(), all.constData()) << "read again, it is the same string";
+    expectHolds(text, expected, "joined");
+    const qsizetype at = expected.size() / 3;
+    text.replace(at, 0, "y");
+    EXPECT_EQ(all, expected);
+    expectHolds(text, QString(expected).insert(at, "y"), "edited after", {at});
+    for (const QStringView piece : text.pieces(at, at + 1))
+        EXPECT_LT(piece.size(), GapText::chunkLength) << "the edit copied more than the part around it";
 }
 
 // The string that a long text was put in as may be its last hold: an edit that copies a part of it hands it back, for

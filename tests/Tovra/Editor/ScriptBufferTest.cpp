@@ -242,20 +242,24 @@ TEST_F(ScriptBufferTest, ASnapshotOfAScriptInChunksSharesThemAndKeepsTheTextAsIt
     expectReadsAsAPlainText("after an edit while a worker holds the chunks");
 }
 
-// A run or a save reads all of the script: of a long one in chunks, that joins a copy and leaves the chunks as they
-// are, so that the keys after it copy nothing.
-TEST_F(ScriptBufferTest, ReadingAllOfAScriptInChunksLeavesThemSoThatTheNextKeyCopiesNone)
+// A run or a save reads all of the script: a long one in chunks is joined into one string that it then shares, and a
+// key after it copies only the part of the text around it.
+TEST_F(ScriptBufferTest, ReadingAllOfAScriptInChunksSharesItAndAKeyAfterItCopiesAPartOfIt)
 {
     load(QString("SELECT 'kept', 1;\n").repeated(int(3 * GapText::chunkedFrom / 18)));
     ScriptBuffer &buffer = view.buffer();
     const qsizetype middle = buffer.contentLength() / 2;
     edit({middle, middle}, "x");
     ASSERT_GT(buffer.content().chunkCount(), 1);
-    const QChar *chunk = buffer.content().from(middle).data();
-    EXPECT_TRUE(buffer.text() == expected);
-    EXPECT_TRUE(editor.text() == expected);
+    const QString all = buffer.text();
+    EXPECT_TRUE(all == expected);
+    EXPECT_EQ(buffer.content().constData(), all.constData());
+    const QString before = expected;
     edit({middle + 1, middle + 1}, "y");
-    EXPECT_EQ(buffer.content().from(middle).data(), chunk) << "the key copied its chunk again";
+    EXPECT_TRUE(all == before);
+    EXPECT_GT(buffer.content().chunkCount(), 1);
+    for (const QStringView piece : buffer.content().pieces(middle, middle + 1))
+        EXPECT_LT(piece.size(), GapText::chunkLength) << "the key copied more than the part around it";
     expectReadsAsAPlainText("after reading all of it");
 }
 
