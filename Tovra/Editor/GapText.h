@@ -14,8 +14,8 @@ namespace tovra {
 /// A view of a chunk counts positions from the text's start and holds the chunk and a copy of the first `reach` units
 /// after it, so that any span of up to `reach` units has a view. A text put in whole is shared, not copied: its chunks
 /// are stretches of that string, and the part of a chunk around its first edit becomes a chunk and a string of its
-/// own. A view is good until the next edit or `whole`. Copies share the chunks, so an edit of a text that another holds too
-/// copies the chunk it edits; a copy may be read on another thread meanwhile.
+/// own. A view is good until the next edit or `whole`. Copies share the chunks, so an edit of a text that another holds
+/// too copies the chunk it edits; a copy may be read on another thread meanwhile.
 class GapText
 {
 public:

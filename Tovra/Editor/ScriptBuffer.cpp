@@ -225,11 +225,33 @@ void freeOnAThreadOfItsOwn(std::function<void()> free)
     });
 }
 
+/// Empties the value.
+template <class T>
+void release(T &value)
+{
+    value = T();
+}
+
+/// Lets go of the string, whose pages go back gradually first where this was its last hold.
+void release(QString &text)
+{
+    if (!text.data_ptr().needsDetach())
+        Memory::dropPagesGradually(text.constData(), size_t(text.capacity()) * sizeof(QChar));
+    text = QString();
+}
+
+void release(std::vector<QString> &texts)
+{
+    for (QString &text : texts)
+        release(text);
+    texts.clear();
+}
+
 /// Empties the value, freeing what it held in that way.
 template <class T>
 void freeApart(T &value)
 {
-    freeOnAThreadOfItsOwn([held = std::make_shared<T>(std::exchange(value, T()))] { *held = T(); });
+    freeOnAThreadOfItsOwn([held = std::make_shared<T>(std::exchange(value, T()))] { release(*held); });
 }
 
 /// Deletes the document in that way, since freeing a long one takes longer than a frame. It must be this thread's, or
