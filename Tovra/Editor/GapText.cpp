@@ -147,7 +147,7 @@ void GapText::replace(qsizetype position, qsizetype removed, const QString &piec
     if (first == last) {
         Chunk &chunk = m_chunks[first];
         if (!isOwn(chunk))
-            own(chunk);
+            own(chunk, chunk.held);
         // Grown by the string itself, a long chunk would take twice the memory it needs.
         if (chunk.units.capacity() < chunk.held + shift)
             chunk.units.reserve(chunk.held + shift + roomFor(chunk.length + shift));
@@ -202,12 +202,12 @@ size_t GapText::carve(size_t index, qsizetype from, qsizetype to)
     return index + (from > start ? 1 : 0);
 }
 
-void GapText::own(Chunk &chunk)
+void GapText::own(Chunk &chunk, qsizetype kept)
 {
     keepStretch(chunk);
     QString units;
     units.reserve(chunk.length + reach + roomFor(chunk.length));
-    units.append(chunk.units.constData() + chunk.offset, chunk.held);
+    units.append(chunk.units.constData() + chunk.offset, kept);
     chunk.units = std::move(units);
     chunk.offset = 0;
 }
@@ -216,12 +216,7 @@ void GapText::mirror(Chunk &chunk)
 {
     const qsizetype end = chunk.start + chunk.length, mirrored = mirrorLength(chunk);
     if (!isOwn(chunk)) {
-        keepStretch(chunk);
-        QString units;
-        units.reserve(chunk.length + mirrored + roomFor(chunk.length));
-        units.append(chunk.units.constData() + chunk.offset, chunk.length);
-        chunk.units = std::move(units);
-        chunk.offset = 0;
+        own(chunk, chunk.length);
     } else {
         chunk.units.truncate(chunk.length);
         if (chunk.units.capacity() < chunk.length + mirrored)
@@ -291,7 +286,7 @@ void GapText::reserve(qsizetype length)
         return;
     Chunk &chunk = m_chunks.front();
     if (chunk.offset != 0)
-        own(chunk);
+        own(chunk, chunk.held);
     chunk.units.reserve(length);
 }
 

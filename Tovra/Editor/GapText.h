@@ -117,8 +117,8 @@ private:
     /// than `reach`, and returns the index of the span's part: so an edit copies only that part. Each part before the
     /// span's reads on as far as before, which the edit doesn't reach.
     size_t carve(size_t index, qsizetype from, qsizetype to);
-    /// Makes the chunk a string of this text's own, with room to type into, holding what its view holds now.
-    void own(Chunk &chunk);
+    /// Makes the chunk a string of this text's own, with room to type into, holding as much of what its view holds now.
+    void own(Chunk &chunk, qsizetype kept);
     /// Copies the start of what follows the chunk after it, which must be its own.
     void mirror(Chunk &chunk);
     /// Lays the chunks from `first` to `last` out anew, joined with a neighbour when they are short and split when
