@@ -4,6 +4,8 @@
 
 #include <QTextDocument>
 
+#include <ranges>
+
 namespace tovra {
 
 namespace {
@@ -36,24 +38,26 @@ qsizetype documentLength(const QTextDocument &document)
     return document.characterCount() - 1;
 }
 
-/// As `BlankTracker::firstInk` and `lastInk`, of the span of the content, read on either side of its gap.
+/// As `BlankTracker::firstInk` and `lastInk`, of the span of the content, read in each of its chunks.
 qsizetype firstInkIn(const GapText &text, qsizetype from, qsizetype to)
 {
-    const auto [before, after] = text.sides(from, to);
-    if (const qsizetype found = BlankTracker::firstInk(before, 0); found < before.size())
-        return from + found;
-    if (const qsizetype found = BlankTracker::firstInk(after, 0); found < after.size())
-        return from + before.size() + found;
+    for (const QStringView piece : text.pieces(from, to)) {
+        if (const qsizetype found = BlankTracker::firstInk(piece, 0); found < piece.size())
+            return from + found;
+        from += piece.size();
+    }
     return to;
 }
 
 qsizetype lastInkIn(const GapText &text, qsizetype from, qsizetype to)
 {
-    const auto [before, after] = text.sides(from, to);
-    if (const qsizetype found = BlankTracker::lastInk(after, after.size()); found >= 0)
-        return from + before.size() + found;
-    const qsizetype found = BlankTracker::lastInk(before, before.size());
-    return found >= 0 ? from + found : -1;
+    const std::vector<QStringView> pieces = text.pieces(from, to);
+    for (const QStringView piece : pieces | std::views::reverse) {
+        to -= piece.size();
+        if (const qsizetype found = BlankTracker::lastInk(piece, piece.size()); found >= 0)
+            return to + found;
+    }
+    return -1;
 }
 
 } // namespace

@@ -11,16 +11,15 @@ namespace tovra {
 namespace {
 
 /// Holds the text of an editor that ended for its document, as the editor's buffer held it, and makes it the
-/// document's own a slice at a time between events: the gap of a text without marks is moved to its end, and then the
-/// text is shared; a text with CR LFs or soft breaks is copied exactly. Then it lets go of the text and ends.
+/// document's own a slice at a time between events: a text without marks that is one string is shared; a text with CR
+/// LFs or soft breaks, or one in chunks, is copied exactly. Then it lets go of the text and ends.
 class LeftText : public QObject
 {
 public:
     LeftText(QueryDocument &document, ScriptBuffer::Held held, bool isBlank)
         : QObject(&document), m_document(document), m_held(std::move(held)), m_isBlank(isBlank)
     {
-        // Moved in place only where nothing else holds it, as a move would copy it.
-        m_copies = m_held.hasMarks() || !m_held.content.isDetached();
+        m_copies = m_held.hasMarks() || !m_held.content.isOneString();
         if (m_copies)
             m_made.reserve(m_held.content.size() + std::ssize(m_held.pairs) - std::ssize(m_held.softBreaks));
         document.holdText(this, {.text = [this](std::optional<qsizetype> head) { return text(head); },
@@ -69,10 +68,6 @@ private:
     {
         GapText &content = m_held.content;
         if (!m_copies) {
-            // A short text closes its gap at once.
-            if (content.size() >= GapText::gapFrom && content.gap() < content.size()
-                && !content.moveGapTowards(content.size(), sliceLength))
-                return;
             m_made = content.whole();
         } else {
             const qsizetype end = std::min(m_copiedUpTo + sliceLength, content.size());

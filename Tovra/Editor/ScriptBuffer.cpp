@@ -34,33 +34,13 @@ constexpr qsizetype countSliceLength = 1024 * 1024, copySliceLength = 1024 * 102
 /// that an edit makes the buffer forget.
 constexpr qsizetype freedApartFrom = 1024 * 1024;
 constexpr size_t forgottenApartFrom = 10'000;
-/// How far the gap moves towards the caret at a time, for as long as its turn lasts: it writes memory that may not have
-/// been written yet. A caret put far away, as by a click, is then reached in a few turns, before a key typed there.
-constexpr qsizetype gapStep = 2 * 1024 * 1024;
-/// A long content keeps room to type into, of this share of its length, and room for its gap: an insertion beyond its
-/// capacity would copy all of it at once.
+/// A content of one chunk keeps room to type into, of this share of its length: an insertion beyond its capacity would
+/// copy all of it at once.
 constexpr qsizetype typingRoomShare = 64;
 
 qsizetype typingRoom(qsizetype length)
 {
-    return length / typingRoomShare + (length >= GapText::gapFrom ? GapText::reach : 0);
-}
-
-/// Moves the gap towards the position for about that long, and returns whether it is there. Each step ends with a copy
-/// of what follows the gap, so the steps after the first are as long as the pace of the first lets the time allow.
-bool moveGapFor(GapText &content, qsizetype position, std::chrono::nanoseconds budget)
-{
-    QElapsedTimer clock;
-    clock.start();
-    const qsizetype from = content.gap();
-    for (qsizetype step = gapStep; !content.moveGapTowards(position, step);) {
-        const qint64 spent = std::max<qint64>(clock.nsecsElapsed(), 1);
-        if (spent >= budget.count())
-            return false;
-        step = std::max(gapStep,
-                        qsizetype(double(std::abs(content.gap() - from)) * double(budget.count() - spent) / spent));
-    }
-    return true;
+    return length / typingRoomShare;
 }
 
 /// Whether cutting the text there would part a CR LF or a surrogate pair.
@@ -169,13 +149,12 @@ QString exactText(const Content &content, const std::vector<qsizetype> &pairs, c
     return text;
 }
 
-/// Counts the breaks of the span of the content, on either side of its gap.
+/// Counts the breaks of the span of the content, in each of its chunks.
 Breaks breaksIn(const GapText &content, qsizetype start, qsizetype end)
 {
-    const auto [before, after] = content.sides(start, end);
-    Breaks breaks = countBreaks(before);
-    if (!after.isEmpty()) {
-        const Breaks more = countBreaks(after);
+    Breaks breaks;
+    for (const QStringView piece : content.pieces(start, end)) {
+        const Breaks more = countBreaks(piece);
         breaks.lines += more.lines;
         breaks.pairs += more.pairs;
     }
@@ -246,11 +225,33 @@ void freeOnAThreadOfItsOwn(std::function<void()> free)
     });
 }
 
+/// Empties the value.
+template <class T>
+void release(T &value)
+{
+    value = T();
+}
+
+/// Lets go of the string, whose pages go back gradually first where this was its last hold.
+void release(QString &text)
+{
+    if (!text.data_ptr().needsDetach())
+        Memory::dropPagesGradually(text.constData(), size_t(text.capacity()) * sizeof(QChar));
+    text = QString();
+}
+
+void release(std::vector<QString> &texts)
+{
+    for (QString &text : texts)
+        release(text);
+    texts.clear();
+}
+
 /// Empties the value, freeing what it held in that way.
 template <class T>
 void freeApart(T &value)
 {
-    freeOnAThreadOfItsOwn([held = std::make_shared<T>(std::exchange(value, T()))] { *held = T(); });
+    freeOnAThreadOfItsOwn([held = std::make_shared<T>(std::exchange(value, T()))] { release(*held); });
 }
 
 /// Deletes the document in that way, since freeing a long one takes longer than a frame. It must be this thread's, or
@@ -265,8 +266,8 @@ void dispose(QTextDocument *document)
     freeOnAThreadOfItsOwn([document] { delete document; });
 }
 
-/// What a worker puts into a new document: the content as it stands, with its gap, which it shares, and where its
-/// CR LFs and soft breaks are. Closing the gap first would move what follows it on the main thread.
+/// What a worker puts into a new document: the content as it stands, whose chunks it shares, and where its CR LFs and
+/// soft breaks are. Joining the chunks first would copy all of it on the main thread.
 using Refilled = ScriptBuffer::Held;
 
 /// Puts the content into an empty document as the edits that made it did: each break with its mark, and a soft
@@ -286,28 +287,34 @@ void fill(QTextDocument &document, const Refilled &script, std::stop_token stop)
         cursor.insertText(run, format);
         run.clear();
     };
-    qsizetype from = 0;
-    for (qsizetype i = 0; i < content.size() && !stop.stop_requested(); ++i) {
-        const bool isSoft = soft != script.softBreaks.end() && *soft == i;
-        const bool isPair = pair != script.pairs.end() && *pair == i;
-        if (!isSoft && !isPair && !endsABlock(content[i]))
-            continue;
-        soft += isSoft;
-        pair += isPair;
-        const QString mark = isSoft                ? softMark
-                             : isPair              ? QString("\r\n")
-                             : content[i] == u'\n' ? QString()
-                                                   : QString(content[i]);
-        if (mark != runMark && !run.isEmpty())
-            putIn();
-        runMark = mark;
-        content.appendTo(run, from, i);
-        // A document keeps its frame marks as they are, and any other break as a paragraph's end.
-        const bool isFrameMark = (content[i].unicode() | 1) == 0xFDD1;
-        run.append(isFrameMark ? content[i] : QChar(QChar::ParagraphSeparator));
-        from = i + 1;
-        if (run.size() >= 64 * 1024)
-            putIn();
+    qsizetype from = 0, pieceStart = 0;
+    // A chunk at a time, each unit read where its chunk holds it.
+    for (const QStringView piece : content.pieces(0, content.size())) {
+        const qsizetype pieceEnd = pieceStart + piece.size();
+        for (qsizetype i = pieceStart; i < pieceEnd && !stop.stop_requested(); ++i) {
+            const QChar unit = piece[i - pieceStart];
+            const bool isSoft = soft != script.softBreaks.end() && *soft == i;
+            const bool isPair = pair != script.pairs.end() && *pair == i;
+            if (!isSoft && !isPair && !endsABlock(unit))
+                continue;
+            soft += isSoft;
+            pair += isPair;
+            const QString mark = isSoft          ? softMark
+                                 : isPair        ? QString("\r\n")
+                                 : unit == u'\n' ? QString()
+                                                 : QString(unit);
+            if (mark != runMark && !run.isEmpty())
+                putIn();
+            runMark = mark;
+            content.appendTo(run, from, i);
+            // A document keeps its frame marks as they are, and any other break as a paragraph's end.
+            const bool isFrameMark = (unit.unicode() | 1) == 0xFDD1;
+            run.append(isFrameMark ? unit : QChar(QChar::ParagraphSeparator));
+            from = i + 1;
+            if (run.size() >= 64 * 1024)
+                putIn();
+        }
+        pieceStart = pieceEnd;
     }
     content.appendTo(run, from, content.size());
     putIn();
@@ -358,8 +365,6 @@ void ScriptBuffer::runSlice()
         loadSlice();
     else
         copySlice();
-    if (!m_nextSlice.isActive())
-        m_gapFollows.start();
 }
 
 ScriptBuffer::~ScriptBuffer()
@@ -433,11 +438,15 @@ QString ScriptBuffer::text(TextSpan span) const
     // A copy of a content that a load shares would not keep the text alive.
     if (m_isSharing && m_pairs.empty())
         return m_content.mid(span.start, span.length());
-    // All of a long text without marks is shared, once its gap is closed. A short one is copied: shared, the memory
+    // All of a long text without marks is shared, once its chunks are joined. A short one is copied: shared, the memory
     // reserved for a long change that starts from it would go to the copy instead.
     if (span == TextSpan{0, m_content.size()} && goesInBySlices(span.length()) && m_pairs.empty()
-        && m_softBreaks.empty())
-        return m_content.whole();
+        && m_softBreaks.empty()) {
+        const QString &all = m_content.whole();
+        if (std::vector<QString> letGo = m_content.takeLetGo(); !letGo.empty())
+            freeApart(letGo);
+        return all;
+    }
     return exactText(m_content, m_pairs, m_softBreaks, span);
 }
 
@@ -466,12 +475,12 @@ QString ScriptBuffer::unbrokenContent(TextSpan span) const
 
 QString ScriptBuffer::Snapshot::text() const
 {
-    return text({0, content.size()});
+    return text({0, content.isNull() ? chunks.size() : content.size()});
 }
 
 QString ScriptBuffer::Snapshot::text(TextSpan span) const
 {
-    return exactText(content, pairs, softBreaks, span);
+    return content.isNull() ? exactText(chunks, pairs, softBreaks, span) : exactText(content, pairs, softBreaks, span);
 }
 
 void ScriptBuffer::snapshotApart(const QObject &context, std::function<void(Snapshot)> taken)
@@ -719,7 +728,7 @@ std::optional<TextSpan> ScriptBuffer::find(const QStringMatcher &matcher, TextSp
     const auto first = std::ranges::lower_bound(m_softBreaks, within.start);
     const auto last = std::ranges::lower_bound(m_softBreaks, within.end);
     if (first == last) {
-        // A longer span may lie across the gap, and is read from a copy.
+        // A longer span may lie across the edges of chunks, and is read from a copy.
         const QString copy =
             within.length() > GapText::reach ? m_content.mid(within.start, within.length()) : QString();
         const qsizetype found =
@@ -785,9 +794,9 @@ void ScriptBuffer::load(const QString &text)
     m_loadingLines = 1;
     m_loadedLength = 0;
     m_isSharing = true;
-    // The content will be this text's memory. Moving the gap across it costs about half as much in large pages, and
-    // their copy takes less than the load.
-    if (text.size() >= GapText::gapFrom)
+    // The content will be this text's memory. Copying its chunks out of it costs about half as much in large pages,
+    // and their copy takes less than the load.
+    if (text.size() > GapText::chunkedFrom)
         startThread([units = text.constData(), size = size_t(text.size()) * sizeof(QChar)] {
             Memory::collapseIntoLargePages(units, size);
         });
@@ -880,9 +889,12 @@ void ScriptBuffer::copySlice()
 
 bool ScriptBuffer::ownsWithRoom() const
 {
+    // An edit of a text in chunks copies a chunk or two at most, whoever else holds them, and has room in them.
+    if (m_content.chunkCount() > 1)
+        return true;
     const qsizetype room = m_content.capacity() - m_content.size();
     const bool isShort = !goesInBySlices(m_content.size());
-    // Half the room to type into, and all that the gap needs.
+    // Half the room to type into.
     const qsizetype least = typingRoom(m_content.size()) - m_content.size() / typingRoomShare / 2;
     return m_content.isDetached() && (isShort || room >= least);
 }
@@ -981,8 +993,8 @@ std::optional<int> ScriptBuffer::replace(const QString &text, const TextChange &
 
 void ScriptBuffer::reserveFor(qsizetype removed, qsizetype added)
 {
-    // With room for the soft breaks it may need, and the room to type into that a long content keeps, with its gap:
-    // growing the content near the change's end would copy all that lies after it. It is taken by the first slice.
+    // With room for the soft breaks it may need, and the room to type into that a content keeps: growing a content of
+    // one chunk near the change's end would copy all of it. It is taken by the first slice.
     const qsizetype length = m_content.size() - removed + added;
     m_room = length + added / shortestPiece + typingRoom(length);
 }
@@ -1011,23 +1023,13 @@ void ScriptBuffer::replaceSlice(std::chrono::milliseconds budget)
 {
     // The document tells of the edits only when the block closes, so the text is followed here slice by slice.
     // Each slice takes out as much of the old text as it puts in, so that the text after it stays where it is.
-    // The gap comes to where the change goes on a stretch at a time, as it follows the caret: a change over a long
-    // selection starts far from where the caret left it, and moving it there at once would move all between.
     const bool isTimed = budget != std::chrono::milliseconds::max();
     // A slice takes new memory, for the room of the change and for its undo step, and the system holds that up for
     // as long as another thread unmaps memory. So the slice waits until that is done, unless all is to go in now.
     if (isTimed && freeing > 0)
         return m_nextSlice.start();
-    if (m_room > 0) {
-        // New room joins the gap where the memory ends, which moves all that follows the gap: with the gap far from
-        // the end, the gap goes there a stretch at a time first.
-        if (isTimed && m_room > m_content.capacity() && m_content.size() - m_content.gap() > gapStep
-            && !moveGapFor(m_content, m_content.size(), budget))
-            return m_nextSlice.start();
+    if (m_room > 0)
         m_content.reserve(std::exchange(m_room, 0));
-    }
-    if (isTimed && !m_content.moveGapTowards(m_replacedUpTo, gapStep))
-        return m_nextSlice.start();
     QElapsedTimer clock;
     clock.start();
     const qsizetype from = m_replacedUpTo;
@@ -1349,17 +1351,6 @@ void ScriptBuffer::clearHistory()
 void ScriptBuffer::followCaret(int position)
 {
     m_caret = position;
-    if (m_content.size() >= GapText::gapFrom)
-        m_gapFollows.start();
-}
-
-void ScriptBuffer::moveGapTowardsCaret()
-{
-    // Nothing holds a view of the content between events. The slices of a long change move the gap themselves.
-    if (isLoading() || m_nextSlice.isActive())
-        return;
-    if (!moveGapFor(m_content, std::min<qsizetype>(m_caret, m_content.size()), SliceTurn::budget(loadBudget)))
-        m_gapFollows.start();
 }
 
 void ScriptBuffer::settleCaret()
@@ -1411,7 +1402,7 @@ void ScriptBuffer::record(qsizetype position, qsizetype added, qsizetype removed
 
 QString ScriptBuffer::takenOut() const
 {
-    // Until its first slice is in, a change has no step of its own: the gap may still be on its way there.
+    // Until its first slice is in, a change has no step of its own.
     if (isReplacing() && !m_swapping && !m_hasReplacedSlice)
         return text({m_replacedUpTo, m_replacedUpTo + m_replacedLeft});
     if (m_done == 0 && !m_swapping)
@@ -1529,6 +1520,9 @@ void ScriptBuffer::follow(qsizetype position, qsizetype removed, const QString &
     followMarks(m_softBreaks, position, removed, added, softBreaks);
     // Inserting keeps to the room that a load reserved. All of a text shared with another goes without a copy.
     m_content.replace(position, removed, piece);
+    // The last hold on the string that a long script was opened as.
+    if (std::vector<QString> letGo = m_content.takeLetGo(); !letGo.empty())
+        freeApart(letGo);
     m_words.follow(position, removed, added);
     m_takenOutOfDocument += removed;
     m_copy = QString();
@@ -1587,19 +1581,28 @@ bool ScriptBuffer::readStatements(qsizetype position, std::chrono::steady_clock:
     constexpr qsizetype unheld = std::numeric_limits<qsizetype>::max();
     while (true) {
         const qsizetype from = m_statements.readsFrom();
-        // Read from before the gap, the view holds only so much past it: the reading pauses at its first token past
-        // the gap, and goes on in a view of what follows.
+        // The view holds the chunk where the reading goes on, and only so much past it: the reading pauses at its
+        // first token past the chunk, and goes on in the view of the next.
         const QStringView script = m_content.from(from);
         const bool isHeld = script.size() < m_content.size();
-        const bool reached = m_statements.readTowards(position, script, until, isHeld ? m_content.gap() : unheld,
-                                                      isHeld ? script.size() : unheld);
+        const qsizetype edge = m_content.chunkEnd(from);
+        const bool reached =
+            m_statements.readTowards(position, script, until, isHeld ? edge : unheld, isHeld ? script.size() : unheld);
         const auto paused = m_statements.pausedAt();
         if (reached || !isHeld || !paused || std::chrono::steady_clock::now() >= until)
             return reached;
-        // A token that lies across the gap and reaches past what the view holds, such as a long run of blank lines,
-        // is read with the gap closed.
-        if (*paused < m_content.gap())
-            m_content.whole();
+        // A token that lies across the edge and reaches past what the view holds is read in a copy that holds it,
+        // and the reading pauses after it.
+        if (*paused < edge) {
+            const QString across = m_content.mid(*paused, std::min(m_content.size() - *paused, 2 * GapText::reach));
+            const QStringView copy(across.constData() - *paused, *paused + across.size());
+            if (m_statements.readTowards(position, copy, until, *paused + 1,
+                                         copy.size() < m_content.size() ? copy.size() : unheld))
+                return true;
+            // Where no copy holds the token, the reading can't get on.
+            if (m_statements.pausedAt() == paused)
+                return false;
+        }
     }
 }
 
@@ -1610,22 +1613,25 @@ bool ScriptBuffer::scanTowards(qsizetype position, std::chrono::milliseconds bud
     QElapsedTimer clock;
     clock.start();
     SQLScanner scanner = scannerFrom(m_scanStarts.back());
-    // Read from before the gap, the view holds only so much past it.
-    bool isBeforeGap = m_content.from(m_scanStarts.back().position).size() < m_content.size();
+    // The view holds the chunk where the scan goes on, and only so much past it.
+    qsizetype edge = m_content.chunkEnd(m_scanStarts.back().position);
+    qsizetype held = m_content.viewEnd(m_scanStarts.back().position);
     // The clock is read at each token start kept, as reading it takes longer than reading a token.
     while (!scansReach(position)) {
         const auto token = scanner.next();
-        if (isBeforeGap && (!token || token->location >= m_content.gap() || token->end() >= m_content.gapEnd())) {
-            // The scan goes on from its first token past the gap, in a view of what follows. A token that lies
-            // across the gap and reaches past what the view holds is white space, or a word longer than any piece,
-            // and goes on from the gap.
-            isBeforeGap = false;
-            const bool isPast = token && token->location >= m_content.gap();
-            const ScanStart at{isPast ? token->location : m_content.gap(),
-                               isPast ? token->continues : SQLScanner::Open::nothing};
+        if (held < m_content.size() && (!token || token->location >= edge || token->end() >= held)) {
+            // The scan goes on from its first token past the chunk, in the view of the next. A token that lies
+            // across the edge and reaches past what the view holds is white space, or a word longer than any piece,
+            // and goes on from the edge.
+            const bool isPast = token && token->location >= edge;
+            const ScanStart at{isPast ? token->location : edge, isPast ? token->continues : SQLScanner::Open::nothing};
             if (at.position > m_scanStarts.back().position)
                 m_scanStarts.push_back(at);
-            scanner = scannerFrom(at);
+            // A long word may have taken the scan past the edge already.
+            const ScanStart goesOn = m_scanStarts.back();
+            scanner = scannerFrom(goesOn);
+            edge = m_content.chunkEnd(goesOn.position);
+            held = m_content.viewEnd(goesOn.position);
             continue;
         }
         if (!token)

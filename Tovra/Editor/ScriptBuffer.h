@@ -70,7 +70,7 @@ public:
     void setDocumentMaker(std::function<QTextDocument *()> make) { m_makeDocument = std::move(make); }
 
     /// The text, position for position with the document: a CR LF is only its LF here, and a soft break is a space,
-    /// which the scanner reads as the same tokens as without it. It is held with a gap at the last edit, so a reader
+    /// which the scanner reads as the same tokens as without it. It is held in chunks, so a reader
     /// takes a window of it, or a copy.
     const GapText &content() const { return m_content; }
     qsizetype contentLength() const { return m_content.size(); }
@@ -78,8 +78,7 @@ public:
     /// The longest span that `contentAround` holds, and how far past its position a scanner near it reads right.
     static constexpr qsizetype windowReach = GapText::reach - 64 * 1024;
     /// A view that counts positions from the content's start and holds the span, which is at most `windowReach` long;
-    /// outside the span it may hold other units. It is good until the next edit, and never beyond the event: the gap
-    /// moves between events.
+    /// outside the span it may hold other units. It is good until the next edit, and never beyond the event.
     QStringView contentAround(TextSpan span) const { return m_content.around(span.start, span.end); }
     /// The whole text, also while it is still being loaded, and the one that a change going in by slices ends with.
     QString text() const;
@@ -87,20 +86,27 @@ public:
     /// Puts the exact text of the span onto the end of the text, as `text(span)` makes it, with no copy between.
     void appendText(QString &text, TextSpan span) const;
     /// The whole text, to be read on another thread: taking one costs a copy of where the CR LFs are, at most. It
-    /// shares the content, so an edit while another thread holds it copies all of it: it is for a text that takes
-    /// no edits meanwhile, such as one that Format reads.
+    /// shares the content, so an edit while another thread holds it copies what it edits, or all of a content of
+    /// one chunk: it is for a text that takes no edits meanwhile, such as one that Format reads.
     struct Snapshot
     {
         QString content;
         std::vector<qsizetype> pairs;
         std::vector<qsizetype> softBreaks;
+        /// The content in its chunks instead, where `content` is null: joined here, they would be copied on the
+        /// thread that takes the snapshot.
+        GapText chunks;
 
         QString text() const;
         QString text(TextSpan span) const;
     };
     Snapshot snapshot() const
     {
-        return isLoading() ? Snapshot{text(), {}, {}} : Snapshot{m_content.whole(), m_pairs, m_softBreaks};
+        if (isLoading())
+            return {text(), {}, {}};
+        if (m_content.isOneString())
+            return {m_content.whole(), m_pairs, m_softBreaks};
+        return {QString(), m_pairs, m_softBreaks, m_content};
     }
     /// The same with a text of its own, for a worker that reads it while the text may be edited: an edit of a text
     /// that a worker still holds would copy all of it at once. A long text is copied a slice at a time between events,
@@ -114,7 +120,7 @@ public:
     void snapshotAsAsked(const QObject &context, std::function<void(Snapshot)> taken, bool outlivesBuffer = false);
     /// The call of that context that waits for its copy gets none.
     void dropApart(const QObject &context);
-    /// What the buffer holds, as it stands: the content with its gap, and where its CR LFs and soft breaks are.
+    /// What the buffer holds, as it stands: the content in its chunks, and where its CR LFs and soft breaks are.
     struct Held
     {
         GapText content;
@@ -215,8 +221,7 @@ public:
     /// The exact text that the last step in the text took out of the document, without a copy: after an edit, what
     /// it and the edits it joins took out. Of a change that still goes in, a copy of all that it takes out.
     QString takenOut() const;
-    /// Where the view's caret is now, which the undo step of the next edit keeps. The gap of a long content moves
-    /// there between events, a stretch at a time, so that the first key there moves little.
+    /// Where the view's caret is now, which the undo step of the next edit keeps.
     void followCaret(int position);
 
     /// A scanner of `content` that stands at or a little before the position, and reads right for `windowReach` units
@@ -301,8 +306,7 @@ private:
     };
 
     /// Gives the content room for a change that goes in by slices, that takes out and puts in that much, before its
-    /// first slice: growing by doubling, one of the slices would copy all of it. Room that would move much of the text
-    /// to the far end of its gap waits for the change's slices, which take the gap to the end first.
+    /// first slice: growing by doubling, one of the slices would copy all of it. A content in chunks needs none.
     void reserveFor(qsizetype removed, qsizetype added);
     /// Puts a long text in place of the positions from `from`, a slice at a time: all of `source`, or the span of it;
     /// of a move, the span of the text that the change takes out, and `source` is not read.
@@ -324,7 +328,6 @@ private:
     void clearHistory();
     /// Keeps where the caret is as the last step's own, once the edit is over.
     void settleCaret();
-    void moveGapTowardsCaret();
 
     /// Parts the pieces of a long line at the cursor.
     void insertSoftBreak(QTextCursor &cursor);
@@ -411,7 +414,7 @@ private:
     qsizetype m_takenOutOfDocument = 0; ///< units, since the document was filled or emptied
     std::shared_ptr<Filling> m_filling;
     Task m_refilling;
-    /// Taking all of it closes its gap, which changes no text.
+    /// Taking all of it joins its chunks, which changes no text.
     mutable GapText m_content;
     std::vector<qsizetype> m_pairs;          ///< the positions of the breaks that stand for CR LF
     std::vector<qsizetype> m_softBreaks;     ///< and of those that stand for nothing
@@ -468,7 +471,6 @@ private:
     bool m_isStepOpen = false;        ///< whether the next typing may join the last step
     bool m_awaitsCaret = false;       ///< the last step takes the caret's place as its own once the window waits
     SliceTurn m_caretSettles{[this] { settleCaret(); }};
-    SliceTurn m_gapFollows{[this] { moveGapTowardsCaret(); }};
     SliceTurn m_joinPieces{[this] { joinMisplacedPieces(); }};
     bool m_isJoining = false; ///< the edit only takes soft breaks out, which the text and its history never held
     int m_caret = 0;

@@ -13,8 +13,8 @@ class SliceTurn
 {
 public:
     /// The time that the turns of one pass share, which a key that comes meanwhile waits for at most. It holds one
-    /// turn of each of an editor's jobs: were a pass to run out sooner, the caret's gap and the reading ahead would
-    /// fall behind the keys, which then do that work themselves.
+    /// turn of each of an editor's jobs: were a pass to run out sooner, the reading ahead would fall behind the
+    /// keys, which then do that work themselves.
     static constexpr std::chrono::milliseconds passBudget{30};
 
     /// Whether a job shares its pass with the others, or has a pass of its own, as a repaint does: a repaint beside

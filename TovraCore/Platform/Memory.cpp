@@ -1,5 +1,6 @@
 #include "TovraCore/Platform/Memory.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <malloc.h>
 #include <sys/mman.h>
@@ -33,6 +34,15 @@ void adviseLargePages(const void *start, size_t length, int advice)
 }
 
 } // namespace
+
+void dropPagesGradually(const void *start, size_t length)
+{
+    constexpr uintptr_t page = 4096, step = 1024 * 1024;
+    auto from = (reinterpret_cast<uintptr_t>(start) + page - 1) & ~(page - 1);
+    const auto to = (reinterpret_cast<uintptr_t>(start) + length) & ~(page - 1);
+    for (; from < to; from += step)
+        madvise(reinterpret_cast<void *>(from), std::min(step, to - from), MADV_DONTNEED);
+}
 
 void preferLargePages(const void *start, size_t length)
 {

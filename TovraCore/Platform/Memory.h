@@ -15,6 +15,11 @@ void useAllocationPolicy();
 /// those copies. Takes well under a millisecond, so call it between slices of long work, not in a loop.
 void giveBackFreePages();
 
+/// Gives the pages within the range back to the system a megabyte at a time, losing what they hold: unmapping a long
+/// block at once holds up for as long each mapping that another thread asks for meanwhile, and a step holds it up for
+/// a moment only. For memory about to be freed, from a worker.
+void dropPagesGradually(const void *start, size_t length);
+
 /// Asks the system to back the whole large pages within the range with large pages, where it can: an array of tens of
 /// megabytes written through once then costs a fraction of the page faults. A hint only; any range may be given.
 void preferLargePages(const void *start, size_t length);

@@ -11,7 +11,7 @@ namespace tovra::test {
 
 namespace {
 
-/// A text long enough to hold a gap, whose units differ from their neighbours'.
+/// A text long enough to be held in chunks, whose units differ from their neighbours'.
 QString varied(qsizetype length, char16_t first = u'a')
 {
     QString text(length, Qt::Uninitialized);
@@ -20,22 +20,39 @@ QString varied(qsizetype length, char16_t first = u'a')
     return text;
 }
 
-/// Reads the text through every way in, at the edges of the gap, of what a view before it reads, and of the text.
-void expectHolds(const GapText &text, const QString &expected, const char *step)
+/// Reads the text through every way in, at the edges of its chunks near the probes, of what their views read past
+/// them, and of the text; and checks that its chunks stay within their bounds.
+void expectHolds(const GapText &text, const QString &expected, const char *step,
+                 std::initializer_list<qsizetype> probes = {})
 {
     ASSERT_EQ(text.size(), expected.size()) << step;
     ASSERT_EQ(text.mid(0, text.size()), expected) << step;
-    const qsizetype size = expected.size(), gap = text.gap(), gapEnd = text.gapEnd();
-    for (const qsizetype at : {qsizetype(0), gap - 1, gap, gap + 1, gapEnd - 1, gapEnd, size - 1}) {
+    const qsizetype size = expected.size();
+    if (text.chunkCount() > 1) {
+        for (const QStringView chunk : text.pieces(0, size)) {
+            EXPECT_GE(chunk.size(), GapText::joinedBelow) << step << ": a chunk is too short";
+            EXPECT_LE(chunk.size(), GapText::chunkedFrom) << step << ": a chunk is too long";
+        }
+    }
+    std::vector<qsizetype> places{0, size / 2, size - 1};
+    for (const qsizetype probe : probes) {
+        const qsizetype at = std::clamp(probe, qsizetype(0), std::max(size - 1, qsizetype(0)));
+        const qsizetype edge = text.chunkEnd(at), end = text.viewEnd(at);
+        places.insert(places.end(), {at, edge - 1, edge, edge + 1, end - 1, end});
+    }
+    for (const qsizetype at : places) {
         if (at < 0 || at >= size)
             continue;
         EXPECT_EQ(text[at], expected[at]) << step << " at " << at;
         const QStringView from = text.from(at);
-        // To the end, or past the gap by as much as a view reads across it.
-        EXPECT_GE(from.size(), std::min(size, std::max(at, gap) + std::min(GapText::reach, size - gap))) << step;
+        // To the end, or past the chunk by as much as a view reads on.
+        const qsizetype edge = text.chunkEnd(at);
+        EXPECT_GT(edge, at) << step;
+        EXPECT_EQ(from.size(), text.viewEnd(at)) << step;
+        EXPECT_EQ(from.size(), std::min(size, edge + GapText::reach)) << step << " from " << at;
         EXPECT_EQ(from.sliced(at), QStringView(expected).sliced(at, from.size() - at)) << step << " from " << at;
         // Any window of the longest length, on either side of the position.
-        for (const qsizetype start : {at - GapText::reach / 2, at, at - GapText::reach}) {
+        for (const qsizetype start : {at - GapText::reach / 2, at, at - GapText::reach, at - 1}) {
             const qsizetype first = std::max(qsizetype(0), start), last = std::min(size, start + GapText::reach);
             EXPECT_EQ(text.around(first, last).sliced(first, last - first),
                       QStringView(expected).sliced(first, last - first))
@@ -44,23 +61,26 @@ void expectHolds(const GapText &text, const QString &expected, const char *step)
             text.appendTo(appended, first, last);
             EXPECT_EQ(QStringView(appended).sliced(1), QStringView(expected).sliced(first, last - first)) << step;
         }
-        // The two sides of a span of any length, from the text's start or to its end.
+        // The pieces of a span of any length, from the text's start or to its end.
         for (const auto &[first, last] : {std::pair{qsizetype(0), at}, std::pair{at, size}}) {
-            const auto [before, after] = text.sides(first, last);
-            EXPECT_EQ(before.toString() + after.toString(), QStringView(expected).sliced(first, last - first))
-                << step << " sides " << first;
+            qsizetype read = first;
+            for (const QStringView piece : text.pieces(first, last)) {
+                ASSERT_LE(read + piece.size(), last) << step;
+                EXPECT_TRUE(piece == QStringView(expected).sliced(read, piece.size())) << step << " pieces " << first;
+                read += piece.size();
+            }
+            EXPECT_EQ(read, last) << step << " pieces " << first;
         }
     }
 }
 
-TEST(GapTextTest, EditsAtBeforeAfterAndAcrossTheGapLeaveTheTextAPlainStringWouldHold)
+TEST(GapTextTest, EditsInsideAtAndAcrossTheEdgesOfChunksLeaveTheTextAPlainStringWouldHold)
 {
-    QString expected = varied(3 * GapText::gapFrom);
+    QString expected = varied(3 * GapText::chunkedFrom + 12345);
     GapText text;
     text = expected;
-    text.reserve(expected.size() + expected.size() / 64);
-    const auto gap = [&] { return text.gap(); };
-    const QString longPiece = varied(GapText::reach + 4096, u'A');
+    const auto edge = [&](qsizetype near) { return text.chunkEnd(near); };
+    const QString longPiece = varied(GapText::reach + 4096, u'A'), paste = varied(2 * GapText::chunkedFrom, u'0');
     struct Edit
     {
         const char *step;
@@ -69,88 +89,183 @@ TEST(GapTextTest, EditsAtBeforeAfterAndAcrossTheGapLeaveTheTextAPlainStringWould
         QString piece;
     };
     const Edit edits[] = {
-        {"the first edit opens a gap in the middle", [&] { return expected.size() / 2; }, 0, "x"},
-        {"typing at the gap", gap, 0, "yz"},
-        {"a key back at the gap", [&] { return gap() - 1; }, 1, ""},
-        {"a key forward at the gap", gap, 3, ""},
-        {"far before the gap", [&] { return expected.size() / 4; }, 0, "abc"},
-        {"far after the gap", [&] { return expected.size() * 3 / 4; }, 2, "Q"},
-        {"just past what a view before the gap reads", [&] { return text.gapEnd() + 1; }, 1, "R"},
-        {"across the gap", [&] { return gap() - 10; }, 20, "across"},
+        {"the first edit in the middle", [&] { return expected.size() / 2; }, 0, "x"},
+        {"typing there", [&] { return expected.size() / 2 + 1; }, 0, "yz"},
+        {"a key back", [&] { return expected.size() / 2 + 2; }, 1, ""},
+        {"far before", [&] { return expected.size() / 4; }, 0, "abc"},
+        {"far after", [&] { return expected.size() * 3 / 4; }, 2, "Q"},
+        {"at a chunk's edge", [&] { return edge(expected.size() / 3); }, 0, "R"},
+        {"just before an edge", [&] { return edge(expected.size() / 3) - 1; }, 1, "T"},
+        {"where the view before an edge ends", [&] { return text.viewEnd(expected.size() / 3); }, 1, "V"},
+        {"across an edge", [&] { return edge(expected.size() / 3) - 10; }, 20, "across"},
+        {"across two edges", [&] { return edge(expected.size() / 5) - 10; }, GapText::chunkedFrom, "two"},
         {"at the start", [] { return qsizetype(0); }, 0, "S"},
         {"at the end", [&] { return expected.size(); }, 0, "E"},
         {"taking the end off", [&] { return expected.size() - 5; }, 5, ""},
-        {"a piece longer than the gap", [&] { return expected.size() / 3; }, 0, longPiece},
-        {"a long removal across the gap", [&] { return gap() - GapText::reach; }, 2 * GapText::reach, "'"},
-        {"down to a text too short for a gap", [] { return qsizetype(10); }, 2 * GapText::gapFrom, "s"},
-        {"long again", [&] { return expected.size() / 2; }, 0, varied(2 * GapText::gapFrom, u'0')},
+        {"a piece longer than a view reads past its chunk", [&] { return edge(0) - 7; }, 0, longPiece},
+        {"a long removal across an edge", [&] { return edge(expected.size() / 2) - GapText::reach; },
+         2 * GapText::reach, "'"},
+        {"a long paste", [&] { return expected.size() / 2 + 3; }, 0, paste},
+        {"a long paste over an edge", [&] { return edge(expected.size() / 6) - 3; }, 6, paste},
+        {"removing a chunk and more", [&] { return edge(0); }, GapText::chunkedFrom + 5, ""},
+        {"down to a text of one chunk", [] { return qsizetype(10); }, expected.size() - 30, "s"},
+        {"long again", [&] { return expected.size() / 2; }, 0, paste},
         {"and edited in its middle", [&] { return expected.size() / 2 + 7; }, 1, "m"},
+        {"removing everything", [] { return qsizetype(0); }, expected.size(), ""},
+        {"typing into nothing", [] { return qsizetype(0); }, 0, "a"},
+        {"pasting into that", [] { return qsizetype(1); }, 0, paste},
     };
     for (const Edit &edit : edits) {
         const qsizetype at = edit.at();
         expected.replace(at, edit.removed, edit.piece);
         text.replace(at, edit.removed, edit.piece);
-        expectHolds(text, expected, edit.step);
-    }
-    // The gap goes towards where the next edit is likely a stretch at a time, and the text stays as it is.
-    for (const qsizetype towards : {qsizetype(3), expected.size() - 2}) {
-        for (int steps = 0; !text.moveGapTowards(towards, GapText::gapFrom); ++steps) {
-            ASSERT_LT(steps, 4);
-            expectHolds(text, expected, "a stretch of the gap's way");
-        }
-        EXPECT_EQ(text.gap(), towards);
-        expectHolds(text, expected, "the gap at its place");
+        expectHolds(text, expected, edit.step, {at, at + edit.piece.size(), at - GapText::reach});
     }
     EXPECT_EQ(text.whole(), expected);
-    text.replace(5, 0, "w");
-    expectHolds(text, expected.insert(5, u'w'), "an edit after the gap closed");
 }
 
-// A text held whole, with no room to spare, such as a long script just loaded or one that an edit shortened: the gap
-// still goes a stretch at a time, or the edit there would move all that lies between at once.
-TEST(GapTextTest, TheGapOfATextWithoutRoomGoesAStretchAtATime)
+// Keys typed into a chunk make it longer until it is split, and keys that delete make it shorter until it joins a
+// neighbour; meanwhile the text reads as it should, across the edge too.
+TEST(GapTextTest, AChunkThatGrowsIsSplitAndOneThatShrinksJoinsANeighbour)
 {
-    QString expected = varied(3 * GapText::gapFrom);
+    QString expected = varied(3 * GapText::chunkedFrom);
     GapText text;
-    text = QString(expected.constData(), expected.size());
-    ASSERT_LT(text.capacity() - text.size(), GapText::reach);
-    const qsizetype stretch = GapText::gapFrom / 2;
-    EXPECT_FALSE(text.moveGapTowards(0, stretch));
-    EXPECT_EQ(text.gap(), expected.size() - stretch);
-    expectHolds(text, expected, "a stretch of the gap's way");
-    int steps = 1;
-    while (!text.moveGapTowards(0, stretch))
-        ASSERT_LT(++steps, 6);
-    EXPECT_EQ(text.gap(), 0);
-    text.replace(0, 1, "z");
-    expectHolds(text, expected.replace(0, 1, u'z'), "an edit where the gap came");
+    text = expected;
+    const qsizetype at = text.chunkEnd(GapText::chunkedFrom) - 100;
+    const QString piece = varied(64 * 1024, u'K');
+    // The first edit makes the part of the chunk around it a chunk of its own.
+    text.replace(at, 0, piece);
+    expected.insert(at, piece);
+    const qsizetype chunks = text.chunkCount();
+    while (text.chunkCount() == chunks) {
+        text.replace(at, 0, piece);
+        expected.insert(at, piece);
+        ASSERT_LT(expected.size(), 5 * GapText::chunkedFrom);
+    }
+    EXPECT_EQ(text.chunkCount(), chunks + 1);
+    expectHolds(text, expected, "split", {at, at + piece.size()});
+    const qsizetype shrunk = text.chunkCount();
+    while (text.chunkCount() == shrunk) {
+        text.replace(at, piece.size(), "");
+        expected.remove(at, piece.size());
+        ASSERT_GT(expected.size(), GapText::chunkedFrom);
+    }
+    EXPECT_EQ(text.chunkCount(), shrunk - 1);
+    expectHolds(text, expected, "joined", {at - piece.size(), at});
 }
 
 TEST(GapTextTest, AnEditLeavesAStringThatSharesTheTextAsItWas)
 {
-    const QString before = varied(2 * GapText::gapFrom);
-    GapText text;
-    text = before;
-    text.replace(before.size() / 2, 1, "x");
-    const QString shared = text.whole();
-    for (const qsizetype at : {shared.size() / 2, shared.size() / 3, qsizetype(0)}) {
-        text.replace(at, 1, "y");
-        EXPECT_EQ(shared, QString(before).replace(before.size() / 2, 1, "x")) << at;
+    for (const qsizetype length : {GapText::chunkedFrom / 2, 3 * GapText::chunkedFrom}) {
+        const QString before = varied(length);
+        GapText text;
+        text = before;
+        EXPECT_EQ(text.whole().constData(), before.constData()) << "a text put in whole is that string";
+        text.replace(before.size() / 2, 1, "x");
+        const QString shared = text.whole();
+        for (const qsizetype at : {shared.size() / 2, shared.size() / 3, qsizetype(0)}) {
+            text.replace(at, 1, "y");
+            EXPECT_EQ(shared, QString(before).replace(before.size() / 2, 1, "x")) << at;
+        }
+        EXPECT_EQ(before, varied(length));
     }
-    EXPECT_EQ(before, varied(2 * GapText::gapFrom));
+}
+
+// Reading all of a text in chunks, as a run or a save does, joins them into one string, which the text is then held as
+// and shares: an edit after it copies only the part around it, and leaves the string as it was.
+TEST(GapTextTest, ReadingAllOfATextInChunksJoinsThemIntoAStringItShares)
+{
+    QString expected = varied(3 * GapText::chunkedFrom);
+    GapText text;
+    text = expected;
+    for (const qsizetype at : {qsizetype(10), expected.size() / 2}) {
+        text.replace(at, 1, "x");
+        expected.replace(at, 1, "x");
+    }
+    ASSERT_FALSE(text.isOneString());
+    const QString all = text.whole();
+    EXPECT_EQ(all, expected);
+    EXPECT_TRUE(text.isOneString());
+    EXPECT_EQ(text.whole().constData(), all.constData()) << "read again, it is the same string";
+    expectHolds(text, expected, "joined");
+    const qsizetype at = expected.size() / 3;
+    text.replace(at, 0, "y");
+    EXPECT_EQ(all, expected);
+    expectHolds(text, QString(expected).insert(at, "y"), "edited after", {at});
+    for (const QStringView piece : text.pieces(at, at + 1))
+        EXPECT_LT(piece.size(), GapText::chunkLength) << "the edit copied more than the part around it";
+}
+
+// The string that a long text was put in as may be its last hold: an edit that copies a part of it hands it back, for
+// the caller to free where that costs nothing, and frees none of it itself.
+TEST(GapTextTest, AnEditHandsBackTheStringItsChunksWereStretchesOf)
+{
+    GapText text;
+    text = varied(3 * GapText::chunkedFrom);
+    const QChar *units = text.constData();
+    EXPECT_TRUE(text.takeLetGo().empty());
+    text.replace(text.size() / 2, 0, "x");
+    const std::vector<QString> letGo = text.takeLetGo();
+    ASSERT_EQ(letGo.size(), 1U);
+    EXPECT_EQ(letGo.front().constData(), units);
+    EXPECT_TRUE(text.takeLetGo().empty());
+    text.replace(text.size() / 2 + 1, 0, "y");
+    EXPECT_TRUE(text.takeLetGo().empty()) << "the edit fell in the part copied already";
+}
+
+// A long script as it was opened, or one that a worker holds too: an edit copies the part of the chunk around it, and
+// the end of the one before when it falls in what that one's view reads past it, and the rest stays where it is.
+TEST(GapTextTest, AnEditOfATextHeldElsewhereTooCopiesOnlyThePartsNearIt)
+{
+    const QString script = varied(5 * GapText::chunkedFrom);
+    QString expected = script;
+    GapText text;
+    text = script;
+    // How much of the text lies outside the memory of the other's chunks.
+    const auto copiedUnits = [&](const std::vector<QStringView> &held) {
+        qsizetype copied = 0;
+        for (const QStringView piece : text.pieces(0, text.size())) {
+            const bool isShared = std::ranges::any_of(held, [&](QStringView other) {
+                return piece.data() >= other.data() && piece.data() + piece.size() <= other.data() + other.size();
+            });
+            copied += isShared ? 0 : piece.size();
+        }
+        return copied;
+    };
+    const std::vector<QStringView> whole{script};
+    // Farther into a chunk than the view before it reads.
+    const qsizetype middle = script.size() / 2 + GapText::chunkLength / 2, edge = text.chunkEnd(middle);
+    text.replace(middle, 1, "x");
+    expected.replace(middle, 1, "x");
+    const qsizetype near = 2 * GapText::reach;
+    EXPECT_GT(copiedUnits(whole), 0);
+    EXPECT_LE(copiedUnits(whole), near) << "far from an edge";
+    text.replace(edge + 3, 0, "y");
+    expected.insert(edge + 3, "y");
+    EXPECT_LE(copiedUnits(whole), 3 * near) << "just past an edge, which the view before reads past";
+    expectHolds(text, expected, "edited as it was put in", {middle, edge});
+
+    // A copy, such as a worker's, shares all chunks; an edit of either copies the part it changes.
+    const GapText held = text;
+    EXPECT_EQ(copiedUnits(held.pieces(0, held.size())), 0);
+    const qsizetype far = script.size() / 5 + GapText::chunkLength / 2;
+    text.replace(far, 2, "zz");
+    EXPECT_GT(copiedUnits(held.pieces(0, held.size())), 0);
+    EXPECT_LE(copiedUnits(held.pieces(0, held.size())), near);
+    expectHolds(held, expected, "the copy, as it was");
+    expectHolds(text, expected.replace(far, 2, "zz"), "the edited one", {far});
 }
 
 // A long change that starts by taking all of the text out, as a key typed over everything or the Undo of one, puts the
 // rest in a piece at a time into the room reserved for it; taking new memory meanwhile copies all that is in so far.
 TEST(GapTextTest, TakingAllOutKeepsTheRoomReservedForWhatGoesInAfter)
 {
-    const QString rest = varied(2 * GapText::gapFrom + 4096);
+    const QString rest = varied(GapText::chunkedFrom - 4096);
     constexpr qsizetype piece = 32 * 1024;
     for (const qsizetype first : {qsizetype(0), piece}) {
         GapText text;
         text = QString("x").repeated(3);
-        // With the room that the gap keeps for a view before it to read across.
-        text.reserve(rest.size() + GapText::reach + piece);
+        text.reserve(rest.size() + piece);
         text.replace(0, text.size(), rest.first(first));
         const QChar *units = text.constData();
         for (qsizetype at = first; at < rest.size(); at += piece)
@@ -171,42 +286,31 @@ qsizetype residentBytes(const void *start, qsizetype length)
     return qsizetype(std::ranges::count_if(resident, [](unsigned char flags) { return flags & 1; }) * page);
 }
 
-// A text whose string has as much memory spare as it holds, as one grown by appending can have. The gap takes only
-// room to type into: moving a gap as long as the spare memory across the text would write all of that memory for the
-// first time, a page fault at a time, which costs more than the move itself.
-TEST(GapTextTest, AGapTakesRoomToTypeIntoNotAllTheMemorySpare)
+// A text whose string has as much memory spare as it holds, as one grown by appending can have. Its edits copy their
+// chunks and write none of that memory: writing memory for the first time costs a page fault a page.
+TEST(GapTextTest, AnEditWritesNoneOfTheMemorySpare)
 {
     // Memory this long comes fresh from the system, none of it written.
     Memory::useAllocationPolicy();
-    constexpr qsizetype length = 4 * GapText::gapFrom;
+    constexpr qsizetype length = 4 * GapText::chunkedFrom;
     const QString expected = varied(length);
-    // Writing the text and the room that the gap may take, a large page more for a system that backs memory with those.
-    const qsizetype most = (length + length / 64 + 2 * GapText::reach) * qsizetype(sizeof(QChar)) + 2 * 1024 * 1024;
-    struct Opening
-    {
-        const char *step;
-        std::function<void(GapText &)> open;
-        qsizetype gap;
-    };
-    const Opening openings[] = {
-        {"moving towards the start", [](GapText &text) { text.moveGapTowards(0, length); }, 0},
-        {"an edit at the start", [&](GapText &text) { text.replace(0, 1, expected.first(1)); }, 1},
-    };
-    for (const auto &[opening, open, gap] : openings) {
-        QString units;
-        units.reserve(2 * length);
-        units.append(expected);
-        GapText text;
-        text = std::exchange(units, QString());
-        open(text);
-        expectHolds(text, expected, opening);
-        EXPECT_EQ(text.gap(), gap) << opening;
-        EXPECT_LE(residentBytes(text.constData(), 2 * length * qsizetype(sizeof(QChar))), most) << opening;
-        // A piece longer than the gap's room still goes in, and the text then holds it.
-        const QString piece = varied(length / 32, u'A');
-        text.replace(length / 2, 0, piece);
-        expectHolds(text, QString(expected).insert(length / 2, piece), opening);
+    // Writing the text, a large page more for a system that backs memory with those.
+    const qsizetype most = length * qsizetype(sizeof(QChar)) + 2 * 1024 * 1024;
+    QString units;
+    units.reserve(2 * length);
+    units.append(expected);
+    const QChar *memory = units.constData();
+    GapText text;
+    text = std::exchange(units, QString());
+    QString edited = expected;
+    const QString piece = varied(length / 32, u'A');
+    for (const auto &[at, put] : {std::pair{qsizetype(0), QString("s")}, std::pair{length / 2, QString("m")},
+                                  std::pair{length + 1, QString("e")}, std::pair{length / 3, piece}}) {
+        text.replace(at, 0, put);
+        edited.insert(at, put);
+        EXPECT_LE(residentBytes(memory, 2 * length * qsizetype(sizeof(QChar))), most) << at;
     }
+    expectHolds(text, edited, "edited", {length / 3, length / 2});
 }
 
 } // namespace

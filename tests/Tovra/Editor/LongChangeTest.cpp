@@ -115,12 +115,12 @@ TEST_F(LongChangeTest, EndsInANewDocumentWithTheTextCaretHistoryAndPlaceOfTheOld
             // A worker that takes the script while the change goes in gets the text it ends with.
             EXPECT_TRUE(view.buffer().isReplacing()) << each.name;
             EXPECT_TRUE(view.buffer().snapshot().text() == after) << each.name;
-            // The new document is filled from the content as it stands, which the worker shares meanwhile: closing
-            // its gap first would move all that follows the change on this thread.
+            // The new document is filled from the content as it stands, whose chunks the worker shares meanwhile:
+            // joining them first would copy all of it on this thread.
             if (takesOut) {
                 const GapText &content = view.buffer().content();
                 EXPECT_TRUE(eventually([&] { return !content.isDetached(); })) << each.name;
-                EXPECT_EQ(content.gap(), view.buffer().position(each.caret)) << each.name;
+                EXPECT_GT(content.chunkCount(), 1) << each.name;
             }
             settle();
             // A step that takes much out ends in a new document, which the buffer follows and the view shows where

@@ -75,9 +75,9 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    /// Reads the text, its tokens and its statements on both sides of the gap and across it, and checks each against
-    /// what a plain string doing the same edits holds.
-    void expectReadsAsAPlainText(const char *step)
+    /// Reads the text, its tokens and its statements on both sides of the edge of a chunk and across it, and checks
+    /// each against what a plain string doing the same edits holds.
+    void expectReadsAsAPlainText(const char *step, qsizetype near = -1)
     {
         ScriptBuffer &buffer = view.buffer();
         ASSERT_EQ(editor.text(), expected) << step;
@@ -88,8 +88,10 @@ protected:
         }
         const QString content = buffer.content().mid(0, buffer.contentLength());
         ASSERT_EQ(content, document) << step;
-        const qsizetype gap = buffer.content().gap(), length = content.size();
-        for (qsizetype at : {gap - 700, gap - 1, gap, gap + 300, buffer.content().gapEnd() + 10, length - 3}) {
+        const qsizetype length = content.size();
+        near = near < 0 ? length / 2 : std::clamp(near, qsizetype(0), length);
+        const qsizetype gap = buffer.content().chunkEnd(near);
+        for (qsizetype at : {gap - 700, gap - 1, gap, gap + 300, buffer.content().viewEnd(near) + 10, length - 3}) {
             at = std::clamp(at, qsizetype(0), length - 1);
             const auto statement = buffer.statementAt(at);
             EXPECT_EQ(statement, SQL::StatementFinder().at(at, content)) << step << " at " << at;
@@ -120,12 +122,15 @@ protected:
     QString expected;
 };
 
-TEST_F(ScriptBufferTest, EditsAtBeforeAfterAndAcrossTheGapReadAsAPlainText)
+TEST_F(ScriptBufferTest, EditsAtBeforeAfterAndAcrossTheEdgesOfChunksReadAsAPlainText)
 {
-    load(mixedScript());
-    const auto gap = [&] { return view.buffer().content().gap(); };
+    load(mixedScript().repeated(2));
     const auto length = [&] { return view.buffer().contentLength(); };
     const auto insertLine = [&] { return qsizetype(view.buffer().content().mid(0, length()).indexOf("INSERT")); };
+    // The edge of the chunk that the first long line lies in, and where the last edit ended.
+    const auto gap = [&] { return view.buffer().content().chunkEnd(insertLine()); };
+    qsizetype last = 0;
+    const auto after = [&] { return last; };
     const std::tuple<const char *, std::function<TextSpan()>, QString> edits[] = {
         {"a key in the long line",
          [&] {
@@ -134,19 +139,29 @@ TEST_F(ScriptBufferTest, EditsAtBeforeAfterAndAcrossTheGapReadAsAPlainText)
          "7"},
         {"keys that follow",
          [&] {
-             return TextSpan{gap(), gap()};
+             return TextSpan{after(), after()};
          },
          ",8"},
         {"a key back",
          [&] {
-             return TextSpan{gap() - 1, gap()};
+             return TextSpan{after() - 1, after()};
          },
          ""},
         {"a key forward",
          [&] {
-             return TextSpan{gap(), gap() + 1};
+             return TextSpan{after(), after() + 1};
          },
          ""},
+        {"at the edge",
+         [&] {
+             return TextSpan{gap(), gap()};
+         },
+         "7"},
+        {"just before it",
+         [&] {
+             return TextSpan{gap() - 1, gap() - 1};
+         },
+         "8"},
         {"a line with a CR LF far before",
          [] {
              return TextSpan{100, 100};
@@ -157,7 +172,7 @@ TEST_F(ScriptBufferTest, EditsAtBeforeAfterAndAcrossTheGapReadAsAPlainText)
              return TextSpan{length() - 200, length() - 200};
          },
          "x"},
-        {"across the gap, with a CR LF",
+        {"across the edge, with a CR LF",
          [&] {
              return TextSpan{gap() - 5, gap() + 5};
          },
@@ -183,7 +198,7 @@ TEST_F(ScriptBufferTest, EditsAtBeforeAfterAndAcrossTheGapReadAsAPlainText)
              return TextSpan{length() / 2, length() / 2};
          },
          "9"},
-        {"a comment opened before the gap",
+        {"a comment opened before the edge",
          [&] {
              return TextSpan{gap() - 2000, gap() - 2000};
          },
@@ -194,14 +209,58 @@ TEST_F(ScriptBufferTest, EditsAtBeforeAfterAndAcrossTheGapReadAsAPlainText)
          },
          "*/"},
     };
-    int gapsInside = 0;
+    int chunked = 0;
     for (const auto &[step, span, text] : edits) {
-        edit(span(), text);
-        gapsInside += view.buffer().content().gapEnd() < length();
-        expectReadsAsAPlainText(step);
+        const TextSpan at = span();
+        edit(at, text);
+        last = at.start + text.size() - text.count(u"\r\n");
+        chunked += view.buffer().content().chunkCount() > 1;
+        expectReadsAsAPlainText(step, at.start);
+        expectReadsAsAPlainText(step, insertLine());
     }
     // Else the edits would have tried nothing but a text held whole.
-    EXPECT_GE(gapsInside, 8);
+    EXPECT_GE(chunked, 8);
+}
+
+// A worker that reads an edited script of many chunks, as Format does, shares its chunks: joining them would copy all
+// of it on this thread. An edit meanwhile leaves the worker's text as it was.
+TEST_F(ScriptBufferTest, ASnapshotOfAScriptInChunksSharesThemAndKeepsTheTextAsItWas)
+{
+    load(mixedScript().repeated(2));
+    ScriptBuffer &buffer = view.buffer();
+    for (const qsizetype at : {qsizetype(10), buffer.contentLength() - 10})
+        edit({at, at}, "x");
+    ASSERT_GT(buffer.content().chunkCount(), 1);
+    const ScriptBuffer::Snapshot script = buffer.snapshot();
+    EXPECT_TRUE(script.content.isNull()) << "the chunks were joined";
+    EXPECT_EQ(script.chunks.chunkCount(), buffer.content().chunkCount());
+    const QString before = expected;
+    EXPECT_TRUE(script.text() == before);
+    edit({buffer.contentLength() / 2, buffer.contentLength() / 2 + 3}, "\r\n");
+    EXPECT_TRUE(script.text() == before);
+    EXPECT_TRUE(script.text({0, 8}) == before.first(8));
+    expectReadsAsAPlainText("after an edit while a worker holds the chunks");
+}
+
+// A run or a save reads all of the script: a long one in chunks is joined into one string that it then shares, and a
+// key after it copies only the part of the text around it.
+TEST_F(ScriptBufferTest, ReadingAllOfAScriptInChunksSharesItAndAKeyAfterItCopiesAPartOfIt)
+{
+    load(QString("SELECT 'kept', 1;\n").repeated(int(3 * GapText::chunkedFrom / 18)));
+    ScriptBuffer &buffer = view.buffer();
+    const qsizetype middle = buffer.contentLength() / 2;
+    edit({middle, middle}, "x");
+    ASSERT_GT(buffer.content().chunkCount(), 1);
+    const QString all = buffer.text();
+    EXPECT_TRUE(all == expected);
+    EXPECT_EQ(buffer.content().constData(), all.constData());
+    const QString before = expected;
+    edit({middle + 1, middle + 1}, "y");
+    EXPECT_TRUE(all == before);
+    EXPECT_GT(buffer.content().chunkCount(), 1);
+    for (const QStringView piece : buffer.content().pieces(middle, middle + 1))
+        EXPECT_LT(piece.size(), GapText::chunkLength) << "the key copied more than the part around it";
+    expectReadsAsAPlainText("after reading all of it");
 }
 
 TEST_F(ScriptBufferTest, ACopyAsAskedIsTheTextAsItWasAtTheCallWhateverEditsComeWhileItIsMade)
@@ -397,9 +456,9 @@ TEST_F(ScriptBufferTest, ALongSpanMovedALineOffReadsAsMovedAfterEachSliceAndUndo
     }
 }
 
-/// A long change that needs more room than the text has, with the gap far from the text's end, takes the room once
-/// its slices moved the gap to the end: the text reads as changed once they are in, and an undo that ends the change
-/// at once puts the old text back.
+/// A long change that needs more room than the text has, after an edit near the text's start, takes the room with its
+/// first slice: the text reads as changed once they are in, and an undo that ends the change at once puts the old text
+/// back.
 TEST_F(ScriptBufferTest, ALongChangeBeyondTheRoomTakesItBySlicesAndReadsAsAPlainText)
 {
     const QString script = QString("SELECT id, name FROM customers WHERE id = 7;\n").repeated(60'000);
@@ -407,12 +466,10 @@ TEST_F(ScriptBufferTest, ALongChangeBeyondTheRoomTakesItBySlicesAndReadsAsAPlain
     for (const bool isUndoneAtOnce : {false, true}) {
         SCOPED_TRACE(isUndoneAtOnce ? "undone at once" : "in by slices");
         load(script);
-        // The gap follows the caret to the start.
         edit({10, 10}, "x");
         QTextCursor caret(view.document());
         caret.setPosition(11);
         view.setTextCursor(caret);
-        ASSERT_TRUE(eventually([&] { return buffer.content().gap() == 11; }));
         const QString edited = expected;
         const qsizetype capacity = buffer.content().capacity();
         expected.replace("customers", "customers_of_the_northern_shop");
