@@ -125,11 +125,9 @@ const QString &GapText::whole()
 
 void GapText::replace(qsizetype position, qsizetype removed, const QString &piece)
 {
-    const Chunk &front = m_chunks.front();
-    const bool isOwnString = m_chunks.size() == 1 && front.offset == 0 && front.units.isDetached();
     // A long piece in place of all is shared. So is a short one, unless the text has its own memory to put it in,
     // such as the room reserved for a long change that starts by taking all out.
-    if (removed == m_size && (!isOwnString || piece.size() > chunkedFrom)) {
+    if (removed == m_size && (!isOwnString() || piece.size() > chunkedFrom)) {
         for (const Chunk &chunk : m_chunks)
             keepStretch(chunk);
         *this = piece;
@@ -172,7 +170,7 @@ void GapText::replace(qsizetype position, qsizetype removed, const QString &piec
     shiftAfter(first, shift);
     const qsizetype length = m_chunks[first].length;
     if (length > chunkedFrom || (length < joinedBelow && m_chunks.size() > 1))
-        relayout(first, first);
+        relayout(first);
     else if (first != last)
         mirror(m_chunks[first]);
     remirrorBefore(first, position);
@@ -226,8 +224,9 @@ void GapText::mirror(Chunk &chunk)
     chunk.held = chunk.length + mirrored;
 }
 
-void GapText::relayout(size_t first, size_t last)
+void GapText::relayout(size_t index)
 {
+    size_t first = index, last = index;
     const auto endOf = [this](size_t index) { return m_chunks[index].start + m_chunks[index].length; };
     if (endOf(last) - m_chunks[first].start < joinedBelow && m_chunks.size() > last - first + 1) {
         const bool joinsBefore =
@@ -275,9 +274,7 @@ void GapText::remirrorBefore(size_t index, qsizetype position)
 
 qsizetype GapText::capacity() const
 {
-    const Chunk &front = m_chunks.front();
-    const bool isOwnString = m_chunks.size() == 1 && front.offset == 0 && front.units.isDetached();
-    return isOwnString ? front.units.capacity() : m_size;
+    return isOwnString() ? m_chunks.front().units.capacity() : m_size;
 }
 
 void GapText::reserve(qsizetype length)
@@ -288,6 +285,12 @@ void GapText::reserve(qsizetype length)
     if (chunk.offset != 0)
         own(chunk, chunk.held);
     chunk.units.reserve(length);
+}
+
+bool GapText::isOwnString() const
+{
+    const Chunk &front = m_chunks.front();
+    return m_chunks.size() == 1 && front.offset == 0 && front.units.isDetached();
 }
 
 void GapText::keepStretch(const Chunk &chunk)

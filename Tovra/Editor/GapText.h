@@ -121,9 +121,11 @@ private:
     void own(Chunk &chunk, qsizetype kept);
     /// Copies the start of what follows the chunk after it, which must be its own.
     void mirror(Chunk &chunk);
-    /// Lays the chunks from `first` to `last` out anew, joined with a neighbour when they are short and split when
-    /// they are long, each with its copy of what follows it.
-    void relayout(size_t first, size_t last);
+    /// Lays the chunk out anew, joined with a neighbour when it is short and split when it is long, each with its copy
+    /// of what follows it.
+    void relayout(size_t index);
+    /// Whether it is one chunk, a string of this text's own.
+    bool isOwnString() const;
     /// Moves the starts of the chunks after the index.
     void shiftAfter(size_t index, qsizetype shift);
     /// Copies anew what the views before the index hold past their chunks, where an edit from the position changed it.
