@@ -33,6 +33,8 @@ protected:
 
     QString selected() const { return view.buffer().text(view.selection()); }
     QString count() const { return find<Label>(&editor, "matchCount")->text(); }
+    /// What the count says at this moment, without letting the interface run first.
+    QString countNow() const { return editor.findChild<Label *>("matchCount")->text(); }
 
     SQLEditor editor;
     SQLTextView &view = editor.textView();
@@ -164,7 +166,7 @@ TEST_F(FindBarTest, ACountUnderWayOnALongScriptIsNeverTheCountOfWhatCameBefore)
     for (const auto &[change, make, counted] : changes) {
         make();
         EXPECT_TRUE(editor.isSearching()) << change;
-        EXPECT_EQ(count(), "Searching…") << change;
+        EXPECT_EQ(countNow(), "Searching…") << change;
         settleSearch();
         EXPECT_EQ(count(), counted) << change;
     }

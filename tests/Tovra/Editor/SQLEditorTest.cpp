@@ -1368,7 +1368,7 @@ TEST_F(SQLEditorTest, AShortSelectionDroppedFarOffMovesWithoutRewritingWhatLiesB
 TEST_F(SQLEditorTest, ALongSelectionDroppedALineOffMovesBySlicesWithTheLinesItsEndsMake)
 {
     const QString lines =
-        "SELECT " + QString("x, ").repeated(20'000) + "y;\r\n" + QString("SELECT 'a\r\nb' AS q;\r\n").repeated(3'000);
+        "SELECT " + QString("x, ").repeated(20'000) + "y;\r\n" + QString("SELECT 'a\r\nb' AS q;\r\n").repeated(30'000);
     const QString before = "SELECT 1;\r\n", after = "SELECT 3;";
     const struct
     {
