@@ -527,6 +527,30 @@ const Benchmark caretEnd("caret-end", [] {
     }
 });
 
+// Keys typed in a script at once after a long one was closed, while what that one held is freed and its pages go back:
+// the longest that the window waits. The closed script was read to its end, as a look at its end reads it.
+const Benchmark keysAfterClose("keys-after-close", [] {
+    ConnectionSession session({});
+    const QString typed = script(1'000'000, "\n");
+    QueryDocument typedIn(session, typed, {}, 1);
+    for (const auto &[name, size] : scriptSizes("keys-after-close")) {
+        auto closed = std::make_unique<QueryDocument>(session, script(size, "\n"), QString(), 1);
+        auto closedEditor = std::make_unique<QueryEditor>(*closed);
+        test::showWindow(*closedEditor);
+        closedEditor->setFocus();
+        waitWhile([&] { return closedEditor->isLoading(); });
+        test::press("⌘End");
+        waitWhile([&] { return closedEditor->textView().isReadingAhead(); });
+        QueryEditor editor(typedIn);
+        test::showWindow(editor);
+        editor.setFocus();
+        waitWhile([&] { return editor.isLoading(); });
+        closedEditor.reset();
+        closed.reset();
+        report(name, slowestOfManyKeys(editor, typed.size() / 2), "ms", 16);
+    }
+});
+
 // Keys typed in the middle of a long string or comment: a quote or a comment that opens early in the script and that
 // nothing closes, a dump's long value that is closed at its end, and a `--` comment of one long line. Whatever reads
 // the statement or the tokens at the caret meets their end only at the script's.
