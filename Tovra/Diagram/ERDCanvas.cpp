@@ -136,12 +136,12 @@ std::optional<QHash<QString, QPointF>> spreadPlaced(const ERDModel &model, QHash
     return placed;
 }
 
-/// Lets go of a model, freeing it on another thread when this was the last hold: thousands of tables take longer to
+/// Lets go of a model, freeing it on the freeing thread when this was the last hold: thousands of tables take longer to
 /// free than the window may wait.
 void release(std::shared_ptr<const ERDModel> model)
 {
     if (model.use_count() == 1)
-        startThread([model = std::move(model)]() mutable { model.reset(); });
+        freeInBackground([model = std::move(model)]() mutable { model.reset(); });
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "Tovra/Editor/GapText.h"
 
+#include "Tovra/Model/Task.h"
+
 #include <algorithm>
 #include <span>
 
@@ -302,6 +304,24 @@ void GapText::keepStretch(const Chunk &chunk)
 bool GapText::isDetached() const
 {
     return std::ranges::all_of(m_chunks, isOwn);
+}
+
+std::vector<QString> GapText::takeStrings()
+{
+    std::vector<QString> strings = takeLetGo();
+    for (Chunk &chunk : m_chunks)
+        strings.push_back(std::move(chunk.units));
+    m_chunks = std::vector<Chunk>(1);
+    m_size = 0;
+    return strings;
+}
+
+void freeGradually(GapText &text)
+{
+    std::vector<QString> strings = text.takeStrings();
+    // Chunks that are stretches of one string hold it more than once.
+    for (QString &string : strings)
+        freeGradually(string);
 }
 
 } // namespace tovra

@@ -91,6 +91,8 @@ public:
     /// The strings that chunks were stretches of and that edits let go of since the last call, one of which may be the
     /// last hold on a long string: for the caller to free where that costs nothing.
     std::vector<QString> takeLetGo() { return std::exchange(m_letGo, {}); }
+    /// Empties the text, and hands over the strings that held it, as well as those that `takeLetGo` would.
+    std::vector<QString> takeStrings();
 
     /// Where the units of its first chunk are, to tell whether two texts share them.
     const QChar *constData() const { return m_chunks.front().units.constData() + m_chunks.front().offset; }
@@ -145,5 +147,8 @@ private:
     qsizetype m_size = 0;
     std::vector<QString> m_letGo;
 };
+
+/// Empties the text, giving the pages of a long string that it was the last to hold back gradually.
+void freeGradually(GapText &text);
 
 } // namespace tovra

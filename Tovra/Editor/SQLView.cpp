@@ -163,7 +163,7 @@ SQLView::SQLView(Bare) : m_buffer(*new ScriptBuffer(withScriptLayout(*this))), m
 SQLView::~SQLView()
 {
     // Freeing a long document takes longer than a frame. The view lets go of it, its buffer ends here, and then it
-    // ends on a thread of its own.
+    // ends on the freeing thread.
     if (!ScriptBuffer::goesInBySlices(document()->characterCount()))
         return;
     {

@@ -4,7 +4,9 @@
 #include "Tovra/Kit/TextPieces.h"
 #include "TovraCore/Platform/Memory.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -14,6 +16,7 @@
 #include <atomic>
 #include <cstring>
 #include <numeric>
+#include <thread>
 
 namespace tovra {
 
@@ -209,49 +212,97 @@ void followMarks(std::vector<qsizetype> &marks, qsizetype position, qsizetype re
         marks.insert(marks.erase(first, last), inserted.begin(), inserted.end());
 }
 
-/// How many threads free what a buffer let go of. Such a thread unmaps memory for a while, and meanwhile the system
-/// holds up each mapping that another thread asks for: a slice that takes new memory then waits for as long.
+/// How many frees of what a buffer let go of are yet to end. Such a free unmaps memory for a while, and meanwhile the
+/// system holds up each mapping that another thread asks for: a slice that takes new memory then waits for as long.
 std::atomic<int> freeing = 0;
 
-/// Runs the freeing on a thread of its own, which then gives the heap's free pages back: given back on the main
-/// thread, the pages of a document just freed take longer than a frame.
-void freeOnAThreadOfItsOwn(std::function<void()> free)
+/// Giving the heap's free pages back locks the heap for as long as it takes, some tens of milliseconds once a long
+/// document was freed, and a key that takes memory meanwhile waits for it. So it waits for a pause in the input.
+constexpr std::chrono::milliseconds inputPause{250};
+
+qint64 steadyMilliseconds()
 {
-    ++freeing;
-    startThread([free = std::move(free)] {
-        free();
-        Memory::giveBackFreePages();
-        --freeing;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+/// When the window last had input from the keyboard or the mouse.
+std::atomic<qint64> lastInputAt = 0;
+
+class InputClock : public QObject
+{
+public:
+    using QObject::QObject;
+
+    static void start()
+    {
+        static QPointer<InputClock> clock;
+        if (!clock && qApp && QThread::currentThread() == qApp->thread()) {
+            clock = new InputClock(qApp);
+            qApp->installEventFilter(clock);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::InputMethod:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+            lastInputAt = steadyMilliseconds();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
+/// How many frees have ended since the free pages were last given back, and whether a thread waits to give them back.
+std::atomic<int> awaitingGiveBack = 0;
+std::atomic<bool> givesBack = false;
+
+/// Gives the free pages back in a pause, again for those freed meanwhile, on a thread of its own, so that the
+/// freeing thread goes on meanwhile.
+void giveBackInAPause()
+{
+    ++awaitingGiveBack;
+    if (givesBack.exchange(true))
+        return;
+    startThread([] {
+        do {
+            for (qint64 quiet; (quiet = steadyMilliseconds() - lastInputAt) < inputPause.count();)
+                std::this_thread::sleep_for(std::chrono::milliseconds(inputPause.count() - quiet));
+            awaitingGiveBack = 0;
+            Memory::giveBackFreePages();
+            givesBack = false;
+            // A free that ended before the flag was down started no thread: this one gives back for it too.
+        } while (awaitingGiveBack > 0 && !givesBack.exchange(true));
     });
 }
 
-/// Empties the value.
-template <class T>
-void release(T &value)
+/// Runs the freeing on the freeing thread, which then gives the heap's free pages back: given back on the main
+/// thread, the pages of a document just freed take longer than a frame.
+void freeAndGiveBack(std::function<void()> free)
 {
-    value = T();
-}
-
-/// Lets go of the string, whose pages go back gradually first where this was its last hold.
-void release(QString &text)
-{
-    if (!text.data_ptr().needsDetach())
-        Memory::dropPagesGradually(text.constData(), size_t(text.capacity()) * sizeof(QChar));
-    text = QString();
-}
-
-void release(std::vector<QString> &texts)
-{
-    for (QString &text : texts)
-        release(text);
-    texts.clear();
+    ++freeing;
+    freeInBackground([free = std::move(free)] {
+        free();
+        --freeing;
+        giveBackInAPause();
+    });
 }
 
 /// Empties the value, freeing what it held in that way.
 template <class T>
 void freeApart(T &value)
 {
-    freeOnAThreadOfItsOwn([held = std::make_shared<T>(std::exchange(value, T()))] { release(*held); });
+    freeAndGiveBack([held = std::make_shared<T>(std::exchange(value, T()))] { freeGradually(*held); });
 }
 
 /// Deletes the document in that way, since freeing a long one takes longer than a frame. It must be this thread's, or
@@ -263,7 +314,7 @@ void dispose(QTextDocument *document)
         document->setParent(nullptr);
         document->moveToThread(nullptr);
     }
-    freeOnAThreadOfItsOwn([document] { delete document; });
+    freeAndGiveBack([document] { delete document; });
 }
 
 /// What a worker puts into a new document: the content as it stands, whose chunks it shares, and where its CR LFs and
@@ -340,6 +391,7 @@ ScriptBuffer::ScriptBuffer(QTextDocument &document) : QObject(&document), m_docu
 {
     // The history is kept here, at the cost of the text that each step changed.
     document.setUndoRedoEnabled(false);
+    InputClock::start();
     // The slices of a long change are read once it is all in, at its edges too.
     connect(this, &ScriptBuffer::loaded, this, [this] { m_joinPieces.start(); });
     listenTo(document);
@@ -352,11 +404,11 @@ void ScriptBuffer::runSlice()
         return;
     // Each slice grows the document's arrays, whose old copies would otherwise stay resident in a heap that
     // earlier work left with room for them. A slice that only takes text out grows nothing; the thread that frees
-    // what an earlier change let go of gives back its pages itself, and giving them back here meanwhile would wait
-    // for it. What this takes comes out of the slice's time.
+    // what an earlier change let go of gives back its pages itself in a pause of the input, and giving them back
+    // here before then would take as long as it will. What this takes comes out of the slice's time.
     QElapsedTimer clock;
     clock.start();
-    if ((!isReplacing() || m_replacement.length() > 0) && freeing == 0)
+    if ((!isReplacing() || m_replacement.length() > 0) && freeing == 0 && awaitingGiveBack == 0)
         Memory::giveBackFreePages();
     if (isReplacing())
         replaceSlice(std::max(SliceTurn::budget(loadBudget) - std::chrono::milliseconds(clock.elapsed()),
@@ -399,6 +451,12 @@ void ScriptBuffer::endWithDocument()
     QTextDocument *document = m_document;
     delete this;
     dispose(document);
+}
+
+void freeGradually(ScriptBuffer::Held &held)
+{
+    freeGradually(held.content);
+    held = {};
 }
 
 void ScriptBuffer::Held::appendText(QString &text, TextSpan span) const

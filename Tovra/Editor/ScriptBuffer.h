@@ -53,7 +53,7 @@ struct TextChange
 ///
 /// A document keeps the text that edits take out until it copies all that is left into a new text at once, on the
 /// main thread. So a long change that takes out much of a long script ends in a new document instead, filled with
-/// the same text on a worker while the change still counts as going in; the old one is freed on a thread of its own.
+/// the same text on a worker while the change still counts as going in; the old one is freed on the freeing thread.
 class ScriptBuffer : public QObject
 {
     Q_OBJECT
@@ -131,11 +131,13 @@ public:
         /// Puts the exact text of the span onto the end of the text.
         void appendText(QString &text, TextSpan span) const;
     };
+    /// Empties it, giving the pages of a long string that it was the last to hold back gradually.
+    friend void freeGradually(Held &held);
     /// Gives up what it holds, for a buffer that is about to end, once the copies that outlive it are made: the one
     /// who takes it reads the text as it was, at no cost now. Nothing while a text or a change still goes in.
     /// Afterwards the buffer holds nothing, and may only end.
     std::optional<Held> takeForEnd();
-    /// Deletes the buffer, and then its document, which no view shows any more, on a thread of its own: freeing a long
+    /// Deletes the buffer, and then its document, which no view shows any more, on the freeing thread: freeing a long
     /// one takes longer than a frame.
     void endWithDocument();
     /// The exact text of the span as it is at the call, such as a long selection that was copied: made as that copy
@@ -388,7 +390,7 @@ private:
     void followApart(qsizetype position, qsizetype removed, qsizetype added);
     /// Ends the change in the present document, closing its edit block.
     void closeChange();
-    /// Lets go of the text that a change put in, freeing a long one on a thread of its own.
+    /// Lets go of the text that a change put in, freeing a long one on the freeing thread.
     void letGoOfLoading();
     void finishChange();
     /// Whether a change that is all in ends in a new document: the document would copy its text as it ends.

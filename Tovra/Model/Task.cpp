@@ -1,8 +1,11 @@
 #include "Tovra/Model/Task.h"
 
+#include "TovraCore/Platform/Memory.h"
+
 #include <QCoreApplication>
 
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -36,6 +39,53 @@ struct Threads
     std::mutex mutex;
     std::condition_variable changed;
     int running = 0;
+};
+
+/// The one thread that frees what others let go of, which waits for more once it is done. Starting a thread for
+/// each would map a stack for it, and a mapping waits for as long as another thread unmaps a long text: a key that
+/// lets go of something would wait as long.
+class Freeing
+{
+public:
+    static Freeing &shared()
+    {
+        static auto *freeing = new Freeing;
+        return *freeing;
+    }
+
+    void add(std::function<void()> job)
+    {
+        // Each job counts as background work until it has run.
+        Threads::shared().add(1);
+        {
+            const std::lock_guard lock(m_mutex);
+            m_jobs.push_back(std::move(job));
+            if (!m_hasThread) {
+                m_hasThread = true;
+                std::thread([this] { run(); }).detach();
+            }
+        }
+        m_added.notify_one();
+    }
+
+private:
+    void run()
+    {
+        for (;;) {
+            std::unique_lock lock(m_mutex);
+            m_added.wait(lock, [this] { return !m_jobs.empty(); });
+            std::function<void()> job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+            lock.unlock();
+            std::exchange(job, {})();
+            Threads::shared().add(-1);
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_added;
+    std::deque<std::function<void()>> m_jobs;
+    bool m_hasThread = false;
 };
 
 } // namespace
@@ -84,6 +134,18 @@ void startThread(std::function<void()> body)
         std::exchange(body, {})();
         Threads::shared().add(-1);
     }).detach();
+}
+
+void freeInBackground(std::function<void()> free)
+{
+    Freeing::shared().add(std::move(free));
+}
+
+void freeGradually(QString &text)
+{
+    if (!text.isEmpty() && !text.data_ptr().needsDetach())
+        Memory::dropPagesGradually(text.constData(), size_t(text.capacity()) * sizeof(QChar));
+    text = QString();
 }
 
 void deliverAnswers()

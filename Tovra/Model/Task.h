@@ -4,11 +4,13 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <stop_token>
+#include <vector>
 
 namespace tovra {
 
@@ -89,20 +91,46 @@ private:
 /// Starts a thread that `waitForBackgroundWork` knows of.
 void startThread(std::function<void()> body);
 
-/// Holds the value so that whoever lets go of it last frees it on such a thread: a long text that the main thread
+/// Runs the freeing on the thread that frees what others let go of, one job after another, which
+/// `waitForBackgroundWork` knows of.
+void freeInBackground(std::function<void()> free);
+
+/// Frees what the value holds, before it ends. Where it was the last hold on a long text, that text's pages go back a
+/// megabyte at a time first: unmapping them at once holds up every mapping that another thread asks for meanwhile, a
+/// key's among them. Types that hold long texts have overloads of their own, beside them; others free as they end.
+template <class T>
+void freeGradually(T &)
+{}
+
+void freeGradually(QString &text);
+
+template <class T>
+void freeGradually(std::vector<T> &values)
+{
+    for (T &value : values)
+        freeGradually(value);
+    values.clear();
+}
+
+/// Holds the value so that whoever lets go of it last frees it on that thread: a long text that the main thread
 /// drops would take longer than a frame to free.
 template <class T>
 std::shared_ptr<T> freedApart(T value)
 {
-    return std::shared_ptr<T>(new T(std::move(value)), [](T *held) { startThread([held] { delete held; }); });
+    return std::shared_ptr<T>(new T(std::move(value)), [](T *held) {
+        freeInBackground([held] {
+            freeGradually(*held);
+            delete held;
+        });
+    });
 }
 
-/// Empties the value, letting go of what it held on such a thread: were it the last to hold a long text, freeing it
+/// Empties the value, letting go of what it held on that thread: were it the last to hold a long text, freeing it
 /// would take longer than a frame.
 template <class T>
 void letGoApart(T &value)
 {
-    startThread([old = std::exchange(value, T())] {});
+    freeInBackground([old = std::make_shared<T>(std::exchange(value, T()))] { freeGradually(*old); });
 }
 
 /// For the end of the process: whether every such thread ended in time.

@@ -3,6 +3,7 @@
 
 #include <future>
 #include <latch>
+#include <set>
 
 using namespace tovra;
 using namespace tovra::test;
@@ -27,7 +28,7 @@ TEST(Task, AnAnswerIsDroppedWhenOvertakenOrWhenItsOwnerIsGone)
     EXPECT_EQ(answers, QStringList{"latest"});
 }
 
-TEST(Task, AnAnswerFreedApartLeavesTheMainThreadWhetherDroppedOrTaken)
+TEST(Task, AnAnswerFreedApartLeavesTheMainThreadForTheFreeingOneWhetherDroppedOrTaken)
 {
     // Tells the thread it ends on, as a long text would cost that thread its freeing.
     struct Probe
@@ -53,10 +54,14 @@ TEST(Task, AnAnswerFreedApartLeavesTheMainThreadWhetherDroppedOrTaken)
     Task dropped = answer();
     dropped = answer();
     ASSERT_TRUE(eventually([&] { return !dropped.isRunning(); }));
+    std::set<std::thread::id> threads;
     for (auto &end : ends) {
         ASSERT_EQ(end.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-        EXPECT_NE(end.get(), std::this_thread::get_id());
+        threads.insert(end.get());
     }
+    // Letting go starts no thread: each is freed on the one that frees.
+    EXPECT_EQ(threads.size(), 1);
+    EXPECT_FALSE(threads.contains(std::this_thread::get_id()));
 }
 
 TEST(WorkQueue, StoppedWorkLeavesTheQueueWithoutWaitingForItsTurn)
