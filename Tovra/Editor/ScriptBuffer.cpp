@@ -216,9 +216,11 @@ void followMarks(std::vector<qsizetype> &marks, qsizetype position, qsizetype re
 /// system holds up each mapping that another thread asks for: a slice that takes new memory then waits for as long.
 std::atomic<int> freeing = 0;
 
-/// Giving the heap's free pages back locks the heap for as long as it takes, some tens of milliseconds once a long
-/// document was freed, and a key that takes memory meanwhile waits for it. So it waits for a pause in the input.
-constexpr std::chrono::milliseconds inputPause{250};
+/// Giving the heap's free pages back locks the heap for as long as it takes, ten milliseconds and more once a long
+/// document was freed, and a key that takes memory meanwhile waits for it. So after a free that took at least
+/// `quickFree` it waits for a pause in the input; after a shorter one it takes a fraction of that, which no key
+/// notices, and is done at once, so that rounds of quick changes don't pile up pages.
+constexpr std::chrono::milliseconds inputPause{250}, quickFree{10};
 
 qint64 steadyMilliseconds()
 {
@@ -292,9 +294,15 @@ void freeAndGiveBack(std::function<void()> free)
 {
     ++freeing;
     freeInBackground([free = std::move(free)] {
+        QElapsedTimer clock;
+        clock.start();
         free();
         --freeing;
-        giveBackInAPause();
+        // What a pause waits to give back would be given back here too.
+        if (clock.elapsed() < quickFree.count() && !givesBack)
+            Memory::giveBackFreePages();
+        else
+            giveBackInAPause();
     });
 }
 
