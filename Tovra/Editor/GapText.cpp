@@ -318,10 +318,9 @@ std::vector<QString> GapText::takeStrings()
 
 void freeGradually(GapText &text)
 {
+    // Chunks that are stretches of one string hold it more than once: the last of them gives its pages back.
     std::vector<QString> strings = text.takeStrings();
-    // Chunks that are stretches of one string hold it more than once.
-    for (QString &string : strings)
-        freeGradually(string);
+    freeGradually(strings);
 }
 
 } // namespace tovra

@@ -416,7 +416,7 @@ void ScriptBuffer::runSlice()
     // here before then would take as long as it will. What this takes comes out of the slice's time.
     QElapsedTimer clock;
     clock.start();
-    if ((!isReplacing() || m_replacement.length() > 0) && freeing == 0 && awaitingGiveBack == 0)
+    if ((!isReplacing() || m_replacement.length() > 0) && freeing == 0 && !givesBack)
         Memory::giveBackFreePages();
     if (isReplacing())
         replaceSlice(std::max(SliceTurn::budget(loadBudget) - std::chrono::milliseconds(clock.elapsed()),

@@ -531,23 +531,14 @@ const Benchmark caretEnd("caret-end", [] {
 // the longest that the window waits. The closed script was read to its end, as a look at its end reads it.
 const Benchmark keysAfterClose("keys-after-close", [] {
     ConnectionSession session({});
-    const QString typed = script(1'000'000, "\n");
-    QueryDocument typedIn(session, typed, {}, 1);
     for (const auto &[name, size] : scriptSizes("keys-after-close")) {
-        auto closed = std::make_unique<QueryDocument>(session, script(size, "\n"), QString(), 1);
-        auto closedEditor = std::make_unique<QueryEditor>(*closed);
-        test::showWindow(*closedEditor);
-        closedEditor->setFocus();
-        waitWhile([&] { return closedEditor->isLoading(); });
+        auto closed = std::make_unique<ShownScript>(session, script(size, "\n"));
         test::press("⌘End");
-        waitWhile([&] { return closedEditor->textView().isReadingAhead(); });
-        QueryEditor editor(typedIn);
-        test::showWindow(editor);
-        editor.setFocus();
-        waitWhile([&] { return editor.isLoading(); });
-        closedEditor.reset();
+        waitWhile([&] { return closed->editor.textView().isReadingAhead(); });
+        const QString text = script(1'000'000, "\n");
+        ShownScript typed(session, text);
         closed.reset();
-        report(name, slowestOfManyKeys(editor, typed.size() / 2), "ms", 16);
+        report(name, slowestOfManyKeys(typed.editor, text.size() / 2), "ms", 16);
     }
 });
 
