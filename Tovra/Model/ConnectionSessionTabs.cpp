@@ -277,6 +277,8 @@ void ConnectionSession::savePins(PinReading reading)
         }
         records.push_back(*std::move(kept));
     }
+    // What they replace may be the last hold on a long text.
+    letGoApart(m_pinnedReads);
     m_pinnedReads = std::move(reads);
     // A text that was never read is written once it is, with the rest.
     if (!isUnread)
@@ -310,6 +312,7 @@ void ConnectionSession::writePins(std::vector<PinnedTabRecord> records, std::vec
         return a.key == b.key && a.text.isSharedWith(b.text);
     };
     if (!std::ranges::equal(texts, m_lastSavedTexts, same)) {
+        letGoApart(m_lastSavedTexts);
         m_lastSavedTexts = texts;
         m_pinnedTextWrites.give(pinnedTextQueue(), this, std::move(texts), [](const Outcome<> &written) {
             if (!written)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tovra/Model/Task.h"
 #include "Tovra/Model/WorkQueue.h"
 #include "TovraCore/Store/JSONFile.h"
 
@@ -22,11 +23,15 @@ public:
     void give(WorkQueue &queue, const QObject *owner, Value value, std::function<void(const Outcome<> &)> done)
     {
         bool waits = false;
+        std::optional<Value> replaced;
         {
             const std::scoped_lock lock(m_waiting->mutex);
             waits = m_waiting->value.has_value();
-            m_waiting->value = std::move(value);
+            replaced = std::exchange(m_waiting->value, std::move(value));
         }
+        // The value it replaces may be the last hold on a long text.
+        if (replaced)
+            letGoApart(*replaced);
         if (waits) {
             m_callers.back().push_back(std::move(done));
             return;

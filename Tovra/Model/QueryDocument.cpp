@@ -69,6 +69,8 @@ void QueryDocument::setText(const QString &text)
                             : m_text == text;
     if (isSame)
         return;
+    // The text it replaces may be the last hold on a long one.
+    letGoApart(m_text);
     m_text = text;
     // The holder takes the text when it hears of it, and tells through `textEdited`.
     m_holderIsBehind = bool(m_holder);
@@ -80,7 +82,8 @@ void QueryDocument::holdText(const QObject *holder, TextReader read)
     m_holder = holder;
     m_read = std::move(read);
     m_holderIsBehind = false;
-    m_text.clear();
+    if (!m_text.isNull())
+        letGoApart(m_text);
 }
 
 void QueryDocument::textEdited(const QObject *holder, TextReader read)
