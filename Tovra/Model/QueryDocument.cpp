@@ -82,8 +82,9 @@ void QueryDocument::holdText(const QObject *holder, TextReader read)
     m_holder = holder;
     m_read = std::move(read);
     m_holderIsBehind = false;
-    if (!m_text.isNull())
-        letGoApart(m_text);
+    // Freed here rather than apart: the holder has just copied it, and both would stay until the freeing thread came
+    // to it, raising what opening a script costs at its height.
+    m_text.clear();
 }
 
 void QueryDocument::textEdited(const QObject *holder, TextReader read)
