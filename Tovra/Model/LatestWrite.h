@@ -22,17 +22,14 @@ public:
     /// `done` hears the Outcome on the main thread, unless `owner` is gone by then.
     void give(WorkQueue &queue, const QObject *owner, Value value, std::function<void(const Outcome<> &)> done)
     {
-        bool waits = false;
         std::optional<Value> replaced;
         {
             const std::scoped_lock lock(m_waiting->mutex);
-            waits = m_waiting->value.has_value();
             replaced = std::exchange(m_waiting->value, std::move(value));
         }
-        // The value it replaces may be the last hold on a long text.
-        if (replaced)
+        if (replaced) {
+            // It may have been the last hold on a long text.
             letGoApart(*replaced);
-        if (waits) {
             m_callers.back().push_back(std::move(done));
             return;
         }
