@@ -24,9 +24,14 @@ PinnedTabRecord PinnedTabRecord::fromJSON(const JSON::Fields &fields)
     return record;
 }
 
-QJsonObject PinnedText::toJSON() const
+JSON::Members PinnedText::members() const
 {
     return {{"key", key}, {"text", text}};
+}
+
+QJsonObject PinnedText::toJSON() const
+{
+    return JSON::object(members());
 }
 
 PinnedText PinnedText::fromJSON(const JSON::Fields &fields)

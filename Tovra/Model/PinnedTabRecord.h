@@ -25,6 +25,7 @@ struct PinnedText
     QString key;
     QString text;
 
+    JSON::Members members() const;
     QJsonObject toJSON() const;
     static PinnedText fromJSON(const JSON::Fields &fields);
     bool operator==(const PinnedText &) const = default;

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <functional>
 #include <ranges>
 
 /// Strict conversion between values and JSON. Handles text, bool, numbers, QUuid, QDateTime, enumerations
@@ -14,6 +15,9 @@
 ///
 ///     QJsonObject toJSON() const;
 ///     static Record fromJSON(const JSON::Fields &fields);
+///
+/// A record that may hold a long text also gives `JSON::Members members() const`, from which its `toJSON` is made,
+/// so that `writeList` can write it without a copy of the text.
 namespace tovra::JSON {
 
 class DecodingError : public Error
@@ -69,13 +73,60 @@ struct Member
     template <class T>
     Member(QString key, const T &value) : key(std::move(key)), value(encode(value))
     {}
+    /// A text is kept as it is, shared rather than copied.
+    Member(QString key, const QString &text) : key(std::move(key)), text(text) {}
+    Member(QString key, const std::optional<QString> &text)
+        : key(std::move(key)), value(QJsonValue::Undefined), text(text)
+    {}
 
     QString key;
     QJsonValue value;
+    std::optional<QString> text; ///< when the value is a text
 };
+
+using Members = std::vector<Member>;
 
 /// `object({{"id", id}, {"note", optionalNote}})`
 QJsonObject object(std::initializer_list<Member> members);
+QJsonObject object(const Members &members);
+
+using Sink = std::function<void(QByteArrayView)>;
+
+/// Writes a list a piece at a time, laid out as `pretty` lays it out. The texts among an element's members are
+/// escaped as they are written, so that a long one is never copied whole, nor the list made whole in memory.
+class ListWriter
+{
+public:
+    explicit ListWriter(Sink sink);
+
+    void add(const QJsonValue &element);
+    void add(const Members &members);
+    /// Writes what is left; the list is whole only after this.
+    void finish();
+
+private:
+    void startElement();
+    void appendText(QStringView text);
+    void sendIfFull();
+
+    Sink m_sink;
+    QByteArray m_out;
+    bool m_isEmpty = true;
+};
+
+/// Writes what `pretty(encode(values))` holds; of a record that gives its members, a text at a time.
+template <class T>
+void writeList(const Sink &sink, const std::vector<T> &values)
+{
+    ListWriter writer(sink);
+    for (const T &value : values) {
+        if constexpr (requires { value.members(); })
+            writer.add(value.members());
+        else
+            writer.add(encode(value));
+    }
+    writer.finish();
+}
 
 /// Throws DecodingError when the value is of another type.
 template <class T>

@@ -46,7 +46,8 @@ bool isKnown(const QString &path);
 
 } // namespace WholeFiles
 
-/// A file that holds one JSON array of records, read and written whole. Blocks; safe on any thread.
+/// A file that holds one JSON array of records, read whole and written a piece at a time. Blocks; safe on any
+/// thread.
 template <class Record>
 class JSONFile
 {
@@ -76,7 +77,8 @@ public:
         TovraPaths::ensure();
         if (QFileInfo::exists(m_path) && !WholeFiles::isKnown(m_path) && !read())
             Files::setAside(m_path);
-        Files::writeAtomically(m_path, JSON::pretty(JSON::encode(records)), Files::Access::owner);
+        Files::streamAtomically(
+            m_path, [&](const Files::Sink &write) { JSON::writeList(write, records); }, Files::Access::owner);
         WholeFiles::remember(m_path, WholeFiles::signature(m_path));
     }
 

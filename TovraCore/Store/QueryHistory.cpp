@@ -5,9 +5,9 @@
 
 namespace tovra {
 
-QJsonObject QueryHistoryEntry::toJSON() const
+JSON::Members QueryHistoryEntry::members() const
 {
-    return JSON::object({
+    return {
         {"id", id},
         {"sql", sql},
         {"connectionID", connectionID},
@@ -18,7 +18,12 @@ QJsonObject QueryHistoryEntry::toJSON() const
         {"rows", rows},
         {"error", error},
         {"favoriteName", favoriteName},
-    });
+    };
+}
+
+QJsonObject QueryHistoryEntry::toJSON() const
+{
+    return JSON::object(members());
 }
 
 QueryHistoryEntry QueryHistoryEntry::fromJSON(const JSON::Fields &fields)

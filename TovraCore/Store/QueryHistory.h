@@ -20,6 +20,7 @@ struct QueryHistoryEntry
     std::optional<QString> error;
     std::optional<QString> favoriteName; ///< only in files of earlier versions
 
+    JSON::Members members() const;
     QJsonObject toJSON() const;
     static QueryHistoryEntry fromJSON(const JSON::Fields &fields);
     bool operator==(const QueryHistoryEntry &) const = default;

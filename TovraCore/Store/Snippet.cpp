@@ -19,17 +19,18 @@ JSONFile<QString> Snippet::folderStore()
     return JSONFile<QString>(TovraPaths::child("snippet-folders.json"));
 }
 
+JSON::Members Snippet::members() const
+{
+    return {
+        {"id", id},           {"name", name},     {"sql", sql},
+        {"created", created}, {"folder", folder}, {"connectionID", connectionID},
+        {"updated", updated},
+    };
+}
+
 QJsonObject Snippet::toJSON() const
 {
-    return JSON::object({
-        {"id", id},
-        {"name", name},
-        {"sql", sql},
-        {"created", created},
-        {"folder", folder},
-        {"connectionID", connectionID},
-        {"updated", updated},
-    });
+    return JSON::object(members());
 }
 
 Snippet Snippet::fromJSON(const JSON::Fields &fields)

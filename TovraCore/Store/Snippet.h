@@ -22,6 +22,7 @@ struct Snippet
     /// The folders that exist even while they are empty.
     static JSONFile<QString> folderStore();
 
+    JSON::Members members() const;
     QJsonObject toJSON() const;
     static Snippet fromJSON(const JSON::Fields &fields);
     bool operator==(const Snippet &) const = default;

@@ -1,6 +1,8 @@
 #include "TovraCore/Store/Stores.h"
 
 #include "TovraCore/Platform/Settings.h"
+#include "TovraCore/Store/QueryHistory.h"
+#include "TovraCore/Store/Snippet.h"
 #include "tests/support/Test.h"
 
 #include <csignal>
@@ -50,6 +52,36 @@ TEST(JSONFile, ASaveFailsWhenTheDamagedFileCannotBeSetAside)
 
     EXPECT_THAT(test::errorOf([&] { file.save({}); }), test::Has("Couldn't set the damaged file"));
     EXPECT_EQ(Files::read(file.path()), "damaged");
+}
+
+/// A file is written a piece at a time, laid out as a whole document would be, and read back as it was: a long text
+/// escaped across many pieces, with a character of two halves where one piece ends, and records of every kind.
+TEST(JSONFile, WritesInPiecesWhatAWholeDocumentWouldHold)
+{
+    TovraPaths::ensure();
+    const auto expectWritten = [](const auto &records, bool isLaidOutAsAWhole) {
+        using Record = std::decay_t<decltype(records[0])>;
+        const JSONFile<Record> file(TovraPaths::child("pieces.json"));
+        file.save(records);
+        const QByteArray written = Files::read(file.path());
+        EXPECT_EQ(JSON::parse(written), JSON::encode(records));
+        if (isLaidOutAsAWhole) {
+            EXPECT_EQ(written, JSON::pretty(JSON::encode(records)));
+        }
+        EXPECT_EQ(file.loadExisting(), records);
+    };
+    QString text = QString("SELECT 'é ☃' FROM t;\n").repeated(20'000);
+    text.insert(64 * 1024 - 1, QString::fromUtf8("😀"));
+    Snippet longOne{.name = "long", .sql = text}, marked{.name = "a \"b\" \\ c", .sql = "", .folder = "f/g"};
+    marked.connectionID = QUuid::createUuid();
+    expectWritten(std::vector{longOne, marked}, true);
+    expectWritten(std::vector<Snippet>(), true);
+    expectWritten(std::vector{QueryHistoryEntry{.sql = "SELECT 1", .rows = 4}, QueryHistoryEntry{.error = "gone"}},
+                  true);
+    expectWritten(std::vector<QString>{"one", "two"}, true);
+    expectWritten(std::vector<ConnectionProfile>(2), true);
+    // Control characters are escaped, if not in the very form a whole document uses.
+    expectWritten(std::vector{Snippet{.name = "x", .sql = QString("a\x01b\tc\u001f").repeated(30'000)}}, false);
 }
 
 TEST(History, ReplacesByIdAndKeepsTheNewest)
