@@ -116,9 +116,20 @@ private:
 } // namespace
 
 QueryEditor::QueryEditor(QueryDocument &document)
-    : SQLEditor(document.text()), m_document(&document), m_blanks(new BlankTracker(textView().buffer()))
+    : SQLEditor(document.isAwaitingText() ? QString() : document.text()), m_document(&document),
+      m_blanks(new BlankTracker(textView().buffer()))
 {
-    textView().setPlaceholderText(nativeText("Write SQL here. ⌘↩ runs the statement at the cursor."));
+    const QString placeholder = nativeText("Write SQL here. ⌘↩ runs the statement at the cursor.");
+    // A text still being read goes in once the document has it, as a text set, which an awaiting editor loads; it
+    // invites no typing meanwhile.
+    if (document.isAwaitingText()) {
+        awaitText();
+        connect(
+            this, &SQLEditor::loaded, this, [this, placeholder] { textView().setPlaceholderText(placeholder); },
+            Qt::SingleShotConnection);
+    } else {
+        textView().setPlaceholderText(placeholder);
+    }
     if (document.cursor() > 0)
         setCaret(document.cursor());
 

@@ -141,6 +141,7 @@ void SQLEditor::whenSettled(std::function<void()> edit)
 void SQLEditor::load(const QString &text)
 {
     const bool wasLoading = isLoading() || m_view->buffer().isReplacing();
+    m_awaitsText = false;
     m_caretAfterLoading.reset();
     m_settingText.reset();
     m_comparing = {};
@@ -161,14 +162,21 @@ void SQLEditor::load(const QString &text)
     }
 }
 
+void SQLEditor::awaitText()
+{
+    m_awaitsText = true;
+    m_view->setReadOnly(true);
+    watchBusy();
+}
+
 bool SQLEditor::isLoading() const
 {
-    return m_view->buffer().isLoading() || m_settingText || !m_afterLoading.empty();
+    return m_awaitsText || m_view->buffer().isLoading() || m_settingText || !m_afterLoading.empty();
 }
 
 bool SQLEditor::isSettling() const
 {
-    return m_view->buffer().isLoading() || m_comparing.isRunning();
+    return m_awaitsText || m_view->buffer().isLoading() || m_comparing.isRunning();
 }
 
 void SQLEditor::finishLoading()
@@ -212,7 +220,7 @@ void SQLEditor::setText(const QString &text)
     ScriptBuffer &buffer = m_view->buffer();
     // An empty editor has nothing to undo to, so a long script goes in as a load, which needs no copy of it.
     const bool isOpened = buffer.contentLength() == 0 && ScriptBuffer::goesInBySlices(text.size());
-    if ((buffer.isLoading() || isOpened) && !buffer.isReplacing())
+    if ((m_awaitsText || buffer.isLoading() || isOpened) && !buffer.isReplacing())
         return load(text);
     // The caret is placed in the text that the change under way ends with, so the text waits for it, as it does for
     // what was asked before it.
@@ -531,6 +539,8 @@ QString SQLEditor::busyWith() const
         return m_editsSelection ? "Editing the selection…" : "Formatting…";
     if (buffer.isReplacing() || m_comparing.isRunning())
         return "Putting the change in…";
+    if (m_awaitsText)
+        return "Opening the script…";
     if (buffer.isLoading()) {
         const qsizetype total = std::max<qsizetype>(1, buffer.text().size());
         return "Opening the script… " + QString::number(100 * buffer.offset(buffer.contentLength()) / total) + '%';
@@ -568,7 +578,8 @@ void SQLEditor::showBusy()
 void SQLEditor::placeBusyNote()
 {
     // In the lower right corner of the text, clear of its scroll bar.
-    const QRect text = m_view->geometry().adjusted(0, 0, -m_view->verticalScrollBar()->width(), 0);
+    const QScrollBar *bar = m_view->verticalScrollBar();
+    const QRect text = m_view->geometry().adjusted(0, 0, bar->isVisible() ? -bar->width() : 0, 0);
     const QSize size = m_busyNote->sizeHint();
     m_busyNote->setGeometry(QRect(text.bottomRight() - QPoint(size.width() + 12, size.height() + 12), size));
 }

@@ -50,8 +50,11 @@ public:
     /// taking no keys meanwhile; commands given until it is in are carried out then, and a caret put elsewhere
     /// meanwhile stays there.
     void load(const QString &text);
-    /// Whether a text is still to go in: a load, a change going in by slices, a text set being compared, or what was
-    /// asked for meanwhile.
+    /// Waits for a text that is still being read, taking no keys, until one is set or loaded, which goes in as a load
+    /// with nothing to undo. Commands given meanwhile are carried out then.
+    void awaitText();
+    /// Whether a text is still to go in: one awaited, a load, a change going in by slices, a text set being compared,
+    /// or what was asked for meanwhile.
     bool isLoading() const;
     /// A long script is laid out on a worker and goes back in a slice at a time, as one undo step; it takes no keys
     /// until it is done, and a caret put elsewhere meanwhile ends there in the new text.
@@ -178,6 +181,7 @@ private:
     std::optional<Incoming> m_incoming;
     bool m_formatGoesIn = false; ///< Format's new text goes in by slices
     bool m_isPlacingCaret = false;
+    bool m_awaitsText = false;
     std::optional<qsizetype> m_caretAfterLoading;
     std::vector<Asked> m_afterLoading;
 };

@@ -272,7 +272,10 @@ private:
     static JSONFile<PinnedText> pinnedTextFile(const QUuid &profileID);
     static std::function<void(const std::vector<PinnedText> &)> pinnedTextWriter(const QUuid &profileID);
     std::optional<PinnedTabRecord> record(const WorkspaceTab &tab) const;
-    std::optional<WorkspaceTab> restoredTab(const PinnedTabRecord &record, const QHash<QString, QString> &texts);
+    std::optional<WorkspaceTab> restoredTab(const PinnedTabRecord &record,
+                                            const QHash<QString, std::shared_future<QString>> &texts);
+    /// Puts in the pinned texts that came, and saves the pins if a save waited for them.
+    void takeArrivedPins();
     void setTrail(const WorkspaceTab &tab, FKTrail trail);
 
     ConnectionProfile m_profile;
@@ -306,6 +309,9 @@ private:
     QHash<QString, PinnedRead> m_pinnedReads; ///< by text key
     /// Those being copied from their editors, and whether a save asked for them again meanwhile.
     QHash<QString, bool> m_pinsReadApart;
+    /// The restored documents whose texts are still being read, by text key.
+    std::vector<std::pair<QString, QPointer<QueryDocument>>> m_arrivingPins;
+    bool m_savesAwaitPins = false; ///< a save was left until they are in
     /// Writes the texts unless they are those it wrote last.
     LatestChange<std::vector<PinnedText>> m_pinnedTextWrites;
     std::optional<WorkspaceTab> m_selectedTab;

@@ -256,6 +256,12 @@ void ConnectionSession::savePins(PinReading reading)
             if (key.isEmpty())
                 key = uuidText(QUuid::createUuid());
             kept->textKey = key;
+            // A text still being read is saved once it is in, unless the save can wait for it.
+            if (document->isAwaitingText() && (reading != PinReading::atOnce || !document->waitForText())) {
+                isUnread = m_savesAwaitPins = true;
+                records.push_back(*std::move(kept));
+                continue;
+            }
             const auto last = m_pinnedReads.constFind(key);
             const bool isCurrent = last != m_pinnedReads.cend() && last->revision == document->revision();
             if (isCurrent)
@@ -326,12 +332,14 @@ void ConnectionSession::writePins(std::vector<PinnedTabRecord> records, std::vec
 void ConnectionSession::restorePinnedTabs()
 {
     m_lastSavedPins = Settings::shared().get(pinsKey(m_profile));
-    QHash<QString, QString> texts;
-    if (std::ranges::any_of(m_lastSavedPins, [](const PinnedTabRecord &pin) { return pin.textKey.has_value(); })) {
-        // After the writes that are queued, which are what the file holds.
-        pinnedTextQueue().waitUntilIdle(std::chrono::seconds(60));
-        for (PinnedText &pinned : pinnedTextFile(m_profile.id).load())
-            texts.insert(pinned.key, std::move(pinned.text));
+    // The texts are read on the queue of their writes, after those queued, which are what the file holds. A long
+    // one would hold the window, so its tab comes back at once and its text when it is in.
+    auto promised = std::make_shared<std::vector<std::pair<QString, std::promise<QString>>>>();
+    QHash<QString, std::shared_future<QString>> texts;
+    for (const PinnedTabRecord &pin : m_lastSavedPins) {
+        if (pin.textKey && !texts.contains(*pin.textKey))
+            texts.insert(*pin.textKey,
+                         promised->emplace_back(*pin.textKey, std::promise<QString>()).second.get_future());
     }
     for (const PinnedTabRecord &record : m_lastSavedPins) {
         if (const auto tab = restoredTab(record, texts); tab && !hasTab(*tab)) {
@@ -343,6 +351,36 @@ void ConnectionSession::restorePinnedTabs()
     }
     if (!m_tabs.empty())
         m_selectedTab = m_tabs.front();
+    if (promised->empty())
+        return;
+    const std::shared_future<QString> last = texts.value(promised->back().first);
+    pinnedTextQueue()
+        .run(
+            this,
+            [promised, file = pinnedTextFile(m_profile.id)] {
+                QHash<QString, QString> read;
+                for (PinnedText &pinned : file.load())
+                    read.insert(pinned.key, std::move(pinned.text));
+                for (auto &[key, text] : *promised)
+                    text.set_value(read.take(key));
+            },
+            [this](const Outcome<> &) { takeArrivedPins(); })
+        .detach();
+    // Those read within a frame or two come back with their tabs.
+    if (last.wait_for(std::chrono::milliseconds(50)) == std::future_status::ready)
+        takeArrivedPins();
+}
+
+void ConnectionSession::takeArrivedPins()
+{
+    for (const auto &[key, document] : std::exchange(m_arrivingPins, {})) {
+        if (!document || !document->isAwaitingText())
+            continue;
+        document->takeArrivedText();
+        m_pinnedReads.insert(key, {document->revision(), document->text()});
+    }
+    if (std::exchange(m_savesAwaitPins, false))
+        savePins(PinReading::apart);
 }
 
 std::optional<PinnedTabRecord> ConnectionSession::record(const WorkspaceTab &tab) const
@@ -362,11 +400,14 @@ std::optional<PinnedTabRecord> ConnectionSession::record(const WorkspaceTab &tab
 }
 
 std::optional<WorkspaceTab> ConnectionSession::restoredTab(const PinnedTabRecord &record,
-                                                           const QHash<QString, QString> &texts)
+                                                           const QHash<QString, std::shared_future<QString>> &texts)
 {
     if (record.kind == "query") {
-        const QString text = record.text.value_or(texts.value(record.textKey.value_or(QString())));
-        QueryDocument &document = addQueryDoc(text, record.schema.value_or(m_schema));
+        QueryDocument &document = addQueryDoc(record.text.value_or(QString()), record.schema.value_or(m_schema));
+        if (!record.text && record.textKey) {
+            document.awaitText(texts.value(*record.textKey));
+            m_arrivingPins.emplace_back(*record.textKey, &document);
+        }
         document.setCustomName(record.name);
         return document.tab();
     }

@@ -31,12 +31,45 @@ QueryDocument::QueryDocument(ConnectionSession &session, const QString &text, QS
 
 QString QueryDocument::text() const
 {
+    if (isAwaitingText())
+        return arrived();
     return m_holder && !m_holderIsBehind ? m_read.text(std::nullopt) : m_text;
 }
 
 bool QueryDocument::isBlank() const
 {
+    if (isAwaitingText())
+        return m_arriving.wait_for(std::chrono::seconds(0)) == std::future_status::ready
+               && QStringView(arrived()).trimmed().isEmpty();
     return m_holder && !m_holderIsBehind ? m_read.isBlank() : QStringView(m_text).trimmed().isEmpty();
+}
+
+bool QueryDocument::waitForText() const
+{
+    if (!isAwaitingText())
+        return true;
+    try {
+        m_arriving.get();
+        return true;
+    } catch (const std::future_error &) {
+        return false;
+    }
+}
+
+const QString &QueryDocument::arrived() const
+{
+    static const QString none;
+    return waitForText() ? m_arriving.get() : none;
+}
+
+void QueryDocument::takeArrivedText()
+{
+    if (!isAwaitingText())
+        return;
+    m_text = arrived();
+    m_arriving = {};
+    m_holderIsBehind = bool(m_holder);
+    followText();
 }
 
 void QueryDocument::read(const QObject &context, std::function<void(QString)> taken, bool asAsked) const
@@ -48,6 +81,8 @@ void QueryDocument::read(const QObject &context, std::function<void(QString)> ta
 
 QString QueryDocument::textHead(qsizetype length) const
 {
+    if (isAwaitingText())
+        return arrived().left(length);
     return m_holder && !m_holderIsBehind ? m_read.text(length) : m_text.left(length);
 }
 
@@ -55,7 +90,7 @@ void QueryDocument::append(const QString &sql)
 {
     if (m_holder && !m_holderIsBehind && m_read.append)
         return m_read.append(sql);
-    setText(isBlank() ? sql : m_text + "\n\n" + sql);
+    setText(isBlank() ? sql : text() + "\n\n" + sql);
 }
 
 void QueryDocument::setText(const QString &text)
@@ -67,8 +102,9 @@ void QueryDocument::setText(const QString &text)
     const bool isSame = m_holder && !m_holderIsBehind
                             ? text.size() <= comparesAtOnce && m_read.text(2 * text.size() + 2) == text
                             : m_text == text;
-    if (isSame)
+    if (isSame && !isAwaitingText())
         return;
+    m_arriving = {};
     // The text it replaces may be the last hold on a long one.
     letGoApart(m_text);
     m_text = text;
@@ -79,6 +115,8 @@ void QueryDocument::setText(const QString &text)
 
 void QueryDocument::holdText(const QObject *holder, TextReader read)
 {
+    // What the holder shows is the text.
+    m_arriving = {};
     m_holder = holder;
     m_read = std::move(read);
     m_holderIsBehind = false;

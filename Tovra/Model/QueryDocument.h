@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <future>
 #include <optional>
 
 namespace tovra {
@@ -31,9 +32,19 @@ public:
     WorkspaceTab tab() const { return WorkspaceTab::query(m_id); }
     int number() const { return m_number; }
 
-    /// Read from the editor that holds the text, if one does.
+    /// Read from the editor that holds the text, if one does; waited for while it is awaited.
     QString text() const;
+    /// Puts the text in place of one that is awaited, too.
     void setText(const QString &text);
+    /// Starts without its text, which comes from another thread, as a pinned text read from its file does. Until
+    /// `takeArrivedText` puts it in, the document is not blank and draws no title from it, and it waits for it when
+    /// the text is asked for.
+    void awaitText(std::shared_future<QString> arriving) { m_arriving = std::move(arriving); }
+    bool isAwaitingText() const { return m_arriving.valid(); }
+    /// Waits for the awaited text, and returns whether one came; true when none is awaited.
+    bool waitForText() const;
+    /// Puts the awaited text in, once it has come, as a text set that the holder takes; nothing unless one is awaited.
+    void takeArrivedText();
     /// Counts the changes of the text.
     quint64 revision() const { return m_revision; }
     /// Hands the text to `taken`, as `TextReader::apart` does; at once when the document holds it.
@@ -128,11 +139,14 @@ signals:
 private:
     void read(const QObject &context, std::function<void(QString)> taken, bool asAsked) const;
     void followText();
+    /// The awaited text once it has come, or an empty one when it can't.
+    const QString &arrived() const;
 
     ConnectionSession &m_session;
     const QUuid m_id = QUuid::createUuid();
     const int m_number;
-    QString m_text; ///< unless a holder reads it
+    QString m_text; ///< unless a holder reads it, or it is awaited
+    std::shared_future<QString> m_arriving;
     QString m_head; ///< what the title was drawn from
     QPointer<const QObject> m_holder;
     TextReader m_read;

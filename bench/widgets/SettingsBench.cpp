@@ -1,8 +1,11 @@
+#include "Tovra/Editor/QueryEditor.h"
 #include "Tovra/Guide/GuideView.h"
 #include "Tovra/Model/AppModel.h"
 #include "Tovra/Model/ConnectionSession.h"
 #include "Tovra/Settings/SettingsWindow.h"
 #include "bench/Benchmark.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/widgets/AppWindow.h"
 #include "tests/support/widgets/Driver.h"
 
 using namespace tovra;
@@ -63,7 +66,8 @@ const bench::Benchmark settingsSearch("settings-search", [] {
 namespace {
 
 // Pinned query texts of 1, 10 or 100 MB, or 100 or 1,000 pinned queries: the main thread's share of saving the pins
-// after an edit, and of a change of any setting meanwhile, the median of several.
+// after an edit, and of a change of any setting meanwhile, the median of several; and the longest that the window
+// waits while a session comes back with those pins, until their texts are in.
 const bench::Benchmark settingsWrite("settings-write", [] {
     struct Case
     {
@@ -95,10 +99,50 @@ const bench::Benchmark settingsWrite("settings-write", [] {
         ConnectionSession::pinnedTextQueue().waitUntilIdle(std::chrono::minutes(5));
         bench::report(name + "-save", bench::median(saves), "ms", 16);
         bench::report(name + "-change", bench::median(changes), "ms", 16);
+        std::unique_ptr<ConnectionSession> restored;
+        const auto isAwaiting = [&] {
+            return std::ranges::any_of(
+                restored->tabs(), [&](const WorkspaceTab &tab) { return restored->queryDoc(tab)->isAwaitingText(); });
+        };
+        bench::report(name + "-restore", bench::longestStall([&] {
+                          if (restored)
+                              return isAwaiting();
+                          restored = std::make_unique<ConnectionSession>(session.profile());
+                          return true;
+                      }),
+                      "ms", 100);
+        if (restored->queryDoc(restored->tabs().front())->text() != documents.front()->text())
+            throw Error("The pinned text didn't come back.");
+        restored.reset();
         for (QueryDocument *document : documents)
             session.togglePin(document->tab());
         session.savePinnedTabs();
     }
+});
+
+// A window that opens a connection whose pinned query holds a script of 100 MB: the longest that it waits from the
+// opening until the script is in the editor.
+const bench::Benchmark pinnedReopen("pinned-script-100mb-reopen", [] {
+    test::TestDatabase database;
+    const QString text = QString("SELECT * FROM orders WHERE id = 1;\n").repeated(int(100'000'000 / 35 + 1));
+    {
+        test::AppWindow app(database.profile());
+        QueryDocument &document = app.session().newQuery(text);
+        app.session().togglePin(document.tab());
+    }
+    ConnectionSession::pinnedTextQueue().waitUntilIdle(std::chrono::minutes(5));
+    test::AppWindow app;
+    bool isOpened = false;
+    const auto editor = [&] { return test::findVisible<QueryEditor>(app.window()); };
+    bench::report("pinned-script-100mb-reopen", bench::longestStall([&] {
+                      if (std::exchange(isOpened, true))
+                          return !editor() || editor()->isLoading();
+                      app.open(database.profile());
+                      return true;
+                  }),
+                  "ms", 100);
+    if (editor()->text() != text)
+        throw Error("The pinned script didn't come back whole.");
 });
 
 } // namespace

@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <future>
+
 namespace tovra::test {
 
 namespace {
@@ -532,6 +534,58 @@ TEST(QueryEditorTest, APinnedTextChangedWhileItIsCopiedIsSavedInTurn)
     ASSERT_TRUE(document.text().endsWith("xyz"));
     session.savePinnedTabsInPassing();
     EXPECT_TRUE(isSaved(document.text()));
+}
+
+/// Pinned texts are read apart, after the writes queued before them. A tab whose text is still on its way comes back at
+/// once, its editor taking no keys and saying why until the text is in, which goes in with nothing to undo. A text set
+/// meanwhile takes the place of the one on its way, and a save meanwhile is made once the texts are in.
+TEST(QueryEditorTest, APinnedTextStillBeingReadComesBackWhenItIsIn)
+{
+    const ConnectionProfile profile{.name = "Pins"};
+    const QString first = QString("SELECT 'first';\n").repeated(1'000), mine = "SELECT 'mine'";
+    {
+        ConnectionSession session(profile);
+        for (const QString &text : {first, QString("SELECT 'second'")})
+            session.togglePin(session.newQuery(text).tab());
+    }
+    std::promise<void> release;
+    const QObject holdsUp;
+    ConnectionSession::pinnedTextQueue()
+        .run(
+            &holdsUp, [held = release.get_future().share()] { held.wait(); }, [](const Outcome<> &) {})
+        .detach();
+    ConnectionSession later(profile);
+    ASSERT_EQ(later.tabs().size(), 2u);
+    QueryDocument &restored = *later.queryDoc(later.tabs()[0]), &replaced = *later.queryDoc(later.tabs()[1]);
+    ASSERT_TRUE(restored.isAwaitingText());
+    EXPECT_FALSE(restored.isBlank());
+    QueryEditor editor(restored);
+    showWindow(editor);
+    editor.textView().setFocus();
+    type("x");
+    EXPECT_EQ(editor.text(), "");
+    EXPECT_TRUE(eventually([&] {
+        const auto *note = findVisible<Label>(&editor, "busyText");
+        return note && note->text() == "Opening the script…";
+    }));
+    snapshot(&editor, "pinned-text-arriving");
+    replaced.setText(mine);
+    later.savePinnedTabsInPassing();
+
+    release.set_value();
+    ASSERT_TRUE(eventually([&] { return !editor.isLoading() && !restored.isAwaitingText(); }));
+    EXPECT_EQ(editor.text(), first);
+    EXPECT_EQ(replaced.text(), mine);
+    press("⌘Z");
+    EXPECT_EQ(editor.text(), first);
+    press("⌘End");
+    type("y");
+    EXPECT_EQ(restored.text(), first + "y");
+    ConnectionSession::pinnedTextQueue().waitUntilIdle(std::chrono::seconds(10));
+    const ConnectionSession after(profile);
+    ASSERT_EQ(after.tabs().size(), 2u);
+    EXPECT_EQ(after.queryDoc(after.tabs()[0])->text(), first);
+    EXPECT_EQ(after.queryDoc(after.tabs()[1])->text(), mine);
 }
 
 TEST(SQLReviewSheetTest, CopiesHandsOnOrRuns)
