@@ -302,9 +302,13 @@ void ConnectionSession::savePins(PinReading reading)
         document->readApart(*this, [this, key, revision = document->revision(), answer](QString text) {
             answer->give();
             const bool isAskedAgain = m_pinsReadApart.take(key);
-            if (const auto last = m_pinnedReads.constFind(key);
-                last == m_pinnedReads.cend() || last->revision <= revision)
+            if (const auto last = m_pinnedReads.find(key); last == m_pinnedReads.end()) {
                 m_pinnedReads.insert(key, {revision, std::move(text)});
+            } else if (last->revision <= revision) {
+                // The read it replaces may be the last hold on a long text.
+                letGoApart(last->text);
+                *last = {revision, std::move(text)};
+            }
             savePins(isAskedAgain ? PinReading::apart : PinReading::asRead);
         });
     }
