@@ -37,7 +37,7 @@ void appendValue(QByteArray &json, const QJsonValue &value, QByteArrayView inden
         // A string holds no line break of its own, so each one starts a line of the value.
         json += laidOut.replace("\n", "\n" + indent.toByteArray());
     } else {
-        json += compact(QJsonArray{value}).sliced(1).chopped(1);
+        json += compact(value);
     }
 }
 
@@ -70,7 +70,10 @@ QJsonValue parse(const QByteArray &bytes)
 
 QByteArray compact(const QJsonValue &value)
 {
-    return document(value).toJson(QJsonDocument::Compact);
+    // A document holds only an object or an array; a value of any kind is written as the one element of a list.
+    return value.isObject() || value.isArray()
+               ? document(value).toJson(QJsonDocument::Compact)
+               : QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).sliced(1).chopped(1);
 }
 
 void appendString(QByteArray &json, QByteArrayView utf8)

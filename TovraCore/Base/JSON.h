@@ -28,7 +28,7 @@ public:
 
 /// Throws DecodingError unless the bytes are one JSON object or array.
 QJsonValue parse(const QByteArray &bytes);
-/// An object or array on one line, with sorted keys.
+/// A value on one line, with sorted keys.
 QByteArray compact(const QJsonValue &value);
 /// An object or array, indented, with sorted keys.
 QByteArray pretty(const QJsonValue &value);

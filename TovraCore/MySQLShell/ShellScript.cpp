@@ -64,7 +64,7 @@ void addImportColumns(QJsonObject &options, const TableImport &import)
 
 QString json(const QJsonValue &value)
 {
-    return QString::fromUtf8(JSON::compact(QJsonArray{value})).sliced(1).chopped(1);
+    return QString::fromUtf8(JSON::compact(value));
 }
 
 QString dump(const BackupScope &scope, const QString &to, const DumpOptions &options,

@@ -9,7 +9,7 @@ namespace {
 
 QByteArray textEvent(AIWire wire, const QString &text)
 {
-    const QByteArray quoted = JSON::compact(QJsonArray{text}).mid(1).chopped(1);
+    const QByteArray quoted = JSON::compact(text);
     if (wire == AIWire::anthropic)
         return "event: content_block_delta\n"
                R"(data: {"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":)"
